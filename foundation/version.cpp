@@ -1,0 +1,14 @@
+#include "foundation/version.h"
+
+namespace Version {
+
+const char* const ProgramName = "RUVO";
+const char* const ShortProgramName = "RUVO1";
+const char* const Organization = "KELANDRA";
+const char* const DomainName = "kelandra.example";
+const char* const VersionString = "1.0.0";
+const char* const ProgramID = "ruvo1";
+const char* const CopyrightMsg = "Transcribed with RUVO";
+const char* const ProductFolder = "/Sonarel/RUVO1";
+
+}  // namespace Version

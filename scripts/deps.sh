@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package the program, its tests and benchmarks need.
+# Idempotent: asks apt only when something is missing. Run as root (or with
+# sudo available) on Debian 12.
+set -euo pipefail
+
+packages=(
+  # build
+  g++ cmake make pkg-config
+  qtbase5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite libqt5help5
+  libtinyxml-dev libasound2-dev libsndfile1-dev libsamplerate0-dev libsoxr-dev
+  libfluidsynth-dev libfftw3-dev juce-modules-source zlib1g-dev
+  # run
+  timgm6mb-soundfont fluid-soundfont-gm rubberband-cli xdg-utils
+  # tests, fixtures and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+# Without --no-install-recommends, juce-modules-source pulls about 1 GB of
+# GTK and WebKit development packages.
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
