@@ -1,0 +1,49 @@
+// Interface texts: every user-visible text set from code passes through LLL
+// or QLL with a numeric identifier that belongs to exactly one source text
+// (identifier 0 makes the text itself the key).
+//
+// Lookups may run on any thread and during static initialisation; the
+// returned C strings stay valid until the program exits.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+
+#include <QString>
+
+class QTranslator;
+
+// Set once by the application shell after its event loop has ended; from
+// then on LLL returns its argument unchanged.
+extern std::atomic<bool> GlobalShutdown;
+
+// The process-wide translator, null until loadTranslator() creates it.
+extern QTranslator* MainTranslator;
+
+// The translated UTF-8 text, or `text` itself.
+const char* LLL(const char* text, int id);
+// QString::fromUtf8(LLL(text, id)).
+QString QLL(const char* text, int id);
+
+// The interface language name ("Language" in the settings store, else the
+// system locale's language, e.g. "German").
+std::string getInterfaceLanguage();
+// Creates and loads MainTranslator once.
+void loadTranslator();
+// loadTranslator(), then installs the translator in the application object.
+void attachTranslatorToApplication();
+
+class TTranslationCache
+{
+public:
+    ~TTranslationCache();
+    static void init();
+    // The cached entry for `id` (not 0) or for `text` (id 0), created empty
+    // when missing. The caller holds the cache lock (see translation.cpp).
+    static std::string& getTranslation(const char* text, int id);
+    static std::string& putTranslation(const char* text, const char* translation, int id);
+
+    static std::map<int, std::string>* mNumCache;
+    static std::map<std::string, std::string>* mStringCache;
+};

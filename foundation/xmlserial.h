@@ -1,0 +1,47 @@
+// The base of every object kept as XML, and the number formats of the
+// program's XML forms (doubles as "%.10g", 64-bit integers in full decimal;
+// TinyXML alone would write "%g" and 32-bit integers).
+#pragma once
+
+#include <string>
+
+#include <tinyxml.h>
+
+#include "foundation/hfilename.h"
+
+class TXMLSerial
+{
+public:
+    virtual ~TXMLSerial() = default;
+
+    // Writes the object into `element` (created as "Noname"; the subclass
+    // renames it to its own element name first).
+    virtual void toXMLNode(TiXmlElement& element) const = 0;
+    // Replaces the object's content with what `element` holds.
+    virtual void fromXMLNode(const TiXmlElement& element) = 0;
+
+    // Throw std::runtime_error with a translated text on failure.
+    void writeToXMLFile(const hfilename& file) const;
+    void readFromXMLFile(const hfilename& file);
+    void toXMLString(std::string& out) const;
+    std::string toXMLString() const;
+    void fromXMLString(const std::string& text);
+};
+
+namespace XMLValues {
+
+// "%.10g"
+std::string formatDouble(double value);
+// Full decimal of a signed 64-bit value.
+std::string formatInt64(long long value);
+
+void setDoubleAttribute(TiXmlElement& element, const char* name, double value);
+void setInt64Attribute(TiXmlElement& element, const char* name, long long value);
+
+// True when the attribute is present and parses as a number (a leading
+// number followed by other text counts, as TinyXML's own integer query does).
+bool queryInt64Attribute(const TiXmlElement& element, const char* name, long long& value);
+bool queryIntAttribute(const TiXmlElement& element, const char* name, int& value);
+bool queryDoubleAttribute(const TiXmlElement& element, const char* name, double& value);
+
+}  // namespace XMLValues
