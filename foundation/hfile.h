@@ -1,0 +1,91 @@
+// The file-system layer on hfilename paths: existence and size, deletion,
+// folders, C and stream files, folder listings, the current folder, and the
+// naming and clean-up of temporary files.
+//
+// Nothing here throws for a file-system failure: results are a bool, -1, a
+// null FILE*, a set failbit or an empty list. Toolkit calls receive the path
+// through QString::fromUtf8; C calls receive its bytes unchanged.
+//
+// The temporary folder and the name counter are process-wide and unlocked:
+// they are used from one thread at a time (the GUI thread, or a long
+// operation's worker while the GUI thread waits in the progress dialog).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/hfilename.h"
+
+namespace hfile {
+
+// QFile::exists; false for an empty path.
+bool exists(const hfilename& path);
+// The C library's remove(); true when it returned 0.
+bool remove(const hfilename& path);
+// Size in bytes (0 for a missing file); -1 for an empty path.
+std::int64_t getSize(const hfilename& path);
+bool dirExists(const hfilename& path);
+// Creates the folder and its missing parents (relative paths below the
+// current folder); true when it exists afterwards.
+bool makePath(const hfilename& path);
+
+// The C library's fopen on the path's bytes; null on failure.
+FILE* fopen(const hfilename& path, const char* mode);
+// Closes a non-null file and nulls the caller's pointer.
+void fclose(FILE*& file);
+// Opens the stream's file buffer with the standard open mode bits
+// (std::ios_base::in, out, trunc, app, binary, ate). An invalid combination,
+// an already open buffer or a failed open sets failbit; success clears the
+// stream's state.
+void open(std::fstream& stream, const hfilename& path, unsigned int mode);
+
+// Creates a new file that must not exist yet (O_CREAT|O_EXCL|O_NOFOLLOW,
+// mode 0600) and opens it with `mode` ("wb", "w+b", ...). Null when the name
+// is taken, is a symbolic link, or the file cannot be made. Writers of
+// temporary files use this (or createExclusive) so that they never follow a
+// link planted under a predicted name nor write into someone else's file.
+FILE* fopenExclusive(const hfilename& path, const char* mode = "wb");
+// The same creation without keeping the file open: claims the name with an
+// empty file. True when this call created it.
+bool createExclusive(const hfilename& path);
+
+// Names only: the plain, non-hidden files of `dir`, unsorted. Always true;
+// a missing folder gives an empty list.
+bool getFileListInDir(const hfilename& dir, std::vector<hfilename>& out);
+// The process's current folder, ending in '/'.
+hfilename getCurrentDirectory();
+
+// The temporary folder: empty until set; getTemporary fixes it to the current
+// folder at its first use when it is still empty.
+void setTempDir(const hfilename& dir);
+hfilename getTempDir();
+
+// A free name in the temporary folder: prefix + counter + "." + ext, the
+// counter being raised before each try and never reset. The file is not
+// created; use createTemporary to name and claim one in one step.
+hfilename getTemporary(const std::string& prefix, const hfilename& ext);
+// getTemporary followed by createExclusive, retried while another process
+// takes the name first. Empty when no file could be created.
+hfilename createTemporary(const std::string& prefix, const hfilename& ext);
+
+// Which temporary names removeTempFiles may delete.
+enum class TempNameForm {
+    // prefix, then the counter digits and nothing else ("Record12"):
+    // recordings and other names made from a fixed prefix.
+    PrefixAndCounter,
+    // prefix, then any text, then the counter digits ("w_song3"): names
+    // that carry a source file's name between prefix and counter.
+    PrefixNameAndCounter,
+};
+
+// Deletes the temporary folder's files with extension `ext` (exact,
+// case-sensitive) whose name part has the given form. Files the program did
+// not name (a user's "Recording.wav") are left alone; failed deletions are
+// ignored; sub-folders are not entered.
+void removeTempFiles(const std::string& prefix, const hfilename& ext,
+                     TempNameForm form = TempNameForm::PrefixAndCounter);
+
+}  // namespace hfile
