@@ -1,0 +1,39 @@
+// The audio output devices and the texts of audio status codes.
+//
+// The lists are process-wide, unlocked and used on the main thread. An
+// output-device number is an index into outputDevices; it stays valid only
+// until the next updateAudioDeviceList, which may reorder or remove devices.
+#pragma once
+
+#include "platform/audiohw.h"
+
+#include <string>
+#include <vector>
+
+using AudioDeviceID = pal::AudioDeviceID;
+
+namespace AudioDevices_ns {
+
+extern unsigned short devicesAvailable;        // devices the platform reports
+extern unsigned short inputDevicesAvailable;   // entries of inputDevices
+extern unsigned short outputDevicesAvailable;  // entries of outputDevices
+// Devices with at least one input (output) channel, in the platform's order.
+extern std::vector<AudioDeviceID> inputDevices;
+extern std::vector<AudioDeviceID> outputDevices;
+
+// Rebuilds the lists. The status of the device-list query when that fails
+// (both lists then empty), otherwise 0 or the failing status of the last
+// device whose output side could not be read.
+int updateAudioDeviceList();
+
+// outputDevices[index], or 0xFFFFFFFF when index >= outputDevicesAvailable.
+// Does not update the lists.
+AudioDeviceID findDeviceByIdx(unsigned short index);
+
+// The text of an audio status; 0 gives "". Not translated.
+std::string getAudioErrorText(int status);
+
+}  // namespace AudioDevices_ns
+
+// printf-style line to the system log, at most 299 bytes.
+void DBGLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
