@@ -1,0 +1,181 @@
+#include "foundation/systemfolders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+#include "foundation/hfile.h"
+#include "foundation/version.h"
+#include "platform/folders.h"
+
+namespace {
+
+hfilename gInstallationLocation;
+
+// Seconds from 1 January 1904 to 1 January 1970.
+constexpr std::int64_t kSecondsFrom1904To1970 = 2082844800;
+
+std::uint32_t toClassicTime(std::int64_t unixSeconds)
+{
+    const std::int64_t classic = unixSeconds + kSecondsFrom1904To1970;
+    if (classic < 0 || classic > std::int64_t(UINT32_MAX))
+        return 0;
+    return std::uint32_t(classic);
+}
+
+}  // namespace
+
+namespace SystemFolders {
+
+std::string AppFileName()
+{
+    return pal::executablePath();
+}
+
+std::string nativeFindFolder(const std::string& type)
+{
+    return pal::findFolder(type);
+}
+
+hfilename getUserSettingsFolder()
+{
+    return nativeFindFolder("pref");
+}
+
+hfilename getProgramSettingsFolder()
+{
+    return hfilename::fromDirAndSubDir(getUserSettingsFolder(), Version::ProductFolder);
+}
+
+hfilename getSpecificSettingsFolder(const hfilename& name)
+{
+    return hfilename::fromDirAndSubDir(getProgramSettingsFolder(), name);
+}
+
+std::string getProgramBaseFolder()
+{
+    const std::string folder = hfilename(AppFileName()).getDirectory().str();
+    const size_t macos = folder.rfind("/MacOS");
+    if (macos == std::string::npos)
+        return folder;
+    return folder.substr(0, macos);
+}
+
+hfilename getProgramResourceFolder()
+{
+    return hfilename::fromDirAndSubDir(getProgramBaseFolder(), "Resources");
+}
+
+hfilename getSpecificResourceSettingsFolder(const hfilename& name)
+{
+    return hfilename::fromDirAndSubDir(getProgramResourceFolder(), name);
+}
+
+hfilename getTempFolder()
+{
+    return nativeFindFolder("temp");
+}
+
+hfilename getSystemFolder()
+{
+    return nativeFindFolder("macs");
+}
+
+hfilename getDocumentsFolder()
+{
+    return nativeFindFolder("cusr");
+}
+
+void setInstallationLocation(const hfilename& folder)
+{
+    if (hfile::dirExists(folder))
+        gInstallationLocation = folder;
+}
+
+hfilename getInstallationLocation()
+{
+    return gInstallationLocation;
+}
+
+std::string GetDataFromPasteboard(QClipboard::Mode pasteboard)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return std::string();
+    const QString text = QGuiApplication::clipboard()->text(pasteboard);
+    std::string result;
+    // At most 127 UTF-16 units, as the classic clipboard reader took them.
+    for (int i = 0; i < text.size() && i < 127; ++i) {
+        const ushort unit = text.at(i).unicode();
+        if (unit > 127)
+            break;
+        result.push_back(char(unit));
+    }
+    return result;
+}
+
+std::string getClipboardText()
+{
+    return GetDataFromPasteboard(QClipboard::Clipboard);
+}
+
+std::string getClipboardTextLine()
+{
+    const std::string text = getClipboardText();
+    return text.substr(0, text.find('\r'));
+}
+
+void showHelpFile(const std::string&)
+{
+}
+
+}  // namespace SystemFolders
+
+std::string nativeFindFolder(const std::string& type)
+{
+    return SystemFolders::nativeFindFolder(type);
+}
+
+hfilename getUserPreferencesFolder()
+{
+    return SystemFolders::getUserSettingsFolder();
+}
+
+std::uint32_t pGetCreateFileValue(const hfilename& path)
+{
+    struct statx info;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &info) != 0 || !(info.stx_mask & STATX_BTIME))
+        return 0;
+    return toClassicTime(info.stx_btime.tv_sec);
+}
+
+std::uint32_t pGetModifyFileValue(const hfilename& path)
+{
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0)
+        return 0;
+    return toClassicTime(info.st_mtime);
+}
+
+namespace Fonts {
+
+int installFont(const hfilename& name)
+{
+    const hfilename file = hfilename::fromDirAndName(SystemFolders::getProgramResourceFolder(), name);
+    return QFontDatabase::addApplicationFont(file.toQString());
+}
+
+bool removeFont(int id)
+{
+    if (id == -1)
+        return false;
+    return QFontDatabase::removeApplicationFont(id);
+}
+
+bool removeAllFonts()
+{
+    return QFontDatabase::removeAllApplicationFonts();
+}
+
+}  // namespace Fonts

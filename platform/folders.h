@@ -1,0 +1,28 @@
+// Standard folders and the running executable's path.
+#pragma once
+
+#include <string>
+
+namespace pal {
+
+// The absolute path, without a trailing separator, of a standard folder
+// named by its four-character kind; empty for an unknown kind or when the
+// folder cannot be found or made. A missing preferences or temporary
+// folder is created.
+//   "pref"  the user's configuration folder: $XDG_CONFIG_HOME when it is an
+//           absolute path, else ~/.config.
+//   "temp"  the program's private temporary folder for this user:
+//           ($TMPDIR or /tmp)/ruvo-<uid>, mode 0700. A folder of that name
+//           that is a link, is not ours or is open to others is never used;
+//           a fresh private folder (ruvo-<uid>-XXXXXX) is made instead, once
+//           per process.
+//   "macs"  the shared system data folder, /usr/share.
+//   "cusr"  the user's home folder ($HOME, else the password database).
+// Any thread.
+std::string findFolder(const std::string& kind);
+
+// Absolute path of the running executable (/proc/self/exe); empty when it
+// cannot be read.
+std::string executablePath();
+
+}  // namespace pal

@@ -1,0 +1,131 @@
+#include "foundation/settings.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "foundation/version.h"
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
+    }
+};
+
+}  // namespace
+
+TEST_F(Settings, StoreLivesInThePrivateConfigFolder)
+{
+    // The test main points XDG_CONFIG_HOME at a private folder; the store
+    // must be below it, never in the real user's configuration.
+    TSettings s;
+    const std::string file = QFileInfo(s.fileName()).absoluteFilePath().toStdString();
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(file.compare(0, config.size(), config), 0) << file;
+    EXPECT_NE(file.find(std::string("/") + Version::Organization + "/"), std::string::npos) << file;
+}
+
+TEST_F(Settings, MissingKeysLeaveTheVariableAlone)
+{
+    TSettings s("NeverWritten");
+    std::string text = "keep";
+    int number = 17;
+    std::vector<char> bytes{'a'};
+    EXPECT_FALSE(s.readString("nothing", text));
+    EXPECT_FALSE(s.readInteger("nothing", number));
+    EXPECT_FALSE(s.readByteArray("nothing", bytes));
+    EXPECT_EQ(text, "keep");
+    EXPECT_EQ(number, 17);
+    EXPECT_EQ(bytes, std::vector<char>{'a'});
+}
+
+TEST_F(Settings, TypedRoundTripsAndConversions)
+{
+    {
+        TSettings w("Typed");
+        EXPECT_TRUE(w.writeString("text", "M\xC3\xBCller \xE2\x99\xAA"));
+        EXPECT_TRUE(w.writeString("digits", "12"));
+        EXPECT_TRUE(w.writeString("letters", "abc"));
+        EXPECT_TRUE(w.writeInteger("number", -2147483647 - 1));
+        EXPECT_TRUE(w.writeByteArray("empty", {}));
+        EXPECT_TRUE(w.writeByteArray("binary", {'\0', 'a', '\0', '\xff', '\n', '\0'}));
+    }
+    TSettings r("Typed");
+    std::string text;
+    EXPECT_TRUE(r.readString("text", text));
+    EXPECT_EQ(text, "M\xC3\xBCller \xE2\x99\xAA");
+
+    int number = 0;
+    EXPECT_TRUE(r.readInteger("digits", number));
+    EXPECT_EQ(number, 12);
+    number = 5;
+    EXPECT_FALSE(r.readInteger("letters", number));
+    EXPECT_EQ(number, 5);
+    EXPECT_TRUE(r.readInteger("number", number));
+    EXPECT_EQ(number, -2147483647 - 1);
+    EXPECT_TRUE(r.readString("number", text));
+    EXPECT_EQ(text, "-2147483648");
+
+    std::vector<char> bytes{'x'};
+    EXPECT_TRUE(r.readByteArray("empty", bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_TRUE(r.readByteArray("binary", bytes));
+    EXPECT_EQ(bytes, (std::vector<char>{'\0', 'a', '\0', '\xff', '\n', '\0'}));
+}
+
+TEST_F(Settings, GroupsAndImmediateVisibility)
+{
+    TSettings fresh("Recent");
+    EXPECT_FALSE(fresh.exists());
+
+    TSettings writer("Recent");
+    ASSERT_TRUE(writer.writeString("File0", "/a/b.mid"));
+    // A second object, made after the write, sees it: each write is flushed.
+    TSettings reader("Recent");
+    EXPECT_TRUE(reader.exists());
+    std::string value;
+    EXPECT_TRUE(reader.readString("File0", value));
+    EXPECT_EQ(value, "/a/b.mid");
+
+    // The group is a real group of the store, not a key prefix at the root.
+    TSettings root;
+    EXPECT_TRUE(root.childGroups().contains("Recent"));
+    EXPECT_FALSE(root.readString("File0", value));
+}
+
+TEST_F(Settings, RootKeysAndSubGroupsCountForExists)
+{
+    TSettings outer("Outer");
+    EXPECT_FALSE(outer.exists());
+    {
+        TSettings inner("Outer/Inner");
+        ASSERT_TRUE(inner.writeInteger("n", 1));
+    }
+    TSettings again("Outer");
+    EXPECT_TRUE(again.exists()) << "a sub-group alone makes the group exist";
+}
+
+TEST_F(Settings, FailedFlushIsReported)
+{
+    TSettings::setGlobalRoot(Version::Organization, "UnwritableStore", Version::DomainName);
+    TSettings s;
+    // A folder standing where the store's file belongs: no write can land
+    // (this holds for the superuser too, unlike permission bits).
+    const std::string file = QFileInfo(s.fileName()).absoluteFilePath().toStdString();
+    const std::string folder = QFileInfo(s.fileName()).absolutePath().toStdString();
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST, true);
+    ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+    EXPECT_FALSE(s.writeInteger("probe", 2));
+    EXPECT_FALSE(TSettings().writeString("probe", "x"));
+    ::rmdir(file.c_str());
+}
