@@ -85,6 +85,7 @@ TEST_F(Settings, TypedRoundTripsAndConversions)
 
 TEST_F(Settings, GroupsAndImmediateVisibility)
 {
+    TSettings().remove("Recent");  // left by an earlier repetition
     TSettings fresh("Recent");
     EXPECT_FALSE(fresh.exists());
 
@@ -105,6 +106,7 @@ TEST_F(Settings, GroupsAndImmediateVisibility)
 
 TEST_F(Settings, RootKeysAndSubGroupsCountForExists)
 {
+    TSettings().remove("Outer");
     TSettings outer("Outer");
     EXPECT_FALSE(outer.exists());
     {
@@ -128,4 +130,5 @@ TEST_F(Settings, FailedFlushIsReported)
     EXPECT_FALSE(s.writeInteger("probe", 2));
     EXPECT_FALSE(TSettings().writeString("probe", "x"));
     ::rmdir(file.c_str());
+    TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
 }

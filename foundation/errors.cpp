@@ -1,0 +1,84 @@
+#include "foundation/errors.h"
+
+#include <cstdio>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+TInfoHook __sendmsg = nullptr;
+
+namespace {
+
+// Runs `show` on the GUI thread and returns its result. Message boxes are
+// widgets; from any other thread the call is handed over and waited for.
+// Without a widget application there is nothing to show on: the text goes
+// to the error output instead, so that it is not lost.
+template <typename Show>
+int onGuiThread(const std::string& title, const std::string& text, Show show)
+{
+    QApplication* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return QMessageBox::NoButton;
+    }
+    if (QThread::currentThread() == app->thread())
+        return show();
+    int result = QMessageBox::NoButton;
+    QMetaObject::invokeMethod(app, [&] { result = show(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+}  // namespace
+
+int showError(const std::string& title, const std::string& text)
+{
+    return onGuiThread(title, text, [&] {
+        return int(QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(title.c_str()),
+                                         QString::fromUtf8(text.c_str()), QMessageBox::Ok,
+                                         QMessageBox::NoButton));
+    });
+}
+
+int showError(const std::string& text)
+{
+    return showError(LLL("Error", 10315), text);
+}
+
+int showException(const std::string& title, const std::exception& e)
+{
+    return showError(title, e.what());
+}
+
+int showException(const std::exception& e)
+{
+    return showError(e.what());
+}
+
+int showUnknownError(const std::string& title)
+{
+    return showError(title, LLL("Unknown Error", 10155));
+}
+
+void showOops()
+{
+    onGuiThread("Oops", "Oops", [] {
+        return int(QMessageBox::information(QApplication::activeWindow(), "Oops", "Oops", QMessageBox::Ok));
+    });
+}
+
+void showDebugError(const std::string&)
+{
+}
+
+void sendinfo(const char* text)
+{
+    if (TInfoHook hook = __sendinfo)
+        hook(text);
+}
+
+void sendmsg(const char* text)
+{
+    if (TInfoHook hook = __sendmsg)
+        hook(text);
+}

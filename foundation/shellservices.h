@@ -1,0 +1,31 @@
+// What the foundation uses of the application shell: the shutdown flag, the
+// main window pointer, the progress-text hook and the file-filter helper.
+// The shell sets these; the foundation only reads them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "foundation/translation.h"  // GlobalShutdown
+
+class TMainWindow;
+
+// The one main window; null until start-up has built it and again after it
+// is deleted at shutdown. GUI thread.
+extern TMainWindow* MainWindow;
+
+// Receives progress texts from code running inside a long operation (see
+// sendinfo in foundation/errors.h); null when nobody listens. The conversion
+// driver points it at SetLongOperationComment before a transcription.
+using TInfoHook = void (*)(const char* text);
+extern TInfoHook __sendinfo;
+
+class TGenUtil
+{
+public:
+    // The patterns of file-dialog filters ("Audio files (*.wav *.mp3)") as
+    // one filter: "(" + each filter's text between its first "(" and the
+    // next ")", separated by one space, + ")". A pattern in two filters is
+    // listed twice; a filter without both brackets adds nothing.
+    static QString ExtractExtensions(const QStringList& filters);
+};
