@@ -51,9 +51,31 @@ inline bool writeSndfile(const std::string& path, const std::vector<short>& samp
     if (!f)
         return false;
     const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-    const bool ok = sf_writef_short(f, samples.data(), frames) == frames;
+    bool ok;
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    if (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE) {
+        // Floating-point files hold s / 32768.
+        std::vector<float> x(samples.begin(), samples.end());
+        for (float& v : x)
+            v /= 32768.0f;
+        ok = sf_writef_float(f, x.data(), frames) == frames;
+    } else {
+        ok = sf_writef_short(f, samples.data(), frames) == frames;
+    }
     sf_close(f);
     return ok;
+}
+
+// Writes an MP3 with the lame encoder (exact length and gapless header), by
+// way of a WAV beside it. False when lame fails or is missing.
+inline bool writeMp3WithLame(const std::string& path, const std::vector<short>& samples, int rate,
+                             int channels)
+{
+    const std::string wav = path + ".source.wav";
+    if (!writeSndfile(wav, samples, rate, channels))
+        return false;
+    const std::string command = "lame --quiet '" + wav + "' '" + path + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
 }
 
 // Reads a whole file as interleaved 16-bit samples.

@@ -1,0 +1,96 @@
+// The audio file service: open an audio file of any format libsndfile reads
+// (WAV, AIFF, AU, CAF, FLAC, OGG/Vorbis, Opus, MP3, ...), describe its data
+// format and length, and read it as interleaved linear PCM in a client format
+// of the caller's choosing (rate, channels, width), with tell and seek.
+//
+// Decoding is libsndfile's; rate conversion is libsoxr's (high quality);
+// channel mapping: equal counts pass through, a mono file feeds every client
+// channel, a mono client gets the mean of all file channels, otherwise client
+// channel k is file channel k (0 beyond the file's channels).
+//
+// Lengths of compressed files are the decoder's estimate (an MP3 without a
+// LAME/Xing header may end a few hundred frames early or late): callers must
+// accept short reads and a read of 0 frames at the real end.
+//
+// Every function returns a status of platform/status.h (0 = success). One
+// AudioFile is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace pal {
+
+// The data format of a file as stored.
+struct AudioFileFormat
+{
+    double sampleRate = 0;    // Hz
+    int channels = 0;
+    int bitsPerChannel = 0;   // 8, 16, 24, 32 (integer or float), 64 (double); 0 when compressed
+    int bytesPerFrame = 0;    // 0 when compressed
+    bool linearPCM = false;   // uncompressed integer or floating-point samples
+    bool floatingPoint = false;
+    bool mpegLayer3 = false;  // MPEG-1/2 Layer III
+};
+
+// The format delivered by read(): interleaved little-endian linear PCM,
+// unsigned for 8 bits, signed for 16, 24 (packed) and 32.
+struct AudioClientFormat
+{
+    double sampleRate = 0;    // Hz
+    int channels = 0;
+    int bitsPerChannel = 0;
+    int bytesPerFrame = 0;
+};
+
+class AudioFile
+{
+public:
+    AudioFile();
+    ~AudioFile();
+    AudioFile(const AudioFile&) = delete;
+    AudioFile& operator=(const AudioFile&) = delete;
+
+    // Whether `path` names something: status::kFileNotFound when it does not;
+    // 0 otherwise, with isFolder set when it names a folder.
+    static int checkPath(const std::string& path, bool& isFolder);
+
+    // Opens a file for reading (closing any file held first). The client
+    // format starts as the file's rate and channels at 16 bits.
+    // kFileNotFound, kFilePermission, kFileUnsupportedType (not audio, empty),
+    // kFileInvalid (malformed), kFileUnsupportedDataFormat, kFileUnspecified.
+    int open(const std::string& path);
+    void close();
+    bool isOpen() const;
+
+    int fileFormat(AudioFileFormat& format) const;
+    // Length in frames at the file's own rate (an estimate for compressed files).
+    int lengthFrames(std::int64_t& frames) const;
+
+    // Sets the client format; the position is kept. Widths 8, 16, 24, 32;
+    // anything else, channels < 1 or a rate <= 0 gives
+    // status::kFileUnsupportedDataFormat and keeps the old format.
+    int setClientFormat(double sampleRate, int channels, int bitsPerChannel);
+    int clientFormat(AudioClientFormat& format) const;
+    // Rebuilds the converter for the current client format at the current
+    // position (drops what the resampler holds).
+    int resetConverter();
+
+    // Reads up to `frames` client frames into `buffer`; `frames` becomes the
+    // number delivered (0 at the end). A decoding error mid-file gives
+    // status::kFileInvalid with the frames delivered before it.
+    int read(void* buffer, std::uint32_t& frames);
+
+    // The read position in frames of the file's own rate.
+    int tell(std::int64_t& fileFrame) const;
+    // Moves the read position to a frame of the file's own rate;
+    // status::kExtFileInvalidSeek beyond the end or when the file cannot seek.
+    int seek(std::int64_t fileFrame);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace pal
