@@ -32,9 +32,9 @@ void TSimpleNote::SetTime(long long t)
 
 unsigned char TSimpleNote::GetMidiVelocity() const
 {
-    // 30 * level in 32-bit arithmetic on the level's low 32 bits (wrapping,
-    // as the stored levels have always been scaled), the rest in 64 bits so
-    // that extreme levels give 0 rather than a wrapped velocity.
+    // 30 * level in 32-bit arithmetic on the level's low 32 bits (levels lie
+    // far inside that range); the subtraction runs in 64 bits so that it
+    // cannot wrap near the bottom of the 32-bit range.
     const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(level));
     const auto a = static_cast<std::int32_t>(static_cast<std::uint32_t>(low) * 30u);
     long long v = 127;
