@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace pal {
 
@@ -105,4 +106,11 @@ constexpr int kExtFileInvalidDataFormat = -66566;
 constexpr int kExtFileInvalidSeek = -66568;
 
 }  // namespace status
+
+// The program's text of an audio status: "" for 0, a fixed text for the
+// hardware and output-unit codes above, otherwise "Audio Hardware Error code "
+// and the signed number. Not translated. (AudioDevices_ns::getAudioErrorText
+// gives the same texts.)
+std::string audioStatusText(int status);
+
 }  // namespace pal
