@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
@@ -236,6 +237,8 @@ RESULT TMidiParser::Open(const void* bytes, unsigned long size, bool copy)
         owned.assign(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + size);
     } catch (const std::bad_alloc&) {
         return RESULT_OUT_OF_MEMORY;
+    } catch (const std::length_error&) {
+        return RESULT_OUT_OF_MEMORY;
     }
     return adoptImage(&owned, nullptr, size);
 }
@@ -262,6 +265,8 @@ RESULT TMidiParser::AddTrack(const std::vector<char>& trackBytes)
         image.insert(image.end(), chunk, chunk + 8);
         image.insert(image.end(), trackBytes.begin(), trackBytes.end());
     } catch (const std::bad_alloc&) {
+        return RESULT_OUT_OF_MEMORY;
+    } catch (const std::length_error&) {
         return RESULT_OUT_OF_MEMORY;
     }
     if (image.size() >= 14) {

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "foundation/version.h"
+#include "model/algdat.h"
 #include "model/bars.h"
 #include "model/midiwriter.h"
 #include "model/notes.h"
@@ -351,4 +353,47 @@ TEST(MidiWriter, TempoMapConversionAndFilter)
     for (const auto& kv : change.bySample())
         ticks.push_back(kv.second.tick);
     EXPECT_EQ(ticks, (std::vector<int>{0, 200, 400}));
+}
+
+TEST(MidiWriter, NewNotesTakeTempoMetreAndKeyFromTheParameters)
+{
+    halgdat settings;
+    settings.MIDI_Tempo = 90;
+    settings.MIDI_MetreUp = 6;
+    settings.MIDI_MetreDown = 3;
+    settings.MIDI_Key = -3;
+    settings.MIDI_Minor = 1;
+    std::shared_ptr<TNotes> notes = std::make_shared<TNotes>();
+    std::weak_ptr<TNotes> old = notes;
+    Notes::createNewNotes(settings, notes);
+    EXPECT_TRUE(old.expired()) << "the previous document is released";
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->copyright, Version::CopyrightMsg);
+    EXPECT_DOUBLE_EQ(notes->bars.tempo, 90.0);
+    EXPECT_EQ(notes->bars.metreNumerator, 6u);
+    EXPECT_EQ(notes->bars.metreDenominator, 8u);
+    EXPECT_EQ(notes->key, -3);
+    EXPECT_TRUE(notes->minor);
+    EXPECT_EQ(notes->tracks.size(), 1u);
+    EXPECT_EQ(notes->getNoteCount(), 0u);
+    EXPECT_TRUE(notes->bars.empty());
+
+    // Written as it stands: 6/8, three flats minor, 90 per minute.
+    Stream::TMemoryOut out;
+    Notes::transmid(*notes, out);
+    const Bytes body = chunkBody(bytesOf(out), 0);
+    const std::string c = Version::CopyrightMsg;
+    EXPECT_EQ(body, cat({{0x00, 0xFF, 0x02, std::uint8_t(c.size())}, text(c),
+                         {0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08, 0x00, 0xFF, 0x59, 0x02, 0xFD, 0x01,
+                          0x00, 0xFF, 0x51, 0x03, 0x0A, 0x2C, 0x2A},
+                         kEndOfTrack}))
+        << hex(body);
+
+    halgdat defaults;
+    Notes::createNewNotes(defaults, notes);
+    EXPECT_DOUBLE_EQ(notes->bars.tempo, 120.0);
+    EXPECT_EQ(notes->bars.metreNumerator, 4u);
+    EXPECT_EQ(notes->bars.metreDenominator, 4u);
+    EXPECT_EQ(notes->key, 0);
+    EXPECT_FALSE(notes->minor);
 }
