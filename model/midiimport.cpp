@@ -69,7 +69,6 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     bool haveKeySignature = false;
     std::uint64_t lastMusicalTick = 0;
 
-    parser.SeekToBegin();
     EVENT ev;
     while (parser.GetNextEvent(ev, 0xFFFFFFFFul) == RESULT_OK) {
         const long long time = toSamples(parser.currentTime());
