@@ -1,0 +1,157 @@
+#include "model/wavewriter.h"
+
+#include "foundation/hfile.h"
+#include "foundation/translation.h"
+
+#include <cstring>
+#include <vector>
+
+const char* szFileAlreadyOpened = LLL("File is already opened.", 10219);
+const char* szInvalidSamplesPerSec = LLL("Invalid samples per second.", 10686);
+const char* szInvalidChannelCount = LLL("Invalid channel count.", 10710);
+const char* szInvalidBitsPerSample = LLL("Invalid bits per sample.", 10688);
+const char* szCantOpenFile = LLL("Cannot open file", 10185);
+const char* szCantWriteFile = LLL("Cannot write file", 10221);
+
+namespace {
+
+constexpr std::uint32_t kHeaderSizeInRiff = 38;  // RIFF size of a file without samples
+
+}  // namespace
+
+TWaveFileWriter::TWaveFileWriter(const hfilename& path, unsigned long sampleRate,
+                                 unsigned short channels, unsigned short bits)
+{
+    Open(path, sampleRate, channels, bits);
+}
+
+TWaveFileWriter::~TWaveFileWriter()
+{
+    Close();
+}
+
+void TWaveFileWriter::put16(std::uint16_t v)
+{
+    const char bytes[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    stream.write(bytes, 2);
+}
+
+void TWaveFileWriter::put32(std::uint32_t v)
+{
+    const char bytes[4] = {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                           static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
+    stream.write(bytes, 4);
+}
+
+bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsigned short channels,
+                           unsigned short bits)
+{
+    if (isOpen) {
+        lastError = szFileAlreadyOpened;
+        return false;
+    }
+    if (sampleRate == 0) {
+        lastError = szInvalidSamplesPerSec;
+        return false;
+    }
+    if (channels == 0) {
+        lastError = szInvalidChannelCount;
+        return false;
+    }
+    if (bits != 8 && bits != 16) {
+        lastError = szInvalidBitsPerSample;
+        return false;
+    }
+    hfile::open(stream, path, std::ios::out | std::ios::binary);
+    if (!stream.is_open() || !stream.good()) {
+        lastError = szCantOpenFile;
+        return false;
+    }
+
+    const std::uint16_t blockAlign = static_cast<std::uint16_t>(bits == 8 ? channels : 2 * channels);
+    auto fail = [this]() {
+        stream.close();
+        lastError = szCantWriteFile;
+        return false;
+    };
+    stream.write("RIFF", 4);
+    put32(kHeaderSizeInRiff);
+    if (!stream.good())
+        return fail();
+    stream.write("WAVEfmt ", 8);
+    put32(18);
+    if (!stream.good())
+        return fail();
+    put16(1);  // PCM
+    put16(channels);
+    put32(static_cast<std::uint32_t>(sampleRate));
+    put32(static_cast<std::uint32_t>(sampleRate * blockAlign));
+    put16(blockAlign);
+    put16(bits);
+    put16(0);  // no format extension
+    stream.write("data", 4);
+    if (!stream.good())
+        return fail();
+    put32(0);
+    if (!stream.good())
+        return fail();
+
+    lastError = nullptr;
+    bytesWritten = 0;
+    bitsPerSample = static_cast<std::int16_t>(bits);
+    isOpen = true;
+    return true;
+}
+
+bool TWaveFileWriter::Write(const void* data, unsigned long bytes)
+{
+    // 16-bit samples: whole samples only, so that the sizes in the header
+    // match the bytes in the file.
+    const std::uint64_t accepted = bitsPerSample == 16 ? (bytes & ~1ul) : bytes;
+    if (bytesWritten + accepted > kMaxDataBytes) {
+        lastError = szCantWriteFile;
+        return false;
+    }
+    if (bitsPerSample == 16) {
+        const std::size_t samples = bytes / 2;
+        std::vector<char> le(samples * 2);
+        const unsigned char* in = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < samples; ++i) {
+            std::uint16_t v;
+            std::memcpy(&v, in + 2 * i, 2);
+            le[2 * i] = static_cast<char>(v & 0xFF);
+            le[2 * i + 1] = static_cast<char>(v >> 8);
+        }
+        stream.write(le.data(), static_cast<std::streamsize>(le.size()));
+    } else {
+        stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+    }
+    if (!stream.good())
+        return false;
+    bytesWritten += accepted;
+    return true;
+}
+
+void TWaveFileWriter::Close()
+{
+    if (stream.is_open()) {
+        lastError = nullptr;
+        stream.clear();
+        stream.seekp(4);
+        put32(static_cast<std::uint32_t>(bytesWritten + kHeaderSizeInRiff));
+        if (!stream.good())
+            lastError = szCantWriteFile;
+        stream.seekp(42);
+        put32(static_cast<std::uint32_t>(bytesWritten));
+        if (!stream.good())
+            lastError = szCantWriteFile;
+        stream.close();
+    }
+    isOpen = false;
+}
+
+void TWaveFileWriter::Reset()
+{
+    Close();
+    bytesWritten = 0;
+}
