@@ -332,6 +332,21 @@ void TransMid::transmid()
     mWriter.metreNumerator = mNotes.bars.metreNumerator;
     mWriter.metreDenominator = mNotes.bars.metreDenominator;
 
+    // Track 0 carries the tempo changes; their deltas count from the track's
+    // previous event. They are put in time order between the events of notes
+    // that sit on track 0 (the recognizers and the reader never put notes
+    // there, and then the deltas run from one tempo change to the next).
+    const auto& items = mTempoMap.bySample();
+    auto tempo = items.begin();
+    mWriter.tempo = quarterDuration(tempo->second.samplesPerTick);
+    ++tempo;
+    auto writeTemposUpTo = [&](long long sample) {
+        for (; tempo != items.end() && tempo->first <= sample; ++tempo) {
+            const unsigned long delta = takeDelta(0, tempo->second.tick);
+            mWriter.Track(0).addTempoChange(delta, quarterDuration(tempo->second.samplesPerTick));
+        }
+    };
+
     TNoteEvents events;
     events.decomposeFromNotes(mNotes);
     for (const TNoteOnOffEvent& ev : events) {
@@ -341,8 +356,10 @@ void TransMid::transmid()
         const int channel = note->channel;
         if (channel < 1 || channel > 16)
             continue;
-        const int t = mTempoMap.convertSamplesToTicks(ev.time);
         const unsigned char trackIndex = note->getTrack();
+        if (trackIndex == 0)
+            writeTemposUpTo(ev.time);
+        const int t = mTempoMap.convertSamplesToTicks(ev.time);
         const int key = (note->key + 24) & 0xFF;
         if (ev.on) {
             if (note->program < 128 && note->program != mCurrentProgram[channel - 1]) {
@@ -357,18 +374,7 @@ void TransMid::transmid()
             mWriter.Track(trackIndex).addEvent(delta, 0x80 + channel - 1, key, 0);
         }
     }
-
-    // Track 0's tempo changes follow everything else in it; their deltas
-    // count from the previous tempo change.
-    const auto& items = mTempoMap.bySample();
-    auto it = items.begin();
-    mWriter.tempo = quarterDuration(it->second.samplesPerTick);
-    int previous = 0;
-    for (++it; it != items.end(); ++it) {
-        const int delta = std::max(0, it->second.tick - previous);
-        mWriter.Track(0).addTempoChange(static_cast<unsigned long>(delta), quarterDuration(it->second.samplesPerTick));
-        previous = it->second.tick;
-    }
+    writeTemposUpTo(std::numeric_limits<long long>::max());
 }
 
 // -------------------------------------------------------------------- Notes

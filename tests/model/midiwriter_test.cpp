@@ -2,11 +2,13 @@
 // track and small documents; variable-length quantities; the tempo map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/version.h"
 #include "model/algdat.h"
 #include "model/bars.h"
+#include "model/midireader.h"
 #include "model/midiwriter.h"
 #include "model/notes.h"
 #include "tests/model/midi_bytes.h"
@@ -396,4 +398,29 @@ TEST(MidiWriter, NewNotesTakeTempoMetreAndKeyFromTheParameters)
     EXPECT_EQ(notes->bars.metreDenominator, 4u);
     EXPECT_EQ(notes->key, 0);
     EXPECT_FALSE(notes->minor);
+}
+
+TEST(MidiWriter, NotesOnTrackZeroKeepTheirTimesAcrossTempoChanges)
+{
+    // Four bars at 120, four at 160 per minute; notes on track 0 before and
+    // after the change. The tempo change must sit between them in track 0.
+    TNotes notes;
+    addBars(notes, 4, 44100);
+    addBars(notes, 4, 33075, 4 * 44100);
+    notes.InsertNote(0, 11025, 36, 0, 0, 0, 1);
+    const long long late = 4 * 44100 + 2 * 33075;
+    notes.InsertNote(late, late + 8269, 38, 0, 0, 0, 1);
+    Stream::TMemoryOut out;
+    Notes::transmid(notes, out);
+
+    TNotes back;
+    ASSERT_EQ(MIDIParser::importmid(back, out.bytes()), 0u);
+    std::vector<std::pair<long long, long long>> times;
+    for (const TNote* n : back.getNoteSet())
+        times.push_back({n->GetBeginTime(), n->GetEndTime()});
+    std::sort(times.begin(), times.end());
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_NEAR(times[0].second, 11025, 92);
+    EXPECT_NEAR(times[1].first, late, 92);
+    EXPECT_NEAR(times[1].second, late + 8269, 92);
 }
