@@ -251,6 +251,16 @@ bool copyTree(const std::string& destination, const std::string& source)
     const std::string to = withoutTrailingSlashes(destination);
     if (from.empty() || to.empty())
         return false;
+    struct stat info;
+    if (::stat(from.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    // Missing parents of the destination are made as the folder lookups'
+    // users make them (mode 0777 less the umask).
+    for (size_t slash = to.find('/', 1); slash != std::string::npos; slash = to.find('/', slash + 1)) {
+        const std::string parent = to.substr(0, slash);
+        if (::mkdir(parent.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+    }
     return copyFolder(to, from);
 }
 

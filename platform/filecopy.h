@@ -19,7 +19,7 @@ namespace pal {
 bool copyFile(const std::string& destination, const std::string& source);
 
 // Copies the folder `source` into the folder `destination`, which is made
-// when it does not exist: every file and folder below `source` lands at the
+// (with its missing parents) when it does not exist: every file and folder below `source` lands at the
 // same relative place below `destination`, with the metadata of copyFile.
 // Files already in `destination` with the same name are replaced, others are
 // left alone. Symbolic links are copied as links (never followed). Stops at
