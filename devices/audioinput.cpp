@@ -1,0 +1,465 @@
+#include "devices/audioinput.h"
+
+#include "devices/devicecatalogue.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <samplerate.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace audio {
+
+// ---------------------------------------------------------------------------
+// Device rate
+
+int getPreferredSamplerate(int requested, const std::vector<int>& available)
+{
+    if (available.empty())
+        throw std::runtime_error("List of available sample rates is empty");
+    auto offered = [&](int rate) { return std::find(available.begin(), available.end(), rate) != available.end(); };
+    if (offered(requested))
+        return requested;
+    static const std::map<int, std::vector<int>> preferences = {
+        {22050, {44100, 48000, 88200, 96000}},
+        {44100, {88200, 48000, 96000}},
+        {48000, {96000, 88200, 44100}},
+        {88200, {96000, 48000, 44100}},
+        {96000, {88200, 48000, 44100}},
+    };
+    const auto row = preferences.find(requested);
+    if (row != preferences.end())
+        for (int rate : row->second)
+            if (offered(rate))
+                return rate;
+    for (int rate : available)
+        if (rate >= requested)
+            return rate;
+    return available.back();
+}
+
+// ---------------------------------------------------------------------------
+// Sample conversion
+
+namespace converter {
+
+namespace {
+
+// Upper 16 bits of the 32-bit value nearest (ties to even, the default
+// rounding mode) to min(x, 1) * 2147483647. In double, so that 1.0 gives
+// 2147483647 (32767) and not a wrapped 2^31.
+inline std::int16_t wideToShort(float x)
+{
+    if (!(x >= -1.0f))  // also NaN
+        return -32768;
+    const double v = std::nearbyint(static_cast<double>(std::min(x, 1.0f)) * 2147483647.0);
+    return static_cast<std::int16_t>(static_cast<std::int32_t>(v) >> 16);
+}
+
+// Truncated toward zero, limited to 16 bits.
+inline std::int16_t truncateToShort(float v)
+{
+    if (!(v > -32768.0f))  // also NaN
+        return -32768;
+    if (v > 32767.0f)
+        return 32767;
+    return static_cast<std::int16_t>(static_cast<int>(v));
+}
+
+}  // namespace
+
+void StereoToStereo(const float* const* channels, std::int16_t* out, unsigned frames)
+{
+    const float* left = channels[0];
+    const float* right = channels[1];
+    for (unsigned i = 0; i < frames; ++i) {
+        out[2 * i] = wideToShort(left[i]);
+        out[2 * i + 1] = wideToShort(right[i]);
+    }
+}
+
+void MonoToStereo(const float* const* channels, std::int16_t* out, unsigned frames)
+{
+    const float* mono = channels[0];
+    for (unsigned i = 0; i < frames; ++i)
+        out[2 * i] = out[2 * i + 1] = wideToShort(mono[i]);
+}
+
+void StereoToMono(const float* const* channels, std::int16_t* out, unsigned frames)
+{
+    const float* left = channels[0];
+    const float* right = channels[1];
+    for (unsigned i = 0; i < frames; ++i)
+        out[i] = truncateToShort((left[i] + right[i]) * 16383.0f);
+}
+
+void MonoToMono(const float* const* channels, std::int16_t* out, unsigned frames)
+{
+    const float* mono = channels[0];
+    for (unsigned i = 0; i < frames; ++i)
+        out[i] = truncateToShort(mono[i] * 32767.0f);
+}
+
+Function getInputConverter(int deviceChannels, int outputChannels)
+{
+    if (deviceChannels == 1)
+        return outputChannels == 1 ? MonoToMono : MonoToStereo;
+    return outputChannels == 1 ? StereoToMono : StereoToStereo;
+}
+
+Resampler::Resampler(int inRate, int outRate, long maxOutputFrames, bool prime)
+    : ratio_(static_cast<double>(outRate) / inRate), maxOutputFrames_(maxOutputFrames)
+{
+    state_ = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &error_);
+    if (!state_ || !prime)
+        return;
+    std::vector<float> silence(500, 0.0f);
+    std::vector<float> scratch(static_cast<std::size_t>(static_cast<int>(ratio_ * 500) + 10));
+    SRC_DATA data{};
+    data.data_in = silence.data();
+    data.input_frames = 500;
+    data.data_out = scratch.data();
+    data.output_frames = static_cast<long>(scratch.size());
+    data.end_of_input = 0;
+    data.src_ratio = ratio_;
+    src_process(state_, &data);
+}
+
+Resampler::~Resampler()
+{
+    if (state_)
+        src_delete(state_);
+}
+
+long Resampler::process(const float* in, float* out, long frames)
+{
+    if (!state_ || frames <= 0)
+        return 0;
+    SRC_DATA data{};
+    data.data_in = in;
+    data.input_frames = frames;
+    data.data_out = out;
+    data.output_frames = maxOutputFrames_;
+    data.end_of_input = 0;
+    data.src_ratio = ratio_;
+    if (src_process(state_, &data) != 0)
+        return 0;
+    return data.output_frames_gen;
+}
+
+}  // namespace converter
+
+// ---------------------------------------------------------------------------
+// Capture
+
+class Input::Private final : public juce::AudioIODeviceCallback
+{
+public:
+    Private(Input& owner, int ringMs) : owner_(owner), ringMs_(ringMs) {}
+    ~Private() override { shutDown(); }
+
+    bool Start();
+    // Closes the device, ends the processing thread, resets the meter.
+    void shutDown()
+    {
+        device_.reset();
+        stopThread();
+        if (owner_.meter_)
+            owner_.meter_->Reset();
+    }
+
+    void audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs, float* const* outputs,
+                                          int numOutputs, int frames,
+                                          const juce::AudioIODeviceCallbackContext&) override;
+    void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
+    void audioDeviceStopped() override {}
+
+    std::string lastError_;
+    std::string deviceName_ = devices::InvalidDevice;
+    int deviceRate_ = 44100;
+    bool resampling_ = false;
+    std::atomic<std::uint64_t> dropped_{0};
+    std::thread thread_;
+
+private:
+    void initBuffers(int bufferFrames);
+    void stopThread();
+    void run();
+    // Converts one device block into `target` (resampled when needed).
+    void convert(std::vector<std::int16_t>& target, const float* const* inputs, int frames);
+    std::uint32_t queued() const
+    {
+        return (write_.load() + fifoCapacity_ - read_.load()) % fifoCapacity_;
+    }
+
+    Input& owner_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;  // under mutex_
+    std::unique_ptr<juce::AudioIODevice> device_;
+    int ringMs_;
+    int deviceChannels_ = 2;
+    int bufferFrames_ = 512;
+
+    // The ring: bufferCount_ buffers, filled in slot order. busy_[i] is set
+    // while buffer i is queued or being read by the consumer; the callback
+    // never writes a busy buffer. The index FIFO has one entry more than
+    // there are buffers, so it can hold every buffer.
+    std::vector<std::vector<std::int16_t>> ring_;
+    std::unique_ptr<std::atomic<bool>[]> busy_;
+    std::vector<std::int16_t> spill_;  // a dropped block is converted here (keeps resampler and meter going)
+    std::vector<std::uint32_t> fifo_;
+    std::atomic<std::uint32_t> read_{0}, write_{0};
+    std::uint32_t fifoCapacity_ = 1;
+    std::uint32_t bufferCount_ = 0;
+    std::atomic<bool> overflow_{false};
+    std::atomic<std::uint32_t> next_{0};
+
+    std::vector<float> work_[2];
+    const float* workPointers_[2] = {nullptr, nullptr};
+    std::unique_ptr<converter::Resampler> resamplers_[2];
+    converter::Function converter_ = converter::StereoToStereo;
+};
+
+void Input::Private::initBuffers(int bufferFrames)
+{
+    const unsigned long rate = owner_.rate_;
+    const int channels = owner_.channels_;
+    const auto count = static_cast<std::uint32_t>(
+        static_cast<double>(rate) * ringMs_ / (static_cast<double>(bufferFrames) * 1000.0) + 1.0);
+    bufferCount_ = std::max<std::uint32_t>(count, 1);
+    const int workFrames = static_cast<int>(rate * (2.0 * bufferFrames / deviceRate_)) + 200;
+    const std::size_t room = static_cast<std::size_t>(std::max(2 * bufferFrames, workFrames)) * channels;
+    ring_.resize(bufferCount_);
+    for (auto& buffer : ring_) {
+        buffer.clear();
+        buffer.reserve(room);
+    }
+    spill_.clear();
+    spill_.reserve(room);
+    busy_.reset(new std::atomic<bool>[bufferCount_]);
+    for (std::uint32_t i = 0; i < bufferCount_; ++i)
+        busy_[i].store(false);
+    fifoCapacity_ = bufferCount_ + 1;
+    fifo_.assign(fifoCapacity_, 0);
+    read_.store(0);
+    write_.store(0);
+    next_.store(0);
+    overflow_.store(false);
+    dropped_.store(0);
+    for (int c = 0; c < 2; ++c) {
+        work_[c].assign(static_cast<std::size_t>(workFrames), 0.0f);
+        workPointers_[c] = work_[c].data();
+    }
+}
+
+void Input::Private::stopThread()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool Input::Private::Start()
+{
+    lastError_.clear();
+    shutDown();
+    if (deviceName_ == devices::InvalidDevice)
+        deviceName_ = devices::getPreferredInputDevice();
+    device_.reset(devices::createInputDeviceObject(deviceName_));
+    if (!device_) {
+        lastError_ = "Cannot select Input Audio Device.";
+        return false;
+    }
+
+    auto fail = [this] {
+        shutDown();
+        return false;
+    };
+
+    std::vector<int> rates;
+    for (double rate : device_->getAvailableSampleRates())
+        rates.push_back(static_cast<int>(rate));
+    const int requested = static_cast<int>(owner_.rate_);
+    try {
+        deviceRate_ = getPreferredSamplerate(requested, rates);
+    } catch (const std::runtime_error& e) {
+        // A device that offers no rate (with ALSA: one that another program
+        // holds) is a failed start, not an exception.
+        lastError_ = e.what();
+        return fail();
+    }
+
+    deviceChannels_ = std::min(2, device_->getInputChannelNames().size());
+    converter_ = converter::getInputConverter(std::max(deviceChannels_, 1), owner_.channels_);
+    bufferFrames_ = device_->getDefaultBufferSize();
+    if (bufferFrames_ <= 0)
+        bufferFrames_ = 512;
+    initBuffers(bufferFrames_);
+
+    resampling_ = deviceRate_ != requested;
+    for (int c = 0; c < 2; ++c)
+        resamplers_[c].reset(resampling_ ? new converter::Resampler(deviceRate_, requested,
+                                                                    static_cast<long>(work_[c].size()), true)
+                                         : nullptr);
+
+    juce::BigInteger inputChannels;
+    inputChannels.setRange(0, std::max(deviceChannels_, 1), true);
+    const juce::String error = device_->open(inputChannels, {}, deviceRate_, bufferFrames_);
+    if (error.isNotEmpty())
+        lastError_ = error.toStdString();
+    if (error.isEmpty() && device_->isOpen()) {
+        device_->start(this);
+        if (device_->isPlaying()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                stop_ = false;
+            }
+            thread_ = std::thread([this] { run(); });
+            return true;
+        }
+    }
+    return fail();
+}
+
+void Input::Private::convert(std::vector<std::int16_t>& target, const float* const* inputs, int frames)
+{
+    const int channels = owner_.channels_;
+    target.clear();
+    if (!resampling_) {
+        target.resize(static_cast<std::size_t>(frames) * channels);
+        converter_(inputs, target.data(), static_cast<unsigned>(frames));
+        return;
+    }
+    // The work vectors hold the output of 2 x B input frames; a longer block
+    // goes through in pieces so that no input is left unconverted.
+    const int piece = 2 * bufferFrames_;
+    for (int offset = 0; offset < frames; offset += piece) {
+        const int n = std::min(piece, frames - offset);
+        const long made = resamplers_[0]->process(inputs[0] + offset, work_[0].data(), n);
+        if (deviceChannels_ == 2)
+            resamplers_[1]->process(inputs[1] + offset, work_[1].data(), n);
+        const std::size_t at = target.size();
+        target.resize(at + static_cast<std::size_t>(made) * channels);
+        converter_(workPointers_, target.data() + at, static_cast<unsigned>(made));
+    }
+}
+
+void Input::Private::audioDeviceIOCallbackWithContext(const float* const* inputs, int numInputs,
+                                                      float* const* outputs, int numOutputs, int frames,
+                                                      const juce::AudioIODeviceCallbackContext&)
+{
+    for (int c = 0; c < numOutputs; ++c)
+        if (outputs[c])
+            std::fill(outputs[c], outputs[c] + frames, 0.0f);
+    if (frames <= 0 || numInputs <= 0 || !inputs[0])
+        return;
+    const float* channels[2] = {inputs[0], numInputs > 1 && inputs[1] ? inputs[1] : inputs[0]};
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint32_t slot = next_.load();
+    // Acquire: the consumer's reads of this buffer are finished before we
+    // write it again.
+    const bool free = !busy_[slot].load(std::memory_order_acquire) && queued() < bufferCount_;
+    std::vector<std::int16_t>& target = free ? ring_[slot] : spill_;
+    convert(target, channels, frames);
+    if (free) {
+        busy_[slot].store(true);
+        const std::uint32_t w = write_.load();
+        fifo_[w] = slot;
+        write_.store((w + 1) % fifoCapacity_);
+        next_.store((slot + 1) % bufferCount_);
+    } else {
+        // The consumer lags by the whole ring: this block is lost, the next
+        // one tries the same slot again.
+        overflow_.store(true);
+        dropped_.fetch_add(1);
+    }
+    wake_.notify_one();
+    owner_.meter_->OnDataReceived(target.data(), target.size() * 2);
+}
+
+void Input::Private::run()
+{
+    for (;;) {
+        std::uint32_t count;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || queued() > 0; });
+            if (stop_)
+                return;
+            count = queued();
+        }
+        IWaveProcessor* consumer = owner_.consumer_;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t r = read_.load();
+            const std::uint32_t index = fifo_[r];
+            std::vector<std::int16_t>& buffer = ring_[index];
+            if (consumer)
+                consumer->OnDataReceived(buffer.data(), static_cast<unsigned long>(buffer.size() * 2));
+            busy_[index].store(false, std::memory_order_release);
+            read_.store((r + 1) % fifoCapacity_);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+Input::Input(int ringMs)
+    : meter_(std::make_unique<LevelMeter>(static_cast<int>(rate_), channels_, 0.01f)),
+      impl_(std::make_unique<Private>(*this, ringMs))
+{
+}
+
+Input::~Input()
+{
+    Stop();
+    impl_.reset();
+    meter_.reset();
+}
+
+void Input::Init(unsigned long rate, unsigned short channels, unsigned short bits, IWaveProcessor* consumer)
+{
+    rate_ = rate;
+    channels_ = channels;
+    bits_ = bits;
+    consumer_ = consumer;
+    const bool enabled = meter_ ? meter_->IsEnabled() : false;
+    meter_ = std::make_unique<LevelMeter>(static_cast<int>(rate), channels, 0.01f);
+    meter_->SetEnabled(enabled);
+    meter_->Reset();
+}
+
+bool Input::SelectDevice(const char* name)
+{
+    const std::string n = devices::getInputByName(name);
+    if (n == impl_->deviceName_)
+        return true;
+    const bool wasRunning = IsStarted();
+    impl_->shutDown();
+    impl_->deviceName_ = n;
+    if (wasRunning)
+        return impl_->Start();
+    return true;
+}
+
+bool Input::Start() { return impl_->Start(); }
+void Input::Stop() { impl_->shutDown(); }
+bool Input::IsStarted() const { return impl_->thread_.joinable(); }
+std::string Input::GetCurrentDevice() const { return devices::getInputName(impl_->deviceName_); }
+std::string Input::GetLastErrorText() const { return impl_->lastError_; }
+int Input::GetDeviceSampleRate() const { return impl_->deviceRate_; }
+bool Input::IsResampling() const { return impl_->resampling_; }
+std::uint64_t Input::GetDroppedBlocks() const { return impl_->dropped_.load(); }
+
+}  // namespace audio

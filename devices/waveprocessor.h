@@ -1,0 +1,12 @@
+// The consumer of captured audio.
+#pragma once
+
+// Receives captured audio as interleaved signed 16-bit samples, one block at
+// a time and in capture order, on the capture's processing thread. `bytes` is
+// frames x channels x 2.
+class IWaveProcessor
+{
+public:
+    virtual ~IWaveProcessor() = default;
+    virtual void OnDataReceived(void* data, unsigned long bytes) = 0;
+};

@@ -1,0 +1,418 @@
+// Audio capture through the Virtual input device: rate choice, sample
+// conversion, resampled capture against an offline reference, the ring under
+// a lagging consumer, start/stop, and failed starts.
+#include "devices/audioinput.h"
+#include "devices/devicecatalogue.h"
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+using ruvo::test::ScopedEnv;
+
+namespace {
+
+// Collects what capture delivers.
+class Sink : public IWaveProcessor
+{
+public:
+    std::function<void(int block)> onBlock;  // called after a block is stored
+
+    void OnDataReceived(void* data, unsigned long bytes) override
+    {
+        const auto* s = static_cast<const std::int16_t*>(data);
+        int block;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            samples_.insert(samples_.end(), s, s + bytes / 2);
+            blockSizes_.push_back(bytes / 2);
+            block = static_cast<int>(blockSizes_.size());
+            changed_.notify_all();
+        }
+        if (onBlock)
+            onBlock(block);
+    }
+
+    bool waitSamples(std::size_t count, std::chrono::seconds timeout = std::chrono::seconds(30))
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, timeout, [&] { return samples_.size() >= count; });
+    }
+    std::vector<std::int16_t> samples()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return samples_;
+    }
+    std::vector<std::size_t> blockSizes()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return blockSizes_;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        samples_.clear();
+        blockSizes_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::int16_t> samples_;
+    std::vector<std::size_t> blockSizes_;
+};
+
+// Frequency of a signal from its rising zero crossings (linear interpolation).
+double frequencyOf(const std::vector<double>& x, int rate)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double t = (i - 1) + (-x[i - 1]) / (x[i] - x[i - 1]);
+            if (first < 0)
+                first = t;
+            last = t;
+            ++crossings;
+        }
+    return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0.0;
+}
+
+double rmsOf(const std::vector<double>& x)
+{
+    double sum = 0;
+    for (double v : x)
+        sum += v * v;
+    return x.empty() ? 0.0 : std::sqrt(sum / x.size());
+}
+
+}  // namespace
+
+TEST(AudioCapture, PreferredSamplerate)
+{
+    struct Case
+    {
+        int requested;
+        std::vector<int> available;
+        int expected;
+    };
+    const Case cases[] = {
+        {22050, {44100, 48000}, 44100},
+        {22050, {48000, 44100}, 44100},  // the table's order, not the device's
+        {22050, {22050, 44100}, 22050},
+        {96000, {44100, 48000}, 48000},
+        {44100, {48000, 88200}, 88200},
+        {32000, {44100, 48000}, 44100},  // no table row: first rate at least the request
+        {32000, {48000, 44100}, 48000},
+        {32000, {16000, 22050}, 22050},  // none is: the last rate
+        {22050, {8000, 11025}, 11025},   // table row with no offered rate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requested);
+        EXPECT_EQ(audio::getPreferredSamplerate(c.requested, c.available), c.expected);
+    }
+    EXPECT_THROW(audio::getPreferredSamplerate(44100, {}), std::runtime_error);
+}
+
+TEST(AudioCapture, SampleConverters)
+{
+    namespace cv = audio::converter;
+    const float left[] = {1.0f, -1.0f, -1e-9f, 0.5f, -2.0f, 2.0f, 0.25f};
+    const float right[] = {0.0f, 0.5f, 1.0f, -1.0f, 0.0f, 0.0f, 0.25f};
+    const float* both[] = {left, right};
+    std::int16_t out[14];
+
+    // 2 -> 2: upper 16 bits of the rounded 32-bit value; 0.5 * (2^31 - 1)
+    // is a tie that rounds to even, 2^30, hence 16384; a tiny negative
+    // value rounds to -2, whose upper bits are -1.
+    cv::StereoToStereo(both, out, 7);
+    EXPECT_EQ(std::vector<std::int16_t>(out, out + 14),
+              (std::vector<std::int16_t>{32767, 0, -32768, 16384, -1, 32767, 16384, -32768, -32768, 0, 32767, 0,
+                                         8192, 8192}));
+    // 1 -> 2: the same values, each twice.
+    cv::MonoToStereo(both, out, 7);
+    EXPECT_EQ(std::vector<std::int16_t>(out, out + 14),
+              (std::vector<std::int16_t>{32767, 32767, -32768, -32768, -1, -1, 16384, 16384, -32768, -32768,
+                                         32767, 32767, 8192, 8192}));
+    // 2 -> 1: (x0 + x1) * 16383 truncated, limited (in single precision,
+    // 1 - 1e-9 is 1).
+    cv::StereoToMono(both, out, 7);
+    EXPECT_EQ(std::vector<std::int16_t>(out, out + 7),
+              (std::vector<std::int16_t>{16383, -8191, 16383, -8191, -32766, 32766, 8191}));
+    // 1 -> 1: x * 32767 truncated, limited.
+    cv::MonoToMono(both, out, 7);
+    EXPECT_EQ(std::vector<std::int16_t>(out, out + 7),
+              (std::vector<std::int16_t>{32767, -32767, 0, 16383, -32768, 32767, 8191}));
+
+    EXPECT_EQ(cv::getInputConverter(1, 1), &cv::MonoToMono);
+    EXPECT_EQ(cv::getInputConverter(1, 2), &cv::MonoToStereo);
+    EXPECT_EQ(cv::getInputConverter(2, 1), &cv::StereoToMono);
+    EXPECT_EQ(cv::getInputConverter(2, 2), &cv::StereoToStereo);
+}
+
+// End to end through "Virtual Input": a two-tone stereo WAV played at a
+// device rate, captured at a requested rate and channel count. What arrives
+// must equal, sample for sample, an offline run of the same converter (and
+// resampler, over the device's 512-frame blocks) on the file's samples, which
+// the Virtual device delivers as s / 32768 exactly.
+struct EndToEndCase
+{
+    int fileRate;
+    const char* deviceRates;
+    int requested;
+    int channels;
+    bool resamples;
+};
+
+class CaptureEndToEnd : public ::testing::TestWithParam<EndToEndCase>
+{
+};
+
+TEST_P(CaptureEndToEnd, DeliversTheReferenceConversion)
+{
+    const EndToEndCase c = GetParam();
+    const double pi = std::acos(-1.0);
+    const int fileFrames = c.fileRate * 3 / 2;
+    std::vector<short> file(static_cast<std::size_t>(fileFrames) * 2);
+    for (int f = 0; f < fileFrames; ++f) {
+        file[2 * f] = static_cast<short>(std::lround(8000 * std::sin(2 * pi * 440.0 * f / c.fileRate)));
+        file[2 * f + 1] = static_cast<short>(std::lround(4000 * std::sin(2 * pi * 440.0 * f / c.fileRate)));
+    }
+    const std::string path = ruvo::test::scratchDir("capture") + "tone.wav";
+    ASSERT_TRUE(ruvo::test::writeSndfile(path, file, c.fileRate, 2));
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", c.deviceRates);
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "8");
+    audio::devices::initialize();
+
+    Sink sink;
+    audio::Input capture(500);
+    capture.Init(c.requested, c.channels, 16, &sink);
+    capture.GetLevelMeter()->SetEnabled(true);
+    ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
+    EXPECT_TRUE(capture.IsStarted());
+    EXPECT_EQ(capture.GetCurrentDevice(), "Virtual Input");
+    EXPECT_EQ(capture.IsResampling(), c.resamples);
+    const std::size_t wanted = static_cast<std::size_t>(c.requested) * c.channels;  // one second
+    ASSERT_TRUE(sink.waitSamples(wanted));
+    const float level = capture.GetLevelMeter()->GetDecibel(0);
+    capture.Stop();
+    EXPECT_FALSE(capture.IsStarted());
+    EXPECT_EQ(capture.GetDroppedBlocks(), 0u);
+    const std::vector<std::int16_t> got = sink.samples();
+
+    // The reference: the device's blocks of 512 frames through the same steps.
+    const int deviceRate = capture.GetDeviceSampleRate();
+    ASSERT_EQ(deviceRate, c.fileRate);
+    std::vector<std::int16_t> reference;
+    const int block = 512;
+    const long work = static_cast<long>(c.requested * (2.0 * block / deviceRate)) + 200;
+    audio::converter::Resampler r0(deviceRate, c.requested, work, true), r1(deviceRate, c.requested, work, true);
+    std::vector<float> in0(block), in1(block), out0(work), out1(work);
+    const auto convert = audio::converter::getInputConverter(2, c.channels);
+    for (int start = 0; reference.size() < got.size(); start += block) {
+        for (int f = 0; f < block; ++f) {
+            const bool inFile = start + f < fileFrames;
+            in0[f] = inFile ? file[2 * (start + f)] / 32768.0f : 0.0f;
+            in1[f] = inFile ? file[2 * (start + f) + 1] / 32768.0f : 0.0f;
+        }
+        std::vector<std::int16_t> part;
+        if (c.resamples) {
+            const long made = r0.process(in0.data(), out0.data(), block);
+            r1.process(in1.data(), out1.data(), block);
+            const float* chans[] = {out0.data(), out1.data()};
+            part.resize(static_cast<std::size_t>(made) * c.channels);
+            convert(chans, part.data(), static_cast<unsigned>(made));
+        } else {
+            const float* chans[] = {in0.data(), in1.data()};
+            part.resize(static_cast<std::size_t>(block) * c.channels);
+            convert(chans, part.data(), block);
+        }
+        reference.insert(reference.end(), part.begin(), part.end());
+    }
+    reference.resize(got.size());
+    ASSERT_EQ(got.size() % c.channels, 0u);
+    std::size_t firstDifference = 0;
+    while (firstDifference < got.size() && got[firstDifference] == reference[firstDifference])
+        ++firstDifference;
+    EXPECT_EQ(firstDifference, got.size()) << "first differing sample";
+
+    // And what arrives is still the tone: 440 Hz, at the level the channel
+    // mapping gives (mono: (8000 + 4000) / 2 x 32766/32768; stereo left 8000).
+    std::vector<double> first;
+    for (std::size_t i = c.requested / 10 * c.channels; i < static_cast<std::size_t>(c.requested) * c.channels;
+         i += c.channels)
+        first.push_back(got[i]);
+    EXPECT_NEAR(frequencyOf(first, c.requested), 440.0, 0.5);
+    const double expectedRms = (c.channels == 1 ? 6000.0 : 8000.0) / std::sqrt(2.0);
+    EXPECT_NEAR(rmsOf(first), expectedRms, expectedRms * 0.01);
+    EXPECT_NEAR(level, 20 * std::log10(expectedRms / 32768), 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, CaptureEndToEnd,
+                         ::testing::Values(EndToEndCase{44100, "44100,48000", 22050, 1, true},
+                                           EndToEndCase{48000, "48000", 22050, 2, true},
+                                           EndToEndCase{44100, "44100,48000", 44100, 2, false},
+                                           EndToEndCase{48000, "48000", 44100, 1, true}));
+
+namespace {
+
+// A stereo WAV whose frames count themselves: left = frame % 16000, right =
+// frame / 16000 (below 16384, so StereoToStereo gives them back exactly).
+std::string countingFile(int frames)
+{
+    std::vector<short> file(static_cast<std::size_t>(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        file[2 * f] = static_cast<short>(f % 16000);
+        file[2 * f + 1] = static_cast<short>(f / 16000);
+    }
+    const std::string path = ruvo::test::scratchDir("counting") + "count.wav";
+    EXPECT_TRUE(ruvo::test::writeSndfile(path, file, 44100, 2));
+    return path;
+}
+
+std::vector<long> frameNumbers(const std::vector<std::int16_t>& samples)
+{
+    std::vector<long> frames;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
+        frames.push_back(samples[i + 1] * 16000L + samples[i]);
+    return frames;
+}
+
+}  // namespace
+
+// The consumer stalls far longer than the ring: blocks that arrive meanwhile
+// are dropped and counted, and what does arrive is in order, never repeated
+// and never torn (each block a contiguous run of frames).
+TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
+{
+    const int fileFrames = 44100 * 4;
+    const std::string path = countingFile(fileFrames);
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
+    audio::devices::initialize();
+
+    Sink sink;
+    sink.onBlock = [](int block) {
+        if (block == 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // 1.6 s of audio
+    };
+    audio::Input capture(200);
+    capture.Init(44100, 2, 16, &sink);
+    ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
+    // Wait for audio from after the stall.
+    ASSERT_TRUE(sink.waitSamples(static_cast<std::size_t>(44100) * 2 * 1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (frameNumbers(sink.samples()).back() < 3 * 44100 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    capture.Stop();
+
+    EXPECT_GT(capture.GetDroppedBlocks(), 0u);
+    const std::vector<long> frames = frameNumbers(sink.samples());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.front(), 0);
+    EXPECT_GE(frames.back(), 3 * 44100);
+    std::size_t at = 0, gaps = 0;
+    for (std::size_t size : sink.blockSizes()) {
+        const std::size_t n = size / 2;
+        for (std::size_t i = 1; i < n; ++i)
+            ASSERT_EQ(frames[at + i], frames[at] + static_cast<long>(i)) << "torn block at frame " << frames[at];
+        if (at > 0) {
+            ASSERT_GT(frames[at], frames[at - 1]) << "out of order or repeated";
+            if (frames[at] != frames[at - 1] + 1)
+                ++gaps;
+        }
+        at += n;
+    }
+    EXPECT_GE(gaps, 1u);
+    // Every block lost is a whole device block.
+    EXPECT_EQ(static_cast<std::size_t>(frames.back() + 1 - frames.size()),
+              static_cast<std::size_t>(capture.GetDroppedBlocks()) * 512);
+}
+
+TEST(AudioCapture, StartStopRestartAndSelectingTheCurrentDevice)
+{
+    const std::string path = countingFile(44100 * 2);
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "8");
+    audio::devices::initialize();
+
+    Sink sink;
+    audio::Input capture(300);
+    capture.Init(44100, 2, 16, &sink);
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
+        capture.Stop();
+    }
+    EXPECT_FALSE(capture.IsStarted());
+
+    sink.clear();
+    ASSERT_TRUE(capture.Start());
+    ASSERT_TRUE(sink.waitSamples(4096));
+    // The current device: nothing restarts, the frames go on counting.
+    EXPECT_TRUE(capture.SelectDevice("Virtual Input"));
+    EXPECT_TRUE(capture.IsStarted());
+    ASSERT_TRUE(sink.waitSamples(44100));
+    std::vector<long> frames = frameNumbers(sink.samples());
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i], frames[i - 1] + 1);
+
+    // A restart opens the device again: the file plays from its start.
+    capture.Stop();
+    sink.clear();
+    ASSERT_TRUE(capture.Start());
+    ASSERT_TRUE(sink.waitSamples(2048));
+    capture.Stop();
+    EXPECT_EQ(frameNumbers(sink.samples()).front(), 0);
+    EXPECT_EQ(capture.GetLevelMeter()->GetDecibel(0), -90.309f);  // reset by Stop
+}
+
+TEST(AudioCapture, InitKeepsTheMeterSwitch)
+{
+    audio::Input capture(300);
+    capture.GetLevelMeter()->SetEnabled(true);
+    capture.Init(22050, 1, 16, nullptr);
+    EXPECT_TRUE(capture.GetLevelMeter()->IsEnabled());
+    EXPECT_EQ(capture.GetLevelMeter()->GetChannels(), 1);
+    capture.GetLevelMeter()->SetEnabled(false);
+    capture.Init(44100, 2, 16, nullptr);
+    EXPECT_FALSE(capture.GetLevelMeter()->IsEnabled());
+}
+
+// A device that offers no sample rate (with ALSA: one another program holds)
+// fails the start with the text, without an exception.
+TEST(AudioCapture, DeviceWithoutSampleRatesFailsTheStart)
+{
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "");
+    audio::devices::initialize();
+    audio::Input capture(300);
+    capture.Init(22050, 1, 16, nullptr);
+    bool started = true;
+    EXPECT_NO_THROW(started = capture.Start());
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(capture.IsStarted());
+    EXPECT_EQ(capture.GetLastErrorText(), "List of available sample rates is empty");
+}
+
+TEST(AudioCapture, NoDeviceFailsTheStart)
+{
+    // A machine without devices: no preferred input either.
+    audio::devices::testing::setDeviceTypeFactory([](juce::OwnedArray<juce::AudioIODeviceType>&) {});
+    audio::devices::initialize();
+    audio::Input capture(300);
+    EXPECT_TRUE(capture.SelectDevice("Virtual Input"));  // no such input: selects "Invalid Device"
+    EXPECT_FALSE(capture.Start());
+    EXPECT_EQ(capture.GetLastErrorText(), "Cannot select Input Audio Device.");
+    EXPECT_FALSE(capture.IsStarted());
+    audio::devices::testing::setDeviceTypeFactory({});
+}
