@@ -1,0 +1,244 @@
+#include "model/wavereader.h"
+
+#include "foundation/hfile.h"
+#include "foundation/translation.h"
+#include "platform/status.h"
+
+#include <cmath>
+
+std::string wvr_szFileNotIdentified = LLL("File is not identified.", 10213);
+std::string wvr_szOpenFileFailed = LLL("Attempt to open file failed.", 10214);
+std::string wvr_szNoMemory = LLL("No memory.", 10597);
+std::string wvr_szUnknownExt = LLL("Unknown audio file extension.", 10215);
+std::string wvr_szBadFile = LLL("Bad audio file.", 10216);
+std::string wvr_szUnsupportedFormat = LLL("Unsupported audio file format.", 10217);
+
+TWaveReader::TWaveReader() = default;
+
+TWaveReader::~TWaveReader()
+{
+    closeFile();
+    clearState();
+}
+
+bool TWaveReader::checkErr(int status)
+{
+    lastStatus = status;
+    if (status == pal::status::kOk)
+        return false;
+    errorText = pal::audioStatusText(status);
+    return true;
+}
+
+void TWaveReader::closeFile()
+{
+    fileRef.reset();
+    isOpen = false;
+}
+
+void TWaveReader::clearState()
+{
+    infoValid = false;
+    isOpen = false;
+    fileSize = 0;
+    fileFrames = 0;
+    fileSampleRate = 0;
+    fileChannels = 0;
+    fileBits = 0;
+    fileKind = 0;
+    clientFrames = 0;
+    curSample = 0;
+    bytesPerSecond = 0;
+    clientSampleRate = 0;
+    clientChannels = 0;
+    clientBits = 0;
+    clientBytesPerFrame = 0;
+    errorText.clear();
+    isCompressed = false;
+    lastStatus = 0;
+    fileFormat = pal::AudioFileFormat{};
+    clientFormat = TStreamFormat{};
+}
+
+void TWaveReader::CloseAll()
+{
+    closeFile();
+    clearState();
+}
+
+void TWaveReader::Close()
+{
+    closeFile();
+    clientFrames = 0;
+    curSample = 0;
+    bytesPerSecond = 0;
+    clientSampleRate = 0;
+    clientChannels = 0;
+    clientBits = 0;
+    clientBytesPerFrame = 0;
+}
+
+bool TWaveReader::initWithFile(const hfilename& path)
+{
+    fileName = path;
+    fileSize = hfile::getSize(path);
+
+    bool isFolder = false;
+    if (checkErr(pal::AudioFile::checkPath(path.str(), isFolder)))
+        return false;
+    if (isFolder)
+        return false;  // silently: status 0, errorText unchanged
+
+    closeFile();
+    auto file = std::make_unique<pal::AudioFile>();
+    if (checkErr(file->open(path.str())))
+        return false;
+    fileRef = std::move(file);
+    isOpen = true;
+
+    std::int64_t length = 0;
+    if (checkErr(fileRef->fileFormat(fileFormat)))
+        return false;
+    if (checkErr(fileRef->lengthFrames(length)))
+        return false;
+
+    infoValid = true;
+    fileFrames = static_cast<std::uint64_t>(length);
+    fileSampleRate = static_cast<std::uint64_t>(fileFormat.sampleRate);
+    fileChannels = static_cast<std::uint16_t>(fileFormat.channels);
+    fileBits = static_cast<std::int16_t>(fileFormat.bitsPerChannel);
+    fileKind = fileFormat.mpegLayer3 ? 2 : 1;
+    isCompressed = !fileFormat.linearPCM;
+    clientFrames = fileFrames;
+    curSample = 0;
+    bytesPerSecond = fileSampleRate * static_cast<std::uint64_t>(fileFormat.bytesPerFrame);
+
+    clientSampleRate = fileSampleRate;
+    clientChannels = fileChannels;
+    clientBits = static_cast<std::uint16_t>(fileBits != 0 ? fileBits : 16);
+    clientBytesPerFrame = static_cast<std::uint16_t>(
+        fileFormat.bytesPerFrame != 0 ? fileFormat.bytesPerFrame : 2 * fileChannels);
+    return true;
+}
+
+bool TWaveReader::setClientProperties()
+{
+    if (!fileRef)
+        return false;
+
+    TStreamFormat format;
+    format.sampleRate = static_cast<double>(clientSampleRate);
+    format.formatID = TStreamFormat::kLinearPCM;
+    format.formatFlags = clientBits == 8 ? 0 : TStreamFormat::kFlagIsSignedInteger;
+    format.bytesPerFrame = clientBits != 0 ? clientChannels * ((clientBits + 7u) / 8u)
+                                           : clientChannels * 2u;
+    format.bytesPerPacket = format.bytesPerFrame;
+    format.framesPerPacket = 1;
+    format.channelsPerFrame = clientChannels;
+    format.bitsPerChannel = clientBits != 0 ? clientBits : 16;
+    clientFormat = format;
+    clientBytesPerFrame = static_cast<std::uint16_t>(format.bytesPerFrame);
+
+    if (checkErr(fileRef->setClientFormat(format.sampleRate, static_cast<int>(format.channelsPerFrame),
+                                          static_cast<int>(format.bitsPerChannel))))
+        return false;
+
+    // The length in client frames. (At the file's own rate it is the file's
+    // length again, also after an earlier client format at another rate.)
+    if (fileSampleRate != 0 && fileSampleRate != clientSampleRate)
+        clientFrames = clientSampleRate * fileFrames / fileSampleRate;
+    else
+        clientFrames = fileFrames;
+    bytesPerSecond = clientSampleRate * format.bytesPerFrame;
+
+    pal::AudioClientFormat actual;
+    if (checkErr(fileRef->clientFormat(actual)))
+        return false;
+    if (checkErr(fileRef->resetConverter()))
+        return false;
+    if (checkErr(fileRef->clientFormat(actual)))
+        return false;
+    return true;
+}
+
+bool TWaveReader::Identify(const hfilename& path)
+{
+    const bool ok = initWithFile(path);
+    closeFile();
+    return ok;
+}
+
+bool TWaveReader::Open(const hfilename& path)
+{
+    CloseAll();
+    if (!initWithFile(path))
+        return false;
+    clientSampleRate = fileSampleRate;
+    clientChannels = fileChannels;
+    clientBits = static_cast<std::uint16_t>(fileBits != 0 ? fileBits : 16);
+    return setClientProperties();
+}
+
+bool TWaveReader::Open(const hfilename& path, unsigned long rate, unsigned short channels,
+                       unsigned short bits)
+{
+    CloseAll();
+    if (!initWithFile(path))
+        return false;
+    clientSampleRate = rate;
+    clientChannels = channels;
+    clientBits = bits;
+    return setClientProperties();
+}
+
+bool TWaveReader::Open(unsigned long rate, unsigned short channels, unsigned short bits)
+{
+    if (!fileRef) {
+        if (fileName.empty())
+            return false;
+        const hfilename path = fileName;
+        if (!initWithFile(path))
+            return false;
+    }
+    clientSampleRate = rate;
+    clientChannels = channels;
+    clientBits = bits;
+    return setClientProperties();
+}
+
+unsigned int TWaveReader::ReadSamples(void* buffer, unsigned int frames)
+{
+    if (!fileRef || frames == 0)
+        return 0;
+    std::uint32_t got = frames;
+    checkErr(fileRef->read(buffer, got));
+    unsigned int total = got;
+    if (got > 0 && got < frames) {
+        std::uint32_t more = frames - got;
+        checkErr(fileRef->read(static_cast<char*>(buffer) + static_cast<std::size_t>(got) * clientBytesPerFrame,
+                               more));
+        total += more;
+    }
+    curSample += total;
+    return total;
+}
+
+bool TWaveReader::SetCurSample(unsigned long frame)
+{
+    if (!fileRef)
+        return false;
+    if (frame == curSample)
+        return true;
+    curSample = frame;
+
+    std::int64_t position = 0;
+    if (fileRef->tell(position) != pal::status::kOk)
+        return false;
+    if (position == static_cast<std::int64_t>(frame))
+        fileRef->seek(0);
+    const std::uint64_t fileFrame =
+        clientSampleRate != 0 ? fileSampleRate * curSample / clientSampleRate : curSample;
+    if (checkErr(fileRef->seek(static_cast<std::int64_t>(fileFrame))))
+        return false;
+    return true;
+}

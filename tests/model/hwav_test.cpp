@@ -1,0 +1,284 @@
+// Cached audio samples: whole and windowed loading, blocks in every stereo
+// mode, window moves in both directions, selection, copies and failures.
+#include "model/hwav.h"
+#include "model/wavereader.h"
+#include "tests/model/wav_fixture.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+// A pattern whose every frame differs, left and right unrelated.
+short leftAt(int f) { return static_cast<short>((f * 7 + 13) % 65536 - 32768); }
+short rightAt(int f) { return static_cast<short>((f * 11 + 5000) % 65536 - 32768); }
+int sumAt(int f) { return (leftAt(f) + rightAt(f)) / 2; }
+
+int updates = 0;
+void countUpdate() { ++updates; }
+
+class HwavTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = ruvo::test::scratchDir("hwav");
+        auto stereo = [](int f, int c) { return c == 0 ? leftAt(f) : rightAt(f); };
+        ASSERT_TRUE(ruvo::test::writeWav16(dir + "short.wav", 22050, 2, 100000, stereo));
+        ASSERT_TRUE(ruvo::test::writeWav16(dir + "exact.wav", 22050, 2, hwav::kRingFrames, stereo));
+        ASSERT_TRUE(ruvo::test::writeWav16(dir + "long.wav", 22050, 2, kLong, stereo));
+        ASSERT_TRUE(ruvo::test::writeWav16(dir + "mono.wav", 22050, 1, 1000,
+                                           [](int f, int) { return leftAt(f); }));
+    }
+    static constexpr int kLong = 700001;
+    static std::string dir;
+};
+std::string HwavTest::dir;
+
+}  // namespace
+
+TEST_F(HwavTest, ShortFilesLoadWhole)
+{
+    for (const auto& [name, frames] : {std::pair<std::string, int>{"short.wav", 100000},
+                                       {"exact.wav", hwav::kRingFrames}}) {
+        SCOPED_TRACE(name);
+        hwav w(22050);
+        ASSERT_EQ(w.readWave(dir + name), 0);
+        EXPECT_TRUE(w.loaded);
+        EXPECT_TRUE(w.wholeFile);
+        EXPECT_EQ(w.length, frames);
+        EXPECT_EQ(w.channels_count(), 2);
+        EXPECT_EQ(w.fileName.str(), dir + name);
+        EXPECT_EQ(w.sourceName, dir + name);
+        std::vector<int> block;
+        w.makeBlock(block, frames - 5, 5);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(block[i], sumAt(frames - 5 + i));
+    }
+}
+
+TEST_F(HwavTest, BlocksOutsideTheFileAreZero)
+{
+    hwav w(22050);
+    ASSERT_EQ(w.readWave(dir + "short.wav"), 0);
+    w.setStereoMode(hwav::chLeft);
+    std::vector<int> block;
+    w.makeBlock(block, -10, 20);
+    ASSERT_EQ(block.size(), 20u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(block[i], 0);
+    for (int i = 10; i < 20; ++i)
+        EXPECT_EQ(block[i], leftAt(i - 10));
+    w.makeBlock(block, w.length, 7);
+    EXPECT_EQ(block, std::vector<int>(7, 0));
+    w.makeBlock(block, -30, 20);
+    EXPECT_EQ(block, std::vector<int>(20, 0));
+    w.makeBlock(block, w.length - 3, 6);
+    EXPECT_EQ(block, (std::vector<int>{leftAt(w.length - 3), leftAt(w.length - 2), leftAt(w.length - 1), 0, 0, 0}));
+    w.makeBlock(block, 5, 0);
+    EXPECT_TRUE(block.empty());
+    EXPECT_EQ(w.getSample(-1), 0);
+    EXPECT_EQ(w.getSample(w.length), 0);
+    EXPECT_EQ(w.getSample(77), leftAt(77));
+}
+
+TEST_F(HwavTest, StereoModes)
+{
+    const std::string path = dir + "modes.wav";
+    const short pairs[][2] = {{32767, 32767}, {-1, 0}, {-3, 0}, {-32768, -32768}, {100, -7}};
+    ASSERT_TRUE(ruvo::test::writeWav16(path, 22050, 2, 5, [&](int f, int c) { return pairs[f][c]; }));
+    struct Case { hwav::TChannelMode mode; std::vector<int> expected; };
+    const Case cases[] = {
+        {hwav::chLeft, {32767, -1, -3, -32768, 100}},
+        {hwav::chRight, {32767, 0, 0, -32768, -7}},
+        {hwav::chSum, {32767, 0, -1, -32768, 46}},
+        {hwav::chDifference, {0, 0, -1, 0, 53}},
+    };
+    hwav w(22050);
+    ASSERT_EQ(w.readWave(path), 0);
+    EXPECT_EQ(w.stereoMode, hwav::chSum);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        w.setStereoMode(c.mode);
+        std::vector<int> block;
+        w.makeBlock(block, 0, 5);
+        EXPECT_EQ(block, c.expected);
+        EXPECT_EQ(w.getSample(4), c.expected[4]);
+    }
+}
+
+TEST_F(HwavTest, MonoFilesGiveTheirSamples)
+{
+    hwav w(22050);
+    ASSERT_EQ(w.readWave(dir + "mono.wav"), 0);
+    EXPECT_EQ(w.channels_count(), 1);
+    w.setStereoMode(hwav::chDifference);
+    EXPECT_EQ(w.stereoMode, hwav::chSum);  // ignored
+    std::vector<int> block;
+    w.makeBlock(block, 0, 1000);
+    for (int f = 0; f < 1000; ++f)
+        ASSERT_EQ(block[f], leftAt(f));
+}
+
+// A long file through the window: blocks of 220 frames forwards and
+// backwards, one large block, and random blocks all give the file's frames;
+// walking through reads the file about once per 65536 frames.
+TEST_F(HwavTest, LongFilesThroughTheWindow)
+{
+    hwav w(22050);
+    ASSERT_EQ(w.readWave(dir + "long.wav"), 0);
+    EXPECT_FALSE(w.wholeFile);
+    EXPECT_EQ(w.length, kLong);
+    EXPECT_EQ(w.buffer.size(), 2u * hwav::kRingFrames + 2);
+    w.setOnBufferUpdate(countUpdate);
+
+    auto check = [&](const std::vector<int>& block, int begin) {
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const int f = begin + static_cast<int>(i);
+            const int want = f >= 0 && f < kLong ? sumAt(f) : 0;
+            if (block[i] != want)
+                return ::testing::AssertionFailure() << "frame " << f << ": " << block[i] << " != " << want;
+        }
+        return ::testing::AssertionSuccess();
+    };
+
+    std::vector<int> block;
+    updates = 0;
+    for (int begin = 0; begin < kLong; begin += 220) {
+        w.makeBlock(block, begin, 220);
+        ASSERT_TRUE(check(block, begin));
+    }
+    const int steps = (kLong - hwav::kRingFrames) / hwav::kWindowStep + 1;
+    EXPECT_LE(updates, 2 * steps);  // a move is one read, two where the ring wraps
+    EXPECT_GE(updates, steps);
+
+    updates = 0;
+    for (int begin = kLong - 220; begin > -220; begin -= 220) {
+        w.makeBlock(block, begin, 220);
+        ASSERT_TRUE(check(block, begin));
+    }
+    EXPECT_LE(updates, 2 * steps + 2);
+
+    for (int begin : {0, 150000, 450000, kLong - 200000, 3}) {
+        w.makeBlock(block, begin, 200000);
+        ASSERT_TRUE(check(block, begin)) << "block of 200000 at " << begin;
+    }
+
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        const int begin = static_cast<int>(random() % (kLong + 1000)) - 500;
+        const int count = static_cast<int>(random() % 70000);
+        w.makeBlock(block, begin, count);
+        ASSERT_TRUE(check(block, begin)) << begin << " + " << count;
+        const int f = static_cast<int>(random() % kLong);
+        ASSERT_EQ(w.getSample(f), sumAt(f)) << f;
+    }
+
+    std::vector<short> direct(2 * 100);
+    w.ReadDirectly(direct.data(), 400000, 100);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(direct[2 * i], leftAt(400000 + i));
+        EXPECT_EQ(direct[2 * i + 1], rightAt(400000 + i));
+    }
+    w.ReadDirectly(direct.data(), kLong - 50, 100);
+    EXPECT_EQ(direct[2 * 49], leftAt(kLong - 1));
+    EXPECT_EQ(direct[2 * 50], 0);  // past the end
+}
+
+// A file at another rate comes at the target rate.
+TEST_F(HwavTest, ResamplesToTheTargetRate)
+{
+    const std::string path = dir + "tone44.wav";
+    ASSERT_TRUE(ruvo::test::writeWav16(path, 44100, 1, 44100, [](int f, int) {
+        return static_cast<short>(std::lround(10000 * std::sin(2 * M_PI * 300.0 * f / 44100)));
+    }));
+    hwav w(22050);
+    ASSERT_EQ(w.readWave(path), 0);
+    EXPECT_NEAR(w.length, 22050, 2);
+    std::vector<int> block;
+    w.makeBlock(block, 1000, 1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NEAR(block[i], 10000 * std::sin(2 * M_PI * 300.0 * (1000 + i) / 22050), 30) << i;
+}
+
+TEST_F(HwavTest, Selection)
+{
+    hwav w(22050);
+    w.setSelection(1000, -1);
+    EXPECT_EQ(w.selectionEnd, -1);
+    ASSERT_EQ(w.readWave(dir + "short.wav"), 0);
+    EXPECT_EQ(w.selectionBegin, 1000);
+    EXPECT_EQ(w.selectionEnd, 100000);
+    w.setSelection(5, 10);
+    EXPECT_EQ(w.selectionEnd, 10);
+    w.setSelection(0, -1);
+    EXPECT_EQ(w.selectionEnd, 100000);
+    w.closeWave();
+    EXPECT_FALSE(w.loaded);
+    EXPECT_EQ(w.length, 0);
+    std::vector<int> block;
+    w.makeBlock(block, 0, 4);
+    EXPECT_EQ(block, std::vector<int>(4, 0));
+}
+
+TEST_F(HwavTest, CopiesReadTheFileThemselves)
+{
+    const std::string path = dir + "copy.wav";
+    std::filesystem::copy_file(dir + "short.wav", path, std::filesystem::copy_options::overwrite_existing);
+    hwav w(22050);
+    w.setSelection(10, 20);
+    ASSERT_EQ(w.readWave(path), 0);
+    w.setStereoMode(hwav::chRight);
+
+    hwav copy(w);
+    EXPECT_TRUE(copy.loaded);
+    EXPECT_NE(copy.reader, w.reader);
+    EXPECT_EQ(copy.length, 100000);
+    EXPECT_EQ(copy.stereoMode, hwav::chRight);
+    EXPECT_EQ(copy.selectionBegin, 10);
+    EXPECT_EQ(copy.selectionEnd, 20);
+    EXPECT_EQ(copy.sourceName, path);
+    EXPECT_EQ(copy.getSample(99), rightAt(99));
+
+    hwav unloaded(8000);
+    hwav fromUnloaded(unloaded);
+    EXPECT_FALSE(fromUnloaded.loaded);
+    EXPECT_EQ(fromUnloaded.sampleRate, 8000);
+
+    std::filesystem::remove(path);
+    hwav target(22050);
+    try {
+        target = w;
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Audio file is no longer accessible");
+    }
+    EXPECT_FALSE(target.loaded);
+}
+
+TEST_F(HwavTest, FilesThatCannotBeReadGiveOne)
+{
+    ruvo::test::writeFile(dir + "text.wav", "no audio here");
+    std::filesystem::create_directories(dir + "folder");
+    for (const char* name : {"missing.wav", "text.wav", "folder"}) {
+        SCOPED_TRACE(name);
+        hwav w(22050);
+        EXPECT_EQ(w.readWave(dir + name), 1);
+        EXPECT_FALSE(w.loaded);
+        EXPECT_EQ(w.length, 0);
+        EXPECT_FALSE(w.reader->isOpen);
+    }
+    // A failed load after a good one leaves the object unloaded.
+    hwav w(22050);
+    ASSERT_EQ(w.readWave(dir + "short.wav"), 0);
+    EXPECT_EQ(w.readWave(dir + "missing.wav"), 1);
+    EXPECT_FALSE(w.loaded);
+    std::vector<int> block;
+    w.makeBlock(block, 0, 3);
+    EXPECT_EQ(block, std::vector<int>(3, 0));
+}
