@@ -281,9 +281,10 @@ void TransMid::convertBarsToTempoMap(const TBars& bars)
     mTempoMap.insertTempoItem({0, 0, s0});
     if (bars.empty())
         return;
-    // 120 ticks for a quarter-note beat, 60 for an eighth, 7.5 for a 64th.
-    const double ticksPerBeat = 480.0 / bars.metreDenominator;
-    if (!(ticksPerBeat > 0.0) || std::isinf(ticksPerBeat))
+    // 120 ticks for a quarter-note beat, 60 for an eighth. A metre without a
+    // beat of at least one tick (denominator 0 or above 480) gives no map.
+    const unsigned ticksPerBeat = bars.metreDenominator ? 480 / bars.metreDenominator : 0;
+    if (ticksPerBeat == 0)
         return;
     for (const TBar& bar : bars) {
         TBarBeatList beats;

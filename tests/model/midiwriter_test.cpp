@@ -424,3 +424,20 @@ TEST(MidiWriter, NotesOnTrackZeroKeepTheirTimesAcrossTempoChanges)
     EXPECT_NEAR(times[1].first, late, 92);
     EXPECT_NEAR(times[1].second, late + 8269, 92);
 }
+
+TEST(MidiWriter, MetreWithoutATickPerBeatKeepsTheDocumentTempo)
+{
+    // A denominator of 0 or above 480 gives beats shorter than a tick: the
+    // bars then make no tempo items (no division by zero).
+    for (unsigned down : {0u, 512u}) {
+        TNotes notes;
+        notes.bars.metreDenominator = down;
+        addBars(notes, 4, 44100);
+        notes.InsertNote(44100, 55125, 36, 0, 0, 1, 1);
+        TMIDIWriter writer(0, false, 4, 4, 500000);
+        TransMid conversion(notes, writer);
+        EXPECT_EQ(conversion.tempoMap().bySample().size(), 1u) << down;
+        EXPECT_EQ(writer.tempo, 500000u) << down;
+        EXPECT_EQ(conversion.tempoMap().convertSamplesToTicks(44100), 480) << down;
+    }
+}
