@@ -336,6 +336,8 @@ private:
                 callback_->audioDeviceIOCallbackWithContext(
                     inputPtrs.data(), static_cast<int>(inputPtrs.size()), outputPtrs.data(),
                     static_cast<int>(outputPtrs.size()), frames, {});
+                if (stopRequested_)
+                    return;  // stopped from inside the callback
             }
             if (sink_) {
                 for (int f = 0; f < frames; ++f)

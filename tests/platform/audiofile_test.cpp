@@ -348,3 +348,39 @@ TEST(AudioFile, Mp3LengthIsAnEstimate)
     EXPECT_EQ(file.read(buffer, frames), st::kOk);
     EXPECT_EQ(frames, 0u);
 }
+
+// Seeking inside a compressed file lands on the same samples a straight
+// read gives there (Vorbis decodes the first blocks after a seek slightly
+// differently: within 64 units; an offset of one frame would be hundreds).
+TEST(AudioFile, SeeksInCompressedFilesAreExact)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-seek-compressed");
+    const std::vector<short> written = referenceSamples(44100, 2, 44100);
+    struct Case { const char* name; bool lame; int format; int tolerance; };
+    const Case cases[] = {
+        {"s.flac", false, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},
+        {"s.ogg", false, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 64},
+        {"s.mp3", true, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name;
+        if (c.lame)
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(path, written, 44100, 2));
+        else
+            ASSERT_TRUE(ruvo::test::writeSndfile(path, written, 44100, 2, c.format));
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk);
+        const std::vector<short> all = readAll(file, 2);
+        ASSERT_GT(all.size(), 2u * 40000);
+        for (int at : {30000, 1234, 0, 20000}) {
+            ASSERT_EQ(file.seek(at), st::kOk);
+            std::vector<short> block(2 * 500);
+            std::uint32_t frames = 500;
+            ASSERT_EQ(file.read(block.data(), frames), st::kOk);
+            ASSERT_EQ(frames, 500u);
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_NEAR(block[i], all[2 * at + i], c.tolerance) << "seek to " << at << ", sample " << i;
+        }
+    }
+}
