@@ -1,0 +1,222 @@
+#include "foundation/help.h"
+
+#include "foundation/hfile.h"
+#include "foundation/systemfolders.h"
+#include "tests/support/test_util.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHelpContentWidget>
+#include <QHelpEngine>
+#include <QHelpEngineCore>
+#include <QHelpIndexModel>
+#include <QHelpIndexWidget>
+#include <QHelpSearchEngine>
+#include <QHelpSearchQueryWidget>
+#include <QKeyEvent>
+#include <QTextDocument>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kPrefix = QString::fromLatin1(Version::HelpURLPrefix);
+
+// Runs the event loop until `done` holds or the time is up.
+bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The collection the build made, beside the test executable.
+hfilename builtCollection()
+{
+    return hfilename::fromDirAndName(hfilename::fromDirAndSubDir(SystemFolders::getProgramBaseFolder(), "Help"),
+                                     Version::HelpCollectionName);
+}
+
+QString shownPage()
+{
+    return help::helpWindow()->browser()->source().toString();
+}
+
+}  // namespace
+
+TEST(Help, CollectionForTheInterfaceLanguage)
+{
+    const std::string dir = ruvo::test::scratchDir("help-shipped");
+    for (const char* name : {"ruvo.qhc", "ruvo_German.qhc", "ruvo_English.qhc"})
+        ruvo::test::writeFile(dir + name, "x");
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "ruvo.qhc"},
+        {"English", "ruvo.qhc"},  // even though a localised English one exists
+        {"German", "ruvo_German.qhc"},
+        {"French", "ruvo.qhc"},  // no localised collection
+    };
+    for (const auto& [language, expected] : cases)
+        EXPECT_EQ(help::chooseCollection(dir, language).str(), dir + expected) << language;
+}
+
+TEST(Help, UserCopyOutlivesTheShippedCollectionAndIsNeverReplaced)
+{
+    ASSERT_TRUE(hfile::exists(builtCollection())) << builtCollection().str();
+    const std::string shipped = ruvo::test::scratchDir("help-ship-copy");
+    const std::string builtDir = builtCollection().getDirectory().str();
+    std::filesystem::copy_file(builtDir + "ruvo.qhc", shipped + "ruvo_German.qhc");
+    std::filesystem::copy_file(builtDir + "ruvo.qch", shipped + "ruvo.qch");
+
+    const hfilename copy = help::prepareUserCollection(shipped + "ruvo_German.qhc");
+    EXPECT_EQ(copy.str(), SystemFolders::getSpecificSettingsFolder("Help").str() + "ruvo_German.qhc")
+        << "named after the chosen collection";
+    ASSERT_TRUE(hfile::exists(copy));
+
+    // The shipped collection goes away; help keeps working from the copy.
+    std::filesystem::remove(shipped + "ruvo_German.qhc");
+    {
+        QHelpEngineCore engine(copy.toQString());
+        ASSERT_TRUE(engine.setupData());
+        const QByteArray page = engine.fileData(QUrl(kPrefix + "quickstart.htm"));
+        EXPECT_TRUE(page.contains("<h1>Quick start</h1>")) << page.left(200).constData();
+    }
+
+    // An existing copy stays as it is.
+    const auto before = std::filesystem::last_write_time(copy.str());
+    const auto size = std::filesystem::file_size(copy.str());
+    std::filesystem::copy_file(builtDir + "ruvo.qhc", shipped + "ruvo_German.qhc");
+    EXPECT_EQ(help::prepareUserCollection(shipped + "ruvo_German.qhc"), copy);
+    EXPECT_EQ(std::filesystem::last_write_time(copy.str()), before);
+    EXPECT_EQ(std::filesystem::file_size(copy.str()), size);
+    std::filesystem::remove(copy.str());
+}
+
+TEST(Help, BrowserWithoutEngineLoadsNoHelpPages)
+{
+    THelpBrowserWidget browser;
+    EXPECT_FALSE(browser.loadResource(QTextDocument::HtmlResource, QUrl(kPrefix + "index.htm")).isValid());
+}
+
+TEST(Help, WindowOpensTopicsFromNamesWidgetsAndLinks)
+{
+    help::showHelp(QStringLiteral("quickstart"));
+    THelpWindow* window = help::helpWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(window->windowTitle(), QString("RUVO Help System"));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_EQ(shownPage(), kPrefix + "quickstart.htm");
+    EXPECT_TRUE(window->browser()->toPlainText().contains("Quick start"));
+    EXPECT_TRUE(hfile::exists(hfilename::fromDirAndName(SystemFolders::getSpecificSettingsFolder("Help"),
+                                                        Version::HelpCollectionName)));
+
+    // Rich-text links, with and without an extension.
+    help::THelpHandler handler;
+    for (const char* link : {"chm:settingrecognitionparameters", "chm:settingrecognitionparameters.htm",
+                             "chm:settingrecognitionparameters.html"}) {
+        help::showHelp(QStringLiteral("index"));
+        handler.showHelpUrl(QUrl(QString::fromLatin1(link)));
+        EXPECT_EQ(shownPage(), kPrefix + "settingrecognitionparameters.htm") << link;
+    }
+    EXPECT_TRUE(window->browser()->toPlainText().contains("Choose the method"));
+
+    // Through the toolkit, as rich-text labels open them.
+    help::registerHelpUrlScheme();
+    help::registerHelpUrlScheme();
+    EXPECT_TRUE(QDesktopServices::openUrl(QUrl("chm:progresswindow")));
+    EXPECT_EQ(shownPage(), kPrefix + "progresswindow.htm");
+
+    // A widget names its topic; one without a topic leaves the page.
+    QWidget plain;
+    help::showHelp(&plain);
+    EXPECT_EQ(shownPage(), kPrefix + "progresswindow.htm");
+    QWidget dialog;
+    dialog.setProperty("HelpContext", QStringLiteral("quickstart"));
+    help::showHelp(&dialog);
+    EXPECT_EQ(shownPage(), kPrefix + "quickstart.htm");
+    EXPECT_EQ(help::helpWindow(), window) << "one window for the whole run";
+
+    // Minimised, then asked again: restored and still maximised.
+    window->showMinimized();
+    help::showHelp(QString());
+    EXPECT_FALSE(window->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
+
+    // Escape only hides; the next request shows the same window and panes.
+    QHelpContentWidget* contents = window->helpEngine()->contentWidget();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(window, &escape);
+    EXPECT_FALSE(window->isVisible());
+    help::showHelp(QStringLiteral("index"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->helpEngine()->contentWidget(), contents);
+    EXPECT_TRUE(contents->isVisibleTo(window));
+    EXPECT_EQ(shownPage(), kPrefix + "index.htm");
+
+    // On Top: the hint is set and the window stays shown.
+    window->on_OnTopCBox_clicked(true);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->isVisible());
+    window->on_OnTopCBox_clicked(false);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(window->isVisible());
+
+    help::cleanup();
+    EXPECT_EQ(help::helpWindow(), nullptr);
+}
+
+TEST(Help, ContentsIndexAndSearchWork)
+{
+    help::showHelp(QStringLiteral("index"));
+    THelpWindow* window = help::helpWindow();
+    ASSERT_NE(window, nullptr);
+    QHelpEngine* engine = window->helpEngine();
+
+    // The contents tree shows its top entry's children after half a second.
+    QHelpContentWidget* contents = engine->contentWidget();
+    ASSERT_TRUE(waitFor([&] { return contents->model() && contents->model()->rowCount() > 0; }));
+    const QModelIndex top = contents->model()->index(0, 0);
+    EXPECT_EQ(contents->model()->rowCount(top), 3);
+    ASSERT_TRUE(waitFor([&] { return contents->isExpanded(top); }, 3000));
+
+    // Choosing an entry opens its page.
+    emit contents->linkActivated(QUrl(kPrefix + "quickstart.htm"));
+    EXPECT_EQ(shownPage(), kPrefix + "quickstart.htm");
+
+    // The index knows the keywords; activating one opens its page.
+    QHelpIndexWidget* index = engine->indexWidget();
+    ASSERT_TRUE(waitFor([&] { return index->model()->rowCount() > 0; }));
+    index->filterIndices(QStringLiteral("tuning"));
+    ASSERT_TRUE(waitFor([&] { return index->model()->rowCount() > 0; }));
+    index->setCurrentIndex(index->model()->index(0, 0));
+    index->activateCurrentItem();
+    EXPECT_EQ(shownPage(), kPrefix + "settingrecognitionparameters.htm");
+
+    // Full-text search through the query widget's request.
+    QHelpSearchEngine* search = engine->searchEngine();
+    bool finished = false;
+    QObject::connect(search, &QHelpSearchEngine::searchingFinished, [&](int) { finished = true; });
+    ASSERT_TRUE(waitFor([&] {
+        if (!finished) {
+            search->queryWidget()->setSearchInput(QStringLiteral("vibrato"));
+            emit search->queryWidget()->search();
+        }
+        return finished && search->searchResultCount() > 0;
+    }, 20000));
+    const QVector<QHelpSearchResult> results = search->searchResults(0, 10);
+    ASSERT_FALSE(results.isEmpty());
+    EXPECT_EQ(results.first().url().toString(), kPrefix + "settingrecognitionparameters.htm");
+
+    help::cleanup();
+}
