@@ -264,8 +264,11 @@ TEST_F(HwavTest, CopiesReadTheFileThemselves)
 TEST_F(HwavTest, FilesThatCannotBeReadGiveOne)
 {
     ruvo::test::writeFile(dir + "text.wav", "no audio here");
+    ruvo::test::writeFile(dir + "empty.wav", "");
+    const std::vector<char> good = ruvo::test::readFile(dir + "short.wav");
+    ruvo::test::writeFile(dir + "header-cut.wav", std::string(good.begin(), good.begin() + 30));
     std::filesystem::create_directories(dir + "folder");
-    for (const char* name : {"missing.wav", "text.wav", "folder"}) {
+    for (const char* name : {"missing.wav", "text.wav", "empty.wav", "header-cut.wav", "folder"}) {
         SCOPED_TRACE(name);
         hwav w(22050);
         EXPECT_EQ(w.readWave(dir + name), 1);
@@ -281,4 +284,22 @@ TEST_F(HwavTest, FilesThatCannotBeReadGiveOne)
     std::vector<int> block;
     w.makeBlock(block, 0, 3);
     EXPECT_EQ(block, std::vector<int>(3, 0));
+}
+
+// A WAV whose data stops early loads what is there: the length is what was
+// read, not what the header promised.
+TEST_F(HwavTest, TruncatedDataLoadsWhatIsThere)
+{
+    const std::vector<char> good = ruvo::test::readFile(dir + "long.wav");
+    const std::size_t frames = 200000;
+    ruvo::test::writeFile(dir + "long-cut.wav", std::string(good.begin(), good.begin() + 46 + 4 * frames + 3));
+    hwav w(22050);
+    ASSERT_EQ(w.readWave(dir + "long-cut.wav"), 0);
+    EXPECT_EQ(w.length, static_cast<int>(frames));
+    std::vector<int> block;
+    w.makeBlock(block, static_cast<int>(frames) - 100, 200);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(block[i], sumAt(static_cast<int>(frames) - 100 + i));
+    for (int i = 100; i < 200; ++i)
+        ASSERT_EQ(block[i], 0);
 }
