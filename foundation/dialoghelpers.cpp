@@ -1,0 +1,46 @@
+#include "foundation/dialoghelpers.h"
+
+#include <QAbstractButton>
+#include <QDialog>
+
+#include "foundation/help.h"
+
+namespace gui::dialogs {
+
+void setFixedNoHints(QWidget* widget)
+{
+    const QRect geometry = widget->geometry();
+    widget->setFixedSize(geometry.width(), geometry.height());
+    widget->setWindowFlags(widget->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+}
+
+int executeAsModal(QDialog* dialog)
+{
+    const Qt::WindowModality modality = dialog->windowModality();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->exec();
+    dialog->setWindowModality(modality);
+    return dialog->result();
+}
+
+void makeModal(QWidget* widget, bool on)
+{
+    widget->setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+void setHelpButton(QDialog* dialog, QAbstractButton* help)
+{
+    if (help)
+        QObject::connect(help, &QAbstractButton::clicked, dialog, [dialog] { help::showHelp(dialog); });
+}
+
+void setBasicButtons(QDialog* dialog, QAbstractButton* ok, QAbstractButton* cancel, QAbstractButton* help)
+{
+    if (ok)
+        QObject::connect(ok, &QAbstractButton::clicked, dialog, &QDialog::accept);
+    if (cancel)
+        QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    setHelpButton(dialog, help);
+}
+
+}  // namespace gui::dialogs

@@ -1,0 +1,26 @@
+// Steps every dialog of the program repeats: fixing its size, running it
+// application-modal, wiring its OK, Cancel and Help buttons. GUI thread.
+#pragma once
+
+class QAbstractButton;
+class QDialog;
+class QWidget;
+
+namespace gui::dialogs {
+
+// Fixes the widget at its present size and removes the title bar's
+// context-help button. Called after the generated set-up, before the first
+// show (changing window flags hides a shown window).
+void setFixedNoHints(QWidget* widget);
+// Runs the dialog application-modal and restores its own modality
+// afterwards; the dialog's result code (accepted 1, rejected 0).
+int executeAsModal(QDialog* dialog);
+// Application-modal when `on`, non-modal otherwise.
+void makeModal(QWidget* widget, bool on);
+// The Help button opens the topic of the dialog's "HelpContext" property.
+void setHelpButton(QDialog* dialog, QAbstractButton* help);
+// OK accepts, Cancel rejects, Help opens the dialog's topic; a null button
+// is skipped.
+void setBasicButtons(QDialog* dialog, QAbstractButton* ok, QAbstractButton* cancel, QAbstractButton* help);
+
+}  // namespace gui::dialogs

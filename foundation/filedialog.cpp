@@ -1,0 +1,114 @@
+#include "foundation/filedialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "foundation/shellservices.h"
+#include "foundation/translation.h"
+
+QString TFileDialog::mDefaultSaveDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+
+void TFileDialog::setNameFilters(const QStringList& filters)
+{
+    mFilters = filters.join(QStringLiteral(";;"));
+}
+
+QStringList TFileDialog::nameFilters() const
+{
+    return mFilters.split(QStringLiteral(";;"), Qt::KeepEmptyParts, Qt::CaseSensitive);
+}
+
+bool TFileDialog::exec()
+{
+    switch (mMode) {
+    case Save:
+        // Only "/" counts: a bare name goes into the default save folder.
+        if (!mStartPath.contains(QLatin1Char('/')))
+            mStartPath = QFileInfo(QDir(mDefaultSaveDirectory), mStartPath).filePath();
+        mSelectedFile = QFileDialog::getSaveFileName(mParent, mCaption, mStartPath, mFilters, nullptr,
+                                                     QFileDialog::Options());
+        if (!mSelectedFile.isEmpty())
+            mDefaultSaveDirectory = QFileInfo(mSelectedFile).absolutePath();
+        break;
+    case Open:
+        if (mMultiSelection) {
+            mSelectedFiles = QFileDialog::getOpenFileNames(mParent, mCaption, mStartPath, mFilters, nullptr,
+                                                           QFileDialog::Options());
+            mSelectedFile = mSelectedFiles.isEmpty() ? QString() : mSelectedFiles.first();
+        } else {
+            mSelectedFile = QFileDialog::getOpenFileName(mParent, mCaption, mStartPath, mFilters, nullptr,
+                                                         QFileDialog::Options());
+        }
+        if (!mSelectedFile.isEmpty())
+            mStartPath = QFileInfo(mSelectedFile).absolutePath();
+        break;
+    case SelectDir:
+        mSelectedFile = QFileDialog::getExistingDirectory(mParent, mCaption, mStartPath, QFileDialog::ShowDirsOnly);
+        break;
+    default:
+        mSelectedFile.clear();
+        break;
+    }
+    mSelectedFile = QDir::toNativeSeparators(mSelectedFile);
+    return !mSelectedFile.isEmpty();
+}
+
+namespace {
+
+TFileDialog* newDialog(QWidget* parent, const QString& caption, int mode)
+{
+    auto* dialog = new TFileDialog;
+    dialog->mParent = parent;
+    dialog->mCaption = caption;
+    dialog->mMode = mode;
+    return dialog;
+}
+
+}  // namespace
+
+TFileDialog* xInitSaveDialog(QWidget* parent, const QString& caption)
+{
+    return newDialog(parent, caption, TFileDialog::Save);
+}
+
+TFileDialog* xInitOpenDialog(QWidget* parent, const QString& caption)
+{
+    return newDialog(parent, caption, TFileDialog::Open);
+}
+
+TFileDialog* xInitSelectDirDialog(QWidget* parent, const QString& caption)
+{
+    return newDialog(parent, caption, TFileDialog::SelectDir);
+}
+
+namespace DialogFilters {
+
+// Defined before InitDialogFilters: constructed first, filled by it.
+QStringList BasicWave;
+QStringList AdvancedWave;
+QStringList RuvoFiles;
+QStringList Basic;
+QStringList AllSupported;
+QStringList SaveWave;
+
+TInitDialogFilters::TInitDialogFilters()
+{
+    BasicWave << QStringLiteral("WAVE & MP3 files (*.wav *.mp3)");
+    AdvancedWave << QStringLiteral("MPEG files (*.mp1 *.mp2 *.mp3 *.mpp)")
+                 << QStringLiteral("Audio Interchange File Format (*.aif *.aiff *.aifc)")
+                 << QStringLiteral("NeXT/Sun Format files (*.au *.snd)")
+                 << QStringLiteral("Berkeley/IRCAM/CARL Sound files (*.sf *.bicsf)")
+                 << QStringLiteral("Audio Visual Research  AVR format (*.avr)")
+                 << QStringLiteral("Amiga IFF/8SVX Interchangeable File Format (*.iff)");
+    RuvoFiles << QStringLiteral("MIDI Files (*.mid)");
+    Basic = BasicWave;
+    Basic << RuvoFiles << AdvancedWave;
+    AllSupported << QLL("All supported files", 11486) + TGenUtil::ExtractExtensions(Basic);
+    SaveWave << QStringLiteral("Wave Files (*.wav)") << QLL("All Files", 1407) + QStringLiteral(" (*.*)");
+}
+
+TInitDialogFilters InitDialogFilters;
+
+}  // namespace DialogFilters

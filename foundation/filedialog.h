@@ -1,0 +1,74 @@
+// The program's file and folder questions, and the file-type filters its
+// open and save dialogs offer. GUI thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// A file or folder question kept between uses: its kind, caption, filters,
+// start folder and last answer. Users set the start path (and the multiple
+// selection flag) before exec and read the answer after it.
+class TFileDialog
+{
+public:
+    enum Mode { SelectDir = 0, Open = 1, Save = 2 };
+
+    // Before exec: the folder to start in, or (save) the proposed file name
+    // with or without folder. After an open that chose a file: its folder.
+    QString mStartPath;
+    // The filter texts joined with ";;".
+    QString mFilters;
+    // The answer, with native separators; empty after Cancel. With multiple
+    // selection, the first chosen file.
+    QString mSelectedFile;
+    // The answer of multiple selection, as the toolkit gives it.
+    QStringList mSelectedFiles;
+    QWidget* mParent = nullptr;
+    QString mCaption;
+    int mMode = Open;
+    // Open mode only: several files may be chosen.
+    bool mMultiSelection = false;
+
+    // Where save questions start when the proposed name has no folder: the
+    // user's documents folder at start, then the folder of every file a
+    // save question returned.
+    static QString mDefaultSaveDirectory;
+
+    void setNameFilters(const QStringList& filters);
+    // mFilters split at ";;", empty parts kept ("" gives one empty entry).
+    QStringList nameFilters() const;
+    // Asks; true when the user chose something.
+    bool exec();
+};
+
+// New questions of each kind; the caller owns them.
+TFileDialog* xInitSaveDialog(QWidget* parent, const QString& caption);
+TFileDialog* xInitOpenDialog(QWidget* parent, const QString& caption);
+TFileDialog* xInitSelectDirDialog(QWidget* parent, const QString& caption);
+
+// Filter texts "description (patterns)", built once when the program starts
+// (in the interface language of that moment).
+namespace DialogFilters {
+
+extern QStringList BasicWave;
+extern QStringList AdvancedWave;
+extern QStringList RuvoFiles;
+// BasicWave, RuvoFiles, AdvancedWave.
+extern QStringList Basic;
+// "All supported files" followed by every pattern of Basic.
+extern QStringList AllSupported;
+extern QStringList SaveWave;
+
+class TInitDialogFilters
+{
+public:
+    TInitDialogFilters();
+};
+extern TInitDialogFilters InitDialogFilters;
+
+// Appended by dialogs to their own lists.
+const QString AllFilesFilter = QStringLiteral("All files (*.*)");
+
+}  // namespace DialogFilters

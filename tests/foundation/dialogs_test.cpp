@@ -1,0 +1,304 @@
+#include "foundation/dialoghelpers.h"
+#include "foundation/filedialog.h"
+#include "foundation/help.h"
+
+#include "foundation/shellservices.h"
+#include "tests/support/test_util.h"
+
+#include <functional>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using ruvo::test::scratchDir;
+using ruvo::test::writeFile;
+
+// What a file dialog showed when it came up.
+struct Shown
+{
+    QString directory;
+    QStringList selected;
+    QStringList nameFilters;
+    QString title;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    bool showDirsOnly = false;
+    bool found = false;
+};
+
+// Answers the next modal file dialog: records what it shows, then `act`s on
+// it (select and accept, or reject). Polls, because the toolkit's static
+// functions make the dialog inside their own event loop.
+void answerNextFileDialog(Shown& shown, std::function<void(QFileDialog*)> act)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &shown, act] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        shown.found = true;
+        shown.directory = dialog->directory().absolutePath();
+        shown.selected = dialog->selectedFiles();
+        shown.nameFilters = dialog->nameFilters();
+        shown.title = dialog->windowTitle();
+        shown.fileMode = dialog->fileMode();
+        shown.showDirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
+        act(dialog);
+    });
+    timer->start();
+}
+
+std::function<void(QFileDialog*)> choose(const QStringList& files)
+{
+    return [files](QFileDialog* dialog) {
+        QStringList quoted;
+        for (const QString& file : files)
+            quoted << '"' + QFileInfo(file).fileName() + '"';
+        dialog->setDirectory(QFileInfo(files.first()).absolutePath());
+        if (files.size() == 1)
+            dialog->selectFile(QFileInfo(files.first()).fileName());
+        else
+            dialog->selectFile(quoted.join(' '));
+        static_cast<QDialog*>(dialog)->accept();
+    };
+}
+
+void cancel(QFileDialog* dialog)
+{
+    dialog->reject();
+}
+
+QString noSlash(const std::string& dir)
+{
+    return QString::fromStdString(dir).chopped(1);
+}
+
+}  // namespace
+
+TEST(DialogFilters, ListsBuiltAtStart)
+{
+    using namespace DialogFilters;
+    EXPECT_EQ(BasicWave, QStringList{"WAVE & MP3 files (*.wav *.mp3)"});
+    EXPECT_EQ(AdvancedWave, (QStringList{"MPEG files (*.mp1 *.mp2 *.mp3 *.mpp)",
+                                         "Audio Interchange File Format (*.aif *.aiff *.aifc)",
+                                         "NeXT/Sun Format files (*.au *.snd)",
+                                         "Berkeley/IRCAM/CARL Sound files (*.sf *.bicsf)",
+                                         "Audio Visual Research  AVR format (*.avr)",
+                                         "Amiga IFF/8SVX Interchangeable File Format (*.iff)"}));
+    EXPECT_EQ(RuvoFiles, QStringList{"MIDI Files (*.mid)"});
+    ASSERT_EQ(Basic.size(), 8);
+    EXPECT_EQ(Basic.first(), BasicWave.first());
+    EXPECT_EQ(Basic.at(1), RuvoFiles.first());
+    EXPECT_EQ(Basic.mid(2), AdvancedWave);
+    EXPECT_EQ(AllSupported, QStringList{"All supported files(*.wav *.mp3 *.mid *.mp1 *.mp2 *.mp3 *.mpp *.aif "
+                                        "*.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff)"});
+    EXPECT_EQ(SaveWave, (QStringList{"Wave Files (*.wav)", "All Files (*.*)"}));
+    EXPECT_EQ(AllFilesFilter, QString("All files (*.*)"));
+}
+
+TEST(FileDialog, NameFiltersRoundTrip)
+{
+    TFileDialog dialog;
+    EXPECT_EQ(dialog.nameFilters(), QStringList{""}) << "an empty filter text is one empty entry";
+    const QStringList filters = {"Wave Files (*.wav)", "", "All Files (*.*)"};
+    dialog.setNameFilters(filters);
+    EXPECT_EQ(dialog.mFilters, QString("Wave Files (*.wav);;;;All Files (*.*)"));
+    EXPECT_EQ(dialog.nameFilters(), filters);
+}
+
+TEST(FileDialog, MadeByKind)
+{
+    QWidget parent;
+    const std::pair<TFileDialog* (*)(QWidget*, const QString&), int> makers[] = {
+        {xInitSelectDirDialog, 0}, {xInitOpenDialog, 1}, {xInitSaveDialog, 2}};
+    for (const auto& [make, mode] : makers) {
+        std::unique_ptr<TFileDialog> dialog(make(&parent, "Caption"));
+        EXPECT_EQ(dialog->mMode, mode);
+        EXPECT_EQ(dialog->mParent, &parent);
+        EXPECT_EQ(dialog->mCaption, QString("Caption"));
+        EXPECT_TRUE(dialog->mStartPath.isEmpty() && dialog->mFilters.isEmpty() &&
+                    dialog->mSelectedFile.isEmpty() && dialog->mSelectedFiles.isEmpty());
+        EXPECT_FALSE(dialog->mMultiSelection);
+    }
+}
+
+TEST(FileDialog, SaveStartsInTheLastSaveFolder)
+{
+    EXPECT_TRUE(QDir::isAbsolutePath(TFileDialog::mDefaultSaveDirectory)) << "the documents folder at start";
+    const std::string first = scratchDir("save-first");
+    const std::string second = scratchDir("save-second");
+    TFileDialog::mDefaultSaveDirectory = noSlash(first);
+
+    std::unique_ptr<TFileDialog> dialog(xInitSaveDialog(nullptr, "Save Audio as Wave (Uncompressed)"));
+    dialog->setNameFilters(DialogFilters::SaveWave);
+
+    // A bare name goes into the default folder.
+    dialog->mStartPath = "take1.wav";
+    Shown shown;
+    answerNextFileDialog(shown, choose({QString::fromStdString(second) + "chosen.wav"}));
+    ASSERT_TRUE(dialog->exec());
+    ASSERT_TRUE(shown.found);
+    EXPECT_EQ(shown.directory, noSlash(first));
+    EXPECT_EQ(shown.selected.value(0), QString::fromStdString(first) + "take1.wav");
+    EXPECT_EQ(shown.nameFilters, DialogFilters::SaveWave);
+    EXPECT_EQ(shown.title, QString("Save Audio as Wave (Uncompressed)"));
+    EXPECT_EQ(dialog->mSelectedFile, QString::fromStdString(second) + "chosen.wav");
+    EXPECT_EQ(TFileDialog::mDefaultSaveDirectory, noSlash(second)) << "follows the last save";
+
+    // The next bare name starts there; Cancel changes nothing.
+    dialog->mStartPath = "take2.wav";
+    answerNextFileDialog(shown, cancel);
+    EXPECT_FALSE(dialog->exec());
+    EXPECT_EQ(shown.directory, noSlash(second));
+    EXPECT_TRUE(dialog->mSelectedFile.isEmpty());
+    EXPECT_EQ(TFileDialog::mDefaultSaveDirectory, noSlash(second));
+
+    // A start path with a folder is used as it is.
+    dialog->mStartPath = QString::fromStdString(first) + "take3.wav";
+    answerNextFileDialog(shown, cancel);
+    EXPECT_FALSE(dialog->exec());
+    EXPECT_EQ(shown.directory, noSlash(first));
+    EXPECT_EQ(dialog->mStartPath, QString::fromStdString(first) + "take3.wav");
+    EXPECT_EQ(TFileDialog::mDefaultSaveDirectory, noSlash(second));
+}
+
+TEST(FileDialog, OpenRemembersTheFolderOfTheChosenFile)
+{
+    const std::string music = scratchDir("music");
+    const std::string other = scratchDir("other");
+    for (const char* name : {"a.wav", "b.wav", "c.mp3"})
+        writeFile(music + name, "x");
+
+    std::unique_ptr<TFileDialog> dialog(xInitOpenDialog(nullptr, QString()));
+    dialog->setNameFilters(DialogFilters::AllSupported + DialogFilters::Basic);
+    dialog->mStartPath = QString::fromStdString(other);
+    Shown shown;
+    answerNextFileDialog(shown, choose({QString::fromStdString(music) + "a.wav"}));
+    ASSERT_TRUE(dialog->exec());
+    EXPECT_EQ(shown.directory, noSlash(other));
+    EXPECT_EQ(shown.fileMode, QFileDialog::ExistingFile);
+    EXPECT_EQ(dialog->mSelectedFile, QString::fromStdString(music) + "a.wav");
+    EXPECT_EQ(dialog->mStartPath, noSlash(music));
+
+    // The next open starts there; Cancel keeps the start path.
+    answerNextFileDialog(shown, cancel);
+    EXPECT_FALSE(dialog->exec());
+    EXPECT_EQ(shown.directory, noSlash(music));
+    EXPECT_TRUE(dialog->mSelectedFile.isEmpty());
+    EXPECT_EQ(dialog->mStartPath, noSlash(music));
+
+    // Several files: all of them, the first as the selected file.
+    dialog->mMultiSelection = true;
+    dialog->mStartPath = QString::fromStdString(other);
+    const QStringList three = {QString::fromStdString(music) + "a.wav", QString::fromStdString(music) + "b.wav",
+                               QString::fromStdString(music) + "c.mp3"};
+    answerNextFileDialog(shown, [&](QFileDialog* d) {
+        d->setNameFilter("All (*)");
+        choose(three)(d);
+    });
+    ASSERT_TRUE(dialog->exec());
+    EXPECT_EQ(shown.fileMode, QFileDialog::ExistingFiles);
+    QStringList got = dialog->mSelectedFiles;
+    got.sort();
+    EXPECT_EQ(got, three);
+    EXPECT_EQ(dialog->mSelectedFile, dialog->mSelectedFiles.first());
+    EXPECT_EQ(dialog->mStartPath, noSlash(music));
+}
+
+TEST(FileDialog, FolderQuestionKeepsItsStartPath)
+{
+    const std::string base = scratchDir("folders");
+    QDir(QString::fromStdString(base)).mkdir("Output");
+    std::unique_ptr<TFileDialog> dialog(xInitSelectDirDialog(nullptr, "Select Output Directory"));
+    dialog->mStartPath = QString::fromStdString(base);
+    Shown shown;
+    answerNextFileDialog(shown, [&](QFileDialog* d) {
+        d->selectFile(QString::fromStdString(base) + "Output");
+        static_cast<QDialog*>(d)->accept();
+    });
+    ASSERT_TRUE(dialog->exec());
+    EXPECT_EQ(shown.directory, noSlash(base));
+    EXPECT_TRUE(shown.showDirsOnly);
+    EXPECT_EQ(dialog->mSelectedFile, QString::fromStdString(base) + "Output");
+    EXPECT_EQ(dialog->mStartPath, QString::fromStdString(base));
+}
+
+TEST(DialogHelpers, ModalityAndSize)
+{
+    QDialog dialog;
+    dialog.resize(321, 123);
+    dialog.setWindowFlags(dialog.windowFlags() | Qt::WindowContextHelpButtonHint);
+    gui::dialogs::setFixedNoHints(&dialog);
+    EXPECT_EQ(dialog.minimumSize(), QSize(321, 123));
+    EXPECT_EQ(dialog.maximumSize(), QSize(321, 123));
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+
+    gui::dialogs::makeModal(&dialog, true);
+    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+    gui::dialogs::makeModal(&dialog, false);
+    EXPECT_EQ(dialog.windowModality(), Qt::NonModal);
+
+    // Runs application-modal, then non-modal again; the result code comes back.
+    Qt::WindowModality during = Qt::NonModal;
+    QTimer::singleShot(0, &dialog, [&] {
+        during = dialog.windowModality();
+        dialog.accept();
+    });
+    EXPECT_EQ(gui::dialogs::executeAsModal(&dialog), 1);
+    EXPECT_EQ(during, Qt::ApplicationModal);
+    EXPECT_EQ(dialog.windowModality(), Qt::NonModal);
+
+    dialog.setWindowModality(Qt::WindowModal);
+    QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
+    EXPECT_EQ(gui::dialogs::executeAsModal(&dialog), 0);
+    EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+}
+
+TEST(DialogHelpers, ButtonsAcceptRejectAndOpenTheDialogsTopic)
+{
+    QDialog dialog;
+    dialog.setProperty("HelpContext", QStringLiteral("quickstart"));
+    QPushButton ok, cancel, helpButton;
+    gui::dialogs::setBasicButtons(&dialog, &ok, &cancel, &helpButton);
+
+    QTimer::singleShot(0, &ok, &QPushButton::click);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    QTimer::singleShot(0, &cancel, &QPushButton::click);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+
+    helpButton.click();
+    ASSERT_NE(help::helpWindow(), nullptr);
+    EXPECT_EQ(help::helpWindow()->browser()->source().toString(),
+              QString::fromLatin1(Version::HelpURLPrefix) + "quickstart.htm");
+
+    // Without an OK button, Cancel and Help are still wired.
+    QDialog second;
+    second.setProperty("HelpContext", QStringLiteral("progresswindow"));
+    QPushButton cancel2, help2;
+    gui::dialogs::setBasicButtons(&second, nullptr, &cancel2, &help2);
+    QTimer::singleShot(0, &cancel2, &QPushButton::click);
+    EXPECT_EQ(second.exec(), QDialog::Rejected);
+    help2.click();
+    EXPECT_EQ(help::helpWindow()->browser()->source().toString(),
+              QString::fromLatin1(Version::HelpURLPrefix) + "progresswindow.htm");
+
+    // The Help button alone.
+    QDialog third;
+    third.setProperty("HelpContext", QStringLiteral("settingrecognitionparameters"));
+    QPushButton help3;
+    gui::dialogs::setHelpButton(&third, &help3);
+    help3.click();
+    EXPECT_EQ(help::helpWindow()->browser()->source().toString(),
+              QString::fromLatin1(Version::HelpURLPrefix) + "settingrecognitionparameters.htm");
+    help::cleanup();
+}
