@@ -1,0 +1,185 @@
+#include "foundation/longoperationform.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QStyle>
+#include <QTimer>
+
+#include "foundation/appservices.h"
+#include "foundation/dialoghelpers.h"
+#include "foundation/drawing.h"
+#include "foundation/longoperation.h"
+#include "foundation/progress.h"
+#include "foundation/translation.h"
+#include "ui_longoperationform.h"
+
+namespace {
+constexpr int kGuiTimerMs = 50;
+constexpr int kInfoIconSize = 32;
+}  // namespace
+
+TLongOperationForm::TLongOperationForm(QWidget* parent)
+    : QDialog(parent), ui(new Ui::TiLongOperationForm), guiTimer(new QTimer(this))
+{
+    ui->setupUi(this);
+    setWindowIcon(QApplication::windowIcon());
+    ui->InfoIconLabel->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(kInfoIconSize, kInfoIconSize));
+    gui::dialogs::setFixedNoHints(this);
+    connect(guiTimer, &QTimer::timeout, this, &TLongOperationForm::onGUITimer);
+    connect(ui->btnPause, &QPushButton::clicked, this, &TLongOperationForm::onPauseBtnClicked);
+    guiTimer->setInterval(kGuiTimerMs);
+
+    // From now on computations check Pause and Cancel of the current long
+    // operation instead of the global context's own flag.
+    ProgressMeter::GlobalContext.cancelCheck = DefaultCancelChecker;
+}
+
+TLongOperationForm::~TLongOperationForm()
+{
+    // A run always joins its worker before it returns; this is only reached
+    // with a worker still going if the dialog is destroyed from inside a run.
+    if (worker.joinable())
+        worker.join();
+    {
+        std::lock_guard<std::mutex> lock(LongOperationCommentMutex);
+        if (iLongOperationForm == this)
+            iLongOperationForm = nullptr;
+    }
+    delete ui;
+}
+
+void TLongOperationForm::ProcessTask(TLongTask* t)
+{
+    if (task)
+        throw std::logic_error("A long operation is already running");
+
+    setWindowTitle(QString::fromStdString(t->title));
+    ui->btnPause->setText(QLL("Pause", 10157));
+
+    ui->CommentLabel->setText(QString::fromStdString(t->comment));
+    ui->LDescription->setText(QString::fromStdString(t->description));
+    ui->AdditionalInfoLabel->setText(QString::fromStdString(t->additionalInfo));
+    const bool info = !t->additionalInfo.empty();
+    ui->AdditionalInfoLabel->setVisible(info);
+    ui->DividerLine->setVisible(info);
+    ui->InfoIconLabel->setVisible(info);
+
+    // The size is fixed, so hidden rows leave their space empty; the layout
+    // is activated so that the labels have their widths before eliding.
+    adjustSize();
+    layout()->activate();
+    QTUtil::elideLabel(ui->CommentLabel, Qt::ElideMiddle);
+    QTUtil::elideLabel(ui->LDescription, Qt::ElideMiddle);
+
+    commentChanged = false;
+    task = t;
+
+    ProgressMeter::resetProgress();
+    ui->btnCancel->setEnabled(true);
+    ui->ProgressBar->setValue(0);
+
+    CurrentLongTask = t;
+    t->form = this;
+
+    ++runSerial;
+    worker = std::thread(&TLongTask::_runthread, t);
+    guiTimer->start();
+
+    gui::dialogs::executeAsModal(this);
+
+    // The modal loop ends only through reject() after the worker has set
+    // `finished`, so this join does not wait for long.
+    worker.join();
+    Application::resetTitleBar();
+    guiTimer->stop();
+
+    struct RunEnd
+    {
+        TLongOperationForm* form;
+        ~RunEnd()
+        {
+            CurrentLongTask = nullptr;
+            form->task = nullptr;
+        }
+    };
+    {
+        RunEnd end{this};
+        t->finalize();
+    }
+
+    if (t->failed)
+        throw std::runtime_error(t->errorText);
+}
+
+void TLongOperationForm::setPaused(bool paused)
+{
+    if (task)
+        task->paused = paused;
+}
+
+void TLongOperationForm::resetState()
+{
+    ProgressMeter::resetProgress();
+    ui->btnCancel->setEnabled(true);
+    ui->ProgressBar->setValue(0);
+}
+
+void TLongOperationForm::reject()
+{
+    if (!task || task->finished) {
+        QDialog::reject();
+        return;
+    }
+    // The Pause button's text is left as it was.
+    task->canceled = true;
+    task->paused = false;
+    ui->btnCancel->setEnabled(false);
+}
+
+void TLongOperationForm::onGUITimer()
+{
+    if (!task)
+        return;
+    if (task->hasProgress()) {
+        const int meter = task->progressMeter();
+        const int maximum = task->progressMaximum();
+        Application::showProgressInTitleBar(meter * 100 / std::max(maximum, 1));
+        // Value before maximum: when the maximum is not yet the bar's
+        // range, the bar refuses a value outside it until the next tick.
+        ui->ProgressBar->setValue(meter);
+        ui->ProgressBar->setMaximum(maximum);
+    }
+    if (commentChanged) {
+        std::lock_guard<std::mutex> lock(LongOperationCommentMutex);
+        ui->CommentLabel->setText(pendingComment);
+        commentChanged = false;
+    }
+}
+
+void TLongOperationForm::onPauseBtnClicked()
+{
+    if (!task)
+        return;
+    const bool paused = !task->paused;
+    task->paused = paused;
+    ui->btnPause->setText(paused ? QLL("Resume", 10156) : QLL("Pause", 10157));
+}
+
+void TLongOperationForm::postWorkerEnd()
+{
+    // Called on the worker thread. runSerial was written before the worker
+    // started and does not change until it has been joined.
+    const std::uint64_t run = runSerial;
+    QMetaObject::invokeMethod(
+        this, [this, run] { onWorkerEnd(run); }, Qt::QueuedConnection);
+}
+
+void TLongOperationForm::onWorkerEnd(std::uint64_t run)
+{
+    if (run != runSerial || !task)
+        return;
+    reject();
+}

@@ -1,0 +1,69 @@
+// The modal progress dialog of long operations (see foundation/longoperation.h).
+//
+// Made once at start-up and kept hidden between runs. One run at a time:
+// ProcessTask starts the worker thread, polls the task every 50 ms while the
+// dialog is modal, and after the worker's posted end has closed the dialog it
+// joins the worker, finalises the task and rethrows its failure.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include <QDialog>
+#include <QString>
+
+class QTimer;
+class TLongTask;
+
+namespace Ui {
+class TiLongOperationForm;
+}
+
+class TLongOperationForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TLongOperationForm(QWidget* parent = nullptr);
+    ~TLongOperationForm() override;
+
+    // Runs the task behind the modal dialog; see the run's steps in the
+    // source. Throws std::runtime_error(errorText) when the task failed.
+    // GUI thread; refuses (std::logic_error) to start while a run is going.
+    void ProcessTask(TLongTask* task);
+
+    // Sets the running task's paused flag. Nothing in the program calls it.
+    void setPaused(bool paused);
+    // Global progress 0, Cancel enabled, bar 0. Nothing in the program calls it.
+    void resetState();
+
+public slots:
+    // Closes the dialog once the work has finished; before that it turns the
+    // request into a cancellation (Cancel disabled, pause cleared) and the
+    // dialog stays until the work notices it at its next cancel check.
+    void reject() override;
+    void onGUITimer();
+    void onPauseBtnClicked();
+
+private:
+    friend class TLongTask;
+    friend void SetLongOperationComment(const char*);
+
+    // Posted by the worker when its work has ended. `run` identifies the
+    // run it belongs to: an end that arrives after that run is over (the
+    // dialog was closed by a Cancel at the same moment, or the next run has
+    // started) is dropped.
+    void postWorkerEnd();
+    void onWorkerEnd(std::uint64_t run);
+
+    Ui::TiLongOperationForm* ui;
+    std::thread worker;
+    QTimer* guiTimer;
+    TLongTask* task = nullptr;
+    // Counts runs; written by the GUI thread before a worker starts.
+    std::uint64_t runSerial = 0;
+    // The comment sent by SetLongOperationComment, under
+    // LongOperationCommentMutex; `commentChanged` is tested without the lock.
+    QString pendingComment;
+    std::atomic<bool> commentChanged{false};
+};
