@@ -1,0 +1,466 @@
+#include "recognition/correlatordetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+template <class T>
+std::unique_ptr<T[]> allocate(int count)
+{
+    return std::unique_ptr<T[]>(new T[static_cast<std::size_t>(count > 0 ? count : 1)]());
+}
+
+// Step k resamples by 16382 / T_k, about a semitone below step k - 1
+// (16382 x 2^(k/12), rounded). One internal sample spans 16382 units of time.
+constexpr std::int32_t kUnit = 16382;
+constexpr std::int32_t kStep[TRealTimeCorr1::kSteps] = {16382, 17356, 18388, 19482, 20640, 21867,
+                                                        23168, 24545, 26005, 27551, 29189, 30925};
+constexpr int kOctaveSensorLag = 32;
+constexpr double kSemitone = 0.057762265046662;  // ln 2 / 12
+constexpr double kTwoPiA4 = 2764.601535159024;   // 2 pi 440
+// 16383^2 in single precision: input levels are mean squares relative to it.
+constexpr float kFullScaleEnergy = 268402688.0f;
+
+}  // namespace
+
+TRealTimeCorr1::TRealTimeCorr1(int sampleRate, int indexOfA4, int noteCount)
+    : noteCount_(noteCount), sampleRate_(sampleRate), frameLength_(sampleRate / 100), a4Index_(indexOfA4),
+      meter_(sampleRate, 1, 0.06f)
+{
+    const int c = noteCount_;
+    levels_ = allocate<float>(c);
+    states_ = allocate<bool>(c);
+    rt_ = allocate<float>(c);
+    peak2_ = allocate<bool>(c);
+    peak1_ = allocate<bool>(c);
+    peak0_ = allocate<bool>(c);
+    eqAmp_ = allocate<float>(c);
+    eqEnergy_ = allocate<float>(c);
+    meter_.SetEnabled(true);
+    meter_.Reset();
+
+    // Internal rate R' = u R, at least 44 kHz.
+    upsampling_ = sampleRate >= 44000 ? 1 : (44000 + sampleRate - 1) / sampleRate;
+    buildLadder(static_cast<int>(upsampling_ * sampleRate));
+
+    selectivity_ = 0.08;
+    decay_ = static_cast<float>(std::exp(-2.0 * M_PI * 0.08));
+    for (int t = 0; t < sensorCount_; ++t)
+        meanFactor_[t] = static_cast<float>(std::sqrt(0.3950774372357291 / lag_[t]));
+
+    const double K = kTwoPiA4 / sampleRate;
+    for (int i = 0; i < c; ++i) {
+        rt_[i] = static_cast<float>(0.1 + std::exp((i - a4Index_) * kSemitone) * K * (frameLength_ * 0.01 * K));
+        eqAmp_[i] = eqEnergy_[i] = 1.0f;
+    }
+    b_ = 0.8f / (static_cast<float>(frameLength_) / static_cast<float>(sampleRate) + 0.8f);
+    deviation_ = 0.0f;
+    absoluteGate_ = -1000.0f;
+    absoluteThreshold_ = 0.0f;
+    Reset();
+}
+
+TRealTimeCorr1::~TRealTimeCorr1() = default;
+
+// The sensors, in ascending pitch position: lags 31, 30, ... on the internal
+// signal up to just past the top note, then lag 32 on every (step, octave)
+// level down to just below note 0.
+void TRealTimeCorr1::buildLadder(int fastRate)
+{
+    struct Entry
+    {
+        int lag, step, octave;
+    };
+    std::map<double, Entry> ladder;
+    const double top = noteCount_ + 2;
+    for (int L = 31; L >= 2; --L) {
+        const double position = a4Index_ + 12.0 * std::log2(fastRate / (L * 440.0));
+        ladder.emplace(position, Entry{L, 0, 0});
+        if (position >= top)
+            break;
+    }
+    bool done = false;
+    for (int j = 0; j < kOctaves && !done; ++j)
+        for (int k = 0; k < kSteps; ++k) {
+            const double position =
+                a4Index_ + 12.0 * std::log2(static_cast<double>(fastRate) * kUnit
+                                            / (static_cast<double>(kStep[k]) * std::ldexp(1.0, j) * kOctaveSensorLag * 440.0));
+            ladder.emplace(position, Entry{kOctaveSensorLag, k, j});  // kept once per position
+            if (position <= -1.0) {
+                done = true;
+                break;
+            }
+        }
+    while (ladder.size() >= 2 && ladder.begin()->first < -1.0 && std::next(ladder.begin())->first < -1.0)
+        ladder.erase(ladder.begin());
+    while (ladder.size() >= 2 && std::prev(ladder.end())->first > top && std::prev(ladder.end(), 2)->first > top)
+        ladder.erase(std::prev(ladder.end()));
+
+    sensorCount_ = static_cast<int>(ladder.size());
+    const int n = sensorCount_;
+    lag_ = allocate<int>(n);
+    blockCountdown_ = allocate<std::uint32_t>(n);
+    position_ = allocate<float>(n);
+    output_ = allocate<float>(n);
+    corr_ = allocate<float>(n);
+    mean_ = allocate<float>(n);
+    energy_ = allocate<float>(n);
+    variance_ = allocate<float>(n);
+    accXY_ = allocate<std::int64_t>(n);
+    accX_ = allocate<std::int64_t>(n);
+    accXX_ = allocate<std::int64_t>(n);
+    meanFactor_ = allocate<float>(n);
+    maxDepth_ = 0;
+    int t = 0;
+    for (const auto& [position, entry] : ladder) {
+        lag_[t] = entry.lag;
+        position_[t] = static_cast<float>(position);
+        levelsTable_[entry.step][entry.octave].sensors.push_back(t);
+        maxDepth_ = std::max(maxDepth_, entry.octave);
+        ++t;
+    }
+    for (auto& row : levelsTable_)
+        for (tagLEVEL& level : row)
+            if (!level.sensors.empty()) {
+                level.top = lag_[level.sensors.front()];
+                level.history = allocate<std::int64_t>(level.top + 1);
+            }
+}
+
+// ---------------------------------------------------------------------------
+// Analysis
+
+void TRealTimeCorr1::OnDataReceived(void* data, unsigned long bytes)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const auto* samples = static_cast<const std::int16_t*>(data);
+    const unsigned long count = bytes / 2;
+    for (unsigned long i = 0; i < count; ++i)
+        processSample(samples[i]);
+}
+
+void TRealTimeCorr1::ProcessSample(long x)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    processSample(x);
+}
+
+void TRealTimeCorr1::processSample(long sample)
+{
+    const std::int16_t s16 = static_cast<std::int16_t>(sample);
+    meter_.OnDataReceived(&s16, 2);
+    const std::int64_t x = sample;
+    const std::int64_t u = upsampling_;
+    // Linear interpolation from the previous sample, truncated toward zero.
+    for (std::int64_t i = 1; i < u; ++i)
+        RepeateSample((u * previous_ + i * (x - previous_)) / u);
+    RepeateSample(x);
+    previous_ = x;
+    if (--frameCountdown_ == 0) {
+        FindPeak();
+        updateStates();
+        if (handler_)
+            handler_->OnFrameProcessed();
+        frameCountdown_ = frameLength_;
+    }
+}
+
+void TRealTimeCorr1::pushToLevel(tagLEVEL& level, std::int64_t x)
+{
+    if (!level.history)
+        return;
+    std::int64_t* h = level.history.get();
+    std::move_backward(h, h + level.top, h + level.top + 1);
+    h[0] = x;
+    for (int t : level.sensors)
+        ProcessSensorSample(x, t, h);
+}
+
+void TRealTimeCorr1::RepeateSample(std::int64_t x)
+{
+    pushToLevel(levelsTable_[0][0], x);
+    ProcessLevelSample(x, 0, 1);
+    // Each step-k sample is the mean of the input over its span of T_k units;
+    // the internal sample that straddles a boundary is split between two.
+    for (int k = 1; k < kSteps; ++k) {
+        const std::int32_t T = kStep[k];
+        const std::int32_t c = resamplerPhase_[k] + kUnit;
+        if (c < T) {
+            resamplerPhase_[k] = c;
+            resamplerAcc_[k] += static_cast<std::int32_t>(kUnit * x);
+        } else {
+            const std::int64_t e = (static_cast<std::int64_t>(T - resamplerPhase_[k]) * x + resamplerAcc_[k]) / T;
+            pushToLevel(levelsTable_[k][0], e);
+            ProcessLevelSample(e, k, 1);
+            resamplerPhase_[k] = c - T;
+            resamplerAcc_[k] = static_cast<std::int32_t>((c - T) * x);
+        }
+    }
+}
+
+void TRealTimeCorr1::ProcessTrackSample(std::int64_t x, int step)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (step < 0 || step >= kSteps)
+        return;
+    pushToLevel(levelsTable_[step][0], x);
+    ProcessLevelSample(x, step, 1);
+}
+
+// Level (k, j) carries sums (not means) of pairs of level (k, j - 1) samples.
+void TRealTimeCorr1::ProcessLevelSample(std::int64_t x, int step, int depth)
+{
+    tagLEVEL& level = levelsTable_[step][depth];
+    if (!level.pending) {
+        level.pendingSample = x;
+        level.pending = true;
+        return;
+    }
+    const std::int64_t s = x + level.pendingSample;
+    pushToLevel(level, s);
+    if (depth < maxDepth_)
+        ProcessLevelSample(s, step, depth + 1);
+    level.pending = false;
+}
+
+// Once per block of L samples: the squared correlation coefficient between
+// the level's signal and itself L samples earlier, from smoothed block sums.
+void TRealTimeCorr1::ProcessSensorSample(std::int64_t x, int t, const std::int64_t* history)
+{
+    const int L = lag_[t];
+    accXY_[t] += x * history[L];
+    accX_[t] += x;
+    accXX_[t] += x * x;
+    if (--blockCountdown_[t] != 0)
+        return;
+    const float pm = mean_[t];
+    corr_[t] = static_cast<float>(accXY_[t]) + decay_ * corr_[t];
+    mean_[t] = static_cast<float>(accX_[t]) * meanFactor_[t] + decay_ * mean_[t];
+    energy_[t] = static_cast<float>(accXX_[t]) + decay_ * energy_[t];
+    accXY_[t] = accX_[t] = accXX_[t] = 0;
+    const float pv = variance_[t];
+    variance_[t] = energy_[t] - mean_[t] * mean_[t];
+    float out = 0.0f;
+    const float pvv = pv * variance_[t];
+    if (pvv > 0.0f) {
+        const float d = corr_[t] - pm * mean_[t];
+        if (d > 0.0f && 2.0f * pvv > d * d)
+            out = d * d / pvv;
+    }
+    output_[t] = out;
+    blockCountdown_[t] = static_cast<std::uint32_t>(L);
+}
+
+void TRealTimeCorr1::FindPeak()
+{
+    const float* r = output_.get();
+    const int n = sensorCount_;
+    bool found = false;
+    float xv = 0.0f;
+    if (n >= 3) {
+        // Skip the active top of the ladder (short lags correlate for any
+        // low-pitched input) down to three silent sensors in a row.
+        int u = n - 2;
+        bool searching = true;
+        while (r[u - 1] != 0.0f || r[u] != 0.0f || r[u + 1] != 0.0f) {
+            if (u <= 1) {
+                searching = false;
+                break;
+            }
+            --u;
+        }
+        // Downward from there: the first strong local maximum is the pitch; a
+        // moderately strong one vetoes the frame.
+        for (u = u - 1; searching && u >= 1; --u) {
+            const float a = r[u - 1], b = r[u], c = r[u + 1];
+            if (!((b > a && b >= c) || (b >= a && b > c)))
+                continue;
+            const float x0 = position_[u - 1], x1 = position_[u], x2 = position_[u + 1];
+            const float w0 = a / ((x1 - x0) * (x2 - x0));
+            const float w1 = -b / ((x1 - x0) * (x2 - x1));
+            const float w2 = c / ((x2 - x0) * (x2 - x1));
+            const float W = w0 + w1 + w2;
+            const float vertex = (w0 * (x1 + x2) + w1 * (x0 + x2) + w2 * (x0 + x1)) / (2.0f * W);
+            const float value = w0 * (vertex - x1) * (vertex - x2) + w1 * (vertex - x0) * (vertex - x2)
+                                + w2 * (vertex - x0) * (vertex - x1);
+            if (value > 0.75f) {
+                found = true;
+                xv = vertex;
+                break;
+            }
+            if (value > 0.4f)
+                break;
+        }
+    }
+
+    const int c = noteCount_;
+    for (int i = 0; i < c; ++i)
+        peak0_[i] = false;
+    // Mean square of about the last 60 ms relative to 16383^2.
+    const float L = meter_.GetEnergy(0) * meter_.GetOneMinusDecay() / kFullScaleEnergy;
+    if (found) {
+        peakPosition_ = xv;
+        const int note = static_cast<int>(std::floor(xv - deviation_ + 0.5f));
+        if (note >= 0 && note < c) {
+            bool standing;
+            if (Equalizer.load(std::memory_order_relaxed)) {
+                levels_[note] = eqEnergy_[note] * L;
+                standing = !(levels_[note] < absoluteThreshold_);
+            } else {
+                levels_[note] = L;
+                standing = !(L < absoluteThreshold_);
+            }
+            if (autoTune_ && standing) {
+                S0_ = (xv - static_cast<float>(note)) * L + b_ * S0_;
+                S1_ = L + b_ * S1_;
+                if (S1_ > 1e-25f) {
+                    while (4.0f * S0_ > 3.0f * S1_)
+                        S0_ -= S1_;
+                    while (4.0f * S0_ < -3.0f * S1_)
+                        S0_ += S1_;
+                    deviation_ = S0_ / S1_;
+                }
+            }
+            if (Retrigger.load(std::memory_order_relaxed) && standing && L2_ > L && L2_ - L > L2_ * rt_[note])
+                standing = false;
+            if (standing)
+                peak0_[note] = true;
+        }
+    }
+    L2_ = L1_;
+    L1_ = L;
+}
+
+void TRealTimeCorr1::updateStates()
+{
+    for (int i = 0; i < noteCount_; ++i) {
+        if (states_[i]) {
+            if (!peak2_[i] && !peak1_[i] && !peak0_[i])
+                states_[i] = false;
+        } else if (peak0_[i]) {
+            states_[i] = true;
+        }
+        peak2_[i] = peak1_[i];
+        peak1_[i] = peak0_[i];
+    }
+}
+
+// ---------------------------------------------------------------------------
+// State and settings
+
+void TRealTimeCorr1::resetResonators()
+{
+    frameCountdown_ = frameLength_;
+    previous_ = 0;
+    L1_ = L2_ = 0.0f;
+    meter_.Reset();
+    for (int t = 0; t < sensorCount_; ++t) {
+        accXY_[t] = accX_[t] = accXX_[t] = 0;
+        corr_[t] = mean_[t] = energy_[t] = variance_[t] = output_[t] = 0.0f;
+        blockCountdown_[t] = static_cast<std::uint32_t>(lag_[t]);
+    }
+    for (int k = 0; k < kSteps; ++k)
+        resamplerPhase_[k] = resamplerAcc_[k] = 0;
+    for (auto& row : levelsTable_)
+        for (tagLEVEL& level : row) {
+            level.pending = false;
+            level.pendingSample = 0;
+            if (level.history)
+                std::fill(level.history.get(), level.history.get() + level.top + 1, 0);
+        }
+    for (int i = 0; i < noteCount_; ++i) {
+        levels_[i] = 0.0f;
+        peak0_[i] = peak1_[i] = peak2_[i] = states_[i] = false;
+    }
+}
+
+void TRealTimeCorr1::resetTuning()
+{
+    S1_ = 1.0f / (1.0f - b_);
+    S0_ = S1_ * deviation_;
+}
+
+void TRealTimeCorr1::Reset()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    resetResonators();
+    resetTuning();
+}
+
+void TRealTimeCorr1::ResetResonators()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    resetResonators();
+}
+
+void TRealTimeCorr1::ResetTuning()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    resetTuning();
+}
+
+void TRealTimeCorr1::SetNoteHandler(INoteHandler* handler)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    handler_ = handler;
+}
+
+void TRealTimeCorr1::SetAbsoluteGate(float dB)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    absoluteGate_ = dB;
+    absoluteThreshold_ = 4.0f * std::exp(dB / 4.3429f);
+}
+
+void TRealTimeCorr1::SetEqualizerKoeficient(int note, float gain)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (note < 0 || note >= noteCount_)
+        return;
+    eqAmp_[note] = gain;
+    eqEnergy_[note] = gain * gain;
+}
+
+void TRealTimeCorr1::SetOption_AutoTune(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (on && !autoTune_)
+        resetTuning();
+    autoTune_ = on;
+}
+
+void TRealTimeCorr1::SetFrequencyDeviation(float semitones)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    deviation_ = semitones;
+    S0_ = semitones * S1_;
+}
+
+void TRealTimeCorr1::SetSelectivity(const double& selectivity)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    selectivity_ = selectivity;
+    FindKoefSet();
+}
+
+void TRealTimeCorr1::FindKoefSet()
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const double decay = std::exp(-2.0 * M_PI * selectivity_);
+    decay_ = static_cast<float>(decay);
+    for (int t = 0; t < sensorCount_; ++t)
+        meanFactor_[t] = static_cast<float>(std::sqrt((1.0 - decay) / lag_[t]));
+}
+
+float TRealTimeCorr1::GetGeneralLatencyMlsc() const
+{
+    return static_cast<float>(frameLength_) * 1000.0f / static_cast<float>(sampleRate_) * 3.0f;
+}
+
+float TRealTimeCorr1::GetLatencyMlscForNote(int note) const
+{
+    const float perNote = 1.11565f / static_cast<float>(noteCount_);
+    return static_cast<float>(GetGeneralLatencyMlsc() + (noteCount_ - 1 - note) * static_cast<double>(perNote) / selectivity_);
+}
