@@ -105,6 +105,27 @@ constexpr int kExtFileInvalidOperationOrder = -66565;
 constexpr int kExtFileInvalidDataFormat = -66566;
 constexpr int kExtFileInvalidSeek = -66568;
 
+// --- MIDI (pal::midi; texts in MacUtils::getMIDIErrorText) -----------------
+// No client, or the layer is shutting down.
+constexpr int kMIDIInvalidClient = -10830;
+// The output or input port could not be created.
+constexpr int kMIDIInvalidPort = -10831;
+constexpr int kMIDIWrongEndpointType = -10832;
+constexpr int kMIDINoConnection = -10833;
+// The endpoint names no destination or source (gone, or never existed).
+constexpr int kMIDIUnknownEndpoint = -10834;
+constexpr int kMIDIUnknownProperty = -10835;
+constexpr int kMIDIWrongPropertyType = -10836;
+constexpr int kMIDINoCurrentSetup = -10837;
+// The sequencer refused the event (snd_seq_event_output_direct failed).
+constexpr int kMIDIMessageSendErr = -10838;
+// The sequencer could not be opened.
+constexpr int kMIDIServerStartErr = -10839;
+constexpr int kMIDISetupFormatErr = -10840;
+constexpr int kMIDIWrongThread = -10841;
+constexpr int kMIDIObjectNotFound = -10842;
+constexpr int kMIDIIDNotUnique = -10843;
+
 }  // namespace status
 
 // The program's text of an audio status: "" for 0, a fixed text for the

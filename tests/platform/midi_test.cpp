@@ -1,0 +1,92 @@
+// The MIDI layer on its virtual backend: destinations and sources with their
+// names, sends recorded and logged, input injected into connected ports.
+#include "platform/midi.h"
+#include "platform/status.h"
+
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace ruvo::test;
+namespace midi = pal::midi;
+
+TEST(PalMidi, VirtualEndpointsAndTheirNames)
+{
+    ASSERT_TRUE(midi::isVirtual());
+    EXPECT_EQ(midi::ensureClient(), 0);
+    EXPECT_EQ(midi::ensureOutputPort(), 0);
+    ASSERT_EQ(midi::destinationCount(), 2);
+    ASSERT_EQ(midi::sourceCount(), 1);
+    EXPECT_EQ(midi::destination(2), 0u);
+    EXPECT_EQ(midi::destination(-1), 0u);
+    EXPECT_EQ(midi::source(1), 0u);
+    midi::EndpointInfo info;
+    ASSERT_TRUE(midi::endpointInfo(midi::destination(1), info));
+    EXPECT_EQ(info.manufacturer + " " + info.model + " " + info.name, "Virtual MIDI Out 2");
+    ASSERT_TRUE(midi::endpointInfo(midi::source(0), info));
+    EXPECT_EQ(info.name, "In 1");
+    EXPECT_FALSE(midi::endpointInfo(0x12345, info));
+    EXPECT_TRUE(info.name.empty());
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NE(midi::destination(i), 0u);
+        EXPECT_NE(midi::destination(i), 0xFF00FF00u);
+    }
+}
+
+TEST(PalMidi, SendsAreRecordedInOrderAndLogged)
+{
+    const std::string log = scratchDir("midi-log") + "sent.log";
+    ScopedEnv env("RUVO_VIRTUAL_MIDI_LOG", log.c_str());
+    midi::clearRecordedMessages();
+    const std::uint8_t on[] = {0x91, 60, 100};
+    const std::uint8_t pc[] = {0xC1, 5};
+    EXPECT_EQ(midi::send(midi::destination(0), on, 3), 0);
+    EXPECT_EQ(midi::send(midi::destination(1), pc, 2), 0);
+    EXPECT_EQ(midi::send(0x20003, on, 3), pal::status::kMIDIUnknownEndpoint);
+    EXPECT_EQ(midi::send(0, on, 3), pal::status::kMIDIUnknownEndpoint);
+    EXPECT_EQ(midi::send(midi::destination(0), on, 0), pal::status::kParam);
+
+    const auto sent = midi::recordedMessages();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].destination, 0);
+    EXPECT_EQ(sent[0].bytes, (std::vector<std::uint8_t>{0x91, 60, 100}));
+    EXPECT_EQ(sent[1].destination, 1);
+    EXPECT_EQ(sent[1].bytes, (std::vector<std::uint8_t>{0xC1, 5}));
+    EXPECT_LE(sent[0].hostNanos, sent[1].hostNanos);
+
+    std::ifstream in(log);
+    std::string line1, line2;
+    std::getline(in, line1);
+    std::getline(in, line2);
+    EXPECT_EQ(line1, std::to_string(sent[0].hostNanos) + " 0 91 3C 64");
+    EXPECT_EQ(line2, std::to_string(sent[1].hostNanos) + " 1 C1 05");
+}
+
+TEST(PalMidi, InjectedInputReachesConnectedPortsOnly)
+{
+    std::vector<std::vector<std::uint8_t>> got;
+    std::vector<std::uint64_t> times;
+    midi::InputPort port;
+    ASSERT_EQ(port.open([&](std::uint64_t t, const std::uint8_t* b, std::size_t n) {
+                  got.emplace_back(b, b + n);
+                  times.push_back(t);
+              }),
+              0);
+    const std::uint8_t note[] = {0x90, 64, 1};
+    EXPECT_TRUE(midi::injectInput(0, note, 3, 77));
+    EXPECT_TRUE(got.empty()) << "not connected yet";
+    EXPECT_EQ(port.connect(midi::destination(0)), pal::status::kMIDIObjectNotFound);
+    ASSERT_EQ(port.connect(midi::source(0)), 0);
+    EXPECT_TRUE(midi::injectInput(0, note, 3, 78));
+    EXPECT_FALSE(midi::injectInput(1, note, 3, 79));
+    port.disconnect(midi::source(0));
+    EXPECT_TRUE(midi::injectInput(0, note, 3, 80));
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (std::vector<std::uint8_t>{0x90, 64, 1}));
+    EXPECT_EQ(times[0], 78u);
+    port.close();
+}
