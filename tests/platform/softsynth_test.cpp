@@ -1,0 +1,126 @@
+// The built-in synthesiser rendered into "Virtual Output": an A4 note has its
+// energy at 440 Hz and dies away after its note-off; the limiter holds loud
+// chords under its ceiling; reset silences without reopening.
+#include "platform/softsynth.h"
+#include "platform/status.h"
+
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+using namespace ruvo::test;
+
+namespace {
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Power of the left channel at `hz` over frames [from, to) (Goertzel).
+double powerAt(const std::vector<short>& stereo, std::size_t from, std::size_t to, double hz, double rate)
+{
+    const double w = 2 * M_PI * hz / rate;
+    const double c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const double s0 = stereo[2 * i] / 32768.0 + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return (s1 * s1 + s2 * s2 - c * s1 * s2) / double(to - from);
+}
+
+double rms(const std::vector<short>& stereo, std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    for (std::size_t i = 2 * from; i < 2 * to; ++i)
+        sum += double(stereo[i]) * stereo[i];
+    return std::sqrt(sum / double(2 * (to - from))) / 32768.0;
+}
+
+// The frame where the signal first exceeds `level` (full scale 1).
+std::size_t onset(const std::vector<short>& stereo, double level)
+{
+    for (std::size_t i = 0; i < stereo.size(); ++i)
+        if (std::abs(stereo[i]) > level * 32768)
+            return i / 2;
+    return stereo.size() / 2;
+}
+
+}  // namespace
+
+TEST(SoftSynth, A4NoteSoundsAt440HzAndIsSilentAfterRelease)
+{
+    const std::string dir = scratchDir("synth-a4");
+    ScopedEnv output("RUVO_VIRTUAL_OUTPUT", (dir + "out.wav").c_str());
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
+    pal::SoftSynth synth;
+    ASSERT_EQ(synth.open(0), 0);
+    EXPECT_TRUE(synth.isOpen());
+    sleepMs(100);
+    EXPECT_EQ(synth.shortMessage(0x90, 69, 120), 0);
+    sleepMs(600);
+    EXPECT_EQ(synth.shortMessage(0x80, 69, 0), 0);
+    sleepMs(1800);
+    synth.close();
+    EXPECT_FALSE(synth.isOpen());
+
+    int rate = 0;
+    const std::vector<short> out = readSndfile(dir + "out.wav", &rate);
+    ASSERT_EQ(rate, 44100);
+    const std::size_t start = onset(out, 0.01);
+    ASSERT_LT(start + 44100, out.size() / 2) << "no sound";
+    // The note's first 400 ms: 440 Hz well above its neighbours.
+    const std::size_t a = start + 2000, b = start + 17640;
+    const double at440 = powerAt(out, a, b, 440, rate);
+    EXPECT_GT(at440, 20 * powerAt(out, a, b, 415.3, rate));
+    EXPECT_GT(at440, 20 * powerAt(out, a, b, 466.2, rate));
+    EXPECT_GT(rms(out, a, b), 0.02) << "loud enough to hear";
+    // The last 300 ms, well over a second after the note-off: silence.
+    const std::size_t end = out.size() / 2;
+    EXPECT_LT(rms(out, end - 13230, end), 0.0005);
+}
+
+TEST(SoftSynth, LimiterHoldsLoudChordsUnderTheCeilingAndResetSilences)
+{
+    const std::string dir = scratchDir("synth-limit");
+    ScopedEnv output("RUVO_VIRTUAL_OUTPUT", (dir + "out.wav").c_str());
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
+    pal::SoftSynth synth;
+    EXPECT_EQ(synth.shortMessage(0x90, 60, 100), pal::status::kUnitCannotDoInCurrentContext);
+    EXPECT_EQ(synth.reset(), pal::status::kUnitCannotDoInCurrentContext);
+    ASSERT_EQ(synth.open(0), 0);
+    for (int ch = 0; ch < 4; ++ch) {
+        synth.shortMessage(0xC0 | ch, 30, 0);  // distortion guitar
+        for (int key = 40; key < 76; key += 3)
+            synth.shortMessage(0x90 | ch, key, 127);
+    }
+    sleepMs(250);  // one second of audio at speed 4
+    EXPECT_EQ(synth.reset(), 0);
+    sleepMs(250);
+    synth.close();
+
+    const std::vector<short> out = readSndfile(dir + "out.wav");
+    ASSERT_GT(out.size(), 2u * 44100);
+    short peak = 0;
+    for (short s : out)
+        peak = std::max<short>(peak, static_cast<short>(std::abs(s)));
+    EXPECT_GT(peak, 0.5 * 32768) << "the chord is loud";
+    EXPECT_LE(peak, pal::SoftSynth::kLimiterCeiling * 32768 + 1);
+    const std::size_t end = out.size() / 2;
+    EXPECT_LT(rms(out, end - 4410, end), 0.0005) << "reset ends every note";
+}
+
+TEST(SoftSynth, MissingSoundFontPathIsReportedByName)
+{
+    ScopedEnv font("RUVO_SOUNDFONT", "/nonexistent/x.sf2");
+    EXPECT_EQ(pal::SoftSynth::soundFontPath(), "/nonexistent/x.sf2");
+    ScopedEnv none("RUVO_SOUNDFONT", nullptr);
+    EXPECT_EQ(pal::SoftSynth::soundFontPath().rfind("/usr/share/sounds/sf2/", 0), 0u);
+}
