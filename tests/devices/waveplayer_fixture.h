@@ -1,0 +1,90 @@
+// Fixtures for the audio file player's tests: WAV files whose frames name
+// their own index, so that what "Virtual Output" wrote can be read back as a
+// list of source frame numbers.
+#pragma once
+
+#include "tests/platform/audio_fixture.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ruvo::test {
+
+// Stereo 16-bit frame f: left 1 + (f mod 16384), right 1 + f / 16384. Never
+// 0, so silence (0, 0) is told apart from audio; unique up to 2^29 frames.
+inline std::vector<short> indexedFrames(std::int64_t frames)
+{
+    std::vector<short> samples(static_cast<std::size_t>(frames) * 2);
+    for (std::int64_t f = 0; f < frames; ++f) {
+        samples[static_cast<std::size_t>(2 * f)] = static_cast<short>(1 + (f & 0x3FFF));
+        samples[static_cast<std::size_t>(2 * f + 1)] = static_cast<short>(1 + (f >> 14));
+    }
+    return samples;
+}
+
+inline bool writeIndexedWav(const std::string& path, std::int64_t frames, int rate = 44100)
+{
+    return writeSndfile(path, indexedFrames(frames), rate, 2);
+}
+
+// The source frame numbers of the non-silent frames of a stereo WAV written by
+// "Virtual Output", in order; -1 for a frame that is neither silence nor a
+// fixture frame.
+inline std::vector<std::int64_t> playedFrames(const std::string& path)
+{
+    int rate = 0, channels = 0;
+    const std::vector<short> s = readSndfile(path, &rate, &channels);
+    std::vector<std::int64_t> frames;
+    if (channels != 2)
+        return frames;
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        if (s[i] == 0 && s[i + 1] == 0)
+            continue;
+        if (s[i] < 1 || s[i] > 0x4000 || s[i + 1] < 1)
+            frames.push_back(-1);
+        else
+            frames.push_back((static_cast<std::int64_t>(s[i]) - 1) | ((static_cast<std::int64_t>(s[i + 1]) - 1) << 14));
+    }
+    return frames;
+}
+
+// Runs of consecutive frame numbers: {first, count}.
+struct FrameRun
+{
+    std::int64_t first;
+    std::int64_t count;
+};
+
+inline std::vector<FrameRun> frameRuns(const std::vector<std::int64_t>& frames)
+{
+    std::vector<FrameRun> runs;
+    for (std::int64_t f : frames) {
+        if (!runs.empty() && runs.back().first + runs.back().count == f && f >= 0)
+            ++runs.back().count;
+        else
+            runs.push_back({f, 1});
+    }
+    return runs;
+}
+
+// Polls `done` until it holds or `timeoutMs` passes; `tick` runs between
+// polls (an event loop turn, for instance).
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000,
+                      const std::function<void()>& tick = {})
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        if (tick)
+            tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace ruvo::test
