@@ -23,8 +23,11 @@ struct Tone
     std::vector<double> partials = {1.0};  // relative amplitudes of harmonics 1, 2, ...
 };
 
-// Mono 16-bit samples; each tone has 5 ms raised-cosine edges.
-inline std::vector<std::int16_t> synthesise(const std::vector<Tone>& tones, int rate, double seconds)
+// Mono 16-bit samples; each tone has 5 ms raised-cosine edges. `noise` adds
+// a fixed pseudo-random floor of that many LSB (a real input is never
+// digital silence).
+inline std::vector<std::int16_t> synthesise(const std::vector<Tone>& tones, int rate, double seconds,
+                                            double noise = 0.0)
 {
     const double pi = std::acos(-1.0);
     const std::size_t frames = static_cast<std::size_t>(seconds * rate);
@@ -47,6 +50,11 @@ inline std::vector<std::int16_t> synthesise(const std::vector<Tone>& tones, int 
                     v += tone.partials[h] * std::sin(2 * pi * (h + 1) * f * t);
             mix[i] += env * tone.amplitude * v;
         }
+    }
+    std::uint32_t seed = 12345;
+    for (double& v : mix) {
+        seed = seed * 1664525u + 1013904223u;
+        v += noise * ((seed >> 8) / 8388608.0 - 1.0);
     }
     std::vector<std::int16_t> out(frames);
     for (std::size_t i = 0; i < frames; ++i)
