@@ -10,7 +10,13 @@
 namespace ruvo::test {
 namespace {
 
-std::string gProcessDir;
+// Built on first use: the folder is made before the program's static
+// initialisers run, when a namespace-scope string might not be constructed yet.
+std::string& processDirStorage()
+{
+    static std::string* dir = new std::string;
+    return *dir;
+}
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to)
 {
@@ -38,15 +44,15 @@ void loadHeadlessEnv()
 
 void removeProcessDir()
 {
-    if (!gProcessDir.empty() && !std::getenv("RUVO_KEEP_TEST_DIR")) {
+    if (!processDirStorage().empty() && !std::getenv("RUVO_KEEP_TEST_DIR")) {
         std::error_code ec;
-        std::filesystem::remove_all(gProcessDir, ec);
+        std::filesystem::remove_all(processDirStorage(), ec);
     }
 }
 
 std::string makeSubDir(const char* name)
 {
-    const std::string path = gProcessDir + name;
+    const std::string path = processDirStorage() + name;
     ::mkdir(path.c_str(), 0700);
     return path;
 }
@@ -55,6 +61,8 @@ std::string makeSubDir(const char* name)
 
 void prepareEnvironment()
 {
+    if (!processDirStorage().empty())
+        return;
     loadHeadlessEnv();
 
     const char* root = std::getenv("RUVO_TEST_TMP_ROOT");
@@ -63,7 +71,7 @@ void prepareEnvironment()
     std::string templ = std::string(root) + "/ruvo-test-XXXXXX";
     if (!::mkdtemp(templ.data()))
         throw std::runtime_error("cannot create the test folder below " + std::string(root));
-    gProcessDir = templ + "/";
+    processDirStorage() = templ + "/";
     std::atexit(removeProcessDir);
 
     ::setenv("XDG_CONFIG_HOME", makeSubDir("config").c_str(), 1);
@@ -72,12 +80,22 @@ void prepareEnvironment()
     ::setenv("XDG_RUNTIME_DIR", makeSubDir("runtime").c_str(), 1);
     ::setenv("HOME", makeSubDir("home").c_str(), 1);
     ::setenv("TMPDIR", makeSubDir("tmp").c_str(), 1);
-    ::setenv("RUVO_OPEN_LOG", (gProcessDir + "open.log").c_str(), 1);
+    ::setenv("RUVO_OPEN_LOG", (processDirStorage() + "open.log").c_str(), 1);
 }
 
 const std::string& processDir()
 {
-    return gProcessDir;
+    return processDirStorage();
 }
+
+namespace {
+// Runs before the program's own static initialisers (lists of names and
+// filters are built before main, and they may look up texts, which reads the
+// settings store): the store's location must already be the private one.
+__attribute__((constructor(101))) void prepareBeforeStaticInitialisers()
+{
+    prepareEnvironment();
+}
+}  // namespace
 
 }  // namespace ruvo::test
