@@ -261,7 +261,12 @@ INSTANTIATE_TEST_SUITE_P(Rates, CaptureEndToEnd,
                          ::testing::Values(EndToEndCase{44100, "44100,48000", 22050, 1, true},
                                            EndToEndCase{48000, "48000", 22050, 2, true},
                                            EndToEndCase{44100, "44100,48000", 44100, 2, false},
-                                           EndToEndCase{48000, "48000", 44100, 1, true}));
+                                           EndToEndCase{48000, "48000", 44100, 1, true}),
+                         [](const ::testing::TestParamInfo<EndToEndCase>& info) {
+                             const EndToEndCase& c = info.param;
+                             return "Device" + std::to_string(c.fileRate) + "To" + std::to_string(c.requested) + "x"
+                                    + std::to_string(c.channels);
+                         });
 
 namespace {
 
