@@ -1,6 +1,7 @@
 #include "foundation/binarystream.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <ios>
 
@@ -91,14 +92,13 @@ int TBinaryIn::checkSignatureAndGetVersion(const std::string& signature)
 
 bool TMemoryBuffer::saveToFile(const hfilename& file) const
 {
-    std::fstream out;
-    hfile::open(out, file, std::ios_base::out | std::ios_base::binary);
-    if (out.fail())
+    // By replacement: a failed write keeps the file that was there.
+    hfile::TReplacingFile out(file);
+    if (!out.file())
         return false;
-    out.write(mBytes.data(), static_cast<std::streamsize>(mBytes.size()));
-    // Closing flushes; a write that fails there sets failbit too.
-    out.close();
-    return !out.fail() && !out.bad();
+    if (!mBytes.empty() && std::fwrite(mBytes.data(), 1, mBytes.size(), out.file()) != mBytes.size())
+        return false;
+    return out.commit();
 }
 
 bool TMemoryBuffer::readFromFile(const hfilename& file)

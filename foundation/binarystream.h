@@ -76,8 +76,8 @@ public:
     std::size_t size() const { return mBytes.size(); }
     void clear() { mBytes.clear(); }
 
-    // Creates or truncates the file and writes all bytes; true when the
-    // stream reports neither failure nor a bad state after closing.
+    // Writes all bytes as the file's new content, by replacement: true when
+    // the whole write succeeded; on failure the file that was there is kept.
     bool saveToFile(const hfilename& file) const;
     // The whole file into the buffer. False (buffer untouched) when the file
     // cannot be opened; otherwise true when the read was complete.

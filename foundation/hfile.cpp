@@ -1,6 +1,8 @@
 #include "foundation/hfile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -190,6 +192,80 @@ void removeTempFiles(const std::string& prefix, const hfilename& ext, TempNameFo
         if (!isProgramTempName(name.getNamePart().str(), prefix, form))
             continue;
         std::remove(hfilename::fromDirAndName(gTempDir, name).c_str());
+    }
+}
+
+TReplacingFile::TReplacingFile(const hfilename& target)
+    : mTarget(target)
+{
+    static std::atomic<unsigned> counter{0};
+    // A few tries: another writer may have taken the name first.
+    for (int attempt = 0; attempt < 8 && !mFile; ++attempt) {
+        mTemporary = hfilename(target.str() + ".tmp-" + std::to_string(::getpid()) + "-"
+                               + std::to_string(++counter));
+        // Created like a plain new file (mode 0666 less the umask), but
+        // exclusively and never through a link.
+        const int fd = ::open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        struct stat existing {};
+        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+            ::fchmod(fd, existing.st_mode & 07777);
+        mFile = ::fdopen(fd, "wb");
+        if (!mFile) {
+            ::close(fd);
+            std::remove(mTemporary.c_str());
+        }
+    }
+    if (!mFile) {
+        mTemporary = hfilename();
+        mDone = true;
+    }
+}
+
+TReplacingFile::~TReplacingFile()
+{
+    discard();
+}
+
+bool TReplacingFile::close()
+{
+    if (!mFile)
+        return !mFailed;
+    bool ok = std::fflush(mFile) == 0 && !std::ferror(mFile);
+    ok = ::fsync(::fileno(mFile)) == 0 && ok;
+    ok = std::fclose(mFile) == 0 && ok;
+    mFile = nullptr;
+    if (!ok)
+        mFailed = true;
+    return ok;
+}
+
+bool TReplacingFile::commit()
+{
+    if (mDone)
+        return false;
+    const bool ok = close() && std::rename(mTemporary.c_str(), mTarget.c_str()) == 0;
+    if (!ok) {
+        discard();
+        return false;
+    }
+    mDone = true;
+    return true;
+}
+
+void TReplacingFile::discard()
+{
+    if (mFile) {
+        std::fclose(mFile);
+        mFile = nullptr;
+    }
+    if (!mDone) {
+        std::remove(mTemporary.c_str());
+        mDone = true;
     }
 }
 

@@ -88,4 +88,44 @@ enum class TempNameForm {
 void removeTempFiles(const std::string& prefix, const hfilename& ext,
                      TempNameForm form = TempNameForm::PrefixAndCounter);
 
+// Writing a file by replacement, so that a failed or cancelled write never
+// leaves the target truncated or damaged: the content goes to a new sibling
+// file (created exclusively, never a link), which replaces the target by
+// rename only once it is complete. The sibling gets the permissions the
+// target had, or those of a new file when there was none.
+//   hfile::TReplacingFile out(target);
+//   if (out.file()) { write to out.file() ...; ok = out.commit(); }
+// A TReplacingFile that is destroyed without commit() removes its sibling
+// and leaves the target as it was. Writers that open files themselves use
+// temporaryPath() after close() and then commit().
+class TReplacingFile
+{
+public:
+    explicit TReplacingFile(const hfilename& target);
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    // The open sibling ("wb"), null when it could not be created.
+    FILE* file() const { return mFile; }
+    const hfilename& temporaryPath() const { return mTemporary; }
+    const hfilename& target() const { return mTarget; }
+
+    // Closes the sibling without committing (for writers that reopen it by
+    // path); false when the close reported a failed write.
+    bool close();
+    // Flushes, syncs and closes the sibling, then renames it over the target.
+    // False on any failure; the sibling is then removed and the target kept.
+    bool commit();
+    // Removes the sibling; the target is kept.
+    void discard();
+
+private:
+    hfilename mTarget;
+    hfilename mTemporary;
+    FILE* mFile = nullptr;
+    bool mFailed = false;
+    bool mDone = false;
+};
+
 }  // namespace hfile

@@ -1,6 +1,5 @@
 #include "foundation/xmlserial.h"
 
-#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -8,9 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
@@ -34,31 +30,6 @@ const TiXmlElement* firstElement(const TiXmlDocument& doc)
     return first ? first->ToElement() : nullptr;
 }
 
-// A name beside `target` for the new content. The write goes there first
-// and replaces the target by rename only when it is complete, so a failed
-// write (disk full, I/O error) never leaves a damaged preset behind.
-std::string siblingTemporaryName(const std::string& target)
-{
-    static std::atomic<unsigned> counter{0};
-    return target + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-}
-
-// Creates the temporary file (never an existing file or a link) with the
-// permissions a plain fopen("w") would have given the target.
-FILE* createSibling(const std::string& path, const std::string& target)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return nullptr;
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        ::fchmod(fd, existing.st_mode & 07777);
-    FILE* file = ::fdopen(fd, "w");
-    if (!file)
-        ::close(fd);
-    return file;
-}
-
 // Skips the white space and the '+' sign that scanf-style number reading
 // accepts before a number.
 const char* numberStart(const char* p)
@@ -77,22 +48,11 @@ void TXMLSerial::writeToXMLFile(const hfilename& file) const
     TiXmlDocument doc;
     buildDocument(*this, doc);
 
-    const std::string target = file.str();
-    const std::string temporary = siblingTemporaryName(target);
-    FILE* out = createSibling(temporary, target);
-    bool written = false;
-    if (out) {
-        written = doc.SaveFile(out);
-        written = std::fflush(out) == 0 && written && !std::ferror(out);
-        written = ::fsync(::fileno(out)) == 0 && written;
-        // Closing can still report a failed write.
-        written = std::fclose(out) == 0 && written;
-        written = written && std::rename(temporary.c_str(), target.c_str()) == 0;
-        if (!written)
-            hfile::remove(temporary);
-    }
+    // A failed write (disk full, I/O error) never leaves a damaged preset.
+    hfile::TReplacingFile out(file);
+    const bool written = out.file() && doc.SaveFile(out.file()) && out.commit();
     if (!written)
-        throw std::runtime_error(std::string(LLL("Cannot write to", 10222)) + " " + target);
+        throw std::runtime_error(std::string(LLL("Cannot write to", 10222)) + " " + file.str());
 }
 
 void TXMLSerial::readFromXMLFile(const hfilename& file)
