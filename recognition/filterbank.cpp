@@ -1,23 +1,28 @@
 #include "recognition/filterbank.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-// Lanes per vector. The resonators are independent of one another, so the
-// bank is run vector by vector across bins; each lane does exactly the scalar
-// float operations in the scalar order (no contraction, no reassociation),
-// which keeps the results bit-identical to a one-resonator-at-a-time loop.
-constexpr int kLanes = 8;
-typedef float v8f __attribute__((vector_size(kLanes * sizeof(float))));
+// The resonators are independent of one another, so the bank is run vector
+// by vector across bins; each lane does exactly the scalar float operations
+// in the scalar order (no contraction, no reassociation), which keeps the
+// results bit-identical to a one-resonator-at-a-time loop. The arrays are
+// padded to a multiple of the widest vector (16 floats).
+constexpr int kPadding = 16;
+typedef float v8f __attribute__((vector_size(8 * sizeof(float))));
+typedef float v16f __attribute__((vector_size(16 * sizeof(float))));
 
 // At most this many vectors are advanced together over a run of samples;
 // their state stays in registers and their dependency chains interleave.
 constexpr int kMaxGroup = 4;
 // Samples converted to float per pass over the bank.
 constexpr int kChunk = 2048;
+
+std::atomic<int> gMaxVectorWidth{0};
 
 struct TBankView
 {
@@ -36,29 +41,30 @@ struct TBankView
 // Advances the G vectors starting at lane offset `first` over `count`
 // samples; the intensities are updated whenever the countdown (starting at
 // `countdown`) reaches 0. Returns the countdown after the last sample.
-template <int G>
+template <typename V, int G>
 __attribute__((always_inline)) inline int runGroup(const TBankView& b, int first, const float* x, int count,
                                                    int countdown)
 {
-    v8f S[G], Y[G], CSS[G], CSY[G], CYS[G], CYY[G];
+    constexpr int kLanes = sizeof(V) / sizeof(float);
+    V S[G], Y[G], CSS[G], CSY[G], CYS[G], CYY[G];
     for (int g = 0; g < G; ++g) {
         const int o = first + g * kLanes;
-        std::memcpy(&S[g], b.s + o, sizeof(v8f));
-        std::memcpy(&Y[g], b.y + o, sizeof(v8f));
-        std::memcpy(&CSS[g], b.css + o, sizeof(v8f));
-        std::memcpy(&CSY[g], b.csy + o, sizeof(v8f));
-        std::memcpy(&CYS[g], b.cys + o, sizeof(v8f));
-        std::memcpy(&CYY[g], b.cyy + o, sizeof(v8f));
+        std::memcpy(&S[g], b.s + o, sizeof(V));
+        std::memcpy(&Y[g], b.y + o, sizeof(V));
+        std::memcpy(&CSS[g], b.css + o, sizeof(V));
+        std::memcpy(&CSY[g], b.csy + o, sizeof(V));
+        std::memcpy(&CYS[g], b.cys + o, sizeof(V));
+        std::memcpy(&CYY[g], b.cyy + o, sizeof(V));
     }
-    const float d = b.decay;
-    const v8f decay = {d, d, d, d, d, d, d, d};
+    V decay;
+    for (int l = 0; l < kLanes; ++l)
+        decay[l] = b.decay;
     int t = 0;
     int cd = countdown;
     while (t < count) {
         const int run = std::min(cd, count - t);
         for (int k = 0; k < run; ++k) {
-            const float xs = x[t + k];
-            const v8f xv = {xs, xs, xs, xs, xs, xs, xs, xs};
+            const V xv = x[t + k] - V{};  // a broadcast (x - +0 is x, also for -0)
 #pragma GCC unroll 4
             for (int g = 0; g < G; ++g) {
                 Y[g] = Y[g] * CYY[g] + S[g] * CYS[g];
@@ -71,28 +77,31 @@ __attribute__((always_inline)) inline int runGroup(const TBankView& b, int first
             cd = b.period;
             for (int g = 0; g < G; ++g) {
                 const int o = first + g * kLanes;
-                v8f intensity, weight;
-                std::memcpy(&intensity, b.intensity + o, sizeof(v8f));
-                std::memcpy(&weight, b.weight + o, sizeof(v8f));
-                const v8f power = S[g] * S[g] + Y[g] * Y[g];
+                V intensity, weight;
+                std::memcpy(&intensity, b.intensity + o, sizeof(V));
+                std::memcpy(&weight, b.weight + o, sizeof(V));
+                const V power = S[g] * S[g] + Y[g] * Y[g];
                 intensity = intensity * decay + power * weight;
-                std::memcpy(b.intensity + o, &intensity, sizeof(v8f));
+                std::memcpy(b.intensity + o, &intensity, sizeof(V));
             }
         }
     }
     for (int g = 0; g < G; ++g) {
         const int o = first + g * kLanes;
-        std::memcpy(b.s + o, &S[g], sizeof(v8f));
-        std::memcpy(b.y + o, &Y[g], sizeof(v8f));
+        std::memcpy(b.s + o, &S[g], sizeof(V));
+        std::memcpy(b.y + o, &Y[g], sizeof(V));
     }
     return cd;
 }
 
 // Runs every vector of the bank over the samples, in groups of up to
 // kMaxGroup vectors of near-equal size. Returns the new countdown.
-__attribute__((always_inline)) inline int runBank(const TBankView& b, int vectors, const float* x, int count,
+template <typename V>
+__attribute__((always_inline)) inline int runBank(const TBankView& b, int padded, const float* x, int count,
                                                   int countdown)
 {
+    constexpr int kLanes = sizeof(V) / sizeof(float);
+    const int vectors = padded / kLanes;
     int cd = countdown;
     int v = 0;
     while (v < vectors) {
@@ -100,10 +109,10 @@ __attribute__((always_inline)) inline int runBank(const TBankView& b, int vector
         const int groups = (left + kMaxGroup - 1) / kMaxGroup;
         const int g = (left + groups - 1) / groups;
         switch (g) {
-        case 4: cd = runGroup<4>(b, v * kLanes, x, count, countdown); break;
-        case 3: cd = runGroup<3>(b, v * kLanes, x, count, countdown); break;
-        case 2: cd = runGroup<2>(b, v * kLanes, x, count, countdown); break;
-        default: cd = runGroup<1>(b, v * kLanes, x, count, countdown); break;
+        case 4: cd = runGroup<V, 4>(b, v * kLanes, x, count, countdown); break;
+        case 3: cd = runGroup<V, 3>(b, v * kLanes, x, count, countdown); break;
+        case 2: cd = runGroup<V, 2>(b, v * kLanes, x, count, countdown); break;
+        default: cd = runGroup<V, 1>(b, v * kLanes, x, count, countdown); break;
         }
         v += g;
     }
@@ -116,34 +125,51 @@ __attribute__((always_inline)) inline int runBank(const TBankView& b, int vector
     return cd;
 }
 
-int runBankGeneric(const TBankView& b, int vectors, const float* x, int count, int countdown)
+int runBankGeneric(const TBankView& b, int padded, const float* x, int count, int countdown)
 {
-    return runBank(b, vectors, x, count, countdown);
+    return runBank<v8f>(b, padded, x, count, countdown);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same code with 256-bit registers. AVX2 does not bring FMA with it, and
 // the folder is built with -ffp-contract=off anyway, so the arithmetic is the
 // very same sequence of IEEE single-precision multiplies and adds.
-__attribute__((target("avx2"))) int runBankAvx2(const TBankView& b, int vectors, const float* x, int count,
+__attribute__((target("avx2"))) int runBankAvx2(const TBankView& b, int padded, const float* x, int count,
                                                 int countdown)
 {
-    return runBank(b, vectors, x, count, countdown);
+    return runBank<v8f>(b, padded, x, count, countdown);
 }
 
-bool haveAvx2()
+// 512-bit registers: twice the resonators per group.
+__attribute__((target("avx512f"))) int runBankAvx512(const TBankView& b, int padded, const float* x, int count,
+                                                    int countdown)
 {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
+    return runBank<v16f>(b, padded, x, count, countdown);
+}
+
+enum class TIsa { generic, avx2, avx512 };
+
+TIsa bestIsa()
+{
+    static const bool avx512 = __builtin_cpu_supports("avx512f");
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const int limit = gMaxVectorWidth.load(std::memory_order_relaxed);
+    if (avx512 && (limit == 0 || limit >= 16)) return TIsa::avx512;
+    if (avx2 && (limit == 0 || limit >= 8)) return TIsa::avx2;
+    return TIsa::generic;
 }
 #endif
 
-int runBankBest(const TBankView& b, int vectors, const float* x, int count, int countdown)
+int runBankBest(const TBankView& b, int padded, const float* x, int count, int countdown)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (haveAvx2()) return runBankAvx2(b, vectors, x, count, countdown);
+    switch (bestIsa()) {
+    case TIsa::avx512: return runBankAvx512(b, padded, x, count, countdown);
+    case TIsa::avx2: return runBankAvx2(b, padded, x, count, countdown);
+    case TIsa::generic: break;
+    }
 #endif
-    return runBankGeneric(b, vectors, x, count, countdown);
+    return runBankGeneric(b, padded, x, count, countdown);
 }
 
 }  // namespace
@@ -151,12 +177,14 @@ int runBankBest(const TBankView& b, int vectors, const float* x, int count, int 
 void TFilterBank::allocate(int n)
 {
     mCount = std::max(n, 0);
-    mPadded = (mCount + kLanes - 1) / kLanes * kLanes;
+    mPadded = (mCount + kPadding - 1) / kPadding * kPadding;
     for (auto* v : {&mS, &mY, &mIntensity, &mWeight, &mR, &mR2, &mCsy, &mCss, &mCys, &mCyy, &mCentre})
         v->assign(mPadded, 0.0f);
 }
 
 void TFilterBank::createBank(int n) { allocate(n); }
+
+void TFilterBank::setMaxVectorWidth(int floats) { gMaxVectorWidth.store(floats, std::memory_order_relaxed); }
 
 void TFilterBank::createArbitraryBank(double sampleRate, const std::vector<float>& centres,
                                       const std::vector<float>& halfWidths, double suspension)
@@ -223,7 +251,7 @@ void TFilterBank::processSample(float x)
 {
     const TBankView b{mS.data(),   mY.data(),   mIntensity.data(), mWeight.data(), mCss.data(),
                       mCsy.data(), mCys.data(), mCyy.data(),       mDecay,         mPeriod};
-    mCountdown = runBankBest(b, mPadded / kLanes, &x, 1, mCountdown);
+    mCountdown = runBankBest(b, mPadded, &x, 1, mCountdown);
 }
 
 void TFilterBank::processSamples(const int* samples, int count)
@@ -235,7 +263,7 @@ void TFilterBank::processSamples(const int* samples, int count)
         const int n = std::min(kChunk, count - done);
         for (int k = 0; k < n; ++k)
             x[k] = static_cast<float>(samples[done + k]);
-        mCountdown = runBankBest(b, mPadded / kLanes, x, n, mCountdown);
+        mCountdown = runBankBest(b, mPadded, x, n, mCountdown);
         done += n;
     }
 }

@@ -47,6 +47,12 @@ public:
     // float exactly).
     void processSamples(const int* samples, int count);
 
+    // The widest registers the per-sample loop may use, in floats: 16
+    // (AVX-512), 8 (AVX2), anything lower the baseline instruction set; 0 (the
+    // default) the widest the processor has. Every width gives the very same
+    // results; this exists so that they can be compared. Process-wide.
+    static void setMaxVectorWidth(int floats);
+
     // Intensity of resonator i (0 <= i < size(), unchecked).
     float getFilterIntensity(int i) const { return mIntensity[i]; }
     // size() floats, bin 0 first.

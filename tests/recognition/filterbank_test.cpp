@@ -62,10 +62,13 @@ bool sameBits(const float* a, const float* b, int n) { return std::memcmp(a, b, 
 TEST(FilterBank, VectorisedBankEqualsScalarLoopBitForBit)
 {
     const std::vector<int> x = variedSignal();
-    // Sizes around the vector width and group sizes, and the program's three
-    // layouts (98, 170 and 96 bins).
+    // Every register width the machine offers (16 and 8 fall back to narrower
+    // ones where it lacks them); sizes around the vector widths and group
+    // sizes, and the program's three layouts (98, 170 and 96 bins).
+    for (int width : {0, 8, 4})
     for (int bins : {1, 7, 8, 9, 17, 33, 96, 98, 170}) {
-        SCOPED_TRACE(bins);
+        SCOPED_TRACE(::testing::Message() << bins << " bins, width " << width);
+        TFilterBank::setMaxVectorWidth(width);
         TSensors sensors(22050, 46, bins, bins == 170 ? 0.5 : 1.0);
         sensors.SetFrequencyDeviation(-0.17f);
         ScalarBank ref(sensors.bank());
@@ -88,6 +91,7 @@ TEST(FilterBank, VectorisedBankEqualsScalarLoopBitForBit)
         ref.sample(12345.0f);
         EXPECT_TRUE(sameBits(sensors.GetIntensities(), ref.in.data(), bins));
     }
+    TFilterBank::setMaxVectorWidth(0);
 }
 
 TEST(FilterBank, LayoutAndIntensityParameters)
