@@ -35,14 +35,13 @@ void TVeltrinRecognizer::createPeaks()
 void TVeltrinRecognizer::filterHarmonics()
 {
     const float total = static_cast<float>(candidates.size());
+    std::vector<TPeak> around;
     int n = 0;
     for (auto it = candidates.begin(); it != candidates.end(); ++it, ++n) {
         TPeak& p = it->second;
-        TPeaks around;
-        candidates.getIntersectedPeaksInTimeSegment(around, p.start, p.end);
+        candidates.collectIntersectedPeaks(around, p.start, p.end);
         const double length = static_cast<double>(p.end - p.start);
-        for (const auto& e : around) {
-            const TPeak& q = e.second;
+        for (const TPeak& q : around) {
             const int d = p.pitch - q.pitch;
             const double overlap = static_cast<double>(std::min(p.end, q.end) - std::max(p.start, q.start));
             if (d == -19 || d == -24) p.overtoneSupport += overlap / length;
@@ -85,11 +84,10 @@ void TVeltrinRecognizer::applyEqualizerAndSetAbsoluteVolume()
 void TVeltrinRecognizer::removeExtraIntersections()
 {
     const int tailSamples = static_cast<int>(DetectorParameters.tailOverlap * 22050);
+    std::vector<TPeak> around;
     for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-        TPeaks around;
-        candidates.getIntersectedPeaksInTimeSegment(around, it->second.start, it->second.end);
-        for (const auto& e : around) {
-            const TPeak& q = e.second;
+        candidates.collectIntersectedPeaks(around, it->second.start, it->second.end);
+        for (const TPeak& q : around) {
             const TPeak& p = it->second;
             if (q.start > p.start && p.end - q.start < tailSamples) {
                 TPeak cut = p;
@@ -122,12 +120,13 @@ void TVeltrinRecognizer::applyPolyphony()
     candidates.clear();
     std::stable_sort(all.begin(), all.end(),
                      [](const TPeak& a, const TPeak& b) { return a.absoluteVolume > b.absoluteVolume; });
+    std::vector<TPeak> around;
+    std::vector<bool> taken;
     for (TPeak& p : all) {
-        TPeaks around;
-        candidates.getIntersectedPeaksInTimeSegment(around, p.start, p.end);
-        std::vector<bool> taken(kMaxVoices + 1, false);
-        for (const auto& e : around)
-            if (e.second.voice >= 1 && e.second.voice <= kMaxVoices) taken[e.second.voice] = true;
+        candidates.collectIntersectedPeaks(around, p.start, p.end);
+        taken.assign(kMaxVoices + 1, false);
+        for (const TPeak& q : around)
+            if (q.voice >= 1 && q.voice <= kMaxVoices) taken[q.voice] = true;
         p.voice = 0;
         for (int v = 1; v <= kMaxVoices; ++v) {
             if (!taken[v]) {

@@ -70,10 +70,19 @@ void TVeltrinRecognizer::processSequence()
 {
     const std::string veltrin = LLL("Veltrin", 1041);
     sendinfo((std::string(LLL("Calculating Spectra", 11488)) + " - " + veltrin + "...").c_str());
-    ProgressMeter::setLocalBoundaries(0, 0.4);
-    makeDefaultVisualization(220.5);
-    ProgressMeter::setNextMilestone(0.68);
-    makeOriginalLayer();
+    if (mNoDisplay) {
+        ProgressMeter::setLocalBoundaries(0, 0.4);
+        makeDefaultVisualization(220.5);
+        ProgressMeter::setNextMilestone(0.68);
+        makeOriginalLayer();
+    } else {
+        // The display spectrogram and the layer share their frames: both are
+        // computed in one pass, so a long or compressed recording is read
+        // (and for a late selection its pre-roll run) once, not twice. The
+        // matrices are the same as from two separate passes.
+        ProgressMeter::setLocalBoundaries(0, 0.68);
+        makeDisplayAndOriginalLayer();
+    }
     sendinfo((std::string(LLL("Getting Notes", 11489)) + " - " + veltrin + "...").c_str());
     createPeakLayer();
     getDiffTimeLayer();
@@ -97,6 +106,13 @@ void TVeltrinRecognizer::processSequence()
 void TVeltrinRecognizer::makeOriginalLayer()
 {
     Recognition::createSpectraFromWave(mWave, layer, 220.5, kFirstMidi, kRows, tuningOffset(), 1);
+    computeFrameLevels();
+}
+
+void TVeltrinRecognizer::makeDisplayAndOriginalLayer()
+{
+    Recognition::createSpectraSetFromWave(mWave, 220.5, tuningOffset(),
+                                          {{mDisplay, 23, 85, 2}, {&layer, kFirstMidi, kRows, 1}});
     computeFrameLevels();
 }
 

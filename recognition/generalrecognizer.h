@@ -64,6 +64,9 @@ public:
     void fillOnsetReachTable();
     void computeEqualizerGains();
     void makeOriginalLayer();
+    // makeDefaultVisualization(220.5) and makeOriginalLayer() in one pass
+    // over the samples (a display must be present).
+    void makeDisplayAndOriginalLayer();
     // Frame levels of the spectrogram layer (part of makeOriginalLayer).
     void computeFrameLevels();
     void createPeakLayer();

@@ -85,6 +85,22 @@ void TPeaks::getIntersectedPeaksInTimeSegment(TPeaks& out, std::int32_t t0, std:
     }
 }
 
+void TPeaks::collectIntersectedPeaks(std::vector<TPeak>& out, std::int32_t t0, std::int32_t t1) const
+{
+    out.clear();
+    if (t0 >= t1 || mBuckets.empty()) return;
+    const int last = static_cast<int>(mBuckets.size()) - 1;
+    const int b1 = std::min(t1 / kSamplesPerBucket, last);
+    for (int b = std::max(t0 / kSamplesPerBucket, 0); b <= b1; ++b) {
+        for (const iterator& it : mBuckets[b]) {
+            const TPeak& p = it->second;
+            if (p.start > t0 ? p.start < t1 : p.end > t0) out.push_back(p);
+        }
+    }
+    // A store keeps equal starts in insertion order: a stable sort by start.
+    std::stable_sort(out.begin(), out.end(), [](const TPeak& a, const TPeak& b) { return a.start < b.start; });
+}
+
 void TPeaks::getIntersectedPeaksInRectangle(TPeaks& out, std::int32_t t0, std::int32_t t1, std::int32_t p0,
                                             std::int32_t p1) const
 {

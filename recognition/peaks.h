@@ -56,6 +56,10 @@ public:
     // cross a second boundary come out twice. The recognizer's scores count
     // those repeats, so they are kept. Nothing when t0 >= t1.
     void getIntersectedPeaksInTimeSegment(TPeaks& out, std::int32_t t0, std::int32_t t1) const;
+    // The same candidates in the same order (by start, then as visited),
+    // copied into a plain list that replaces `out`'s contents: what the
+    // recognizer's scans use, without building a second store per question.
+    void collectIntersectedPeaks(std::vector<TPeak>& out, std::int32_t t0, std::int32_t t1) const;
     // The same, keeping only pitches p0 .. p1-1.
     void getIntersectedPeaksInRectangle(TPeaks& out, std::int32_t t0, std::int32_t t1, std::int32_t p0,
                                         std::int32_t p1) const;

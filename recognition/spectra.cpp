@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "foundation/progress.h"
 #include "model/hwav.h"
@@ -29,18 +30,19 @@ short levelOfIntensity(float intensity)
     return static_cast<short>(static_cast<int>(level));
 }
 
-void createSpectraFromBlocks(const TBlockSource& source, int selectionBegin, int selectionEnd,
-                             HSpectralMatrix& matrix, double frameLength, int firstMidi, int noteCount,
-                             double cents, int binsPerNote)
+void createSpectraSetFromBlocks(const TBlockSource& source, int selectionBegin, int selectionEnd,
+                                double frameLength, double cents, const std::vector<TSpectraLayout>& layouts)
 {
     const double begin = selectionBegin;
     const int frames =
         std::max(0, static_cast<int>((static_cast<double>(selectionEnd) - begin) / frameLength + 0.5));
-    matrix.reInit(firstMidi - 24, noteCount, frameLength, frames, binsPerNote);
-
-    TSensors sensors(22050, (69 - firstMidi) * binsPerNote, noteCount * binsPerNote, 1.0 / binsPerNote);
-    sensors.SetFrequencyDeviation(static_cast<float>(cents / 100));
-    const int bins = noteCount * binsPerNote;
+    std::vector<std::unique_ptr<TSensors>> banks;
+    for (const TSpectraLayout& l : layouts) {
+        l.matrix->reInit(l.firstMidi - 24, l.noteCount, frameLength, frames, l.binsPerNote);
+        banks.push_back(std::make_unique<TSensors>(22050, (69 - l.firstMidi) * l.binsPerNote,
+                                                   l.noteCount * l.binsPerNote, 1.0 / l.binsPerNote));
+        banks.back()->SetFrequencyDeviation(static_cast<float>(cents / 100));
+    }
 
     std::vector<int> block;
     int previousEnd = 0;
@@ -49,26 +51,51 @@ void createSpectraFromBlocks(const TBlockSource& source, int selectionBegin, int
         for (int from = previousEnd; from < end;) {
             const int count = std::min(kMaxBlock, end - from);
             source(block, from, count);
-            sensors.ProcessSamples(block.data(), count);
+            for (auto& bank : banks)
+                bank->ProcessSamples(block.data(), count);
             from += count;
         }
-        const float* intensity = sensors.GetIntensities();
-        HSpectralBar& bar = matrix.frames[h];
-        for (int k = 0; k < bins; ++k)
-            bar[k] = levelOfIntensity(intensity[k]);
+        for (size_t i = 0; i < layouts.size(); ++i) {
+            const float* intensity = banks[i]->GetIntensities();
+            HSpectralBar& bar = layouts[i].matrix->frames[h];
+            const int bins = layouts[i].noteCount * layouts[i].binsPerNote;
+            for (int k = 0; k < bins; ++k)
+                bar[k] = levelOfIntensity(intensity[k]);
+        }
         ProgressMeter::setLocalProgressAndCheckCancel(static_cast<float>(h) / static_cast<float>(frames));
         previousEnd = std::max(previousEnd, end);
     }
-    matrix.findAbsoluteMaximum();
+    for (const TSpectraLayout& l : layouts)
+        l.matrix->findAbsoluteMaximum();
+}
+
+void createSpectraFromBlocks(const TBlockSource& source, int selectionBegin, int selectionEnd,
+                             HSpectralMatrix& matrix, double frameLength, int firstMidi, int noteCount,
+                             double cents, int binsPerNote)
+{
+    createSpectraSetFromBlocks(source, selectionBegin, selectionEnd, frameLength, cents,
+                               {{&matrix, firstMidi, noteCount, binsPerNote}});
+}
+
+namespace {
+TBlockSource blocksOf(hwav& wave)
+{
+    return [&wave](std::vector<int>& out, int begin, int count) { wave.makeBlock(out, begin, count); };
+}
+}  // namespace
+
+void createSpectraSetFromWave(hwav& wave, double frameLength, double cents,
+                              const std::vector<TSpectraLayout>& layouts)
+{
+    createSpectraSetFromBlocks(blocksOf(wave), wave.selectionBegin, wave.selectionEnd, frameLength, cents,
+                               layouts);
 }
 
 void createSpectraFromWave(hwav& wave, HSpectralMatrix& matrix, double frameLength, int firstMidi,
                            int noteCount, double cents, int binsPerNote)
 {
-    createSpectraFromBlocks(
-        [&wave](std::vector<int>& out, int begin, int count) { wave.makeBlock(out, begin, count); },
-        wave.selectionBegin, wave.selectionEnd, matrix, frameLength, firstMidi, noteCount, cents,
-        binsPerNote);
+    createSpectraFromBlocks(blocksOf(wave), wave.selectionBegin, wave.selectionEnd, matrix, frameLength, firstMidi,
+                            noteCount, cents, binsPerNote);
 }
 
 }  // namespace Recognition

@@ -44,4 +44,22 @@ void createSpectraFromBlocks(const TBlockSource& source, int selectionBegin, int
 void createSpectraFromWave(hwav& wave, HSpectralMatrix& matrix, double frameLength, int firstMidi,
                            int noteCount, double cents, int binsPerNote);
 
+// One spectrogram of a set computed together.
+struct TSpectraLayout
+{
+    HSpectralMatrix* matrix;
+    int firstMidi;
+    int noteCount;
+    int binsPerNote;
+};
+
+// Several spectrograms with the same frame length and tuning in one pass over
+// the samples: each matrix gets exactly what createSpectraFromBlocks would
+// give it, but the samples (decoded, resampled, read back from a long file)
+// are fetched once. Progress h / frames is reported once per frame.
+void createSpectraSetFromBlocks(const TBlockSource& source, int selectionBegin, int selectionEnd,
+                                double frameLength, double cents, const std::vector<TSpectraLayout>& layouts);
+void createSpectraSetFromWave(hwav& wave, double frameLength, double cents,
+                              const std::vector<TSpectraLayout>& layouts);
+
 }  // namespace Recognition

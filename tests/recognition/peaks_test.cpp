@@ -70,6 +70,9 @@ TEST(Peaks, IntersectionQueries)
         TPeaks out;
         s.getIntersectedPeaksInTimeSegment(out, c.t0, c.t1);
         EXPECT_EQ(static_cast<int>(out.size()), c.hits) << c.what;
+        std::vector<TPeak> list;
+        s.collectIntersectedPeaks(list, c.t0, c.t1);
+        EXPECT_EQ(static_cast<int>(list.size()), c.hits) << c.what;
     }
     // A query beyond the last bucket still finds candidates of the last one.
     TPeaks s;
@@ -85,6 +88,27 @@ TEST(Peaks, IntersectionQueries)
     s.getIntersectedPeaksInRectangle(r, 0, 1000, 10, 20);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r.begin()->second.pitch, 10);
+}
+
+// The plain list holds what the store query holds, in the same order.
+TEST(Peaks, ListQueryMatchesStoreQuery)
+{
+    TPeaks s;
+    int pitch = 0;
+    for (int start : {30000, 100, 21000, 100, 44000, 21000, 30000, 100}) {
+        s.insert(peak(start, start + 3000 + 997 * (pitch % 5), pitch));
+        ++pitch;
+    }
+    for (auto seg : {std::pair<int, int>{0, 70000}, {21500, 23000}, {22050, 44100}, {100, 101}}) {
+        TPeaks out;
+        s.getIntersectedPeaksInTimeSegment(out, seg.first, seg.second);
+        std::vector<TPeak> list;
+        s.collectIntersectedPeaks(list, seg.first, seg.second);
+        std::vector<std::pair<int, int>> fromList;
+        for (const TPeak& p : list)
+            fromList.emplace_back(p.start, p.pitch);
+        EXPECT_EQ(fromList, order(out)) << seg.first << ".." << seg.second;
+    }
 }
 
 TEST(Peaks, ReplaceMovesBehindOnlyWhenTimesChange)

@@ -170,6 +170,30 @@ TEST(Spectra, LateSelectionTakesInThePreRollInBoundedBlocks)
     EXPECT_GT(m.frames[0][17], fresh.frames[0][17] + 1000);
 }
 
+TEST(Spectra, SetInOnePassEqualsSeparateRuns)
+{
+    TSignal sig(5.0);
+    sig.chord({48, 55, 64}, 0.5, 4.0).noise(3.0, 0.1, 0.4, 13);
+    const std::vector<int> x = sig.toInts();
+    const int begin = 3 * 22050 + 17, end = 5 * 22050;
+    HSpectralMatrix display, layer, display1, layer1;
+    MemorySource both(x);
+    Recognition::createSpectraSetFromBlocks(both.source(), begin, end, 220.5, -12.5,
+                                            {{&display, 23, 85, 2}, {&layer, 23, 98, 1}});
+    MemorySource a(x), b(x);
+    Recognition::createSpectraFromBlocks(a.source(), begin, end, display1, 220.5, 23, 85, -12.5, 2);
+    Recognition::createSpectraFromBlocks(b.source(), begin, end, layer1, 220.5, 23, 98, -12.5, 1);
+    ASSERT_EQ(display.frameCount, 200);
+    for (int h = 0; h < 200; ++h) {
+        ASSERT_EQ(display.frames[h], display1.frames[h]) << h;
+        ASSERT_EQ(layer.frames[h], layer1.frames[h]) << h;
+    }
+    EXPECT_EQ(display.maximum, display1.maximum);
+    EXPECT_EQ(display.binsPerFrame, 170);
+    EXPECT_EQ(layer.startNote, -1);
+    EXPECT_EQ(both.requests, a.requests);  // each block is fetched once for both
+}
+
 TEST(Spectra, ProgressPerFrameAndCancellation)
 {
     MemorySource src(TSignal(1.0).noise(0.0, 1.0, 0.2, 5).toInts());

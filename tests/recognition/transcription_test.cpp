@@ -248,9 +248,9 @@ TEST(Transcription, CancellationThroughTheProgressMeter)
     ruvo::test::synth::writeWav16(path, sig);
     hwav wave(22050);
     ASSERT_EQ(wave.readWave(path), 0);
-    // Cancel while the recognizer's own layer is computed (after the 300
-    // frames of the display spectrogram), and once right at the start.
-    for (int cancelAt : {1, 350}) {
+    // Cancel in the middle of the spectrogram pass (300 frames), and right
+    // at its start.
+    for (int cancelAt : {1, 150}) {
         int calls = 0;
         ProgressMeter::GlobalContext.cancelCheck = [&] {
             if (++calls == cancelAt) ProgressMeter::GlobalContext.canceled = true;
