@@ -1,0 +1,238 @@
+#include "recognition/fft.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+// FFTW computes e^(-i) for FFTW_FORWARD and e^(+i) for FFTW_BACKWARD, without
+// scaling; its real transforms hold n/2 + 1 complex values R[k] - i I[k]. The
+// adapters below copy through aligned work buffers and repack into the
+// engine's conventions (see fft.h). Plans are made with FFTW_ESTIMATE so that
+// results do not depend on timing measurements taken at start-up.
+
+struct TFFTCache::TSize
+{
+    int n = 0;
+    fftw_complex* complexWork = nullptr;  // n/2 + 1 values
+    double* realWork = nullptr;           // n values
+    fftw_plan forward = nullptr;          // cdft, isgn = -1
+    fftw_plan backward = nullptr;         // cdft, isgn = +1
+    fftw_plan realForward = nullptr;      // rdft, isgn = +1
+    fftw_plan realBackward = nullptr;     // rdft, isgn = -1
+
+    explicit TSize(int length) : n(length)
+    {
+        const int half = n / 2;
+        complexWork = fftw_alloc_complex(static_cast<size_t>(half) + 1);
+        realWork = fftw_alloc_real(static_cast<size_t>(n));
+        if (!complexWork || !realWork) throw std::bad_alloc();
+        forward = fftw_plan_dft_1d(half, complexWork, complexWork, FFTW_FORWARD, FFTW_ESTIMATE);
+        backward = fftw_plan_dft_1d(half, complexWork, complexWork, FFTW_BACKWARD, FFTW_ESTIMATE);
+        realForward = fftw_plan_dft_r2c_1d(n, realWork, complexWork, FFTW_ESTIMATE);
+        realBackward = fftw_plan_dft_c2r_1d(n, complexWork, realWork, FFTW_ESTIMATE);
+        if (!forward || !backward || !realForward || !realBackward)
+            throw std::runtime_error("FFT plan could not be made");
+    }
+    ~TSize()
+    {
+        for (fftw_plan p : {forward, backward, realForward, realBackward})
+            if (p) fftw_destroy_plan(p);
+        fftw_free(complexWork);
+        fftw_free(realWork);
+    }
+};
+
+TFFTCache FFTCache;
+
+TFFTCache::TFFTCache()
+{
+    for (int l = kMinLog2; l <= kMaxLog2; ++l)
+        mSizes.push_back(std::make_unique<TSize>(1 << l));
+}
+
+TFFTCache::~TFFTCache() = default;
+
+int TFFTCache::sizeClass(int n)
+{
+    int i = -1;
+    unsigned u = static_cast<unsigned>(n);
+    while (u > 0) {
+        u >>= 2;
+        ++i;
+    }
+    return i;
+}
+
+TFFTCache::TSize& TFFTCache::sizeOf(int n)
+{
+    if (n < (1 << kMinLog2) || n > (1 << kMaxLog2) || (n & (n - 1)) != 0)
+        throw std::invalid_argument("FFT length must be a power of two from 2 to 2^19");
+    int l = 0;
+    while ((1 << l) < n) ++l;
+    return *mSizes[static_cast<size_t>(l - kMinLog2)];
+}
+
+void TFFTCache::cdft(int n, int isgn, double* a)
+{
+    TSize& s = sizeOf(n);
+    std::memcpy(s.complexWork, a, sizeof(double) * static_cast<size_t>(n));
+    fftw_execute(isgn >= 0 ? s.backward : s.forward);
+    std::memcpy(a, s.complexWork, sizeof(double) * static_cast<size_t>(n));
+}
+
+void TFFTCache::rdft(int n, int isgn, double* a)
+{
+    TSize& s = sizeOf(n);
+    const int half = n / 2;
+    fftw_complex* c = s.complexWork;
+    if (isgn >= 0) {
+        std::memcpy(s.realWork, a, sizeof(double) * static_cast<size_t>(n));
+        fftw_execute(s.realForward);
+        a[0] = c[0][0];
+        a[1] = c[half][0];
+        for (int k = 1; k < half; ++k) {
+            a[2 * k] = c[k][0];
+            a[2 * k + 1] = -c[k][1];
+        }
+    } else {
+        // The packed R[0], R[n/2] carry half weight in the inverse; the pairs
+        // (R[k], I[k]) stand for R - iI, also at half weight, since FFTW's
+        // inverse counts each of them twice through the Hermitian symmetry.
+        c[0][0] = 0.5 * a[0];
+        c[0][1] = 0.0;
+        c[half][0] = 0.5 * a[1];
+        c[half][1] = 0.0;
+        for (int k = 1; k < half; ++k) {
+            c[k][0] = 0.5 * a[2 * k];
+            c[k][1] = -0.5 * a[2 * k + 1];
+        }
+        fftw_execute(s.realBackward);
+        std::memcpy(a, s.realWork, sizeof(double) * static_cast<size_t>(n));
+    }
+}
+
+void cdft_c(int n, int isgn, double* a)
+{
+    FFTCache.cdft(n, isgn, a);
+}
+
+void rdft_c(int n, int isgn, double* a)
+{
+    FFTCache.rdft(n, isgn, a);
+}
+
+namespace {
+
+const double kTwoPi = 6.28318530717958;
+
+template <class Window>
+void applyWindow(const double* in, double* out, int n, Window window)
+{
+    if (n <= 0) return;
+    double mean = 0.0;
+    for (int i = 0; i < n; ++i) mean += in[i];
+    mean /= n;
+    if (n == 1) {
+        // (in - mean) is exactly 0; the window's 0/0 phase is never formed.
+        out[0] = 0.0;
+        return;
+    }
+    const double span = n - 1;
+    for (int i = 0; i < n; ++i) out[i] = (in[i] - mean) * window(i / span);
+}
+
+}  // namespace
+
+void fftapplyBlackmanWindow(const double* in, double* out, int n)
+{
+    const double a0 = static_cast<double>(0.84f);
+    const double a2 = static_cast<double>(0.16f);
+    applyWindow(in, out, n, [&](double x) { return a0 - std::cos(kTwoPi * x) + a2 * std::cos(2.0 * kTwoPi * x); });
+}
+
+void fftapplyHanningWindow(const double* in, double* out, int n)
+{
+    applyWindow(in, out, n, [](double x) { return 1.0 - std::cos(kTwoPi * x); });
+}
+
+double getCircularMean(std::vector<double> values)
+{
+    const double twoPi = 2.0 * M_PI;
+    double c = 0.0, s = 0.0;
+    for (double v : values) {
+        c += std::cos(twoPi * v);
+        s += std::sin(twoPi * v);
+    }
+    double r = std::acos(c / std::sqrt(c * c + s * s)) / twoPi;
+    if (s < 0) r = -r;
+    return r;
+}
+
+// --- Hartley transforms ---------------------------------------------------
+
+namespace {
+
+std::mutex gHartleyMutex;
+std::map<int, fftw_plan> gHartleyPlans;  // by length; made on first use, kept for the process
+double* gHartleyWork = nullptr;          // 262144 values
+constexpr int kHartleyMax = 262144;
+
+fftw_plan hartleyPlan(int n)
+{
+    std::lock_guard<std::mutex> lock(gHartleyMutex);
+    if (!gHartleyWork) {
+        gHartleyWork = fftw_alloc_real(kHartleyMax);
+        if (!gHartleyWork) throw std::bad_alloc();
+    }
+    auto it = gHartleyPlans.find(n);
+    if (it != gHartleyPlans.end()) return it->second;
+    fftw_plan p = fftw_plan_r2r_1d(n, gHartleyWork, gHartleyWork, FFTW_DHT, FFTW_ESTIMATE);
+    gHartleyPlans[n] = p;
+    return p;
+}
+
+}  // namespace
+
+void fftinit_r()
+{
+    for (int n = 4; n <= kHartleyMax; n *= 2) hartleyPlan(n);
+}
+
+void fftexpand_r(const std::vector<std::int32_t>& x, double* out, int n)
+{
+    for (int i = 0; i < n; ++i) out[i] = x[static_cast<size_t>(i)];
+}
+
+void fftgo_r(double* a, int n)
+{
+    for (int m = 0; m <= 30; ++m)
+        if (n == (1 << m)) {
+            fftgo_r(a, n, m);
+            return;
+        }
+    throw std::runtime_error("FFT for not power of 2 points.");
+}
+
+void fftgo_r(double* a, int n, int m)
+{
+    if (n != (1 << m) || n < 1 || n > kHartleyMax)
+        throw std::runtime_error("FFT for not power of 2 points.");
+    fftw_plan p = hartleyPlan(n);
+    std::lock_guard<std::mutex> lock(gHartleyMutex);
+    std::memcpy(gHartleyWork, a, sizeof(double) * static_cast<size_t>(n));
+    fftw_execute(p);
+    std::memcpy(a, gHartleyWork, sizeof(double) * static_cast<size_t>(n));
+}
+
+void fftgetmodulus(double* a, int n)
+{
+    if (n < 2) return;
+    for (int k = 1; k <= n / 2; ++k) {
+        // a[n - k] lies at or above n/2 and is never rewritten before it is read.
+        a[k] = a[k] * a[k] + a[n - k] * a[n - k];
+    }
+}
