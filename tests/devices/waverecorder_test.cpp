@@ -1,0 +1,416 @@
+// The wave-file recorder through the Virtual input: recording with a pause
+// into a WAV read back frame by frame, the state table, the device left
+// running, and failures of the writer (a full disk, a failed completion, a
+// failed open) reaching the caller; no block written into a closing file.
+#include "devices/devicecatalogue.h"
+#include "devices/waverecorder.h"
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+using ruvo::test::ScopedEnv;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// A stereo WAV whose frames count themselves: left = frame % 16000, right =
+// frame / 16000; captured at the file's rate without resampling it comes
+// back exactly.
+std::string countingFile(int frames)
+{
+    std::vector<short> file(static_cast<std::size_t>(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        file[2 * f] = static_cast<short>(f % 16000);
+        file[2 * f + 1] = static_cast<short>(f / 16000);
+    }
+    const std::string path = ruvo::test::scratchDir("recorder-input") + "count.wav";
+    EXPECT_TRUE(ruvo::test::writeSndfile(path, file, kRate, 2));
+    return path;
+}
+
+std::vector<long> frameNumbers(const std::vector<short>& samples)
+{
+    std::vector<long> frames;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2)
+        frames.push_back(samples[i + 1] * 16000L + samples[i]);
+    return frames;
+}
+
+// Runs of consecutive frame numbers, as (first, length).
+std::vector<std::pair<long, long>> runsOf(const std::vector<long>& frames)
+{
+    std::vector<std::pair<long, long>> runs;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i == 0 || frames[i] != frames[i - 1] + 1)
+            runs.push_back({frames[i], 0});
+        ++runs.back().second;
+    }
+    return runs;
+}
+
+std::uint32_t le32(const std::vector<char>& b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The Virtual input playing a counting file, eight times real time.
+class RecorderTest : public ::testing::Test
+{
+protected:
+    RecorderTest()
+        : input_("RUVO_VIRTUAL_INPUT", countingFile(kRate * 20).c_str()),
+          rates_("RUVO_VIRTUAL_RATES", "44100"),
+          speed_("RUVO_VIRTUAL_SPEED", "8")
+    {
+        audio::devices::initialize();
+    }
+
+    std::string dir = ruvo::test::scratchDir("recorder");
+
+private:
+    ScopedEnv input_, rates_, speed_;
+};
+
+// A writer that records how it is used and fails where told. A write that
+// meets a closing or closed file is counted: the recorder must never cause
+// one.
+class ProbeDumper : public IWaveDumper
+{
+public:
+    bool failOpen = false;
+    int failWriteAfter = -1;  // writes that succeed before every later one fails
+    const char* writeError = nullptr;
+    const char* closeError = nullptr;
+    std::chrono::microseconds closeTime{0};
+
+    std::atomic<int> opens{0}, closes{0}, writes{0}, writesIntoClosed{0};
+
+    bool Open(const hfilename&, unsigned long, unsigned short, unsigned short) override
+    {
+        ++opens;
+        if (failOpen) {
+            lastError = "probe cannot open";
+            return false;
+        }
+        lastError = nullptr;
+        open = true;
+        return true;
+    }
+    bool IsOpen() override { return open; }
+    bool Write(const void*, unsigned long bytes) override
+    {
+        if (!open || closing)
+            ++writesIntoClosed;
+        // Long enough for a close on the main thread to meet it.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!open || closing)
+            ++writesIntoClosed;
+        if (failWriteAfter >= 0 && writes >= failWriteAfter) {
+            lastError = writeError;
+            return false;
+        }
+        ++writes;
+        count += bytes;
+        return true;
+    }
+    void Close() override
+    {
+        if (!open)
+            return;
+        closing = true;
+        std::this_thread::sleep_for(closeTime);
+        ++closes;
+        lastError = closeError;
+        open = false;
+        closing = false;
+    }
+    const char* GetLastError() override { return lastError; }
+    std::uint64_t GetBytesWritten() override { return count; }
+    void Reset() override
+    {
+        Close();
+        count = 0;
+    }
+
+private:
+    std::atomic<bool> open{false}, closing{false};
+    std::atomic<const char*> lastError{nullptr};
+    std::atomic<std::uint64_t> count{0};
+};
+
+}  // namespace
+
+// Record one stretch, pause, record another: the file is a complete WAV
+// whose sizes equal the bytes written, holding two unbroken runs of the
+// input's frames with the paused audio missing between them.
+TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
+{
+    const std::string path = dir + "take.wav";
+    TWaveFileRecorder recorder;
+    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
+    EXPECT_EQ(recorder.GetState(), 1);
+    EXPECT_EQ(recorder.GetBytesPerFrame(), 4u);
+    EXPECT_EQ(recorder.GetBytesPerSecond(), 4u * kRate);
+
+    ASSERT_TRUE(recorder.Start());
+    EXPECT_EQ(recorder.GetState(), 2);
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4u * kRate; }));
+    ASSERT_TRUE(recorder.Pause());
+    EXPECT_EQ(recorder.GetState(), 1);
+    const std::uint64_t atPause = recorder.GetBytesWritten();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // 0.8 s of input at 8x
+    EXPECT_EQ(recorder.GetBytesWritten(), atPause);
+    ASSERT_TRUE(recorder.Start());
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= atPause + 2u * kRate; }));
+    ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
+    EXPECT_EQ(recorder.GetState(), 0);
+    EXPECT_FALSE(recorder.IsDeviceStarted());
+    const std::uint64_t written = recorder.GetBytesWritten();
+
+    const std::vector<char> bytes = ruvo::test::readFile(path);
+    ASSERT_EQ(bytes.size(), 46 + written);
+    EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    EXPECT_EQ(le32(bytes, 4), written + 38);
+    EXPECT_EQ(le32(bytes, 24), static_cast<std::uint32_t>(kRate));
+    EXPECT_EQ(le32(bytes, 42), written);
+
+    int rate = 0, channels = 0;
+    const std::vector<short> samples = ruvo::test::readSndfile(path, &rate, &channels);
+    EXPECT_EQ(rate, kRate);
+    EXPECT_EQ(channels, 2);
+    const auto runs = runsOf(frameNumbers(samples));
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(static_cast<std::uint64_t>(runs[0].second) * 4, atPause);
+    // The pause lasted at least 0.8 s of input.
+    EXPECT_GE(runs[1].first - (runs[0].first + runs[0].second), kRate * 8 / 10);
+}
+
+// 22050 Hz mono goes through the resampler and the down-mix; the header
+// says so and the file holds what was written.
+TEST_F(RecorderTest, RecordsResampledMono)
+{
+    const std::string path = dir + "mono.wav";
+    TWaveFileRecorder recorder;
+    ASSERT_TRUE(recorder.Prepare(path, 22050, 1, 16)) << recorder.GetLastErrorText();
+    EXPECT_EQ(recorder.GetBytesPerSecond(), 44100u);
+    ASSERT_TRUE(recorder.Start());
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 22050u; }));
+    ASSERT_TRUE(recorder.Stop(false));
+    int rate = 0, channels = 0;
+    const std::vector<short> samples = ruvo::test::readSndfile(dir + "mono.wav", &rate, &channels);
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(channels, 1);
+    EXPECT_EQ(samples.size() * 2, recorder.GetBytesWritten());
+    // The counting input's left channel ramps: the mix is far from silence.
+    long peak = 0;
+    for (short s : samples)
+        peak = std::max<long>(peak, std::abs(s));
+    EXPECT_GT(peak, 1000);
+}
+
+TEST_F(RecorderTest, StateTable)
+{
+    auto* probe = new ProbeDumper;
+    TWaveFileRecorder recorder(probe);
+
+    EXPECT_FALSE(recorder.Start());
+    EXPECT_EQ(recorder.GetLastErrorText(), "Recorder is not prepared.");
+    EXPECT_FALSE(recorder.Pause());
+    EXPECT_EQ(recorder.GetLastErrorText(), "Invalid State.");
+    EXPECT_EQ(recorder.GetState(), 0);
+
+    ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
+    EXPECT_TRUE(recorder.GetLastErrorText().empty());
+    EXPECT_TRUE(recorder.Pause());  // already prepared: nothing
+    EXPECT_EQ(recorder.GetState(), 1);
+    ASSERT_TRUE(recorder.Start());
+    EXPECT_TRUE(recorder.Start());  // already recording: nothing
+    EXPECT_EQ(recorder.GetState(), 2);
+
+    // Refused while a file is open; the recording goes on.
+    const std::pair<const char*, std::function<bool()>> refused[] = {
+        {"Prepare", [&] { return recorder.Prepare(dir + "b.wav", kRate, 2, 16); }},
+        {"StartDevice", [&] { return recorder.StartDevice(22050, 1, 16); }},
+        {"StopDevice", [&] { return recorder.StopDevice(); }},
+    };
+    for (const auto& [name, call] : refused) {
+        EXPECT_FALSE(call()) << name;
+        EXPECT_EQ(recorder.GetLastErrorText(), "Invalid State.") << name;
+        EXPECT_EQ(recorder.GetState(), 2) << name;
+    }
+    EXPECT_EQ(probe->opens, 1);
+    const int before = probe->writes;
+    ASSERT_TRUE(waitFor([&] { return probe->writes > before + 5; }));
+    EXPECT_TRUE(recorder.IsDeviceStarted());
+
+    // Stop(false) closes the file and keeps the device (and meter) going.
+    recorder.GetLevelMeter()->SetEnabled(true);
+    EXPECT_TRUE(recorder.Stop(false));
+    EXPECT_EQ(recorder.GetState(), 0);
+    EXPECT_EQ(probe->closes, 1);
+    EXPECT_TRUE(recorder.IsDeviceStarted());
+    const int afterStop = probe->writes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(probe->writes, afterStop);
+    EXPECT_GT(recorder.GetLevelMeter()->GetDecibel(0), -60.0f);
+
+    // Reset: the count back to 0.
+    EXPECT_GT(recorder.GetBytesWritten(), 0u);
+    EXPECT_TRUE(recorder.Reset(false));
+    EXPECT_EQ(recorder.GetBytesWritten(), 0u);
+    EXPECT_TRUE(recorder.StopDevice());
+    EXPECT_FALSE(recorder.IsDeviceStarted());
+}
+
+// The same format does not restart the device (the input's frames go on
+// counting); another one does.
+TEST_F(RecorderTest, StartDeviceRestartsOnlyForAnotherFormat)
+{
+    const std::string path = dir + "continued.wav";
+    TWaveFileRecorder recorder;
+    ASSERT_TRUE(recorder.StartDevice(kRate, 2, 16));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // 1.6 s of input
+    ASSERT_TRUE(recorder.StartDevice(kRate, 2, 16));
+    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16));
+    ASSERT_TRUE(recorder.Start());
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4096; }));
+    ASSERT_TRUE(recorder.Stop(false));
+    const auto frames = frameNumbers(ruvo::test::readSndfile(path));
+    ASSERT_FALSE(frames.empty());
+    EXPECT_GT(frames.front(), kRate);
+
+    ASSERT_TRUE(recorder.StartDevice(22050, 1, 16));
+    EXPECT_TRUE(recorder.IsDeviceStarted());
+    EXPECT_EQ(recorder.GetChannels(), 1);
+    EXPECT_EQ(recorder.GetBytesPerFrame(), 2u);
+}
+
+// Selecting a device that cannot be started during a recording ends it
+// (an unknown name selects the preferred input, which now offers no rate).
+TEST_F(RecorderTest, LosingTheDeviceEndsTheRecording)
+{
+    auto* probe = new ProbeDumper;
+    TWaveFileRecorder recorder(probe);
+    ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
+    ASSERT_TRUE(recorder.Start());
+    ScopedEnv noRates("RUVO_VIRTUAL_RATES", "");
+    EXPECT_FALSE(recorder.SelectDevice("No Such Input"));
+    EXPECT_EQ(recorder.GetLastErrorText(), "List of available sample rates is empty");
+    EXPECT_FALSE(recorder.IsDeviceStarted());
+    EXPECT_EQ(recorder.GetState(), 0);
+    EXPECT_EQ(probe->closes, 1);
+}
+
+// A file that cannot be created: the writer's text, state 0, the device
+// left running for the meter.
+TEST_F(RecorderTest, FailedOpenLeavesTheDeviceRunning)
+{
+    auto* probe = new ProbeDumper;
+    probe->failOpen = true;
+    TWaveFileRecorder recorder(probe);
+    EXPECT_FALSE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
+    EXPECT_EQ(recorder.GetLastErrorText(), "probe cannot open");
+    EXPECT_EQ(recorder.GetState(), 0);
+    EXPECT_TRUE(recorder.IsDeviceStarted());
+
+    TWaveFileRecorder real;
+    EXPECT_FALSE(real.Prepare(dir + "no/such/folder/a.wav", kRate, 2, 16));
+    EXPECT_EQ(real.GetLastErrorText(), "Cannot open file");
+}
+
+// A full disk is an error the user sees: writing stops at the first failed
+// block, Pause reports it, Stop reports it again, and a later recording
+// starts clean.
+TEST_F(RecorderTest, WriteFailureIsReported)
+{
+    auto* probe = new ProbeDumper;
+    probe->failWriteAfter = 3;
+    probe->writeError = "Cannot write file";
+    TWaveFileRecorder recorder(probe);
+    ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
+    ASSERT_TRUE(recorder.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(probe->writes, 3);
+    EXPECT_FALSE(recorder.Pause());
+    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot write file");
+    EXPECT_FALSE(recorder.Start());  // not resumed into the failed file
+    EXPECT_EQ(recorder.GetState(), 1);
+    EXPECT_FALSE(recorder.Stop(false));
+    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot write file");
+    EXPECT_EQ(recorder.GetState(), 0);
+
+    probe->failWriteAfter = -1;
+    ASSERT_TRUE(recorder.Prepare(dir + "b.wav", kRate, 2, 16));
+    ASSERT_TRUE(recorder.Start());
+    ASSERT_TRUE(waitFor([&] { return probe->writes > 5; }));
+    EXPECT_TRUE(recorder.Stop(false));
+    EXPECT_TRUE(recorder.GetLastErrorText().empty());
+}
+
+// The real writer on a device that is always full.
+TEST_F(RecorderTest, FullDeviceFailsTheRecording)
+{
+    TWaveFileRecorder recorder;
+    ASSERT_TRUE(recorder.Prepare("/dev/full", kRate, 2, 16)) << recorder.GetLastErrorText();
+    ASSERT_TRUE(recorder.Start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // 2.4 s of input
+    EXPECT_FALSE(recorder.Stop(true));
+    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot write file");
+}
+
+// A header that cannot be completed fails the Stop.
+TEST_F(RecorderTest, FailedCloseIsReported)
+{
+    auto* probe = new ProbeDumper;
+    probe->closeError = "Cannot write file";
+    TWaveFileRecorder recorder(probe);
+    ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
+    ASSERT_TRUE(recorder.Start());
+    EXPECT_FALSE(recorder.Reset(true));
+    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot write file");
+    EXPECT_EQ(recorder.GetState(), 0);
+}
+
+// Stop, Pause and device loss while blocks keep arriving: no block ever
+// reaches a closing or closed file.
+TEST_F(RecorderTest, NoBlockIsWrittenWhileTheFileCloses)
+{
+    auto* probe = new ProbeDumper;
+    probe->closeTime = std::chrono::microseconds(500);
+    TWaveFileRecorder recorder(probe);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
+        ASSERT_TRUE(recorder.Start());
+        const int before = probe->writes;
+        ASSERT_TRUE(waitFor([&] { return probe->writes > before; }));
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * (i % 7)));
+        if (i % 4 == 3)
+            recorder.Stop(true);
+        else
+            recorder.Stop(false);
+    }
+    EXPECT_EQ(probe->writesIntoClosed, 0);
+    EXPECT_EQ(probe->closes, 40);
+}
