@@ -125,7 +125,7 @@ void TRealTimeCorr1::buildLadder(int fastRate)
         for (tagLEVEL& level : row)
             if (!level.sensors.empty()) {
                 level.top = lag_[level.sensors.front()];
-                level.history = allocate<std::int64_t>(level.top + 1);
+                level.history = allocate<std::int64_t>(2 * (level.top + 1));
             }
 }
 
@@ -171,9 +171,11 @@ void TRealTimeCorr1::pushToLevel(tagLEVEL& level, std::int64_t x)
 {
     if (!level.history)
         return;
-    std::int64_t* h = level.history.get();
-    std::move_backward(h, h + level.top, h + level.top + 1);
-    h[0] = x;
+    const int size = level.top + 1;
+    level.head = level.head == 0 ? size - 1 : level.head - 1;
+    level.history[level.head] = x;
+    level.history[level.head + size] = x;
+    const std::int64_t* h = level.history.get() + level.head;  // h[0] = x, h[L] = L samples back
     for (int t : level.sensors)
         ProcessSensorSample(x, t, h);
 }
@@ -367,8 +369,9 @@ void TRealTimeCorr1::resetResonators()
         for (tagLEVEL& level : row) {
             level.pending = false;
             level.pendingSample = 0;
+            level.head = 0;
             if (level.history)
-                std::fill(level.history.get(), level.history.get() + level.top + 1, 0);
+                std::fill(level.history.get(), level.history.get() + 2 * (level.top + 1), 0);
         }
     for (int i = 0; i < noteCount_; ++i) {
         levels_[i] = 0.0f;

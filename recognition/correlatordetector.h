@@ -90,7 +90,12 @@ public:
         bool pending = false;
         std::int64_t pendingSample = 0;
         std::vector<int> sensors;                  // ascending position
-        std::unique_ptr<std::int64_t[]> history;   // newest first; null without sensors
+        // The last top + 1 samples, newest first, as the window
+        // history[head .. head + top] of a ring kept twice over (2 x (top + 1)
+        // entries, each sample written at head and head + top + 1), so that
+        // a new sample moves nothing. Null for a level without sensors.
+        std::unique_ptr<std::int64_t[]> history;
+        int head = 0;
         int top = 0;                               // index of the oldest entry
     };
 
