@@ -1,5 +1,6 @@
 #include "foundation/filedialog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,7 +9,7 @@
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
 
-QString TFileDialog::mDefaultSaveDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+QString TFileDialog::mDefaultSaveDirectory;
 
 void TFileDialog::setNameFilters(const QStringList& filters)
 {
@@ -84,14 +85,15 @@ TFileDialog* xInitSelectDirDialog(QWidget* parent, const QString& caption)
 }
 
 namespace DialogFilters {
+namespace {
 
-// Defined before InitDialogFilters: constructed first, filled by it.
-QStringList BasicWave;
-QStringList AdvancedWave;
-QStringList RuvoFiles;
-QStringList Basic;
-QStringList AllSupported;
-QStringList SaveWave;
+const TInitDialogFilters& lists()
+{
+    static const TInitDialogFilters InitDialogFilters;
+    return InitDialogFilters;
+}
+
+}  // namespace
 
 TInitDialogFilters::TInitDialogFilters()
 {
@@ -109,6 +111,48 @@ TInitDialogFilters::TInitDialogFilters()
     SaveWave << QStringLiteral("Wave Files (*.wav)") << QLL("All Files", 1407) + QStringLiteral(" (*.*)");
 }
 
-TInitDialogFilters InitDialogFilters;
+const QStringList& BasicWave()
+{
+    return lists().BasicWave;
+}
+
+const QStringList& AdvancedWave()
+{
+    return lists().AdvancedWave;
+}
+
+const QStringList& RuvoFiles()
+{
+    return lists().RuvoFiles;
+}
+
+const QStringList& Basic()
+{
+    return lists().Basic;
+}
+
+const QStringList& AllSupported()
+{
+    return lists().AllSupported;
+}
+
+const QStringList& SaveWave()
+{
+    return lists().SaveWave;
+}
 
 }  // namespace DialogFilters
+
+namespace {
+
+// When the application object is made: the documents folder of the
+// program's own environment (before main it might not be set up yet).
+void initDefaultSaveDirectory()
+{
+    if (TFileDialog::mDefaultSaveDirectory.isEmpty())
+        TFileDialog::mDefaultSaveDirectory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(initDefaultSaveDirectory)

@@ -32,7 +32,8 @@ public:
     bool mMultiSelection = false;
 
     // Where save questions start when the proposed name has no folder: the
-    // user's documents folder at start, then the folder of every file a
+    // user's documents folder from the moment the application object is
+    // made, then the folder of every file a
     // save question returned.
     static QString mDefaultSaveDirectory;
 
@@ -48,25 +49,41 @@ TFileDialog* xInitSaveDialog(QWidget* parent, const QString& caption);
 TFileDialog* xInitOpenDialog(QWidget* parent, const QString& caption);
 TFileDialog* xInitSelectDirDialog(QWidget* parent, const QString& caption);
 
-// Filter texts "description (patterns)", built once when the program starts
-// (in the interface language of that moment).
+// Filter texts "description (patterns)". The lists are built once, at their
+// first use, in the interface language of that moment; a later change of
+// language does not change them. (The first use is the main window's
+// construction at start-up. Building them before main, as a static object,
+// would make the first text lookup read the settings store before the
+// program has named it.) GUI thread.
 namespace DialogFilters {
 
-extern QStringList BasicWave;
-extern QStringList AdvancedWave;
-extern QStringList RuvoFiles;
-// BasicWave, RuvoFiles, AdvancedWave.
-extern QStringList Basic;
-// "All supported files" followed by every pattern of Basic.
-extern QStringList AllSupported;
-extern QStringList SaveWave;
+// "WAVE & MP3 files (*.wav *.mp3)".
+const QStringList& BasicWave();
+// The six further audio kinds.
+const QStringList& AdvancedWave();
+// "MIDI Files (*.mid)".
+const QStringList& RuvoFiles();
+// BasicWave, RuvoFiles, AdvancedWave (eight entries).
+const QStringList& Basic();
+// One entry: "All supported files" followed, without a space, by every
+// pattern of Basic.
+const QStringList& AllSupported();
+// "Wave Files (*.wav)" and "All Files (*.*)".
+const QStringList& SaveWave();
 
+// Builds the lists; its one instance is made by the first use of a list.
 class TInitDialogFilters
 {
 public:
     TInitDialogFilters();
+
+    QStringList BasicWave;
+    QStringList AdvancedWave;
+    QStringList RuvoFiles;
+    QStringList Basic;
+    QStringList AllSupported;
+    QStringList SaveWave;
 };
-extern TInitDialogFilters InitDialogFilters;
 
 // Appended by dialogs to their own lists.
 const QString AllFilesFilter = QStringLiteral("All files (*.*)");

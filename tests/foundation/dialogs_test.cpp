@@ -3,8 +3,10 @@
 #include "foundation/help.h"
 
 #include "foundation/shellservices.h"
+#include "foundation/systemfolders.h"
 #include "tests/support/test_util.h"
 
+#include <filesystem>
 #include <functional>
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -33,16 +36,19 @@ struct Shown
     bool found = false;
 };
 
-// Answers the next modal file dialog: records what it shows, then `act`s on
-// it (select and accept, or reject). Polls, because the toolkit's static
-// functions make the dialog inside their own event loop.
+// Answers the next file dialog that comes up: records what it shows, then
+// `act`s on it (select and accept, or reject). Polls, because the toolkit's
+// static functions make the dialog inside their own event loop.
 void answerNextFileDialog(Shown& shown, std::function<void(QFileDialog*)> act)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, &shown, act] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
+        QFileDialog* dialog = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
+                dialog = candidate;
+        if (!dialog)
             return;
         timer->stop();
         timer->deleteLater();
@@ -85,24 +91,25 @@ QString noSlash(const std::string& dir)
 
 }  // namespace
 
-TEST(DialogFilters, ListsBuiltAtStart)
+TEST(DialogFilters, ListsBuiltOnce)
 {
     using namespace DialogFilters;
-    EXPECT_EQ(BasicWave, QStringList{"WAVE & MP3 files (*.wav *.mp3)"});
-    EXPECT_EQ(AdvancedWave, (QStringList{"MPEG files (*.mp1 *.mp2 *.mp3 *.mpp)",
+    EXPECT_EQ(&Basic(), &Basic()) << "built once";
+    EXPECT_EQ(BasicWave(), QStringList{"WAVE & MP3 files (*.wav *.mp3)"});
+    EXPECT_EQ(AdvancedWave(), (QStringList{"MPEG files (*.mp1 *.mp2 *.mp3 *.mpp)",
                                          "Audio Interchange File Format (*.aif *.aiff *.aifc)",
                                          "NeXT/Sun Format files (*.au *.snd)",
                                          "Berkeley/IRCAM/CARL Sound files (*.sf *.bicsf)",
                                          "Audio Visual Research  AVR format (*.avr)",
                                          "Amiga IFF/8SVX Interchangeable File Format (*.iff)"}));
-    EXPECT_EQ(RuvoFiles, QStringList{"MIDI Files (*.mid)"});
-    ASSERT_EQ(Basic.size(), 8);
-    EXPECT_EQ(Basic.first(), BasicWave.first());
-    EXPECT_EQ(Basic.at(1), RuvoFiles.first());
-    EXPECT_EQ(Basic.mid(2), AdvancedWave);
-    EXPECT_EQ(AllSupported, QStringList{"All supported files(*.wav *.mp3 *.mid *.mp1 *.mp2 *.mp3 *.mpp *.aif "
+    EXPECT_EQ(RuvoFiles(), QStringList{"MIDI Files (*.mid)"});
+    ASSERT_EQ(Basic().size(), 8);
+    EXPECT_EQ(Basic().first(), BasicWave().first());
+    EXPECT_EQ(Basic().at(1), RuvoFiles().first());
+    EXPECT_EQ(Basic().mid(2), AdvancedWave());
+    EXPECT_EQ(AllSupported(), QStringList{"All supported files(*.wav *.mp3 *.mid *.mp1 *.mp2 *.mp3 *.mpp *.aif "
                                         "*.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff)"});
-    EXPECT_EQ(SaveWave, (QStringList{"Wave Files (*.wav)", "All Files (*.*)"}));
+    EXPECT_EQ(SaveWave(), (QStringList{"Wave Files (*.wav)", "All Files (*.*)"}));
     EXPECT_EQ(AllFilesFilter, QString("All files (*.*)"));
 }
 
@@ -134,13 +141,15 @@ TEST(FileDialog, MadeByKind)
 
 TEST(FileDialog, SaveStartsInTheLastSaveFolder)
 {
-    EXPECT_TRUE(QDir::isAbsolutePath(TFileDialog::mDefaultSaveDirectory)) << "the documents folder at start";
+    EXPECT_EQ(TFileDialog::mDefaultSaveDirectory, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        << "the documents folder at start";
+    EXPECT_TRUE(TFileDialog::mDefaultSaveDirectory.startsWith(qEnvironmentVariable("HOME")));
     const std::string first = scratchDir("save-first");
     const std::string second = scratchDir("save-second");
     TFileDialog::mDefaultSaveDirectory = noSlash(first);
 
     std::unique_ptr<TFileDialog> dialog(xInitSaveDialog(nullptr, "Save Audio as Wave (Uncompressed)"));
-    dialog->setNameFilters(DialogFilters::SaveWave);
+    dialog->setNameFilters(DialogFilters::SaveWave());
 
     // A bare name goes into the default folder.
     dialog->mStartPath = "take1.wav";
@@ -150,7 +159,7 @@ TEST(FileDialog, SaveStartsInTheLastSaveFolder)
     ASSERT_TRUE(shown.found);
     EXPECT_EQ(shown.directory, noSlash(first));
     EXPECT_EQ(shown.selected.value(0), QString::fromStdString(first) + "take1.wav");
-    EXPECT_EQ(shown.nameFilters, DialogFilters::SaveWave);
+    EXPECT_EQ(shown.nameFilters, DialogFilters::SaveWave());
     EXPECT_EQ(shown.title, QString("Save Audio as Wave (Uncompressed)"));
     EXPECT_EQ(dialog->mSelectedFile, QString::fromStdString(second) + "chosen.wav");
     EXPECT_EQ(TFileDialog::mDefaultSaveDirectory, noSlash(second)) << "follows the last save";
@@ -180,7 +189,7 @@ TEST(FileDialog, OpenRemembersTheFolderOfTheChosenFile)
         writeFile(music + name, "x");
 
     std::unique_ptr<TFileDialog> dialog(xInitOpenDialog(nullptr, QString()));
-    dialog->setNameFilters(DialogFilters::AllSupported + DialogFilters::Basic);
+    dialog->setNameFilters(DialogFilters::AllSupported() + DialogFilters::Basic());
     dialog->mStartPath = QString::fromStdString(other);
     Shown shown;
     answerNextFileDialog(shown, choose({QString::fromStdString(music) + "a.wav"}));
@@ -301,4 +310,5 @@ TEST(DialogHelpers, ButtonsAcceptRejectAndOpenTheDialogsTopic)
     EXPECT_EQ(help::helpWindow()->browser()->source().toString(),
               QString::fromLatin1(Version::HelpURLPrefix) + "settingrecognitionparameters.htm");
     help::cleanup();
+    std::filesystem::remove_all(SystemFolders::getSpecificSettingsFolder("Help").str());
 }

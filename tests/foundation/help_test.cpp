@@ -47,6 +47,14 @@ hfilename builtCollection()
                                      Version::HelpCollectionName);
 }
 
+// Help leaves the user's help folder behind; later tests in the same
+// process expect a fresh settings folder.
+void closeHelp()
+{
+    help::cleanup();
+    std::filesystem::remove_all(SystemFolders::getSpecificSettingsFolder("Help").str());
+}
+
 QString shownPage()
 {
     return help::helpWindow()->browser()->source().toString();
@@ -98,7 +106,7 @@ TEST(Help, UserCopyOutlivesTheShippedCollectionAndIsNeverReplaced)
     EXPECT_EQ(help::prepareUserCollection(shipped + "ruvo_German.qhc"), copy);
     EXPECT_EQ(std::filesystem::last_write_time(copy.str()), before);
     EXPECT_EQ(std::filesystem::file_size(copy.str()), size);
-    std::filesystem::remove(copy.str());
+    closeHelp();
 }
 
 TEST(Help, BrowserWithoutEngineLoadsNoHelpPages)
@@ -172,7 +180,7 @@ TEST(Help, WindowOpensTopicsFromNamesWidgetsAndLinks)
     EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(window->isVisible());
 
-    help::cleanup();
+    closeHelp();
     EXPECT_EQ(help::helpWindow(), nullptr);
 }
 
@@ -218,5 +226,5 @@ TEST(Help, ContentsIndexAndSearchWork)
     ASSERT_FALSE(results.isEmpty());
     EXPECT_EQ(results.first().url().toString(), kPrefix + "settingrecognitionparameters.htm");
 
-    help::cleanup();
+    closeHelp();
 }
