@@ -113,7 +113,6 @@ bool TWavePlayer::Open(const hfilename& path)
     state = Closed;
     errorText.clear();
     lastError = 0;
-    outputUnit.reset();
 
     if (!reader.Open(path)) {
         errorText = reader.errorText;
@@ -140,7 +139,6 @@ void TWavePlayer::Close()
     state = Closed;
     errorText.clear();
     lastError = 0;
-    outputUnit.reset();
 }
 
 // --- Play, pause, stop --------------------------------------------------------
