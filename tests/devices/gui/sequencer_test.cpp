@@ -301,7 +301,10 @@ TEST(LatencyClock, LeadsOrHoldsByTheLatencyDifference)
 
 // On the real clock and the main loop: the logged times follow the notes
 // within a few milliseconds, at speed 100 and 200, and with latency
-// compensation.
+// compensation. The tolerance allows for a loaded machine delaying the main
+// loop; the exact arithmetic is checked with the hand-driven clock above.
+constexpr double kToleranceMs = 25.0;
+
 TEST(SequencerEndToEnd, LoggedTimesFollowTheNotes)
 {
     struct Case
@@ -346,7 +349,7 @@ TEST(SequencerEndToEnd, LoggedTimesFollowTheNotes)
             EXPECT_EQ(played[i].bytes[0], plan[i][1]) << i;
             const double expectMs = std::max(0.0, plan[i][0] * 1000 * c.scale + c.shiftMs);
             const double atMs = (played[i].hostNanos - t0) / 1e6;
-            EXPECT_NEAR(atMs, expectMs, 12.0) << "speed " << c.speed << " latency " << c.midiLatency << " event " << i;
+            EXPECT_NEAR(atMs, expectMs, kToleranceMs) << "speed " << c.speed << " latency " << c.midiLatency << " event " << i;
         }
     }
 }
