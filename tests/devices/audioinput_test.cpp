@@ -190,7 +190,9 @@ TEST_P(CaptureEndToEnd, DeliversTheReferenceConversion)
     ASSERT_TRUE(ruvo::test::writeSndfile(path, file, c.fileRate, 2));
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", c.deviceRates);
-    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "8");
+    // Fast enough to keep the test short, slow enough that a busy machine
+    // (tests run in parallel) never starves the consumer into drops.
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     audio::devices::initialize();
 
     Sink sink;
@@ -349,7 +351,9 @@ TEST(AudioCapture, StartStopRestartAndSelectingTheCurrentDevice)
     const std::string path = countingFile(44100 * 2);
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
-    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "8");
+    // Fast enough to keep the test short, slow enough that a busy machine
+    // (tests run in parallel) never starves the consumer into drops.
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     audio::devices::initialize();
 
     Sink sink;
