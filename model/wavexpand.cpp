@@ -1,0 +1,272 @@
+#include "model/wavexpand.h"
+
+#include "foundation/progress.h"
+#include "foundation/systemfolders.h"
+#include "foundation/translation.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const char* szCannotCreateSlowAudio = LLL("Cannot create slowed down audio", 20003);
+
+}  // namespace
+
+// --- Expansion -------------------------------------------------------------
+
+TWaveExpansionTask::~TWaveExpansionTask()
+{
+    // Completes the header, also of a cancelled expansion's partial file.
+    writer.Close();
+}
+
+std::uint32_t TWaveExpansionTask::writtenLength22050() const
+{
+    if (clientRate == 0)
+        return 0;
+    return static_cast<std::uint32_t>(framesWritten * 22050 / clientRate);
+}
+
+void TWaveExpansionTask::write(const void* data, unsigned long bytes)
+{
+    if (!writer.Write(data, bytes)) {
+        const char* e = writer.GetLastError();
+        throw std::runtime_error(e ? e : szCantWriteFile);
+    }
+}
+
+void TWaveExpansionTask::execute()
+{
+    if (convert) {
+        if (!reader.Identify(sourceFile))
+            throw std::runtime_error(wvr_szFileNotIdentified);
+        const unsigned short channels = reader.fileChannels > 1 ? 2 : 1;
+        if (!reader.Open(22050, channels, 16))
+            throw std::runtime_error(reader.errorText);
+    } else if (!reader.Open(sourceFile)) {
+        throw std::runtime_error(reader.errorText);
+    }
+
+    clientRate = reader.clientSampleRate;
+    const unsigned long rate = static_cast<unsigned long>(clientRate);
+    const unsigned short channels = reader.clientChannels;
+    const unsigned short bits = reader.clientBits;
+    hfilename output;
+    if (hasDest) {
+        // The audio goes to a sibling that replaces the destination at the end.
+        replacement_ = std::make_unique<hfile::TReplacingFile>(destFile);
+        if (!replacement_->file() || !replacement_->close())
+            throw std::runtime_error(szCantOpenFile);
+        output = replacement_->temporaryPath();
+    } else {
+        tempFile = hfile::createTemporary("w_" + sourceFile.getNamePart().str(), "wav");
+        if (tempFile.empty())
+            throw std::runtime_error(szCantOpenFile);
+        output = tempFile;
+    }
+    if (!writer.Open(output, rate, channels, bits)) {
+        const char* e = writer.GetLastError();
+        throw std::runtime_error(e ? e : szCantOpenFile);
+    }
+
+    // The reported length is taken in its low 32 bits, as the header can
+    // hold no more.
+    const std::uint32_t frames = static_cast<std::uint32_t>(reader.clientFrames);
+    length22050 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(frames) * 22050 / rate);
+
+    const std::size_t bytesPerFrame = reader.clientBytesPerFrame;
+    std::vector<char> buffer(bytesPerFrame * kChunkFrames, 0);
+    // A read that delivers fewer frames than asked (a compressed file whose
+    // reported length is too long) is padded with silence, so the output
+    // always holds `frames` frames.
+    auto readChunk = [&](std::uint32_t count) {
+        const unsigned got = reader.ReadSamples(buffer.data(), count);
+        if (got < count)
+            std::memset(buffer.data() + got * bytesPerFrame, 0, (count - got) * bytesPerFrame);
+    };
+
+    std::uint32_t remaining = frames;
+    while (remaining > kChunkFrames) {
+        readChunk(kChunkFrames);
+        write(buffer.data(), static_cast<unsigned long>(buffer.size()));
+        framesWritten += kChunkFrames;
+        remaining -= kChunkFrames;
+        percent = static_cast<std::uint32_t>(100 - static_cast<std::uint64_t>(remaining) * 100 / frames);
+        // DefaultCancelChecker in the program: throws cancel_error once the
+        // user has cancelled, holds the worker while paused.
+        ProgressMeter::GlobalContext.checkCancel();
+    }
+    readChunk(remaining);
+    write(buffer.data(), static_cast<unsigned long>(remaining * bytesPerFrame));
+    framesWritten += remaining;
+    reader.Close();
+    writer.Close();
+    if (const char* e = writer.GetLastError())
+        throw std::runtime_error(e);
+    if (replacement_ && !replacement_->commit())
+        throw std::runtime_error(szCantWriteFile);
+}
+
+void TWaveExpansionTask::finalize()
+{
+    if (!failed)
+        return;
+    if (hasDest) {
+        writer.Close();
+        if (replacement_)
+            replacement_->discard();
+    } else if (!canceled && !tempFile.empty()) {
+        writer.Close();
+        hfile::remove(tempFile);
+    }
+}
+
+namespace WaveUtil {
+
+unsigned expandSource(const hfilename& source, hfilename& result, bool convert)
+{
+    TWaveExpansionTask task;
+    task.sourceFile = source;
+    task.convert = convert;
+    task.title = LLL("Expanding Source Data...", 10182);
+    task.description = source.str();
+    try {
+        TLongOperator::takeOperation(&task);
+    } catch (const std::exception&) {
+        // A cancelled expansion into a temporary file keeps what was decoded.
+        if (!task.canceled || task.tempFile.empty())
+            throw;
+    }
+    task.writer.Close();
+    result = task.tempFile;
+    return task.writtenLength22050();
+}
+
+unsigned expandSourceToDest(const hfilename& source, const hfilename& dest, bool convert)
+{
+    TWaveExpansionTask task;
+    task.sourceFile = source;
+    task.destFile = dest;
+    task.hasDest = true;
+    task.convert = convert;
+    task.title = LLL("Saving Wave file to...", 10183);
+    task.description = dest.str();
+    TLongOperator::takeOperation(&task);
+    return task.writtenLength22050();
+}
+
+// --- Slow-down -------------------------------------------------------------
+
+const char* const rubberbandRelativePath = "rubberband";
+const QStringList rubberbandArguments = {QStringLiteral("-3"), QStringLiteral("-t2")};
+QString rubberbandProgram;
+
+QString findRubberbandProgram()
+{
+    const hfilename exe(SystemFolders::AppFileName());
+    const QString beside = hfilename::fromDirAndName(exe.getDirectory(), rubberbandRelativePath).toQString();
+    const QFileInfo info(beside);
+    if (info.isFile() && info.isExecutable())
+        return beside;
+    const QString onPath = QStandardPaths::findExecutable(QString::fromUtf8(rubberbandRelativePath));
+    return onPath.isEmpty() ? beside : onPath;
+}
+
+TWaveSlowTask::TWaveSlowTask(hfilename source, hfilename dest, double factor)
+    : sourceFile(std::move(source)), destFile(std::move(dest)), factor(factor)
+{
+    name = LLL("Creating slowed down audio", 20002);
+    description = sourceFile.str();
+    rubberbandProgram = findRubberbandProgram();
+}
+
+TWaveSlowTask::~TWaveSlowTask()
+{
+    delete process;
+}
+
+namespace {
+
+// A path the program cannot take for an option: relative paths are made
+// absolute, so a name starting with "-" stays a file name.
+QString argumentPath(const hfilename& path)
+{
+    const QString p = path.toQString();
+    return QDir::isAbsolutePath(p) ? p : QFileInfo(p).absoluteFilePath();
+}
+
+// The percentage at the end of the program's output: within the last ten
+// characters, the text between the last two "%" signs (or from their start
+// to the last "%"); 0 when that is not a number.
+int lastPercentOf(const QString& collected)
+{
+    const QString tail = collected.right(10);
+    bool ok = false;
+    const int p = tail.section(QLatin1Char('%'), -2, -2).trimmed().toInt(&ok);
+    return ok ? p : 0;
+}
+
+}  // namespace
+
+void TWaveSlowTask::execute()
+{
+    state = 1;
+    // QProcess needs an event dispatcher on the thread that owns it; a
+    // worker thread that Qt did not start has none until an event loop
+    // object is made on it.
+    QEventLoop dispatcherForThisThread;
+
+    QStringList arguments = rubberbandArguments;
+    arguments << argumentPath(sourceFile) << argumentPath(destFile);
+
+    delete process;
+    process = new QProcess;
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setReadChannel(QProcess::StandardError);
+    QString collected;
+    int lastPercent = 0;
+    bool secondPass = false;
+    try {
+        process->start(rubberbandProgram, arguments, QIODevice::ReadWrite);
+        while (process->state() != QProcess::NotRunning) {
+            collected += QString::fromLocal8Bit(process->readAllStandardError());
+            const int p = lastPercentOf(collected);
+            if (p >= 1 && p <= 99) {
+                if (p < lastPercent)
+                    secondPass = true;
+                context.setProgressAndCheckCancel(secondPass ? 0.3 + 0.007 * p : 0.003 * p);
+                lastPercent = p;
+            }
+            process->waitForReadyRead(1000);
+        }
+        // A crash or a kill is a failure whatever code is left behind.
+        if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0
+            && hfile::exists(destFile)) {
+            state = 3;
+            delete process;
+            process = nullptr;
+            return;
+        }
+    } catch (...) {
+        // A cancellation (or any other exception) ends the program below.
+    }
+    if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(2000);
+    }
+    hfile::remove(destFile);
+    errorText = szCannotCreateSlowAudio;
+    state = 2;
+    delete process;
+    process = nullptr;
+}
+
+}  // namespace WaveUtil
