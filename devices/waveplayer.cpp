@@ -156,19 +156,7 @@ bool TWavePlayer::checkDeviceAvailable()
 
 bool TWavePlayer::Play()
 {
-    if (!checkDeviceAvailable())
-        return false;
-    bool start = false;
-    Detached undo;
-    bool ok;
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        ok = playLocked(Playing, start, undo);
-    }
-    finishDetached(undo);
-    if (ok && start)
-        ok = startUnit();
-    return ok;
+    return startPlaying(Playing);
 }
 
 bool TWavePlayer::Pause()
@@ -183,72 +171,66 @@ bool TWavePlayer::Pause()
         if (state != Stopped)
             return true;  // closed or already paused
     }
-    if (!checkDeviceAvailable())
-        return false;
-    bool start = false;
-    Detached undo;
-    bool ok;
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        ok = playLocked(Paused, start, undo);
-    }
-    finishDetached(undo);
-    if (ok && start)
-        ok = startUnit();
-    return ok;
+    return startPlaying(Paused);
 }
 
-bool TWavePlayer::playLocked(State endState, bool& startUnitAfter, Detached& undo)
+// The device is opened and started with no lock held, like it is stopped:
+// a device may synchronise with its audio thread, which takes the player's
+// lock. Only the owner's thread changes the state, and no render or
+// buffering runs for this player until the unit starts, so the steps in
+// between need not hold the lock throughout.
+bool TWavePlayer::startPlaying(State endState)
 {
-    startUnitAfter = false;
-    if (state != Stopped && state != Paused) {
-        errorText = szInvalidState;
+    if (!checkDeviceAvailable())
         return false;
-    }
-    if (state == Paused) {
-        lastRenderNanos = 0;
-        lastRenderFrames = 0;
-        state = endState;
-        return true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (state != Stopped && state != Paused) {
+            errorText = szInvalidState;
+            return false;
+        }
+        if (state == Paused) {
+            lastRenderNanos = 0;
+            lastRenderFrames = 0;
+            state = endState;
+            return true;
+        }
     }
 
     if (prepareHWforPlaying() != pal::status::kOk)
         return false;
-    bytesPerFrame = reader.clientBytesPerFrame;
-    SetMlscPosition(selectionBeginMs);
-    selectionEndFrame = msToFrames(selectionEndMs, reader.clientSampleRate);
-    lastRenderNanos = 0;
-    lastRenderFrames = 0;
-    if (!startBuffering()) {
-        errorText = szNoMemory;
-        undo.unit = std::move(outputUnit);
+    Detached undo;
+    pal::AudioOutputUnit* unit = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        bytesPerFrame = reader.clientBytesPerFrame;
+        SetMlscPosition(selectionBeginMs);
+        selectionEndFrame = msToFrames(selectionEndMs, reader.clientSampleRate);
+        lastRenderNanos = 0;
+        lastRenderFrames = 0;
+        if (startBuffering()) {
+            endNotified = false;
+            state = endState;
+            unit = outputUnit.get();
+        } else {
+            errorText = szNoMemory;
+            undo.unit = std::move(outputUnit);
+        }
+    }
+    if (!unit) {
+        finishDetached(undo);
         return false;
     }
-    endNotified = false;
-    state = endState;
-    startUnitAfter = true;
-    return true;
-}
 
-// The unit is started with no lock held, like it is stopped: the device may
-// synchronise with its audio thread, which takes the player's lock.
-bool TWavePlayer::startUnit()
-{
-    pal::AudioOutputUnit* unit;
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock);
-        unit = outputUnit.get();
-    }
-    const int status = unit ? unit->start() : pal::status::kUnitUninitialized;
+    const int status = unit->start();
     if (status == pal::status::kOk)
         return true;
-    Detached detached;
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
-        detached = detachPlayback();
+        undo = detachPlayback();
         checkErr(status);
     }
-    finishDetached(detached);
+    finishDetached(undo);
     return false;
 }
 
@@ -375,34 +357,48 @@ bool TWavePlayer::checkErr(int status)
     return true;
 }
 
+// Chooses the device and the stream; no lock held on entry.
 int TWavePlayer::prepareHWforPlaying()
 {
-    deviceId = AudioDevices_ns::findDeviceByIdx(static_cast<unsigned short>(currentDevice));
-    if (deviceId == 0 || deviceId == pal::kNoAudioDevice) {
-        const int status = pal::defaultOutputDevice(deviceId);
+    pal::AudioDeviceID device;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        device = AudioDevices_ns::findDeviceByIdx(static_cast<unsigned short>(currentDevice));
+    }
+    if (device == 0 || device == pal::kNoAudioDevice) {
+        const int status = pal::defaultOutputDevice(device);
+        std::lock_guard<std::recursive_mutex> guard(lock);
         if (checkErr(status))
             return status;
     }
-    streamRate = static_cast<std::uint32_t>(reader.clientSampleRate);
-    streamChannels = reader.clientChannels;
-    streamBits = reader.clientBits;
-    return SetupAUHAL(deviceId);
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        deviceId = device;
+        streamRate = static_cast<std::uint32_t>(reader.clientSampleRate);
+        streamChannels = reader.clientChannels;
+        streamBits = reader.clientBits;
+    }
+    return SetupAUHAL(device);
 }
 
 // Opens the output unit on `device` for the stream (streamRate, streamChannels,
-// streamBits; 8-bit samples unsigned), rendering through OutputProc. A unit
-// that fails to open is released at once.
-int TWavePlayer::SetupAUHAL(AudioDeviceID device)
+// streamBits; 8-bit samples unsigned), rendering through OutputProc; no lock
+// held on entry. A unit that fails to open is released at once.
+int TWavePlayer::SetupAUHAL(pal::AudioDeviceID device)
 {
-    auto unit = std::make_unique<pal::AudioOutputUnit>();
     pal::StreamFormat format;
-    format.sampleRate = streamRate;
-    format.channels = streamChannels;
-    format.bitsPerSample = streamBits;
-    format.isFloat = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        format.sampleRate = streamRate;
+        format.channels = streamChannels;
+        format.bitsPerSample = streamBits;
+        format.isFloat = false;
+    }
+    auto unit = std::make_unique<pal::AudioOutputUnit>();
     const int status = unit->open(device, format, [this](void* buffer, std::uint32_t frames) {
         return OutputProc(this, buffer, frames);
     });
+    std::lock_guard<std::recursive_mutex> guard(lock);
     if (checkErr(status))
         return status;
     outputUnit = std::move(unit);

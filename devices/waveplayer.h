@@ -8,9 +8,10 @@
 // - the output device's render thread pulls audio through OutputProc;
 // - the player's buffering thread keeps a ring of two seconds of decoded
 //   audio filled from the file, so that the render thread never touches it.
-// One recursive lock orders the three. The output device is never stopped
-// while that lock is held (stopping waits for the render thread, which may be
-// waiting for the lock), and the buffering thread is never joined under it.
+// One recursive lock orders the three. The output device is never opened,
+// started or stopped while that lock is held (stopping waits for the render
+// thread, which may be waiting for the lock), and the buffering thread is
+// never joined under it.
 // The file reader has a lock of its own: the buffering thread and a position
 // change never use it at the same time, and a ring generation count makes
 // sure that audio read before a position change is never queued after it.
@@ -149,14 +150,9 @@ private:
     // Stop's work under the lock.
     Detached stopLocked(bool rewind);
 
-    // Play's work from stopped or paused under the lock, ending in
-    // `endState` (playing, or paused for Pause from stopped). `startUnitAfter`
-    // tells that a freshly prepared unit is to be started once the lock is
-    // released; a failed preparation leaves in `undo` what is to be released.
-    bool playLocked(State endState, bool& startUnitAfter, Detached& undo);
-    // Starts the prepared unit; no lock held on entry. A failed start undoes
-    // the preparation as Stop does.
-    bool startUnit();
+    // Play and Pause from stopped or paused, ending in `endState` (playing,
+    // or paused for Pause from stopped). No lock held on entry.
+    bool startPlaying(State endState);
     bool checkDeviceAvailable();
 
     int prepareHWforPlaying();
