@@ -113,16 +113,20 @@ void TVeltrinRecognizer::applyMinimalNoteDuration()
 
 void TVeltrinRecognizer::applyPolyphony()
 {
-    std::vector<TPeak> all;
+    // Loudest first; equal absolute volumes keep store order (the index).
+    std::vector<std::pair<TPeak, size_t>> all;
     all.reserve(candidates.size());
     for (const auto& e : candidates)
-        all.push_back(e.second);
+        all.emplace_back(e.second, all.size());
     candidates.clear();
-    std::stable_sort(all.begin(), all.end(),
-                     [](const TPeak& a, const TPeak& b) { return a.absoluteVolume > b.absoluteVolume; });
+    std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+        if (a.first.absoluteVolume != b.first.absoluteVolume) return a.first.absoluteVolume > b.first.absoluteVolume;
+        return a.second < b.second;
+    });
     std::vector<TPeak> around;
     std::vector<bool> taken;
-    for (TPeak& p : all) {
+    for (auto& entry : all) {
+        TPeak& p = entry.first;
         candidates.collectIntersectedPeaks(around, p.start, p.end);
         taken.assign(kMaxVoices + 1, false);
         for (const TPeak& q : around)

@@ -98,7 +98,16 @@ void TPeaks::collectIntersectedPeaks(std::vector<TPeak>& out, std::int32_t t0, s
         }
     }
     // A store keeps equal starts in insertion order: a stable sort by start.
-    std::stable_sort(out.begin(), out.end(), [](const TPeak& a, const TPeak& b) { return a.start < b.start; });
+    // The lists are short (the candidates of a few seconds) and nearly in
+    // order already, which suits an insertion sort.
+    for (size_t i = 1; i < out.size(); ++i) {
+        if (out[i - 1].start <= out[i].start) continue;
+        const TPeak moving = out[i];
+        size_t j = i;
+        for (; j > 0 && out[j - 1].start > moving.start; --j)
+            out[j] = out[j - 1];
+        out[j] = moving;
+    }
 }
 
 void TPeaks::getIntersectedPeaksInRectangle(TPeaks& out, std::int32_t t0, std::int32_t t1, std::int32_t p0,
