@@ -188,18 +188,19 @@ TEST(WavePlayerPlayback, PauseResumeAndStopKeepPositionAndLoseNoAudio)
 TEST(WavePlayerPlayback, SeekBackAfterBufferingReachedTheEndStillEnds)
 {
     const std::string dir = scratchDir("wp-seekback");
-    const std::int64_t total = 8 * kRate;
+    const std::int64_t total = 10 * kRate;
     ASSERT_TRUE(writeIndexedWav(dir + "in.wav", total));
     ScopedEnv output("RUVO_VIRTUAL_OUTPUT", (dir + "out.wav").c_str());
-    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "3");
 
     TWavePlayer player;
     EndProbe probe;
     ASSERT_TRUE(player.Open(dir + "in.wav"));
     player.SetEndCallback(&probe.function);
     ASSERT_TRUE(player.Play());
-    // Two seconds of ring ahead: by 7000 ms buffering has met the file's end.
-    ASSERT_TRUE(waitUntil([&] { return player.GetMlscPosition() >= 7000; }));
+    // Two seconds of ring ahead, refilled every 100 ms (300 ms of audio
+    // here): by 8600 ms buffering has met the file's end.
+    ASSERT_TRUE(waitUntil([&] { return player.GetMlscPosition() >= 8600; }));
     ASSERT_EQ(probe.renderCalls.load(), 0);
     player.SetMlscPosition(1000);
     ASSERT_TRUE(probe.waitMain()) << "no end notice after the seek back";
@@ -209,7 +210,7 @@ TEST(WavePlayerPlayback, SeekBackAfterBufferingReachedTheEndStillEnds)
     const std::vector<FrameRun> runs = frameRuns(playedFrames(dir + "out.wav"));
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].first, 0);
-    EXPECT_GE(runs[0].count, frameOf(7000));
+    EXPECT_GE(runs[0].count, frameOf(8600));
     EXPECT_EQ(runs[1].first, frameOf(1000));
     EXPECT_EQ(runs[1].first + runs[1].count, total) << "played on to the selection end";
 }
