@@ -139,7 +139,6 @@ private:
         std::unique_ptr<pal::AudioOutputUnit> unit;
         std::thread thread;
         std::unique_ptr<unsigned char[]> ring;
-        bool empty() const { return !unit && !thread.joinable() && !ring; }
     };
 
     // Under the lock: state stopped and everything running taken out.
