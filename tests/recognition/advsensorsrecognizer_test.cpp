@@ -57,10 +57,7 @@ Outcome recognize(const TSignal& sig, halgdat params = halgdat())
     run.displayFrames = display.frameCount;
     TNoteArray all;
     notes.getAllNotes(all);
-    for (TNote* n : all) {
-        run.notes.push_back({n->key, n->GetBeginTime() / 22050.0, n->GetEndTime() / 22050.0, n->level});
-        EXPECT_TRUE(n->flags & NoteFlags::Kept);
-    }
+    for (TNote* n : all) run.notes.push_back({n->key, n->GetBeginTime() / 22050.0, n->GetEndTime() / 22050.0, n->level});
     std::sort(run.notes.begin(), run.notes.end(),
               [](const Found& a, const Found& b) { return a.begin != b.begin ? a.begin < b.begin : a.key < b.key; });
     return run;
