@@ -83,7 +83,9 @@ TEST_P(LiveRecognition, KeysTurnOnAndOffInTime)
     ASSERT_TRUE(ruvo::test::writeSndfile(path, stereo, 44100, 2));
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100,48000");
-    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "6");
+    // Twice real time leaves the detectors room on a busy machine and in
+    // sanitizer builds, so no block is dropped.
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     audio::devices::initialize();
 
     auto detector = c.make(c.captureRate);

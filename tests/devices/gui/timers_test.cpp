@@ -135,5 +135,6 @@ TEST(PlatformTimers, FiresWhileAModalDialogRuns)
     QTimer::singleShot(200, &dialog, &QDialog::accept);
     dialog.exec();
     ASSERT_EQ(f.handles.size(), 1u);
-    EXPECT_LT(f.times[0], 150);
+    // Fired inside the dialog's own loop, before the dialog closed.
+    EXPECT_LT(f.times[0], 200);
 }
