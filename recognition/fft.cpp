@@ -174,6 +174,74 @@ double getCircularMean(std::vector<double> values)
 
 // --- Hartley transforms ---------------------------------------------------
 
+std::int32_t fftPowersOfTwo[31];
+float sint[8196];
+float cost[8196];
+std::int32_t rtab1[16384];
+std::int32_t rtab2[8192];
+std::int32_t rtab3[4096];
+
+namespace {
+
+std::int32_t reverseBits(std::int32_t i, int bits)
+{
+    std::int32_t r = 0;
+    for (int b = 0; b < bits; ++b)
+        if (i & (1 << b)) r |= 1 << (bits - 1 - b);
+    return r;
+}
+
+}  // namespace
+
+void fftinit()
+{
+    for (int k = 0; k < 31; ++k) fftPowersOfTwo[k] = std::int32_t(1) << k;
+    const double step = 6.283 / 16384;
+    double x = 0.0;
+    sint[0] = 0.0f;
+    cost[0] = 0.0f;
+    for (int k = 1; k <= 8192; ++k) {
+        x += step;
+        sint[k] = static_cast<float>(std::sin(x));
+        cost[k] = static_cast<float>(std::cos(x));
+    }
+    for (int i = 0; i < 16384; ++i) rtab1[i] = reverseBits(i, 14);
+    for (int i = 0; i < 8192; ++i) rtab2[i] = reverseBits(i, 13);
+    for (int i = 0; i < 4096; ++i) rtab3[i] = reverseBits(i, 12);
+}
+
+void fftprep(float* a, int n, int m)
+{
+    for (int i = 0; i < n; ++i) {
+        const int r = reverseBits(i, m);
+        if (r > i) std::swap(a[i], a[r]);
+    }
+}
+
+void fftexpand(const std::vector<std::int32_t>& x, float* out, int n, int m)
+{
+    const int h = n / 2;
+    const int group = m <= 12 ? 1 : m == 13 ? 2 : 4;  // inputs summed per value
+    auto value = [&](int position) {
+        std::int32_t sum = 0;
+        for (int j = 0; j < group; ++j) sum += x[static_cast<size_t>(group * position + j)];
+        return static_cast<float>(sum);
+    };
+    for (int i = 0; i < h; ++i) {
+        const float c = cost[i * 16384 / n];
+        const float low = (2.0f - (1.0f + c)) * value(i);
+        const float high = (1.0f + c) * value(h + i);
+        if (m <= 11) {
+            out[i] = low;
+            out[h + i] = high;
+        } else {
+            out[rtab3[i]] = low;
+            out[rtab3[i] ^ 1] = high;
+        }
+    }
+    if (m <= 11) fftprep(out, n, m);
+}
+
 namespace {
 
 std::mutex gHartleyMutex;
@@ -200,6 +268,21 @@ fftw_plan hartleyPlan(int n)
 void fftinit_r()
 {
     for (int n = 4; n <= kHartleyMax; n *= 2) hartleyPlan(n);
+}
+
+void fftgo(float* a, int n, int m)
+{
+    if (n != (1 << m) || n < 1 || n > 16384) throw std::runtime_error("FFT for not power of 2 points.");
+    // Back to natural order (the reversal is its own inverse), then the
+    // double-precision transform.
+    std::vector<double> h(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) h[static_cast<size_t>(reverseBits(i, m))] = a[i];
+    fftgo_r(h.data(), n, m);
+    a[0] = static_cast<float>(h[0]);
+    for (int k = 1; k < n / 2; ++k)
+        a[k] = static_cast<float>(h[static_cast<size_t>(k)] * h[static_cast<size_t>(k)] +
+                                  h[static_cast<size_t>(n - k)] * h[static_cast<size_t>(n - k)]);
+    for (int k = n / 2; k < n; ++k) a[k] = static_cast<float>(h[static_cast<size_t>(k)]);
 }
 
 void fftexpand_r(const std::vector<std::int32_t>& x, double* out, int n)

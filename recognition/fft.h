@@ -71,6 +71,29 @@ void fftapplyHanningWindow(const double* in, double* out, int n);
 // / 2 pi, negated when S < 0; in [-0.5, 0.5]. (0.45, -0.45) gives +-0.5.
 double getCircularMean(std::vector<double> values);
 
+// Power spectra through the Hartley transform, single precision. Tables are
+// filled by fftinit (once, at start-up); before that they hold zeros.
+extern std::int32_t fftPowersOfTwo[31];  // 2^k
+extern float sint[8196];                  // sin(x_k), x_k = k x 6.283 / 16384 by repeated addition; sint[0] = 0
+extern float cost[8196];                  // cos(x_k); cost[0] = 0
+extern std::int32_t rtab1[16384];         // i with its 14 low bits reversed
+extern std::int32_t rtab2[8192];          // 13 bits
+extern std::int32_t rtab3[4096];          // 12 bits
+void fftinit();
+// Swaps a[i] and a[rev(i)] (m-bit reversal) once for each pair; n = 2^m.
+void fftprep(float* a, int n, int m);
+// A Hann-weighted block of n floats in bit-reversed order for fftgo:
+// c_i = cost[i x 16384 / n]; position i takes (1 - c_i) x value, position
+// n/2 + i takes (1 + c_i) x value. m <= 11: values x[i], x[n/2 + i]; m = 12,
+// 13, >= 14: sums of 1, 2 or 4 neighbouring inputs, written through rtab3
+// (so these need n = 4096).
+void fftexpand(const std::vector<std::int32_t>& x, float* out, int n, int m);
+// Hartley transform of n = 2^m values given in bit-reversed order (n up to
+// 16384), then a[k] = H[k]^2 + H[n-k]^2 for 0 < k < n/2 (twice the squared
+// magnitude of DFT bin k); a[0] keeps H[0]. The twiddles are exact (2 pi),
+// not the tables' 6.283 approximation.
+void fftgo(float* a, int n, int m);
+
 // Power spectra through the Hartley transform, double precision. Tables are
 // prepared by fftinit_r (the transforms prepare them themselves if needed).
 void fftinit_r();

@@ -230,3 +230,61 @@ TEST(FFTHartley, MatchesDefinitionAndRejectsOtherLengths)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FFTHartleySingle, TablesExpandAndPowerSpectrum)
+{
+    fftinit();
+    EXPECT_EQ(fftPowersOfTwo[30], 1 << 30);
+    EXPECT_EQ(cost[0], 0.0f);
+    EXPECT_FLOAT_EQ(cost[8192], static_cast<float>(std::cos(8192 * (6.283 / 16384))));
+    EXPECT_EQ(rtab3[1], 2048);
+    EXPECT_EQ(rtab1[3], 3 << 12);
+    EXPECT_EQ(rtab2[8191], 8191);
+
+    // A sine at bin 5 of 64 samples: after the Hann weighting and the
+    // transform, bin 5 holds the power and far bins almost none.
+    const int n = 64, m = 6;
+    std::vector<std::int32_t> x(n);
+    for (int i = 0; i < n; ++i) x[static_cast<size_t>(i)] = static_cast<std::int32_t>(std::lround(1000 * std::sin(2 * M_PI * 5 * i / n)));
+    std::vector<float> a(n);
+    fftexpand(x, a.data(), n, m);
+    // Bit-reversed: a[rev(1)] = a[32] holds position 1 with weight 1 - c_1.
+    EXPECT_FLOAT_EQ(a[32], (1.0f - cost[16384 / n]) * x[1]);
+    std::vector<float> natural(n);
+    for (int i = 0; i < n; ++i) natural[static_cast<size_t>(i)] = a[static_cast<size_t>(i)];
+    fftprep(natural.data(), n, m);
+    fftprep(natural.data(), n, m);
+    EXPECT_EQ(natural, a);  // the permutation is an involution
+    fftgo(a.data(), n, m);
+    int best = 1;
+    for (int k = 1; k < n / 2; ++k)
+        if (a[static_cast<size_t>(k)] > a[static_cast<size_t>(best)]) best = k;
+    EXPECT_EQ(best, 5);
+    EXPECT_LT(a[20], 1e-3f * a[5]);
+
+    // Against the definition on plain data given in bit-reversed order.
+    std::vector<float> data(n), rev(n);
+    for (int i = 0; i < n; ++i) data[static_cast<size_t>(i)] = static_cast<float>((i * 37) % 11) - 5.0f;
+    rev = data;
+    fftprep(rev.data(), n, m);
+    fftgo(rev.data(), n, m);
+    for (int k = 1; k < n / 2; ++k) {
+        double re = 0, im = 0;
+        for (int j = 0; j < n; ++j) {
+            re += data[static_cast<size_t>(j)] * std::cos(2 * M_PI * j * k / n);
+            im += data[static_cast<size_t>(j)] * std::sin(2 * M_PI * j * k / n);
+        }
+        EXPECT_NEAR(rev[static_cast<size_t>(k)], 2 * (re * re + im * im), 1e-3 * (1 + re * re + im * im)) << k;
+    }
+
+    // 4096 outputs from 16384 inputs: sums of four, written through rtab3.
+    std::vector<std::int32_t> big(16384, 1);
+    std::vector<float> out(4096);
+    fftexpand(big, out.data(), 4096, 14);
+    EXPECT_FLOAT_EQ(out[rtab3[1]], (1.0f - cost[4]) * 4);
+    EXPECT_FLOAT_EQ(out[rtab3[1] ^ 1], (1.0f + cost[4]) * 4);
+}
+
+}  // namespace
