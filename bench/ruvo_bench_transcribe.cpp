@@ -1,6 +1,8 @@
 // Transcription benchmark: loads an audio file as cached samples at 22050 Hz,
-// transcribes a range of it with default recognition parameters, writes the
-// notes as a Standard MIDI File and prints one line of figures:
+// transcribes a range of it with default recognition parameters (through the
+// recognition entry: the recognizer chosen by Pitch.Method, the general one
+// unless --method says otherwise), writes the notes as a Standard MIDI File
+// and prints one line of figures:
 //   audio_s=<selection seconds> wall_s=<seconds> realtime_x=<audio_s/wall_s>
 //   notes=<count> peak_rss_mb=<MB>
 // wall_s covers loading (decoding and rate conversion included), recognition
@@ -24,7 +26,7 @@
 #include "model/midiwriter.h"
 #include "model/notes.h"
 #include "model/spectralmatrix.h"
-#include "recognition/generalrecognizer.h"
+#include "recognition/recognition.h"
 
 namespace {
 
@@ -70,12 +72,6 @@ int main(int argc, char** argv)
     try {
         halgdat params;
         if (method >= 0) params.Pitch_Method = method;
-        // Only the general recognizer is built so far; the other two methods
-        // would silently measure something else.
-        if (params.Pitch_Method == 3 || params.Pitch_Method == 9) {
-            std::fprintf(stderr, "ruvo_bench_transcribe: method %d is not available\n", method);
-            return 2;
-        }
 
         const auto t0 = std::chrono::steady_clock::now();
         hwav wave(22050);
@@ -91,10 +87,7 @@ int main(int argc, char** argv)
         Notes::createNewNotes(params, notes);
         TFeatures features;
         HSpectralMatrix display;
-        {
-            TVeltrinRecognizer recognizer(wave, &display, *notes, params, features);
-            recognizer.processWaveToNotes();
-        }
+        Recognition::processWaveToNotes(wave, &display, *notes, params, features, false);
         const size_t count = notes->getNoteCount();
         Stream::TMemoryStreamOut midi;
         Notes::transmid(*notes, midi);
