@@ -65,7 +65,7 @@ Wav readWav(const std::string& path)
 // A sample pattern that differs from frame to frame and channel to channel.
 short pattern(int frame, int channel)
 {
-    return static_cast<short>((frame * 7919 + channel * 104729) % 65536 - 32768);
+    return static_cast<short>((static_cast<long long>(frame) * 7919 + channel * 104729LL) % 65536 - 32768);
 }
 
 short tone(int frame, int channel, int rate)
