@@ -1,15 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds into build/ and transcribes the given audio
-# file into FILE.mid (with the transcription benchmark program, until the
-# application shell exists).
+# Installs what is needed, builds the program into build/ and starts it with
+# the given files. Until the application shell lands, the program transcribes
+# each audio file named into FILE.mid beside it (without files it reports its
+# version and audio devices).
 set -euo pipefail
-if [[ $# -ne 1 ]]; then
-  echo "usage: scripts/run.sh AUDIOFILE   (writes AUDIOFILE.mid)" >&2
-  exit 2
-fi
-file=$(realpath -- "$1")
+files=()
+for f in "$@"; do files+=("$(realpath -- "$f")"); done
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe
-exec build/bench/ruvo_bench_transcribe --out "$file.mid" "$file"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target ruvo
+exec build/bin/ruvo "${files[@]}"
