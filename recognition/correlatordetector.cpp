@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -117,7 +118,13 @@ void TRealTimeCorr1::buildLadder(int fastRate)
     for (const auto& [position, entry] : ladder) {
         lag_[t] = entry.lag;
         position_[t] = static_cast<float>(position);
-        levelsTable_[entry.step][entry.octave].sensors.push_back(t);
+        tagLEVEL& level = levelsTable_[entry.step][entry.octave];
+        // A level's sensors are consecutive: the lag sensors of level (0, 0)
+        // lie above all octave sensors, and every other level has one.
+        if (level.sensors.empty())
+            level.firstSensor = t;
+        level.sensors.push_back(t);
+        level.sensorCount = static_cast<int>(level.sensors.size());
         maxDepth_ = std::max(maxDepth_, entry.octave);
         ++t;
     }
@@ -136,21 +143,49 @@ void TRealTimeCorr1::OnDataReceived(void* data, unsigned long bytes)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const auto* samples = static_cast<const std::int16_t*>(data);
-    const unsigned long count = bytes / 2;
-    for (unsigned long i = 0; i < count; ++i)
-        processSample(samples[i]);
+    unsigned long count = bytes / 2;
+    // Frame by frame: the meter takes the frame's samples in one go (its
+    // running energy is the same recurrence either way), then the signal path
+    // takes them one by one.
+    while (count > 0) {
+        // (A rate below 100 Hz has frames of no samples, and no frame ends.)
+        const unsigned long n = frameCountdown_ > 0
+                                    ? std::min<unsigned long>(count, static_cast<unsigned long>(frameCountdown_))
+                                    : count;
+        meter_.OnDataReceived(samples, n * 2);
+        for (unsigned long i = 0; i < n; ++i)
+            analyse(samples[i]);
+        samples += n;
+        count -= n;
+        if (frameCountdown_ > 0) {
+            frameCountdown_ -= static_cast<int>(n);
+            if (frameCountdown_ == 0)
+                endFrame();
+        }
+    }
 }
 
 void TRealTimeCorr1::ProcessSample(long x)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    processSample(x);
+    const std::int16_t s16 = static_cast<std::int16_t>(x);
+    meter_.OnDataReceived(&s16, 2);
+    analyse(x);
+    if (--frameCountdown_ == 0)
+        endFrame();
 }
 
-void TRealTimeCorr1::processSample(long sample)
+void TRealTimeCorr1::endFrame()
 {
-    const std::int16_t s16 = static_cast<std::int16_t>(sample);
-    meter_.OnDataReceived(&s16, 2);
+    FindPeak();
+    updateStates();
+    if (handler_)
+        handler_->OnFrameProcessed();
+    frameCountdown_ = frameLength_;
+}
+
+inline void TRealTimeCorr1::analyse(long sample)
+{
     const std::int64_t x = sample;
     const std::int64_t u = upsampling_;
     // Linear interpolation from the previous sample, truncated toward zero.
@@ -158,26 +193,58 @@ void TRealTimeCorr1::processSample(long sample)
         RepeateSample((u * previous_ + i * (x - previous_)) / u);
     RepeateSample(x);
     previous_ = x;
-    if (--frameCountdown_ == 0) {
-        FindPeak();
-        updateStates();
-        if (handler_)
-            handler_->OnFrameProcessed();
-        frameCountdown_ = frameLength_;
-    }
 }
 
-void TRealTimeCorr1::pushToLevel(tagLEVEL& level, std::int64_t x)
+inline void TRealTimeCorr1::pushToLevel(tagLEVEL& level, std::int64_t x)
 {
-    if (!level.history)
+    if (level.sensorCount == 0)
         return;
     const int size = level.top + 1;
     level.head = level.head == 0 ? size - 1 : level.head - 1;
-    level.history[level.head] = x;
-    level.history[level.head + size] = x;
-    const std::int64_t* h = level.history.get() + level.head;  // h[0] = x, h[L] = L samples back
-    for (int t : level.sensors)
-        ProcessSensorSample(x, t, h);
+    std::int64_t* const h = level.history.get() + level.head;  // h[0] = x, h[L] = L samples back
+    h[0] = x;
+    h[size] = x;
+    // Plain pointers, so that a block end does not make the loop reload the
+    // members.
+    const int* const lag = lag_.get();
+    std::int64_t* const accXY = accXY_.get();
+    std::int64_t* const accX = accX_.get();
+    std::int64_t* const accXX = accXX_.get();
+    std::uint32_t* const countdown = blockCountdown_.get();
+    const std::int64_t xx = x * x;
+    for (int t = level.firstSensor, end = level.firstSensor + level.sensorCount; t < end; ++t) {
+        // ProcessSensorSample, its block end out of line.
+        accXY[t] += x * h[lag[t]];
+        accX[t] += x;
+        accXX[t] += xx;
+        if (--countdown[t] == 0)
+            ProcessSensorBlock(t);
+    }
+}
+
+// Step k of the resampler, its divisor a constant so that the division
+// becomes a multiplication.
+template <int k>
+inline void TRealTimeCorr1::resampleStep(std::int64_t x)
+{
+    constexpr std::int32_t T = kStep[k];
+    const std::int32_t c = resamplerPhase_[k] + kUnit;
+    if (c < T) {
+        resamplerPhase_[k] = c;
+        resamplerAcc_[k] += static_cast<std::int32_t>(kUnit * x);
+    } else {
+        const std::int64_t e = (static_cast<std::int64_t>(T - resamplerPhase_[k]) * x + resamplerAcc_[k]) / T;
+        pushToLevel(levelsTable_[k][0], e);
+        ProcessLevelSample(e, k, 1);
+        resamplerPhase_[k] = c - T;
+        resamplerAcc_[k] = static_cast<std::int32_t>((c - T) * x);
+    }
+}
+
+template <std::size_t... k>
+inline void TRealTimeCorr1::resampleSteps(std::int64_t x, std::index_sequence<k...>)
+{
+    (resampleStep<static_cast<int>(k) + 1>(x), ...);
 }
 
 void TRealTimeCorr1::RepeateSample(std::int64_t x)
@@ -186,20 +253,7 @@ void TRealTimeCorr1::RepeateSample(std::int64_t x)
     ProcessLevelSample(x, 0, 1);
     // Each step-k sample is the mean of the input over its span of T_k units;
     // the internal sample that straddles a boundary is split between two.
-    for (int k = 1; k < kSteps; ++k) {
-        const std::int32_t T = kStep[k];
-        const std::int32_t c = resamplerPhase_[k] + kUnit;
-        if (c < T) {
-            resamplerPhase_[k] = c;
-            resamplerAcc_[k] += static_cast<std::int32_t>(kUnit * x);
-        } else {
-            const std::int64_t e = (static_cast<std::int64_t>(T - resamplerPhase_[k]) * x + resamplerAcc_[k]) / T;
-            pushToLevel(levelsTable_[k][0], e);
-            ProcessLevelSample(e, k, 1);
-            resamplerPhase_[k] = c - T;
-            resamplerAcc_[k] = static_cast<std::int32_t>((c - T) * x);
-        }
-    }
+    resampleSteps(x, std::make_index_sequence<kSteps - 1>());
 }
 
 void TRealTimeCorr1::ProcessTrackSample(std::int64_t x, int step)
@@ -212,31 +266,27 @@ void TRealTimeCorr1::ProcessTrackSample(std::int64_t x, int step)
 }
 
 // Level (k, j) carries sums (not means) of pairs of level (k, j - 1) samples.
-void TRealTimeCorr1::ProcessLevelSample(std::int64_t x, int step, int depth)
+inline void TRealTimeCorr1::ProcessLevelSample(std::int64_t x, int step, int depth)
 {
-    tagLEVEL& level = levelsTable_[step][depth];
-    if (!level.pending) {
-        level.pendingSample = x;
-        level.pending = true;
-        return;
+    for (;; ++depth) {
+        tagLEVEL& level = levelsTable_[step][depth];
+        if (!level.pending) {
+            level.pendingSample = x;
+            level.pending = true;
+            return;
+        }
+        level.pending = false;  // nothing below reads this level's flag
+        x += level.pendingSample;
+        pushToLevel(level, x);
+        if (depth >= maxDepth_)
+            return;
     }
-    const std::int64_t s = x + level.pendingSample;
-    pushToLevel(level, s);
-    if (depth < maxDepth_)
-        ProcessLevelSample(s, step, depth + 1);
-    level.pending = false;
 }
 
 // Once per block of L samples: the squared correlation coefficient between
 // the level's signal and itself L samples earlier, from smoothed block sums.
-void TRealTimeCorr1::ProcessSensorSample(std::int64_t x, int t, const std::int64_t* history)
+void TRealTimeCorr1::ProcessSensorBlock(int t)
 {
-    const int L = lag_[t];
-    accXY_[t] += x * history[L];
-    accX_[t] += x;
-    accXX_[t] += x * x;
-    if (--blockCountdown_[t] != 0)
-        return;
     const float pm = mean_[t];
     corr_[t] = static_cast<float>(accXY_[t]) + decay_ * corr_[t];
     mean_[t] = static_cast<float>(accX_[t]) * meanFactor_[t] + decay_ * mean_[t];
@@ -252,7 +302,7 @@ void TRealTimeCorr1::ProcessSensorSample(std::int64_t x, int t, const std::int64
             out = d * d / pvv;
     }
     output_[t] = out;
-    blockCountdown_[t] = static_cast<std::uint32_t>(L);
+    blockCountdown_[t] = static_cast<std::uint32_t>(lag_[t]);
 }
 
 void TRealTimeCorr1::FindPeak()

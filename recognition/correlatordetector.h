@@ -24,6 +24,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class TRealTimeCorr1 : public INoteDetector
@@ -97,18 +98,28 @@ public:
         std::unique_ptr<std::int64_t[]> history;
         int head = 0;
         int top = 0;                               // index of the oldest entry
+        int firstSensor = 0;                       // sensors[0]; the rest follow it
+        int sensorCount = 0;
     };
 
 private:
     template <class T>
     using Array = std::unique_ptr<T[]>;
 
-    void processSample(long x);  // caller holds mutex_
+    // The signal path for one input sample and the end of a frame; the
+    // caller holds mutex_ and has fed the level meter.
+    void analyse(long x);
+    void endFrame();
     void buildLadder(int fastRate);
     void RepeateSample(std::int64_t x);
     void pushToLevel(tagLEVEL& level, std::int64_t x);
     void ProcessLevelSample(std::int64_t x, int step, int depth);
-    void ProcessSensorSample(std::int64_t x, int sensor, const std::int64_t* history);
+    // The end of a sensor's block: its smoothed statistics and output.
+    void ProcessSensorBlock(int sensor);
+    template <int step>
+    void resampleStep(std::int64_t x);
+    template <std::size_t... steps>
+    void resampleSteps(std::int64_t x, std::index_sequence<steps...>);
     void FindPeak();
     void updateStates();
     void resetResonators();
