@@ -280,33 +280,25 @@ bool TNotesPlayer::OpenLink()
     return true;
 }
 
-// Steps after the preroll of Play and SetPosition: arm the first timer, or
-// restart a loop, or end.
+// Steps after the preroll of Play and SetPosition, and on every timer tick:
+// arm the next timer, or restart a loop, or end.
 bool TNotesPlayer::StartFrom(std::uint32_t d, bool reportTimerFailure)
 {
-    if (d > 0) {
-        state = Playing;
-        if (!SetEvent(d)) {
-            if (reportTimerFailure)
-                SetError(kInvalidState, CantSetTimer);
+    if (d == 0) {
+        if (!loop) {
             CloseMIDIStream(true);
-            return false;
+            return true;
         }
-        return true;
-    }
-    if (loop) {
         Reset();
-        d = Preroll(selBeginTicks, clamp32(TicksToMs(selBeginTicks)), true);
-        state = Playing;
-        if (!SetEvent(std::max<std::uint32_t>(d, 1))) {
-            if (reportTimerFailure)
-                SetError(kInvalidState, CantSetTimer);
-            CloseMIDIStream(true);
-            return false;
-        }
-        return true;
+        d = std::max<std::uint32_t>(Preroll(selBeginTicks, clamp32(TicksToMs(selBeginTicks)), true), 1);
     }
-    CloseMIDIStream(true);
+    state = Playing;
+    if (!SetEvent(d)) {
+        if (reportTimerFailure)
+            SetError(kInvalidState, CantSetTimer);
+        CloseMIDIStream(true);
+        return false;
+    }
     return true;
 }
 
@@ -365,20 +357,7 @@ void TNotesPlayer::Stop()
     if (state != Playing && state != Paused)
         return;
     KillEvent();
-    for (std::uint32_t note = 0; note < 128; ++note)
-        for (std::uint32_t ch = 0; ch < 16; ++ch)
-            if (sounding[ch][note]) {
-                NMidiOut::ShortMsg(link, 0x80u | ch | (note << 8));
-                sounding[ch][note] = false;
-            }
-    if (deviceOpen) {
-        Reset();
-        NMidiOut::Close(link);
-        deviceOpen = false;
-        link = -1;
-    }
-    state = Stopped;
-    freshStart = true;
+    CloseMIDIStream(false);
 }
 
 void TNotesPlayer::ResetMembers()
@@ -549,20 +528,7 @@ void TNotesPlayer::TimerCallback(std::uintptr_t handle)
     timerHandle = 0;  // fired one-shots release themselves
     if (state != Playing)
         return;
-    std::uint32_t d = GetDelay();
-    if (d > 0) {
-        if (!SetEvent(d))
-            CloseMIDIStream(true);
-        return;
-    }
-    if (loop) {
-        Reset();
-        d = Preroll(selBeginTicks, clamp32(TicksToMs(selBeginTicks)), true);
-        if (!SetEvent(std::max<std::uint32_t>(d, 1)))
-            CloseMIDIStream(true);
-        return;
-    }
-    CloseMIDIStream(true);
+    StartFrom(GetDelay(), false);
 }
 
 void TNotesPlayer::seqTimeProc(std::uintptr_t handle, std::uint32_t, std::uintptr_t user, std::uintptr_t,
