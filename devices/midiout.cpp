@@ -37,6 +37,17 @@ void sleep100ms()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+// The slot of a link id: kClosing while shutting down or for an unknown id,
+// kFreeLink for a free slot, else kOk with `slot` set.
+int findLink(int link, TMIDIOutLink*& slot)
+{
+    TMIDIOutDevices& d = MIDIOutDevices;
+    if (d.closing || link < 0 || link >= d.linkCount)
+        return kClosing;
+    slot = &d.links[static_cast<std::size_t>(link)];
+    return slot->free ? kFreeLink : st::kOk;
+}
+
 }  // namespace
 
 // --- MacUtils ------------------------------------------------------------------
@@ -299,11 +310,10 @@ void NMidiOut::Close(int link)
 {
     TMIDIOutDevices& d = MIDIOutDevices;
     std::lock_guard<std::recursive_mutex> lock(d.mutex);
-    if (d.closing || link < 0 || link >= d.linkCount)
+    TMIDIOutLink* slot = nullptr;
+    if (findLink(link, slot) != st::kOk)
         return;
-    TMIDIOutLink& l = d.links[static_cast<std::size_t>(link)];
-    if (l.free)
-        return;
+    TMIDIOutLink& l = *slot;
     // This link's own notes stop whether or not others still hold the device.
     clearNotes(l);
     auto it = d.devices.find(l.device);
@@ -324,13 +334,11 @@ void NMidiOut::internalClose(std::map<unsigned, TMIDIOutControl>::iterator posit
 
 void NMidiOut::Reset(int link)
 {
-    TMIDIOutDevices& d = MIDIOutDevices;
-    std::lock_guard<std::recursive_mutex> lock(d.mutex);
-    if (d.closing || link < 0 || link >= d.linkCount)
+    std::lock_guard<std::recursive_mutex> lock(MIDIOutDevices.mutex);
+    TMIDIOutLink* slot = nullptr;
+    if (findLink(link, slot) != st::kOk)
         return;
-    TMIDIOutLink& l = d.links[static_cast<std::size_t>(link)];
-    if (l.free)
-        return;
+    TMIDIOutLink& l = *slot;
     for (std::uint32_t channel = 0; channel < 16; ++channel)
         MIDIUtil::ShortMsg(l.handle, 0xB0u | channel | (121u << 8));
     for (std::uint32_t channel = 0; channel < 16; ++channel)
@@ -340,12 +348,10 @@ void NMidiOut::Reset(int link)
 
 int NMidiOut::ShortMsg(int link, std::uint32_t message)
 {
-    TMIDIOutDevices& d = MIDIOutDevices;
-    if (d.closing || link < 0 || link >= d.linkCount)
-        return kClosing;
-    TMIDIOutLink& l = d.links[static_cast<std::size_t>(link)];
-    if (l.free)
-        return kFreeLink;
+    TMIDIOutLink* slot = nullptr;
+    if (const int found = findLink(link, slot); found != st::kOk)
+        return found;
+    TMIDIOutLink& l = *slot;
     const unsigned kind = message & 0xF0u;
     if (kind == 0xC0 && block_MIDI_PROGRAMCHANGE)
         return st::kOk;
@@ -363,12 +369,10 @@ int NMidiOut::ShortMsg(int link, std::uint32_t message)
 
 int NMidiOut::LongMsg(int link, const std::uint8_t* bytes, std::size_t length)
 {
-    TMIDIOutDevices& d = MIDIOutDevices;
-    if (d.closing || link < 0 || link >= d.linkCount)
-        return kClosing;
-    TMIDIOutLink& l = d.links[static_cast<std::size_t>(link)];
-    if (l.free)
-        return kFreeLink;
+    TMIDIOutLink* slot = nullptr;
+    if (const int found = findLink(link, slot); found != st::kOk)
+        return found;
+    TMIDIOutLink& l = *slot;
     return MIDIUtil::LongMsg(l.handle, bytes, length);
 }
 
