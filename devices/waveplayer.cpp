@@ -107,12 +107,7 @@ bool TWavePlayer::Open(const hfilename& path)
     Stop(true);
     std::lock_guard<std::recursive_mutex> guard(lock);
     std::lock_guard<std::mutex> readerGuard(readerLock);
-    reader.CloseAll();
-    lengthMs = positionMs = selectionBeginMs = selectionEndMs = 0;
-    framePosition = selectionEndFrame = 0;
-    state = Closed;
-    errorText.clear();
-    lastError = 0;
+    closeLocked();
 
     if (!reader.Open(path)) {
         errorText = reader.errorText;
@@ -133,6 +128,11 @@ void TWavePlayer::Close()
     Stop(true);
     std::lock_guard<std::recursive_mutex> guard(lock);
     std::lock_guard<std::mutex> readerGuard(readerLock);
+    closeLocked();
+}
+
+void TWavePlayer::closeLocked()
+{
     reader.CloseAll();
     lengthMs = positionMs = selectionBeginMs = selectionEndMs = 0;
     framePosition = selectionEndFrame = 0;

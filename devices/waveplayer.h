@@ -148,6 +148,10 @@ private:
     void finishDetached(Detached& detached);
     // Stop's work under the lock.
     Detached stopLocked(bool rewind);
+    // Close's work after Stop: the reader closed, lengths, selection and
+    // position zeroed, errors cleared (caller holds the lock and the reader
+    // lock).
+    void closeLocked();
 
     // Play and Pause from stopped or paused, ending in `endState` (playing,
     // or paused for Pause from stopped). No lock held on entry.
