@@ -36,6 +36,17 @@ void TWaveReader::closeFile()
     isOpen = false;
 }
 
+void TWaveReader::clearClientState()
+{
+    clientFrames = 0;
+    curSample = 0;
+    bytesPerSecond = 0;
+    clientSampleRate = 0;
+    clientChannels = 0;
+    clientBits = 0;
+    clientBytesPerFrame = 0;
+}
+
 void TWaveReader::clearState()
 {
     infoValid = false;
@@ -46,13 +57,7 @@ void TWaveReader::clearState()
     fileChannels = 0;
     fileBits = 0;
     fileKind = 0;
-    clientFrames = 0;
-    curSample = 0;
-    bytesPerSecond = 0;
-    clientSampleRate = 0;
-    clientChannels = 0;
-    clientBits = 0;
-    clientBytesPerFrame = 0;
+    clearClientState();
     errorText.clear();
     isCompressed = false;
     lastStatus = 0;
@@ -69,13 +74,7 @@ void TWaveReader::CloseAll()
 void TWaveReader::Close()
 {
     closeFile();
-    clientFrames = 0;
-    curSample = 0;
-    bytesPerSecond = 0;
-    clientSampleRate = 0;
-    clientChannels = 0;
-    clientBits = 0;
-    clientBytesPerFrame = 0;
+    clearClientState();
 }
 
 bool TWaveReader::initWithFile(const hfilename& path)

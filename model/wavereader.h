@@ -76,6 +76,8 @@ public:
     void closeFile();
     // CloseAll's clearing, without releasing a handle.
     void clearState();
+    // The client side and read position zeroed (what Close clears).
+    void clearClientState();
     // Stores the status; for a non-zero status also sets errorText and
     // returns true.
     bool checkErr(int status);
