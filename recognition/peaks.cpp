@@ -4,6 +4,27 @@
 
 #include "model/notes.h"
 
+namespace {
+
+// Calls visit(peak) for each stored candidate that overlaps [t0, t1) (the
+// candidates of the buckets the segment covers, in bucket order).
+template <class Visit>
+void forEachIntersected(const std::vector<std::vector<TPeaks::iterator>>& buckets, std::int32_t t0,
+                        std::int32_t t1, Visit visit)
+{
+    if (t0 >= t1 || buckets.empty()) return;
+    const int last = static_cast<int>(buckets.size()) - 1;
+    const int b1 = std::min(t1 / TPeaks::kSamplesPerBucket, last);
+    for (int b = std::max(t0 / TPeaks::kSamplesPerBucket, 0); b <= b1; ++b) {
+        for (const TPeaks::iterator& it : buckets[b]) {
+            const TPeak& p = it->second;
+            if (p.start > t0 ? p.start < t1 : p.end > t0) visit(p);
+        }
+    }
+}
+
+}  // namespace
+
 TPeaks::TPeaks(const TPeaks& other)
 {
     for (const auto& p : other.mPeaks)
@@ -73,30 +94,13 @@ void TPeaks::clear()
 
 void TPeaks::getIntersectedPeaksInTimeSegment(TPeaks& out, std::int32_t t0, std::int32_t t1) const
 {
-    if (t0 >= t1 || mBuckets.empty()) return;
-    const int last = static_cast<int>(mBuckets.size()) - 1;
-    const int b1 = std::min(t1 / kSamplesPerBucket, last);
-    for (int b = std::max(t0 / kSamplesPerBucket, 0); b <= b1; ++b) {
-        for (const iterator& it : mBuckets[b]) {
-            const TPeak& p = it->second;
-            const bool hit = p.start > t0 ? p.start < t1 : p.end > t0;
-            if (hit) out.insert(p);
-        }
-    }
+    forEachIntersected(mBuckets, t0, t1, [&out](const TPeak& p) { out.insert(p); });
 }
 
 void TPeaks::collectIntersectedPeaks(std::vector<TPeak>& out, std::int32_t t0, std::int32_t t1) const
 {
     out.clear();
-    if (t0 >= t1 || mBuckets.empty()) return;
-    const int last = static_cast<int>(mBuckets.size()) - 1;
-    const int b1 = std::min(t1 / kSamplesPerBucket, last);
-    for (int b = std::max(t0 / kSamplesPerBucket, 0); b <= b1; ++b) {
-        for (const iterator& it : mBuckets[b]) {
-            const TPeak& p = it->second;
-            if (p.start > t0 ? p.start < t1 : p.end > t0) out.push_back(p);
-        }
-    }
+    forEachIntersected(mBuckets, t0, t1, [&out](const TPeak& p) { out.push_back(p); });
     // A store keeps equal starts in insertion order: a stable sort by start.
     // The lists are short (the candidates of a few seconds) and nearly in
     // order already, which suits an insertion sort.
