@@ -1,5 +1,7 @@
 #include "platform/filecopy.h"
 
+#include "platform/folders.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -11,13 +13,6 @@
 
 namespace pal {
 namespace {
-
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
 
 // Closes a descriptor on every path out of a function.
 class Fd

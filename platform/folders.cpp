@@ -9,7 +9,6 @@
 #include <vector>
 
 namespace pal {
-namespace {
 
 std::string withoutTrailingSlashes(std::string path)
 {
@@ -17,6 +16,8 @@ std::string withoutTrailingSlashes(std::string path)
         path.pop_back();
     return path;
 }
+
+namespace {
 
 std::string envPath(const char* name)
 {

@@ -21,6 +21,9 @@ namespace pal {
 // Any thread.
 std::string findFolder(const std::string& kind);
 
+// The path with its trailing separators removed; the root "/" stays.
+std::string withoutTrailingSlashes(std::string path);
+
 // Absolute path of the running executable (/proc/self/exe); empty when it
 // cannot be read.
 std::string executablePath();
