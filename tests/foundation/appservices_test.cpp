@@ -82,21 +82,6 @@ bool waitFor(const std::function<bool()>& done, int milliseconds = 10000)
     return true;
 }
 
-std::vector<std::string> openLog()
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : ruvo::test::readFile(std::getenv("RUVO_OPEN_LOG"))) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return lines;
-}
-
 // Records the "chm" links the toolkit hands over.
 class ChmRecorder : public QObject
 {
@@ -187,9 +172,9 @@ TEST(ApplicationServices, LinksOpenByScheme)
         "https://kelandra.example/web?" + ref + "&language=English",
         "mailto:support@kelandra.example?subject=Hi",
     };
-    ASSERT_TRUE(waitFor([&] { return openLog().size() >= expected.size(); }));
+    ASSERT_TRUE(waitFor([&] { return ruvo::test::openLog().size() >= expected.size(); }));
     QThread::msleep(100);  // room for a stray late child
-    std::vector<std::string> lines = openLog();
+    std::vector<std::string> lines = ruvo::test::openLog();
     std::sort(lines.begin(), lines.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lines, expected);

@@ -11,17 +11,11 @@
 
 #include <gtest/gtest.h>
 
-using ruvo::test::readFile;
+using ruvo::test::readText;
 using ruvo::test::scratchDir;
 using ruvo::test::writeFile;
 
 namespace {
-
-std::string text(const std::string& path)
-{
-    const std::vector<char> bytes = readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 size_t entries(const std::string& dir)
 {
@@ -59,10 +53,10 @@ TEST(ReplacingFile, CommitReplacesAndKeepsPermissions)
         hfile::TReplacingFile out(target);
         ASSERT_NE(out.file(), nullptr);
         std::fputs("new content", out.file());
-        EXPECT_EQ(text(target), "old") << "the target is untouched until commit";
+        EXPECT_EQ(readText(target), "old") << "the target is untouched until commit";
         EXPECT_TRUE(out.commit());
     }
-    EXPECT_EQ(text(target), "new content");
+    EXPECT_EQ(readText(target), "new content");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -78,7 +72,7 @@ TEST(ReplacingFile, AbandonedOrFailedWritesKeepTheTarget)
         hfile::TReplacingFile out(target);
         std::fputs("half", out.file());
     }  // destroyed without commit: a cancelled write
-    EXPECT_EQ(text(target), "old");
+    EXPECT_EQ(readText(target), "old");
     EXPECT_EQ(entries(dir), 1u);
 
     hfile::TReplacingFile nowhere(dir + "missing-folder/x.mid");
@@ -94,11 +88,11 @@ TEST(MemoryBufferSave, FailedSaveKeepsTheFileThatWasThere)
     const char bytes[] = "MThd";
     small.bytes().assign(bytes, bytes + 4);
     ASSERT_TRUE(small.saveToFile(target));
-    EXPECT_EQ(text(target), "MThd");
+    EXPECT_EQ(readText(target), "MThd");
 
     Stream::TMemoryBuffer big;
     big.bytes().assign(100000, 'x');
     EXPECT_FALSE(withSmallFileLimit([&] { return big.saveToFile(target); }));
-    EXPECT_EQ(text(target), "MThd");
+    EXPECT_EQ(readText(target), "MThd");
     EXPECT_EQ(entries(dir), 1u);
 }

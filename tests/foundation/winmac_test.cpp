@@ -17,15 +17,10 @@
 
 namespace {
 
-using ruvo::test::readFile;
+using ruvo::test::readText;
 using ruvo::test::scratchDir;
+using ruvo::test::waitForOpenLog;
 using ruvo::test::writeFile;
-
-std::string contents(const std::string& path)
-{
-    const std::vector<char> bytes = readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 std::vector<std::string> folderEntries(const std::string& dir)
 {
@@ -34,29 +29,6 @@ std::vector<std::string> folderEntries(const std::string& dir)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Lines recorded by the stand-in open program (tests/support/record-open.sh),
-// waiting for `count` of them: the program runs detached.
-std::vector<std::string> waitForOpenLog(size_t count)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::vector<std::string> lines;
-    for (;;) {
-        lines.clear();
-        std::string line;
-        for (char c : readFile(std::getenv("RUVO_OPEN_LOG"))) {
-            if (c == '\n') {
-                lines.push_back(line);
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        if (lines.size() >= count || std::chrono::steady_clock::now() > deadline)
-            return lines;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 }  // namespace
@@ -70,7 +42,7 @@ TEST(PlatformServices, AccessCheckProbesWithoutTouchingUsersFiles)
 
     EXPECT_TRUE(WinMac_ns::checkDirReadWriteAccess(dir));
     EXPECT_TRUE(WinMac_ns::checkDirReadWriteAccess(dir.substr(0, dir.size() - 1))) << "without the separator";
-    EXPECT_EQ(contents(dir + "test.file"), "the user's notes");
+    EXPECT_EQ(readText(dir + "test.file"), "the user's notes");
     EXPECT_EQ(std::filesystem::last_write_time(dir + "test.file"), before);
     EXPECT_EQ(folderEntries(dir), std::vector<std::string>{"test.file"}) << "the probe was left behind";
 
@@ -92,16 +64,16 @@ TEST(PlatformServices, CopiesTakeTheDestinationFirst)
     writeFile(dir + "from.txt", "source");
     writeFile(dir + "to.txt", "destination");
     EXPECT_TRUE(WinMac_ns::CopyFile(dir + "to.txt", dir + "from.txt", false));
-    EXPECT_EQ(contents(dir + "to.txt"), "source");
+    EXPECT_EQ(readText(dir + "to.txt"), "source");
     writeFile(dir + "to2.txt", "destination");
     EXPECT_TRUE(WinMac_ns::CopyFile(dir + "to2.txt", dir + "from.txt", true)) << "the flag has no effect";
-    EXPECT_EQ(contents(dir + "to2.txt"), "source");
-    EXPECT_EQ(contents(dir + "from.txt"), "source");
+    EXPECT_EQ(readText(dir + "to2.txt"), "source");
+    EXPECT_EQ(readText(dir + "from.txt"), "source");
 
     std::filesystem::create_directories(dir + "Resources/Presets");
     writeFile(dir + "Resources/Presets/a.xml", "a");
     EXPECT_TRUE(WinMac_ns::copyAllFilesFromDirToDir(dir + "User/Presets/", dir + "Resources/Presets/"));
-    EXPECT_EQ(contents(dir + "User/Presets/a.xml"), "a");
+    EXPECT_EQ(readText(dir + "User/Presets/a.xml"), "a");
     EXPECT_FALSE(WinMac_ns::copyAllFilesFromDirToDir(dir + "User/Other/", dir + "Resources/Missing/"));
 }
 

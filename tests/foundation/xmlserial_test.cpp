@@ -14,9 +14,12 @@
 
 namespace {
 
-using ruvo::test::readFile;
+using ruvo::test::readText;
 using ruvo::test::scratchDir;
 using ruvo::test::writeFile;
+
+// Reading and writing report their failures as std::runtime_error.
+const auto errorOf = ruvo::test::errorOf<std::runtime_error>;
 
 // A small object with attributes and nested children, enough to show the
 // layout of files and texts.
@@ -50,22 +53,6 @@ public:
     }
 };
 
-std::string fileText(const std::string& path)
-{
-    const auto bytes = readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
 TEST(XMLSerial, FileStartsWithTheRootAndIsIndented)
 {
     const std::string dir = scratchDir("xml-file");
@@ -74,7 +61,7 @@ TEST(XMLSerial, FileStartsWithTheRootAndIsIndented)
     p.label = "a<b & \"c\"";
     p.writeToXMLFile(dir + "probe.xml");
 
-    EXPECT_EQ(fileText(dir + "probe.xml"),
+    EXPECT_EQ(readText(dir + "probe.xml"),
               // TinyXML quotes a value holding '"' with single quotes.
               "<Probe Number=\"42\" Label='a&lt;b &amp; &quot;c&quot;'>\n"
               "    <Child>\n"
@@ -168,7 +155,7 @@ TEST(XMLSerial, FailedWritesLeaveNoFileAndKeepTheOldOne)
     // must not damage the preset that was there before.
     const std::string target = dir + "preset.xml";
     p.writeToXMLFile(target);
-    const std::string before = fileText(target);
+    const std::string before = readText(target);
 
     struct rlimit old {};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -184,7 +171,7 @@ TEST(XMLSerial, FailedWritesLeaveNoFileAndKeepTheOldOne)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(error, cannot + target);
-    EXPECT_EQ(fileText(target), before);
+    EXPECT_EQ(readText(target), before);
     std::vector<hfilename> names;
     hfile::getFileListInDir(dir, names);
     EXPECT_EQ(names.size(), 1u);

@@ -11,15 +11,7 @@
 
 namespace {
 
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+using ruvo::test::errorOf;
 
 std::string rangeText(const std::string& name)
 {

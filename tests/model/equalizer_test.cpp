@@ -10,21 +10,13 @@
 
 namespace {
 
+using ruvo::test::errorOf;
+
 using EQ = halgdat::TEqualizerSettings;
 
 const std::array<int, 12> kMajorScale = {1000, 0, 1000, 0, 1000, 1000, 0, 1000, 0, 1000, 0, 1000};
 const char* const kPitchRange = "EQ Pitch coefficients must be in range 0..1000";
 const char* const kMaskRange = "EQ Diatonic Mask coefficients must be in range 0..1000";
-
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
 
 // Pitch classes (0 = C) whose keys keep their full gain.
 std::string keptPitchClasses(const EQ& eq)

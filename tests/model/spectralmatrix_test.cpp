@@ -9,19 +9,13 @@
 #include "foundation/translation.h"
 #include "model/spectralmatrix.h"
 
+#include "tests/support/test_util.h"
+
 namespace {
 
-constexpr short kEmpty = HSpectralMatrix::kEmptyLevel;
+using ruvo::test::errorOf;
 
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
+constexpr short kEmpty = HSpectralMatrix::kEmptyLevel;
 
 std::string dataError() { return LLL("Missing or incorrect data in saved file.", 10722); }
 

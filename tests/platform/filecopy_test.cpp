@@ -13,15 +13,9 @@
 
 namespace {
 
-using ruvo::test::readFile;
+using ruvo::test::readText;
 using ruvo::test::scratchDir;
 using ruvo::test::writeFile;
-
-std::string contents(const std::string& path)
-{
-    const std::vector<char> bytes = readFile(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // Gives a file a fixed mode and old times, so that a copy which only
 // copied the data would differ.
@@ -57,7 +51,7 @@ TEST(FileCopy, CopiesDataModeTimesAndAttributesAndReplacesWhole)
     writeFile(destination, "an older and much longer destination file");
 
     ASSERT_TRUE(pal::copyFile(destination, source));
-    EXPECT_EQ(contents(destination), std::string("RIFF\0data", 9));
+    EXPECT_EQ(readText(destination), std::string("RIFF\0data", 9));
     expectSameMetadata(destination, source);
     if (xattrs) {
         char value[8] = {};
@@ -72,7 +66,7 @@ TEST(FileCopy, CopiesDataModeTimesAndAttributesAndReplacesWhole)
     const std::string link = dir + "link.wav";
     ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
     ASSERT_TRUE(pal::copyFile(link, source));
-    EXPECT_EQ(contents(victim), "keep me");
+    EXPECT_EQ(readText(victim), "keep me");
     struct stat info;
     ASSERT_EQ(::lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
@@ -86,7 +80,7 @@ TEST(FileCopy, FailuresLeaveTheDestinationAndNoDebris)
     EXPECT_FALSE(pal::copyFile(dir + "dest.txt", dir)) << "a folder is not a file";
     EXPECT_FALSE(pal::copyFile(dir + "no-such-folder/dest.txt", dir + "dest.txt"));
     EXPECT_FALSE(pal::copyFile("", dir + "dest.txt"));
-    EXPECT_EQ(contents(dir + "dest.txt"), "unchanged");
+    EXPECT_EQ(readText(dir + "dest.txt"), "unchanged");
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         (void)entry;
@@ -117,11 +111,11 @@ TEST(FileCopy, TreeIntoAFolderReplacesSameNamesAndAddsTheRest)
     // Destination first, source second; trailing separators as the folder
     // lookups give them.
     ASSERT_TRUE(pal::copyTree(destination, source));
-    EXPECT_EQ(contents(destination + "Default.xml"), "new default");
-    EXPECT_EQ(contents(destination + "Piano.xml"), "piano");
-    EXPECT_EQ(contents(destination + "Drums/Kits/Rock.xml"), "rock");
-    EXPECT_EQ(contents(destination + "Mine.xml"), "user's own");
-    EXPECT_EQ(contents(destination + "Drums/Old.xml"), "user's drums");
+    EXPECT_EQ(readText(destination + "Default.xml"), "new default");
+    EXPECT_EQ(readText(destination + "Piano.xml"), "piano");
+    EXPECT_EQ(readText(destination + "Drums/Kits/Rock.xml"), "rock");
+    EXPECT_EQ(readText(destination + "Mine.xml"), "user's own");
+    EXPECT_EQ(readText(destination + "Drums/Old.xml"), "user's drums");
     expectSameMetadata(destination + "Piano.xml", source + "Piano.xml");
     expectSameMetadata(destination + "Drums/Kits/Rock.xml", source + "Drums/Kits/Rock.xml");
     expectSameMetadata(destination + "Drums/Kits", source + "Drums/Kits");
@@ -132,7 +126,7 @@ TEST(FileCopy, TreeIntoAFolderReplacesSameNamesAndAddsTheRest)
     // Into a folder that does not exist yet (the seeding case), and from a
     // folder that does not exist.
     ASSERT_TRUE(pal::copyTree(dir + "fresh", source));
-    EXPECT_EQ(contents(dir + "fresh/Drums/Kits/Rock.xml"), "rock");
+    EXPECT_EQ(readText(dir + "fresh/Drums/Kits/Rock.xml"), "rock");
     EXPECT_FALSE(pal::copyTree(dir + "other", dir + "missing"));
     EXPECT_FALSE(std::filesystem::exists(dir + "other"));
 }

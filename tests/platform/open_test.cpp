@@ -16,34 +16,7 @@
 
 namespace {
 
-// The lines the recording open program has written so far.
-std::vector<std::string> openLog()
-{
-    const std::vector<char> bytes = ruvo::test::readFile(std::getenv("RUVO_OPEN_LOG"));
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : bytes) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return lines;
-}
-
-// The open program runs detached: wait until it has written `count` lines.
-std::vector<std::string> waitForOpenLog(size_t count)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::vector<std::string> lines = openLog();
-    while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        lines = openLog();
-    }
-    return lines;
-}
+using ruvo::test::waitForOpenLog;
 
 class OpenTarget : public ::testing::Test
 {

@@ -2,10 +2,12 @@
 
 #include "tests/support/test_env.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace ruvo::test {
 
@@ -33,6 +35,38 @@ std::vector<char> readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const std::string& path)
+{
+    const std::vector<char> bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::string> openLog()
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : readFile(std::getenv("RUVO_OPEN_LOG"))) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+std::vector<std::string> waitForOpenLog(std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<std::string> lines = openLog();
+    while (lines.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        lines = openLog();
+    }
+    return lines;
 }
 
 }  // namespace ruvo::test

@@ -1,6 +1,9 @@
 // Small helpers shared by the tests.
 #pragma once
 
+#include <cstddef>
+#include <exception>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,5 +18,27 @@ std::string dataPath(const std::string& name);
 // Whole-file helpers; readFile gives an empty vector when the file is missing.
 void writeFile(const std::string& path, const std::string& bytes);
 std::vector<char> readFile(const std::string& path);
+// The whole file as text; empty when the file is missing.
+std::string readText(const std::string& path);
+
+// The what() of the exception of type E that f throws, or "<no error>".
+// Any other exception passes on (and fails the test).
+template <class E = std::exception>
+std::string errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+// The complete lines the stand-in open program (tests/support/record-open.sh)
+// has written to $RUVO_OPEN_LOG so far.
+std::vector<std::string> openLog();
+// The open program runs detached: waits (up to 10 s) until it has written
+// `count` lines, then gives the lines written.
+std::vector<std::string> waitForOpenLog(std::size_t count);
 
 }  // namespace ruvo::test
