@@ -7,6 +7,7 @@
 #include "platform/midi.h"
 #include "platform/status.h"
 
+#include "tests/devices/midi_fixture.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -21,16 +22,6 @@ using namespace ruvo::test;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-// The messages sent so far, as byte vectors, to destination index `dest`.
-std::vector<Bytes> sentTo(int dest)
-{
-    std::vector<Bytes> out;
-    for (const auto& m : pal::midi::recordedMessages())
-        if (m.destination == dest)
-            out.push_back(m.bytes);
-    return out;
-}
 
 class MidiOutTest : public ::testing::Test
 {

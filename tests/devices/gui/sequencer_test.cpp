@@ -10,6 +10,7 @@
 #include "platform/midi.h"
 
 #include "tests/devices/gui/event_loop.h"
+#include "tests/devices/midi_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,15 +30,6 @@ struct FakeClock : IPlayTimer
     std::int64_t GetStartTime() override { return now; }
     std::int64_t GetTime() override { return now; }
 };
-
-std::vector<Bytes> sentTo(int dest)
-{
-    std::vector<Bytes> out;
-    for (const auto& m : pal::midi::recordedMessages())
-        if (m.destination == dest)
-            out.push_back(m.bytes);
-    return out;
-}
 
 // The note-ons and note-offs sent to destination `dest` (program changes,
 // controllers left out).
