@@ -128,12 +128,18 @@ void TRealTimeCorr1::buildLadder(int fastRate)
         maxDepth_ = std::max(maxDepth_, entry.octave);
         ++t;
     }
-    for (auto& row : levelsTable_)
-        for (tagLEVEL& level : row)
-            if (!level.sensors.empty()) {
-                level.top = lag_[level.sensors.front()];
-                level.history = allocate<std::int64_t>(2 * (level.top + 1));
-            }
+    // Every level down to the deepest one with a sensor gets a buffer for a
+    // chunk of its samples, behind the history its sensors look back into.
+    chunkLimit_ = std::clamp(frameLength_, 64, 4096);
+    int capacity = static_cast<int>(upsampling_) * chunkLimit_;
+    for (int j = 0; j <= maxDepth_; ++j) {
+        for (int k = 0; k < kSteps; ++k) {
+            tagLEVEL& level = levelsTable_[k][j];
+            level.top = level.sensors.empty() ? 0 : lag_[level.sensors.front()];
+            level.history = allocate<std::int64_t>(level.top + capacity);
+        }
+        capacity = capacity / 2 + 1;  // pairs, and one completed by a pending sample
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -144,17 +150,15 @@ void TRealTimeCorr1::OnDataReceived(void* data, unsigned long bytes)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const auto* samples = static_cast<const std::int16_t*>(data);
     unsigned long count = bytes / 2;
-    // Frame by frame: the meter takes the frame's samples in one go (its
-    // running energy is the same recurrence either way), then the signal path
-    // takes them one by one.
+    // In chunks that end where frames end: the meter takes a chunk in one go
+    // (its running energy is the same recurrence either way), then the signal
+    // path.
     while (count > 0) {
-        // (A rate below 100 Hz has frames of no samples, and no frame ends.)
-        const unsigned long n = frameCountdown_ > 0
-                                    ? std::min<unsigned long>(count, static_cast<unsigned long>(frameCountdown_))
-                                    : count;
+        unsigned long n = std::min<unsigned long>(count, static_cast<unsigned long>(chunkLimit_));
+        if (frameCountdown_ > 0)  // (a rate below 100 Hz has frames of no samples, and no frame ends)
+            n = std::min<unsigned long>(n, static_cast<unsigned long>(frameCountdown_));
         meter_.OnDataReceived(samples, n * 2);
-        for (unsigned long i = 0; i < n; ++i)
-            analyse(samples[i]);
+        analyse(samples, static_cast<int>(n));
         samples += n;
         count -= n;
         if (frameCountdown_ > 0) {
@@ -170,7 +174,7 @@ void TRealTimeCorr1::ProcessSample(long x)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     const std::int16_t s16 = static_cast<std::int16_t>(x);
     meter_.OnDataReceived(&s16, 2);
-    analyse(x);
+    analyse(&x, 1);
     if (--frameCountdown_ == 0)
         endFrame();
 }
@@ -184,76 +188,69 @@ void TRealTimeCorr1::endFrame()
     frameCountdown_ = frameLength_;
 }
 
-inline void TRealTimeCorr1::analyse(long sample)
+// The signal path runs stream by stream over a chunk of input: the internal
+// samples, each step's resampled samples, each octave level's pair sums, and
+// then each sensor over its level's chunk. Every value is computed as if the
+// samples went through one at a time; a sensor's statistics depend on its own
+// level's samples alone, and the outputs are read only between chunks.
+template <class Sample>
+void TRealTimeCorr1::analyse(const Sample* input, int count)
 {
-    const std::int64_t x = sample;
+    tagLEVEL& internal = levelsTable_[0][0];
+    std::int64_t* out = internal.history.get() + internal.top;
     const std::int64_t u = upsampling_;
-    // Linear interpolation from the previous sample, truncated toward zero.
-    for (std::int64_t i = 1; i < u; ++i)
-        RepeateSample((u * previous_ + i * (x - previous_)) / u);
-    RepeateSample(x);
-    previous_ = x;
-}
-
-inline void TRealTimeCorr1::pushToLevel(tagLEVEL& level, std::int64_t x)
-{
-    if (level.sensorCount == 0)
-        return;
-    const int size = level.top + 1;
-    level.head = level.head == 0 ? size - 1 : level.head - 1;
-    std::int64_t* const h = level.history.get() + level.head;  // h[0] = x, h[L] = L samples back
-    h[0] = x;
-    h[size] = x;
-    // Plain pointers, so that a block end does not make the loop reload the
-    // members.
-    const int* const lag = lag_.get();
-    std::int64_t* const accXY = accXY_.get();
-    std::int64_t* const accX = accX_.get();
-    std::int64_t* const accXX = accXX_.get();
-    std::uint32_t* const countdown = blockCountdown_.get();
-    const std::int64_t xx = x * x;
-    for (int t = level.firstSensor, end = level.firstSensor + level.sensorCount; t < end; ++t) {
-        // ProcessSensorSample, its block end out of line.
-        accXY[t] += x * h[lag[t]];
-        accX[t] += x;
-        accXX[t] += xx;
-        if (--countdown[t] == 0)
-            ProcessSensorBlock(t);
+    int m = 0;
+    for (int n = 0; n < count; ++n) {
+        const std::int64_t x = input[n];
+        // Linear interpolation from the previous sample, truncated toward zero.
+        for (std::int64_t i = 1; i < u; ++i)
+            out[m++] = (u * previous_ + i * (x - previous_)) / u;
+        out[m++] = x;
+        previous_ = x;
     }
+    RepeateSample(out, m);
 }
 
-// Step k of the resampler, its divisor a constant so that the division
-// becomes a multiplication.
+// Step k of the resampler over the internal samples x[0 .. count): each step-k
+// sample is the mean of the input over its span of T_k units; the internal
+// sample that straddles a boundary is split between two. The divisor is a
+// constant, so that the division becomes a multiplication.
 template <int k>
-inline void TRealTimeCorr1::resampleStep(std::int64_t x)
+inline void TRealTimeCorr1::resampleStep(const std::int64_t* x, int count)
 {
     constexpr std::int32_t T = kStep[k];
-    const std::int32_t c = resamplerPhase_[k] + kUnit;
-    if (c < T) {
-        resamplerPhase_[k] = c;
-        resamplerAcc_[k] += static_cast<std::int32_t>(kUnit * x);
-    } else {
-        const std::int64_t e = (static_cast<std::int64_t>(T - resamplerPhase_[k]) * x + resamplerAcc_[k]) / T;
-        pushToLevel(levelsTable_[k][0], e);
-        ProcessLevelSample(e, k, 1);
-        resamplerPhase_[k] = c - T;
-        resamplerAcc_[k] = static_cast<std::int32_t>((c - T) * x);
+    tagLEVEL& level = levelsTable_[k][0];
+    std::int64_t* const out = level.history.get() + level.top;
+    std::int32_t phase = resamplerPhase_[k];
+    std::int32_t acc = resamplerAcc_[k];
+    int m = 0;
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t c = phase + kUnit;
+        if (c < T) {
+            phase = c;
+            acc += static_cast<std::int32_t>(kUnit * x[i]);
+        } else {
+            out[m++] = (static_cast<std::int64_t>(T - phase) * x[i] + acc) / T;
+            phase = c - T;
+            acc = static_cast<std::int32_t>((c - T) * x[i]);
+        }
     }
+    resamplerPhase_[k] = phase;
+    resamplerAcc_[k] = acc;
+    ProcessLevelSamples(k, m);
 }
 
 template <std::size_t... k>
-inline void TRealTimeCorr1::resampleSteps(std::int64_t x, std::index_sequence<k...>)
+inline void TRealTimeCorr1::resampleSteps(const std::int64_t* x, int count, std::index_sequence<k...>)
 {
-    (resampleStep<static_cast<int>(k) + 1>(x), ...);
+    (resampleStep<static_cast<int>(k) + 1>(x, count), ...);
 }
 
-void TRealTimeCorr1::RepeateSample(std::int64_t x)
+// The internal samples x[0 .. count), which lie in level (0, 0)'s buffer.
+void TRealTimeCorr1::RepeateSample(const std::int64_t* x, int count)
 {
-    pushToLevel(levelsTable_[0][0], x);
-    ProcessLevelSample(x, 0, 1);
-    // Each step-k sample is the mean of the input over its span of T_k units;
-    // the internal sample that straddles a boundary is split between two.
-    resampleSteps(x, std::make_index_sequence<kSteps - 1>());
+    resampleSteps(x, count, std::make_index_sequence<kSteps - 1>());
+    ProcessLevelSamples(0, count);
 }
 
 void TRealTimeCorr1::ProcessTrackSample(std::int64_t x, int step)
@@ -261,26 +258,76 @@ void TRealTimeCorr1::ProcessTrackSample(std::int64_t x, int step)
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (step < 0 || step >= kSteps)
         return;
-    pushToLevel(levelsTable_[step][0], x);
-    ProcessLevelSample(x, step, 1);
+    tagLEVEL& level = levelsTable_[step][0];
+    level.history[level.top] = x;
+    ProcessLevelSamples(step, 1);
 }
 
-// Level (k, j) carries sums (not means) of pairs of level (k, j - 1) samples.
-inline void TRealTimeCorr1::ProcessLevelSample(std::int64_t x, int step, int depth)
+// Step k's chunk of `count` samples, already in level (k, 0)'s buffer, through
+// that level's sensors and down the octave levels. Level (k, j) carries sums
+// (not means) of pairs of level (k, j - 1) samples.
+void TRealTimeCorr1::ProcessLevelSamples(int step, int count)
 {
-    for (;; ++depth) {
+    for (int depth = 0; count > 0; ++depth) {
         tagLEVEL& level = levelsTable_[step][depth];
-        if (!level.pending) {
-            level.pendingSample = x;
-            level.pending = true;
-            return;
-        }
-        level.pending = false;  // nothing below reads this level's flag
-        x += level.pendingSample;
-        pushToLevel(level, x);
+        runSensors(level, count);
         if (depth >= maxDepth_)
-            return;
+            break;
+        tagLEVEL& next = levelsTable_[step][depth + 1];
+        const std::int64_t* in = level.history.get() + level.top;
+        std::int64_t* out = next.history.get() + next.top;
+        int m = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!next.pending) {
+                next.pendingSample = in[i];
+                next.pending = true;
+            } else {
+                out[m++] = in[i] + next.pendingSample;
+                next.pending = false;
+            }
+        }
+        count = m;
     }
+}
+
+// The level's sensors over its new samples s[0 .. count) (s[-1], s[-2], ...
+// are the history), then the newest `top` samples become the history.
+void TRealTimeCorr1::runSensors(tagLEVEL& level, int count)
+{
+    if (level.sensorCount == 0)
+        return;
+    std::int64_t* const buffer = level.history.get();
+    const std::int64_t* const s = buffer + level.top;
+    for (int t = level.firstSensor, end = level.firstSensor + level.sensorCount; t < end; ++t) {
+        // ProcessSensorSample, a block at a time.
+        const int L = lag_[t];
+        std::int64_t xy = accXY_[t], sx = accX_[t], sxx = accXX_[t];
+        std::uint32_t left = blockCountdown_[t];
+        int i = 0;
+        while (i < count) {
+            const int run = static_cast<int>(std::min<std::uint32_t>(left, static_cast<std::uint32_t>(count - i)));
+            for (const int stop = i + run; i < stop; ++i) {
+                const std::int64_t x = s[i];
+                xy += x * s[i - L];
+                sx += x;
+                sxx += x * x;
+            }
+            left -= static_cast<std::uint32_t>(run);
+            if (left == 0) {
+                accXY_[t] = xy;
+                accX_[t] = sx;
+                accXX_[t] = sxx;
+                ProcessSensorBlock(t);
+                xy = sx = sxx = 0;
+                left = blockCountdown_[t];
+            }
+        }
+        accXY_[t] = xy;
+        accX_[t] = sx;
+        accXX_[t] = sxx;
+        blockCountdown_[t] = left;
+    }
+    std::copy(buffer + count, buffer + count + level.top, buffer);
 }
 
 // Once per block of L samples: the squared correlation coefficient between
@@ -419,9 +466,8 @@ void TRealTimeCorr1::resetResonators()
         for (tagLEVEL& level : row) {
             level.pending = false;
             level.pendingSample = 0;
-            level.head = 0;
             if (level.history)
-                std::fill(level.history.get(), level.history.get() + 2 * (level.top + 1), 0);
+                std::fill(level.history.get(), level.history.get() + level.top, 0);
         }
     for (int i = 0; i < noteCount_; ++i) {
         levels_[i] = 0.0f;

@@ -91,13 +91,10 @@ public:
         bool pending = false;
         std::int64_t pendingSample = 0;
         std::vector<int> sensors;                  // ascending position
-        // The last top + 1 samples, newest first, as the window
-        // history[head .. head + top] of a ring kept twice over (2 x (top + 1)
-        // entries, each sample written at head and head + top + 1), so that
-        // a new sample moves nothing. Null for a level without sensors.
+        // The last `top` samples, oldest first, followed by room for a chunk
+        // of new ones; for every level down to the deepest one with sensors.
         std::unique_ptr<std::int64_t[]> history;
-        int head = 0;
-        int top = 0;                               // index of the oldest entry
+        int top = 0;                               // the lag of the first sensor; 0 without sensors
         int firstSensor = 0;                       // sensors[0]; the rest follow it
         int sensorCount = 0;
     };
@@ -106,20 +103,22 @@ private:
     template <class T>
     using Array = std::unique_ptr<T[]>;
 
-    // The signal path for one input sample and the end of a frame; the
-    // caller holds mutex_ and has fed the level meter.
-    void analyse(long x);
+    // The signal path for a chunk of input samples (at most chunkLimit_),
+    // and the end of a frame; the caller holds mutex_ and has fed the level
+    // meter.
+    template <class Sample>
+    void analyse(const Sample* input, int count);
     void endFrame();
     void buildLadder(int fastRate);
-    void RepeateSample(std::int64_t x);
-    void pushToLevel(tagLEVEL& level, std::int64_t x);
-    void ProcessLevelSample(std::int64_t x, int step, int depth);
+    void RepeateSample(const std::int64_t* x, int count);
+    template <int step>
+    void resampleStep(const std::int64_t* x, int count);
+    template <std::size_t... steps>
+    void resampleSteps(const std::int64_t* x, int count, std::index_sequence<steps...>);
+    void ProcessLevelSamples(int step, int count);
+    void runSensors(tagLEVEL& level, int count);
     // The end of a sensor's block: its smoothed statistics and output.
     void ProcessSensorBlock(int sensor);
-    template <int step>
-    void resampleStep(std::int64_t x);
-    template <std::size_t... steps>
-    void resampleSteps(std::int64_t x, std::index_sequence<steps...>);
     void FindPeak();
     void updateStates();
     void resetResonators();
@@ -151,6 +150,7 @@ private:
     int sensorCount_ = 0;
     float peakPosition_ = 0;
     int frameCountdown_ = 0;
+    int chunkLimit_ = 64;  // input samples per pass of the signal path
     LevelMeter meter_;
     float absoluteGate_ = -1000.0f;
     float absoluteThreshold_ = 0.0f;
