@@ -8,11 +8,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -38,28 +41,48 @@ struct Shown
 
 // Answers the next file dialog that comes up: records what it shows, then
 // `act`s on it (select and accept, or reject). Polls, because the toolkit's
-// static functions make the dialog inside their own event loop.
+// static functions make the dialog inside their own event loop. The dialog
+// reads folders on a thread of its own, so an accept can come too early for
+// it (it then complains that a file does not exist and stays open): the
+// answer is repeated, and any complaint dismissed, until the dialog is gone.
 void answerNextFileDialog(Shown& shown, std::function<void(QFileDialog*)> act)
 {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, &shown, act] {
-        QFileDialog* dialog = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
-                dialog = candidate;
-        if (!dialog)
+    // The dialog answered first; later ticks look after that one only.
+    auto target = std::make_shared<QPointer<QFileDialog>>();
+    auto ticks = std::make_shared<int>(-1);  // -1 until the dialog is found
+    QObject::connect(timer, &QTimer::timeout, [timer, &shown, act, target, ticks] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                box->accept();
+                return;
+            }
+        }
+        if (*ticks < 0) {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* candidate = qobject_cast<QFileDialog*>(widget); candidate && candidate->isVisible())
+                    *target = candidate;
+            if (!*target)
+                return;
+            shown.found = true;
+            shown.directory = (*target)->directory().absolutePath();
+            shown.selected = (*target)->selectedFiles();
+            shown.nameFilters = (*target)->nameFilters();
+            shown.title = (*target)->windowTitle();
+            shown.fileMode = (*target)->fileMode();
+            shown.showDirsOnly = (*target)->testOption(QFileDialog::ShowDirsOnly);
+            *ticks = 0;
+            act(*target);
             return;
-        timer->stop();
-        timer->deleteLater();
-        shown.found = true;
-        shown.directory = dialog->directory().absolutePath();
-        shown.selected = dialog->selectedFiles();
-        shown.nameFilters = dialog->nameFilters();
-        shown.title = dialog->windowTitle();
-        shown.fileMode = dialog->fileMode();
-        shown.showDirsOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
-        act(dialog);
+        }
+        if (!*target || !(*target)->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        if (++*ticks % 10 == 0)
+            act(*target);  // still open 100 ms later: answer again
     });
     timer->start();
 }
