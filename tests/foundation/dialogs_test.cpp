@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -94,10 +95,13 @@ std::function<void(QFileDialog*)> choose(const QStringList& files)
         for (const QString& file : files)
             quoted << '"' + QFileInfo(file).fileName() + '"';
         dialog->setDirectory(QFileInfo(files.first()).absolutePath());
-        if (files.size() == 1)
-            dialog->selectFile(QFileInfo(files.first()).fileName());
+        const QString typed = files.size() == 1 ? QFileInfo(files.first()).fileName() : quoted.join(' ');
+        // Typed as a user would: selectFile leaves the name field alone while
+        // that field has the focus, which depends on window activation.
+        if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            edit->setText(typed);
         else
-            dialog->selectFile(quoted.join(' '));
+            dialog->selectFile(typed);
         static_cast<QDialog*>(dialog)->accept();
     };
 }
@@ -254,10 +258,7 @@ TEST(FileDialog, FolderQuestionKeepsItsStartPath)
     std::unique_ptr<TFileDialog> dialog(xInitSelectDirDialog(nullptr, "Select Output Directory"));
     dialog->mStartPath = QString::fromStdString(base);
     Shown shown;
-    answerNextFileDialog(shown, [&](QFileDialog* d) {
-        d->selectFile(QString::fromStdString(base) + "Output");
-        static_cast<QDialog*>(d)->accept();
-    });
+    answerNextFileDialog(shown, choose({QString::fromStdString(base) + "Output"}));
     ASSERT_TRUE(dialog->exec());
     EXPECT_EQ(shown.directory, noSlash(base));
     EXPECT_TRUE(shown.showDirsOnly);
