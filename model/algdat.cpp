@@ -93,8 +93,8 @@ const EqualizerItemSpec kEqualizerItems[] = {
 template <typename Items>
 void copyItems(const Items& items, halgdat& to, const halgdat& from)
 {
-    for (const ItemSpec& spec : items)
-        to.*spec.place = from.*spec.place;  // name and value, unchecked
+    for (const ItemSpec& item : items)
+        to.*item.place = from.*item.place;  // name and value, unchecked
 }
 
 }  // namespace

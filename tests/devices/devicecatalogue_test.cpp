@@ -45,7 +45,7 @@ struct FakeTypeSpec
 class FakeType final : public juce::AudioIODeviceType
 {
 public:
-    explicit FakeType(const FakeTypeSpec& spec) : juce::AudioIODeviceType(spec.name), spec_(spec) {}
+    explicit FakeType(const FakeTypeSpec& description) : juce::AudioIODeviceType(description.name), spec_(description) {}
     void scanForDevices() override {}
     juce::StringArray getDeviceNames(bool wantInputs) const override { return wantInputs ? spec_.inputs : spec_.outputs; }
     int getDefaultDeviceIndex(bool forInput) const override { return forInput ? spec_.defaultInput : spec_.defaultOutput; }
@@ -72,8 +72,8 @@ protected:
     {
         machine.clear();
         ad::testing::setDeviceTypeFactory([](juce::OwnedArray<juce::AudioIODeviceType>& types) {
-            for (const auto& spec : machine)
-                types.add(new FakeType(spec));
+            for (const auto& description : machine)
+                types.add(new FakeType(description));
         });
     }
     void TearDown() override { ad::testing::setDeviceTypeFactory({}); }
