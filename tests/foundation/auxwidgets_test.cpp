@@ -75,20 +75,7 @@ void click(QWidget* w, QEvent::Type type, const QPoint& at)
     QApplication::sendEvent(w, &e);
 }
 
-std::vector<std::string> openLog()
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (char c : ruvo::test::readFile(std::getenv("RUVO_OPEN_LOG"))) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    return lines;
-}
+using ruvo::test::openLog;
 
 }  // namespace
 
