@@ -4,27 +4,31 @@
 # without them).
 set(RUVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# ruvo_library(<name> [DEPENDS <targets...>] [PRIVATE_DEPENDS <targets...>])
-# A static library from every .cpp/.h of the calling folder. Headers are
-# included by folder-qualified names ("foundation/hfilename.h"), so the
-# project root is the include root.
+# ruvo_library(<name> [DEPENDS <targets...>] [PRIVATE_DEPENDS <targets...>]
+#               [EXCLUDE <file names...>])
+# A static library from every .cpp/.h/.ui/.qrc of the calling folder but the
+# excluded ones. Headers are included by folder-qualified names
+# ("foundation/hfilename.h"), so the project root is the include root.
+# A folder whose code has not landed yet still gives a (empty) static
+# library, so that the dependency graph, cycles between the shell and its
+# dialogs included, is already the final one.
 function(ruvo_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
-  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
-  if(NOT _sources)
-    # A folder whose code has not landed yet: an empty interface target, so
-    # that the dependency graph is already the final one.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPENDS} ${ARG_PRIVATE_DEPENDS})
-    return()
+  foreach(_excluded ${ARG_EXCLUDE})
+    list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_excluded})
+  endforeach()
+  set(_cpp ${_sources})
+  list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+  if(NOT _cpp)
+    set(_empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    if(NOT EXISTS ${_empty})
+      file(WRITE ${_empty} "// ${name} has no code yet.\n")
+    endif()
+    list(APPEND _sources ${_empty})
   endif()
-  file(GLOB _sources CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${_sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${RUVO_WARNINGS})

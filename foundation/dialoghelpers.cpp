@@ -4,6 +4,7 @@
 #include <QDialog>
 
 #include "foundation/help.h"
+#include "foundation/uiseams.h"
 
 namespace gui::dialogs {
 
@@ -18,9 +19,9 @@ int executeAsModal(QDialog* dialog)
 {
     const Qt::WindowModality modality = dialog->windowModality();
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->exec();
+    const int result = ui::runModal(dialog);
     dialog->setWindowModality(modality);
-    return dialog->result();
+    return result;
 }
 
 void makeModal(QWidget* widget, bool on)

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "foundation/uiseams.h"
+
 TInfoHook __sendmsg = nullptr;
 
 namespace {
@@ -34,9 +36,8 @@ int onGuiThread(const std::string& title, const std::string& text, Show show)
 int showError(const std::string& title, const std::string& text)
 {
     return onGuiThread(title, text, [&] {
-        return int(QMessageBox::critical(QApplication::activeWindow(), QString::fromUtf8(title.c_str()),
-                                         QString::fromUtf8(text.c_str()), QMessageBox::Ok,
-                                         QMessageBox::NoButton));
+        return ui::critical(QApplication::activeWindow(), QString::fromUtf8(title.c_str()),
+                            QString::fromUtf8(text.c_str()));
     });
 }
 
@@ -63,7 +64,7 @@ int showUnknownError(const std::string& title)
 void showOops()
 {
     onGuiThread("Oops", "Oops", [] {
-        return int(QMessageBox::information(QApplication::activeWindow(), "Oops", "Oops", QMessageBox::Ok));
+        return ui::information(QApplication::activeWindow(), QStringLiteral("Oops"), QStringLiteral("Oops"));
     });
 }
 

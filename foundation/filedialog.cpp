@@ -8,6 +8,7 @@
 
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
 
 QString TFileDialog::mDefaultSaveDirectory;
 
@@ -23,37 +24,57 @@ QStringList TFileDialog::nameFilters() const
 
 bool TFileDialog::exec()
 {
-    switch (mMode) {
-    case Save:
+    if (mMode == Save) {
         // Only "/" counts: a bare name goes into the default save folder.
         if (!mStartPath.contains(QLatin1Char('/')))
             mStartPath = QFileInfo(QDir(mDefaultSaveDirectory), mStartPath).filePath();
-        mSelectedFile = QFileDialog::getSaveFileName(mParent, mCaption, mStartPath, mFilters, nullptr,
-                                                     QFileDialog::Options());
-        if (!mSelectedFile.isEmpty())
-            mDefaultSaveDirectory = QFileInfo(mSelectedFile).absolutePath();
-        break;
-    case Open:
-        if (mMultiSelection) {
-            mSelectedFiles = QFileDialog::getOpenFileNames(mParent, mCaption, mStartPath, mFilters, nullptr,
-                                                           QFileDialog::Options());
-            mSelectedFile = mSelectedFiles.isEmpty() ? QString() : mSelectedFiles.first();
-        } else {
-            mSelectedFile = QFileDialog::getOpenFileName(mParent, mCaption, mStartPath, mFilters, nullptr,
-                                                         QFileDialog::Options());
-        }
-        if (!mSelectedFile.isEmpty())
-            mStartPath = QFileInfo(mSelectedFile).absolutePath();
-        break;
-    case SelectDir:
-        mSelectedFile = QFileDialog::getExistingDirectory(mParent, mCaption, mStartPath, QFileDialog::ShowDirsOnly);
-        break;
-    default:
+    }
+    if (!ui::askFile(*this)) {
         mSelectedFile.clear();
-        break;
+        if (mMode == Open && mMultiSelection)
+            mSelectedFiles.clear();
+        return false;
+    }
+    if (mMode == Open && mMultiSelection)
+        mSelectedFile = mSelectedFiles.isEmpty() ? QString() : mSelectedFiles.first();
+    if (!mSelectedFile.isEmpty()) {
+        if (mMode == Save)
+            mDefaultSaveDirectory = QFileInfo(QDir::fromNativeSeparators(mSelectedFile)).absolutePath();
+        else if (mMode == Open)
+            mStartPath = QFileInfo(QDir::fromNativeSeparators(mSelectedFile)).absolutePath();
     }
     mSelectedFile = QDir::toNativeSeparators(mSelectedFile);
     return !mSelectedFile.isEmpty();
+}
+
+// The toolkit's own questions; answers the file question for ui::askFile when
+// no handler is installed.
+bool ui::askFileForReal(TFileDialog& dialog)
+{
+    switch (dialog.mMode) {
+    case TFileDialog::Save:
+        dialog.mSelectedFile = QFileDialog::getSaveFileName(dialog.mParent, dialog.mCaption, dialog.mStartPath,
+                                                            dialog.mFilters, nullptr, QFileDialog::Options());
+        break;
+    case TFileDialog::Open:
+        if (dialog.mMultiSelection) {
+            dialog.mSelectedFiles = QFileDialog::getOpenFileNames(dialog.mParent, dialog.mCaption, dialog.mStartPath,
+                                                                  dialog.mFilters, nullptr, QFileDialog::Options());
+            dialog.mSelectedFile = dialog.mSelectedFiles.isEmpty() ? QString() : dialog.mSelectedFiles.first();
+        } else {
+            dialog.mSelectedFile = QFileDialog::getOpenFileName(dialog.mParent, dialog.mCaption, dialog.mStartPath,
+                                                                dialog.mFilters, nullptr, QFileDialog::Options());
+        }
+        break;
+    case TFileDialog::SelectDir:
+        dialog.mSelectedFile = QFileDialog::getExistingDirectory(dialog.mParent, dialog.mCaption, dialog.mStartPath,
+                                                                 QFileDialog::ShowDirsOnly);
+        break;
+    default:
+        dialog.mSelectedFile.clear();
+        break;
+    }
+    return !dialog.mSelectedFile.isEmpty();
 }
 
 namespace {

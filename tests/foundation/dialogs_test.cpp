@@ -1,10 +1,12 @@
 #include "foundation/dialoghelpers.h"
+#include "foundation/errors.h"
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
 
 #include "foundation/shellservices.h"
 #include "foundation/systemfolders.h"
 #include "tests/support/test_util.h"
+#include "tests/support/scripted_ui.h"
 
 #include <filesystem>
 #include <functional>
@@ -335,4 +337,42 @@ TEST(DialogHelpers, ButtonsAcceptRejectAndOpenTheDialogsTopic)
               QString::fromLatin1(Version::HelpURLPrefix) + "settingrecognitionparameters.htm");
     help::cleanup();
     std::filesystem::remove_all(SystemFolders::getSpecificSettingsFolder("Help").str());
+}
+
+// The replaceable points: a test's handlers answer error boxes, file
+// questions and modal runs, the file question's bookkeeping still runs, and
+// removing the handlers brings the real ones back.
+TEST(UiSeams, HandlersAnswerBoxesFileQuestionsAndModalRuns)
+{
+    ruvo::test::ScriptedUi script;
+    script.messageAnswers.push_back(QMessageBox::Ok);
+    EXPECT_EQ(showError("Title", "Something failed"), int(QMessageBox::Ok));
+    ASSERT_EQ(script.messages.size(), 1u);
+    EXPECT_EQ(script.messages[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(script.messages[0].title, "Title");
+    EXPECT_EQ(script.messages[0].text, "Something failed");
+
+    EXPECT_EQ(ui::question(nullptr, "", "Save x  ?", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
+              int(QMessageBox::Yes));
+
+    const QString folder = QDir::tempPath() + "/seam";
+    std::unique_ptr<TFileDialog> open(xInitOpenDialog(nullptr, "Open"));
+    script.fileAnswers.push_back({folder + "/a.wav"});
+    ASSERT_TRUE(open->exec());
+    EXPECT_EQ(open->mSelectedFile, folder + "/a.wav");
+    EXPECT_EQ(open->mStartPath, folder);
+    script.fileAnswers.push_back({});
+    EXPECT_FALSE(open->exec());
+    EXPECT_TRUE(open->mSelectedFile.isEmpty());
+    EXPECT_EQ(script.fileQuestions, QStringList({"Open", "Open"}));
+
+    QDialog dialog;
+    dialog.setObjectName("Probe");
+    script.modalScripts.push_back([](QDialog* d) {
+        d->done(7);
+        return d->result();
+    });
+    EXPECT_EQ(gui::dialogs::executeAsModal(&dialog), 7);
+    EXPECT_EQ(gui::dialogs::executeAsModal(&dialog), int(QDialog::Rejected));
+    EXPECT_EQ(script.modalRuns, QStringList({"Probe", "Probe"}));
 }

@@ -1,0 +1,114 @@
+#include "foundation/uiseams.h"
+
+#include <utility>
+
+#include <QDialog>
+
+#include "foundation/filedialog.h"
+
+namespace ui {
+namespace {
+
+// The installed handlers; empty means the real one. GUI thread only.
+MessageHandler& messageHandler()
+{
+    static MessageHandler handler;
+    return handler;
+}
+
+FileDialogHandler& fileDialogHandler()
+{
+    static FileDialogHandler handler;
+    return handler;
+}
+
+ModalHandler& modalHandler()
+{
+    static ModalHandler handler;
+    return handler;
+}
+
+int showForReal(const MessageRequest& request)
+{
+    QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
+    return box.exec();
+}
+
+int ask(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    MessageRequest request;
+    request.icon = icon;
+    request.parent = parent;
+    request.title = title;
+    request.text = text;
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+    return message(request);
+}
+
+}  // namespace
+
+MessageHandler setMessageHandler(MessageHandler handler)
+{
+    return std::exchange(messageHandler(), std::move(handler));
+}
+
+FileDialogHandler setFileDialogHandler(FileDialogHandler handler)
+{
+    return std::exchange(fileDialogHandler(), std::move(handler));
+}
+
+ModalHandler setModalHandler(ModalHandler handler)
+{
+    return std::exchange(modalHandler(), std::move(handler));
+}
+
+int message(const MessageRequest& request)
+{
+    if (messageHandler())
+        return messageHandler()(request);
+    return showForReal(request);
+}
+
+int critical(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+             QMessageBox::StandardButton defaultButton)
+{
+    return ask(QMessageBox::Critical, parent, title, text, buttons, defaultButton);
+}
+
+int warning(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton defaultButton)
+{
+    return ask(QMessageBox::Warning, parent, title, text, buttons, defaultButton);
+}
+
+int information(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+                QMessageBox::StandardButton defaultButton)
+{
+    return ask(QMessageBox::Information, parent, title, text, buttons, defaultButton);
+}
+
+int question(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+             QMessageBox::StandardButton defaultButton)
+{
+    return ask(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+bool askFile(TFileDialog& dialog)
+{
+    if (fileDialogHandler())
+        return fileDialogHandler()(dialog);
+    return askFileForReal(dialog);
+}
+
+int runModal(QDialog* dialog)
+{
+    if (modalHandler())
+        return modalHandler()(dialog);
+    return dialog->exec();
+}
+
+}  // namespace ui

@@ -1,0 +1,77 @@
+// The three places where the program waits for the person at the screen:
+// message boxes (errors, questions, notices), file and folder questions, and
+// modal runs of the program's own dialogs. Every window and dialog asks
+// through these functions, never through QMessageBox, QFileDialog or
+// QDialog::exec directly, so that each has one replaceable point: tests
+// install a handler that answers without a person (offscreen Qt).
+//
+// GUI thread only. Nothing here throws; a handler that throws lets its
+// exception through to the caller.
+#pragma once
+
+#include <functional>
+
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QWidget;
+class TFileDialog;
+
+namespace ui {
+
+// One message box as the program asks it.
+struct MessageRequest
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* parent = nullptr;
+    QString title;
+    QString text;
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Answers a message box: the standard button that closed it
+// (QMessageBox::StandardButton as int).
+using MessageHandler = std::function<int(const MessageRequest&)>;
+// Answers a file question: sets the dialog's mSelectedFile (and
+// mSelectedFiles for multiple selection; native separators) and returns
+// true when something was chosen, false for Cancel. TFileDialog::exec does
+// its own bookkeeping (remembered folders) around the answer.
+using FileDialogHandler = std::function<bool(TFileDialog&)>;
+// Runs a dialog modally and returns its result code (QDialog::Accepted 1,
+// Rejected 0, or what done() was given). The default runs QDialog::exec().
+using ModalHandler = std::function<int(QDialog*)>;
+
+// Installing an empty handler restores the real one; each returns the
+// handler that was installed before.
+MessageHandler setMessageHandler(MessageHandler handler);
+FileDialogHandler setFileDialogHandler(FileDialogHandler handler);
+ModalHandler setModalHandler(ModalHandler handler);
+
+// Shows the box through the installed handler.
+int message(const MessageRequest& request);
+// The usual kinds. `question` offers `buttons` with `defaultButton`.
+int critical(QWidget* parent, const QString& title, const QString& text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+int warning(QWidget* parent, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+int information(QWidget* parent, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+int question(QWidget* parent, const QString& title, const QString& text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// Asks the file question through the installed handler (TFileDialog::exec
+// calls this; other callers use TFileDialog::exec).
+bool askFile(TFileDialog& dialog);
+// The real file question, without any installed handler.
+bool askFileForReal(TFileDialog& dialog);
+
+// Runs the dialog modally through the installed handler.
+int runModal(QDialog* dialog);
+
+}  // namespace ui

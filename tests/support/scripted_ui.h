@@ -1,0 +1,97 @@
+// Answers the program's questions without a person: installs handlers for
+// message boxes, file questions and modal dialog runs (foundation/uiseams.h)
+// for the life of the object, records every message box asked, and answers
+// from queues the test fills. GUI thread.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <QDialog>
+#include <QStringList>
+
+#include "foundation/filedialog.h"
+#include "foundation/uiseams.h"
+
+namespace ruvo::test {
+
+class ScriptedUi
+{
+public:
+    ScriptedUi()
+    {
+        mOldMessage = ui::setMessageHandler([this](const ui::MessageRequest& request) {
+            messages.push_back(request);
+            if (!messageAnswers.empty()) {
+                const int answer = messageAnswers.front();
+                messageAnswers.pop_front();
+                return answer;
+            }
+            return defaultMessageAnswer(request);
+        });
+        mOldFile = ui::setFileDialogHandler([this](TFileDialog& dialog) {
+            fileQuestions.push_back(dialog.mCaption);
+            if (fileAnswers.empty())
+                return false;
+            QStringList answer = fileAnswers.front();
+            fileAnswers.pop_front();
+            dialog.mSelectedFiles = answer;
+            dialog.mSelectedFile = answer.isEmpty() ? QString() : answer.first();
+            return !dialog.mSelectedFile.isEmpty();
+        });
+        mOldModal = ui::setModalHandler([this](QDialog* dialog) {
+            modalRuns.push_back(dialog->objectName());
+            if (!modalScripts.empty()) {
+                auto script = std::move(modalScripts.front());
+                modalScripts.pop_front();
+                return script(dialog);
+            }
+            return int(QDialog::Rejected);
+        });
+    }
+    ~ScriptedUi()
+    {
+        ui::setMessageHandler(std::move(mOldMessage));
+        ui::setFileDialogHandler(std::move(mOldFile));
+        ui::setModalHandler(std::move(mOldModal));
+    }
+    ScriptedUi(const ScriptedUi&) = delete;
+    ScriptedUi& operator=(const ScriptedUi&) = delete;
+
+    // Without a queued answer a box is closed with its default button, or
+    // with Ok, Cancel or No when offered, in that order.
+    static int defaultMessageAnswer(const ui::MessageRequest& request)
+    {
+        if (request.defaultButton != QMessageBox::NoButton)
+            return request.defaultButton;
+        for (QMessageBox::StandardButton b : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::No})
+            if (request.buttons & b)
+                return b;
+        return QMessageBox::NoButton;
+    }
+
+    // Every message box asked, in order.
+    std::vector<ui::MessageRequest> messages;
+    // Captions of the file questions asked.
+    QStringList fileQuestions;
+    // Object names of the dialogs run modally.
+    QStringList modalRuns;
+
+    // Answers, taken from the front.
+    std::deque<int> messageAnswers;
+    // A file question's answer: the chosen files (empty: Cancel).
+    std::deque<QStringList> fileAnswers;
+    // Modal runs: the script gets the dialog (not shown; a script may show
+    // it, drive its widgets and accept or reject it) and returns its result.
+    // Without a script the run is rejected.
+    std::deque<std::function<int(QDialog*)>> modalScripts;
+
+private:
+    ui::MessageHandler mOldMessage;
+    ui::FileDialogHandler mOldFile;
+    ui::ModalHandler mOldModal;
+};
+
+}  // namespace ruvo::test
