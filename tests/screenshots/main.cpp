@@ -1,0 +1,84 @@
+// The screenshot program: runs every registered maker (or the ones named
+// after the output folder) and writes NAME.png into the output folder.
+//   ruvo_screenshots OUTDIR [NAME...]
+// Run by scripts/screenshots.sh under xvfb-run.
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QWidget>
+
+#include "tests/screenshots/shots.h"
+#include "tests/support/test_env.h"
+
+namespace shots {
+
+std::map<std::string, Maker>& registry()
+{
+    static std::map<std::string, Maker> makers;
+    return makers;
+}
+
+}  // namespace shots
+
+namespace {
+
+// Lets layouts, timers and repaints run for a moment.
+void settle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ruvo::test::prepareEnvironment();
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: ruvo_screenshots OUTDIR [NAME...]\n");
+        return 2;
+    }
+    const QString outDir = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(outDir);
+    std::set<std::string> wanted;
+    for (int i = 2; i < argc; ++i)
+        wanted.insert(argv[i]);
+
+    int failures = 0;
+    for (const auto& [name, maker] : shots::registry()) {
+        if (!wanted.empty() && !wanted.count(name))
+            continue;
+        QWidget* widget = nullptr;
+        try {
+            widget = maker();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        }
+        if (!widget) {
+            std::fprintf(stderr, "%s: no window\n", name.c_str());
+            ++failures;
+            continue;
+        }
+        settle(400);
+        const QString file = QDir(outDir).filePath(QString::fromStdString(name) + ".png");
+        if (!widget->grab().save(file)) {
+            std::fprintf(stderr, "%s: cannot write %s\n", name.c_str(), qPrintable(file));
+            ++failures;
+        } else {
+            std::printf("%s\n", qPrintable(file));
+        }
+        widget->close();
+        delete widget;
+        settle(50);
+    }
+    return failures == 0 ? 0 : 1;
+}
