@@ -104,6 +104,7 @@ void TDrumDetectionForm::Form::setupUi(QDialog* dialog)
         }
         boostLabel = named<QLabel>(Panel1, boostLabelName);
         boost = spin(Panel1, boostName, -80, 80);
+        boost->setMinimumWidth(64);
         grid->addWidget(boostLabel, row, 3);
         grid->addWidget(boost, row, 4);
         ++row;

@@ -236,10 +236,14 @@ void TRecognitionSettings::Form::setupUi(QDialog* dialog)
     for (const char* d : {"1", "2", "4", "8", "16"})
         SMidiMeterD->addItem(QString::fromLatin1(d));
     SMidiMeterD->setCurrentIndex(2);
+    SMidiMeterU->setFixedWidth(64);
+    SMidiMeterD->setFixedWidth(64);
+    fractionLine->setFixedWidth(64);
     meter->addWidget(MeterLbl, 0, 0, 3, 1);
     meter->addWidget(SMidiMeterU, 0, 1);
     meter->addWidget(fractionLine, 1, 1);
     meter->addWidget(SMidiMeterD, 2, 1);
+    meter->setColumnStretch(2, 1);
     midi->addWidget(MeterGBox, 0, 1);
     TempoGBox = named<QGroupBox>(TabMIDI, "TempoGBox");
     auto* tempo = new QHBoxLayout(TempoGBox);

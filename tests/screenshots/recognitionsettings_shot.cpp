@@ -1,5 +1,6 @@
 // The recognition settings dialog on its first page with the shipped
-// presets listed and the advanced-sensors method chosen.
+// "Voice" preset loaded (advanced sensors in monophonic mode).
+#include <QComboBox>
 #include <QTabWidget>
 
 #include "settings_ui/recognitionsettings.h"
@@ -7,8 +8,9 @@
 
 static shots::Register shot("recognitionsettings", [] {
     auto* dialog = new TRecognitionSettings(nullptr);
-    dialog->workingParameters().Pitch_Method = 3;
     dialog->initctl();
+    QComboBox* presets = dialog->form()->PresetsCBox;
+    presets->setCurrentIndex(presets->findText("Voice"));
     dialog->show();
     return dialog;
 });
