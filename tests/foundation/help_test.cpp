@@ -224,7 +224,11 @@ TEST(Help, ContentsIndexAndSearchWork)
     }, 20000));
     const QVector<QHelpSearchResult> results = search->searchResults(0, 10);
     ASSERT_FALSE(results.isEmpty());
-    EXPECT_EQ(results.first().url().toString(), kPrefix + "settingrecognitionparameters.htm");
+    // Several pages mention the word; their order is the search engine's.
+    QStringList found;
+    for (const QHelpSearchResult& result : results)
+        found << result.url().toString();
+    EXPECT_TRUE(found.contains(kPrefix + "settingrecognitionparameters.htm")) << found.join(' ').toStdString();
 
     closeHelp();
 }
