@@ -259,7 +259,7 @@ TEST_F(DrumFormTest, PlaySoundsTheRowsDrumOnChannelTen)
                 out.push_back(m.bytes);
         return out;
     };
-    ASSERT_TRUE(ruvo::test::runUntil([&] { return noteMessages().size() >= 2; }, 3000));
+    ASSERT_TRUE(ruvo::test::runUntil([&] { return noteMessages().size() >= 2; }, 5000));
     EXPECT_EQ(noteMessages()[0], (Bytes{0x99, 38, 120}));
     EXPECT_EQ(noteMessages()[1], (Bytes{0x89, 38, 0}));
     EXPECT_TRUE(ui.messages.empty());

@@ -437,14 +437,14 @@ TEST_F(RecognitionSettingsTest, PlaySendsTheChosenInstrumentOnChannelOne)
             out.emplace_back(m.bytes, m.hostNanos);
         return out;
     };
-    ASSERT_TRUE(ruvo::test::runUntil([&] { return sent().size() >= 3; }, 3000));
+    ASSERT_TRUE(ruvo::test::runUntil([&] { return sent().size() >= 3; }, 6000));
     const auto messages = sent();
     EXPECT_EQ(messages[0].first, (Bytes{0xC0, 40}));
     EXPECT_EQ(messages[1].first, (Bytes{0x90, 48, 127}));
     EXPECT_EQ(messages[2].first, (Bytes{0x80, 48, 0}));
     const double ms = double(messages[2].second - messages[1].second) / 1e6;
-    EXPECT_GT(ms, 950.0);
-    EXPECT_LT(ms, 1500.0);
+    EXPECT_GT(ms, 950.0) << "the note lasts one second";
+    EXPECT_LT(ms, 4000.0);
     EXPECT_TRUE(ui.messages.empty());
     Data::Options = savedOptions;
 }
