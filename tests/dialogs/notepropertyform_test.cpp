@@ -247,3 +247,21 @@ TEST_F(NotePropertyFormTest, TranscribedPieceOffersItsProgram)
 }
 
 }  // namespace
+
+namespace {
+
+// Every help topic the three dialogs name is a page of the shipped help.
+TEST(NotePropertyHelp, TopicsOfTheDialogsArePagesOfTheHelp)
+{
+    const std::string project = ruvo::test::readText(std::string(RUVO_SOURCE_DIR) + "/resources/help/ruvo.qhp");
+    ASSERT_FALSE(project.empty());
+    for (const char* topic : {"midiwindow", "tt_reference_transpose", "tt_reference_changevelocity",
+                              "midifileproperties", "compositionanalysis"}) {
+        SCOPED_TRACE(topic);
+        const std::string page = std::string("HTML/") + topic + ".htm";
+        EXPECT_FALSE(ruvo::test::readText(std::string(RUVO_SOURCE_DIR) + "/resources/help/" + page).empty());
+        EXPECT_NE(project.find("<file>" + page + "</file>"), std::string::npos);
+    }
+}
+
+}  // namespace
