@@ -145,6 +145,7 @@ void TOptionsForm::preparePage(OptionsManager::EPages page)
     fillListBoxes();
     mWorking = Data::Options;
     mOnOpen = Data::Options;
+    mOpen = true;
     initctl();
 }
 
@@ -227,14 +228,19 @@ void TOptionsForm::on_OKBtn_clicked()
     Data::Options = mWorking;
     // A failure has been reported by the shell; the dialog stays open for a
     // correction or Cancel, which restores the record it opened with.
-    if (setOptions())
+    if (setOptions()) {
+        mOpen = false;
         accept();
+    }
 }
 
 void TOptionsForm::reject()
 {
-    Data::Options = mOnOpen;
-    setOptions();
+    if (mOpen) {
+        mOpen = false;
+        Data::Options = mOnOpen;
+        setOptions();
+    }
     QDialog::reject();
 }
 

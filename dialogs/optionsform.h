@@ -99,8 +99,10 @@ private:
     TDeviceLists mDeviceLists;
     // The record being edited.
     Data::TOptions mWorking;
-    // Data::Options as it was when the dialog opened; Cancel restores it.
+    // Data::Options as it was when the dialog opened; Cancel restores it,
+    // while the dialog is open.
     Data::TOptions mOnOpen;
+    bool mOpen = false;
 };
 
 // The one options dialog; null until the shell (or the first showModal)

@@ -360,6 +360,15 @@ TEST_F(OptionsFormTest, CancelAfterAFailedOkRestoresTheRecordItOpenedWith)
     EXPECT_TRUE(applied[1].showNews);  // the program adopted the old record again
 }
 
+TEST_F(OptionsFormTest, ClosingWhenNotOpenedLeavesTheOptions)
+{
+    // The dialog's record of the opening is a default one until it opens.
+    Data::Options.waveLatency = 5;
+    Options->reject();
+    EXPECT_EQ(Data::Options.waveLatency, 5);
+    EXPECT_TRUE(applied.empty());
+}
+
 TEST_F(OptionsFormTest, OkAfterAFailedOkIsAccepted)
 {
     failApplies = 1;
