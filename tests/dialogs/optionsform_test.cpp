@@ -5,6 +5,7 @@
 #include "dialogs/optionsform.h"
 
 #include "foundation/binarystream.h"
+#include "foundation/help.h"
 #include "foundation/hfile.h"
 #include "model/notes.h"
 #include "tests/support/scripted_ui.h"
@@ -380,6 +381,21 @@ TEST_F(OptionsFormTest, OkAfterAFailedOkIsAccepted)
     EXPECT_TRUE(ok);
     EXPECT_FALSE(Data::Options.useHForSi);
     EXPECT_EQ(applied.size(), 2u);
+}
+
+TEST_F(OptionsFormTest, HelpButtonsOpenTheirPages)
+{
+    const QString prefix = QString::fromLatin1(Version::HelpURLPrefix);
+    run(OptionsManager::TabGeneral, [&](QDialog* d) {
+        click(d, "HelpBtn");
+        EXPECT_EQ(help::helpWindow()->browser()->source().toString(), prefix + "optionsdialog.htm");
+        EXPECT_TRUE(help::helpWindow()->browser()->toPlainText().contains("Remove All"));
+        click(d, "CancelBtn");
+    });
+    TLatencyForm form;
+    QTest::mouseClick(form.findChild<QPushButton*>("HelpBtn"), Qt::LeftButton);
+    EXPECT_EQ(help::helpWindow()->browser()->source().toString(), prefix + "calibratelatency.htm");
+    EXPECT_TRUE(help::helpWindow()->browser()->toPlainText().contains("Start"));
 }
 
 class RemoveAllTest : public OptionsFormTest
