@@ -182,8 +182,11 @@ hfilename createTemporary(const std::string& prefix, const hfilename& ext)
     return hfilename();
 }
 
-void removeTempFiles(const std::string& prefix, const hfilename& ext, TempNameForm form)
+void removeTempFiles(const std::string& prefix, const hfilename& ext, TempNameForm form,
+                     const std::function<bool(const hfilename&)>& keep)
 {
+    if (gTempDir.empty())
+        return;
     std::vector<hfilename> names;
     getFileListInDir(gTempDir, names);
     for (const hfilename& name : names) {
@@ -191,7 +194,10 @@ void removeTempFiles(const std::string& prefix, const hfilename& ext, TempNameFo
             continue;
         if (!isProgramTempName(name.getNamePart().str(), prefix, form))
             continue;
-        std::remove(hfilename::fromDirAndName(gTempDir, name).c_str());
+        const hfilename path = hfilename::fromDirAndName(gTempDir, name);
+        if (keep && keep(path))
+            continue;
+        std::remove(path.c_str());
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,10 +84,13 @@ enum class TempNameForm {
 
 // Deletes the temporary folder's files with extension `ext` (exact,
 // case-sensitive) whose name part has the given form. Files the program did
-// not name (a user's "Recording.wav") are left alone; failed deletions are
-// ignored; sub-folders are not entered.
+// not name (a user's "Recording.wav") are left alone, and so is every file
+// for which `keep` (when given) returns true for its full path; failed
+// deletions are ignored; sub-folders are not entered. Does nothing while
+// the temporary folder is unset (it would otherwise mean the current one).
 void removeTempFiles(const std::string& prefix, const hfilename& ext,
-                     TempNameForm form = TempNameForm::PrefixAndCounter);
+                     TempNameForm form = TempNameForm::PrefixAndCounter,
+                     const std::function<bool(const hfilename&)>& keep = {});
 
 // Writing a file by replacement, so that a failed or cancelled write never
 // leaves the target truncated or damaged: the content goes to a new sibling
