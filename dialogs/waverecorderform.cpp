@@ -121,7 +121,7 @@ bool TWaveRecorderModule::init()
     }
 }
 
-bool TWaveRecorderModule::storeSettings() const
+bool TWaveRecorderModule::store() const
 {
     return TSettings().writeByteArray(kRecordKey, toRecord(data));
 }

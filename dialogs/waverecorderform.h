@@ -49,7 +49,7 @@ public:
     bool init();
     // Writes the record under "WaveRecorderModule"; called at shut-down.
     // False when the settings store refused it.
-    bool storeSettings() const;
+    bool store() const;
     // Runs the dialog; 1 when a recording is available.
     int recordWave();
     // Hands over the recorded file and whether it is a temporary file, then

@@ -137,7 +137,7 @@ TEST(WaveRecorderModule, RecordIsThirtyFiveLittleEndianBytesAndForeignOnesAreIgn
     TWaveRecorderModule module;
     EXPECT_FALSE(module.init()) << "nothing stored yet";
     module.data = data;
-    ASSERT_TRUE(module.storeSettings());
+    ASSERT_TRUE(module.store());
     TWaveRecorderModule loaded;
     ASSERT_TRUE(loaded.init());
     EXPECT_EQ(loaded.data.sampleRate, 44100);
