@@ -5,7 +5,7 @@
 // format across runs as the 35-byte settings record "WaveRecorderModule" and
 // offers what the rest of the program calls: init at start-up, recordWave
 // behind the Record command and the wizard, getRecordedFile afterwards,
-// storeSettings at shut-down. TWaveRecForm (the global WaveRecForm, made at
+// store at shut-down. TWaveRecForm (the global WaveRecForm, made at
 // start-up) is the modal "Wave Recorder" dialog around a TWaveFileRecorder.
 //
 // GUI thread; captured audio reaches the recorder and the meter on the
