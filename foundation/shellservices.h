@@ -3,6 +3,9 @@
 // The shell sets these; the foundation only reads them.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include <QString>
 #include <QStringList>
 
@@ -28,4 +31,8 @@ public:
     // next ")", separated by one space, + ")". A pattern in two filters is
     // listed twice; a filter without both brackets adds nothing.
     static QString ExtractExtensions(const QStringList& filters);
+    // The program's time text of a duration in milliseconds: hours without
+    // a leading zero, two-digit minutes and seconds, hundredths ("0:01:01.23"
+    // for 61234 ms); wraps after 24 hours. UTF-8.
+    static std::string MsTime2string(std::uint32_t milliseconds);
 };

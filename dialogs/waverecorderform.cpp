@@ -1,0 +1,602 @@
+#include "dialogs/waverecorderform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "foundation/appservices.h"
+#include "foundation/binarystream.h"
+#include "foundation/dialoghelpers.h"
+#include "foundation/errors.h"
+#include "foundation/filedialog.h"
+#include "foundation/hfile.h"
+#include "foundation/settings.h"
+#include "foundation/shellservices.h"
+#include "foundation/translation.h"
+#include "foundation/winmac.h"
+#include "model/options.h"
+
+TWaveRecorderModule WaveRecorderModule;
+TWaveRecForm* WaveRecForm = nullptr;
+
+namespace {
+
+const char kRecordKey[] = "WaveRecorderModule";
+
+// Every item of the record is raw, integers little-endian.
+void putInt(Stream::TBinaryOut& out, std::int32_t value)
+{
+    unsigned char bytes[4];
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(static_cast<std::uint32_t>(value) >> (8 * i));
+    out.write(reinterpret_cast<const char*>(bytes), 4, true);
+}
+
+std::int32_t getInt(Stream::TBinaryIn& in)
+{
+    unsigned char bytes[4];
+    in.read(reinterpret_cast<char*>(bytes), 4);
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= std::uint32_t(bytes[i]) << (8 * i);
+    return static_cast<std::int32_t>(value);
+}
+
+// The fallback drawings of the tool bar's commands live in the resources
+// under the names the form uses; the desktop's theme comes first.
+QIcon commandIcon(const char* themeName, const char* resource)
+{
+    return QIcon::fromTheme(QString::fromLatin1(themeName), QIcon(QString::fromLatin1(resource)));
+}
+
+void setTips(QWidget* widget, const QString& tip)
+{
+    widget->setToolTip(tip);
+    widget->setStatusTip(tip);
+}
+
+void setTips(QAction* action, const QString& tip)
+{
+    action->setToolTip(tip);
+    action->setStatusTip(tip);
+}
+
+}  // namespace
+
+// ---- the module ------------------------------------------------------------
+
+std::vector<char> TWaveRecorderModule::toRecord(const TData& data)
+{
+    Stream::TMemoryStreamOut out;
+    out.write(kRecordKey, sizeof kRecordKey, true);  // the signature and its NUL
+    putInt(out, 0);                                  // version
+    putInt(out, data.bits);
+    putInt(out, data.sampleRate);
+    putInt(out, data.channels);
+    return out.bytes();
+}
+
+TWaveRecorderModule::TData TWaveRecorderModule::fromRecord(const std::vector<char>& bytes)
+{
+    Stream::TMemoryStreamIn in;
+    in.bytes() = bytes;
+    in.checkSignatureAndGetVersion(kRecordKey);  // the version is not checked
+    TData data;
+    data.bits = getInt(in);
+    data.sampleRate = getInt(in);
+    data.channels = getInt(in);
+    return data;
+}
+
+bool TWaveRecorderModule::init()
+{
+    std::vector<char> bytes;
+    if (!TSettings().readByteArray(kRecordKey, bytes))
+        return false;
+    try {
+        data = fromRecord(bytes);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TWaveRecorderModule::store() const
+{
+    return TSettings().writeByteArray(kRecordKey, toRecord(data));
+}
+
+int TWaveRecorderModule::recordWave()
+{
+    return WaveRecForm ? WaveRecForm->recordWave() : 0;
+}
+
+void TWaveRecorderModule::getRecordedFile(hfilename& file, bool& temporary)
+{
+    if (WaveRecForm)
+        WaveRecForm->takeRecordedFile(file, temporary);
+}
+
+// ---- the dialog --------------------------------------------------------------
+
+TWaveRecForm::TWaveRecForm(QWidget* parent) : QDialog(parent)
+{
+    Q_INIT_RESOURCE(waverecorder);
+    buildForm();
+    setProperty("HelpContext", QStringLiteral("waverecorder"));
+
+    SamplesPerSecCombo->setCurrentIndex(2);
+    MonoRB->setChecked(true);
+
+    mSaveDialog.reset(xInitSaveDialog(this, QString::fromUtf8(LLL("Save Audio as Wave (Uncompressed)", 1007))));
+    mSaveDialog->setNameFilters(DialogFilters::SaveWave());
+
+    mUiTimer = new QTimer(this);
+    mUiTimer->setInterval(20);
+    connect(mUiTimer, &QTimer::timeout, this, &TWaveRecForm::UpdateUITimerEvent);
+
+    connect(SamplesPerSecCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int) { applySettings(mInputRunning, true); });
+    connect(MonoRB, &QRadioButton::clicked, this, [this] { applySettings(mInputRunning, true); });
+    connect(StereoRB, &QRadioButton::clicked, this, [this] { applySettings(mInputRunning, true); });
+    connect(MeterCBox, &QCheckBox::clicked, this, [this] { applySettings(MeterCBox->isChecked(), true); });
+    connect(doMixer, &QAction::triggered, this, [] { WinMac_ns::launchAudioMidiPref(); });
+    connect(doRecord, &QAction::triggered, this, &TWaveRecForm::on_doRecord_triggered);
+    connect(doPause, &QAction::triggered, this, &TWaveRecForm::on_doPause_triggered);
+    connect(doStop, &QAction::triggered, this, &TWaveRecForm::on_doStop_triggered);
+    connect(DoneBtn, &QPushButton::clicked, this, &TWaveRecForm::on_DoneBtn_clicked);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    gui::dialogs::setHelpButton(this, HelpBtn);
+    connect(this, &QDialog::finished, this, &TWaveRecForm::cleanupOnClose);
+
+    adjustSize();
+    gui::dialogs::setFixedNoHints(this);
+}
+
+TWaveRecForm::~TWaveRecForm()
+{
+    mRecorder.Stop(true);
+}
+
+void TWaveRecForm::buildForm()
+{
+    setObjectName(QStringLiteral("TWaveRecForm"));
+
+    doRecord = new QAction(commandIcon("media-record", ":/iRecordWave/24/3.png"), QString(), this);
+    doRecord->setObjectName(QStringLiteral("doRecord"));
+    doPause = new QAction(commandIcon("media-playback-pause", ":/iRecordWave/24/1.png"), QString(), this);
+    doPause->setObjectName(QStringLiteral("doPause"));
+    doStop = new QAction(commandIcon("media-playback-stop", ":/iRecordWave/24/4.png"), QString(), this);
+    doStop->setObjectName(QStringLiteral("doStop"));
+    doMixer = new QAction(commandIcon("audio-volume-high", ":/iRecordWave/24/0.png"), QString(), this);
+    doMixer->setObjectName(QStringLiteral("doMixer"));
+
+    mainToolBar = new QToolBar(this);
+    mainToolBar->setObjectName(QStringLiteral("mainToolBar"));
+    mainToolBar->setStyleSheet(QStringLiteral("QToolBar\n{\nborder:none;\n}"));
+    mainToolBar->setIconSize(QSize(24, 24));
+    mainToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    mainToolBar->addAction(doRecord);
+    mainToolBar->addAction(doPause);
+    mainToolBar->addAction(doStop);
+    mainToolBar->addAction(doMixer);
+
+    SamplesPerSecGBox = new QGroupBox(this);
+    SamplesPerSecGBox->setObjectName(QStringLiteral("SamplesPerSecGBox"));
+    SamplesPerSecCombo = new QComboBox(SamplesPerSecGBox);
+    SamplesPerSecCombo->setObjectName(QStringLiteral("SamplesPerSecCombo"));
+    SamplesPerSecCombo->addItems({QStringLiteral("22050"), QStringLiteral("44100"), QStringLiteral("48000")});
+    (new QVBoxLayout(SamplesPerSecGBox))->addWidget(SamplesPerSecCombo);
+
+    ChannelsGroupBox = new QGroupBox(this);
+    ChannelsGroupBox->setObjectName(QStringLiteral("ChannelsGroupBox"));
+    StereoRB = new QRadioButton(ChannelsGroupBox);
+    StereoRB->setObjectName(QStringLiteral("StereoRB"));
+    MonoRB = new QRadioButton(ChannelsGroupBox);
+    MonoRB->setObjectName(QStringLiteral("MonoRB"));
+    auto* channelsLayout = new QHBoxLayout(ChannelsGroupBox);
+    channelsLayout->addWidget(StereoRB);
+    channelsLayout->addWidget(MonoRB);
+
+    RecDataGBox = new QGroupBox(this);
+    RecDataGBox->setObjectName(QStringLiteral("RecDataGBox"));
+    Label10 = new QLabel(RecDataGBox);
+    Label10->setObjectName(QStringLiteral("Label10"));
+    TimeL = new QLabel(QStringLiteral("00:00:00.000"), RecDataGBox);
+    TimeL->setObjectName(QStringLiteral("TimeL"));
+    Label14 = new QLabel(RecDataGBox);
+    Label14->setObjectName(QStringLiteral("Label14"));
+    BytesL = new QLabel(QStringLiteral("0"), RecDataGBox);
+    BytesL->setObjectName(QStringLiteral("BytesL"));
+    auto* dataLayout = new QGridLayout(RecDataGBox);
+    dataLayout->addWidget(Label10, 0, 0);
+    dataLayout->addWidget(TimeL, 0, 1);
+    dataLayout->addWidget(Label14, 1, 0);
+    dataLayout->addWidget(BytesL, 1, 1);
+    dataLayout->setColumnStretch(1, 1);
+    TimeL->setMinimumWidth(110);
+
+    DoneBtn = new QPushButton(this);
+    DoneBtn->setObjectName(QStringLiteral("DoneBtn"));
+    DoneBtn->setAutoDefault(false);
+    CancelBtn = new QPushButton(this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+    HelpBtn = new QPushButton(this);
+    HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+    HelpBtn->setAutoDefault(false);
+
+    // The right panel: levels over the two bars with the dB scale beside them.
+    LevelLeftLbl = new QLabel(QStringLiteral("-99.0"), this);
+    LevelLeftLbl->setObjectName(QStringLiteral("LevelLeftLbl"));
+    LevelLeftLbl->setMinimumWidth(30);
+    LevelLeftLbl->setAlignment(Qt::AlignCenter);
+    LevelRightLbl = new QLabel(QStringLiteral("-99.0"), this);
+    LevelRightLbl->setObjectName(QStringLiteral("LevelRightLbl"));
+    LevelRightLbl->setMinimumWidth(30);
+    LevelRightLbl->setAlignment(Qt::AlignCenter);
+    auto makeBar = [this](const char* name) {
+        auto* bar = new QProgressBar(this);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setOrientation(Qt::Vertical);
+        bar->setRange(0, 360);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        bar->setFixedWidth(18);
+        bar->setMinimumHeight(180);
+        return bar;
+    };
+    LeftPBar = makeBar("LeftPBar");
+    RightPBar = makeBar("RightPBar");
+    MeterCBox = new QCheckBox(this);
+    MeterCBox->setObjectName(QStringLiteral("MeterCBox"));
+
+    // The scale: 0 dB at the top, -60 dB (empty) at the bottom, 6 steps a dB.
+    auto* scale = new QWidget(this);
+    auto* scaleLayout = new QVBoxLayout(scale);
+    scaleLayout->setContentsMargins(0, 0, 0, 0);
+    scaleLayout->setSpacing(0);
+    const char* marks[] = {" 0", "-5", "-10", "-20", "-30", "-40", "-50"};
+    const int dbs[] = {0, -5, -10, -20, -30, -40, -50};
+    int previous = 0;
+    for (int i = 0; i < 7; ++i) {
+        scaleLayout->addStretch(previous - dbs[i]);
+        auto* mark = new QLabel(QString::fromLatin1(marks[i]), scale);
+        mark->setStyleSheet(QStringLiteral("color: #505050; font-size: 8pt;"));
+        scaleLayout->addWidget(mark);
+        previous = dbs[i];
+    }
+    scaleLayout->addStretch(10);
+    auto* dbLabel = new QLabel(QStringLiteral("dB"), scale);
+    dbLabel->setStyleSheet(QStringLiteral("color: #505050; font-size: 8pt;"));
+    scaleLayout->addWidget(dbLabel);
+
+    auto* meters = new QGridLayout;
+    meters->addWidget(LevelLeftLbl, 0, 0);
+    meters->addWidget(LevelRightLbl, 0, 1);
+    meters->addWidget(LeftPBar, 1, 0, Qt::AlignHCenter);
+    meters->addWidget(RightPBar, 1, 1, Qt::AlignHCenter);
+    meters->addWidget(scale, 1, 2);
+    meters->addWidget(MeterCBox, 2, 0, 1, 3);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(DoneBtn);
+    buttons->addWidget(CancelBtn);
+    buttons->addWidget(HelpBtn);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(mainToolBar);
+    auto* format = new QHBoxLayout;
+    format->addWidget(SamplesPerSecGBox);
+    format->addWidget(ChannelsGroupBox);
+    left->addLayout(format);
+    left->addWidget(RecDataGBox);
+    left->addStretch(1);
+    left->addLayout(buttons);
+
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left, 1);
+    top->addLayout(meters);
+
+    retranslateUi();
+}
+
+void TWaveRecForm::retranslateUi()
+{
+    setWindowTitle(tr("Wave Recorder"));
+    doRecord->setText(tr("Record"));
+    setTips(doRecord, tr("Start Recording"));
+    doPause->setText(tr("Pause"));
+    setTips(doPause, tr("Pause"));
+    doStop->setText(tr("Stop"));
+    setTips(doStop, tr("Stop"));
+    doMixer->setText(tr("Mixer"));
+    setTips(doMixer, tr("Mixer Settings"));
+    mainToolBar->setWindowTitle(tr("Main Toolbar"));
+    SamplesPerSecGBox->setTitle(tr("Samples Per Second"));
+    setTips(SamplesPerSecCombo, tr("Number of samples per second"));
+    ChannelsGroupBox->setTitle(tr("Channels"));
+    StereoRB->setText(tr("Stereo"));
+    MonoRB->setText(tr("Mono"));
+    RecDataGBox->setTitle(tr("Recorded Data"));
+    Label10->setText(tr("Time:"));
+    Label14->setText(tr("Bytes:"));
+    DoneBtn->setText(tr("Done"));
+    CancelBtn->setText(tr("Cancel"));
+    HelpBtn->setText(tr("Help"));
+    setTips(LeftPBar, tr("Left Level Meter"));
+    setTips(RightPBar, tr("Right Level Meter"));
+    MeterCBox->setText(tr("Level"));
+    setTips(MeterCBox, tr("Turns Meter on or off."));
+}
+
+void TWaveRecForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateUi();
+    QDialog::changeEvent(event);
+}
+
+int TWaveRecForm::recordWave()
+{
+    mRecorder.SelectDevice(Data::Options.audioInputDevice.c_str());
+    showRecorderError(LLL("Selecting Device", 10173));
+
+    const int rateRow = SamplesPerSecCombo->findText(QString::number(WaveRecorderModule.data.sampleRate));
+    if (rateRow >= 0) {
+        // Setting the row is not a user's change of format: the input starts
+        // below, in step with the channels.
+        const QSignalBlocker block(SamplesPerSecCombo);
+        SamplesPerSecCombo->setCurrentIndex(rateRow);
+    }
+    if (WaveRecorderModule.data.channels == 2)
+        StereoRB->setChecked(true);
+    else if (WaveRecorderModule.data.channels == 1)
+        MonoRB->setChecked(true);
+
+    mRecorder.Reset(false);
+    mRecordedFile = hfilename();
+    mTemporary = false;
+    mKeep = false;
+    UpdateButtonsState();
+    applySettings(true, false);
+    UpdateTimeDisplay();
+    mUiTimer->start();
+
+    const int result = gui::dialogs::executeAsModal(this);
+
+    WaveRecorderModule.data.sampleRate = SamplesPerSecCombo->currentText().toInt();
+    WaveRecorderModule.data.channels = StereoRB->isChecked() ? 2 : 1;
+    return result;
+}
+
+void TWaveRecForm::takeRecordedFile(hfilename& file, bool& temporary)
+{
+    file = mRecordedFile;
+    temporary = mTemporary;
+    mRecordedFile = hfilename();
+}
+
+unsigned TWaveRecForm::chosenRate() const
+{
+    return SamplesPerSecCombo->currentText().toUInt();
+}
+
+unsigned short TWaveRecForm::chosenChannels() const
+{
+    return StereoRB->isChecked() ? 2 : 1;
+}
+
+void TWaveRecForm::showRecorderError(const char* caption)
+{
+    if (!mRecorder.GetLastErrorText().empty())
+        showError(caption, mRecorder.GetLastErrorText());
+}
+
+void TWaveRecForm::applySettings(bool on, bool report)
+{
+    if (LevelMeter* meter = mRecorder.GetLevelMeter()) {
+        meter->SetEnabled(on);
+        meter->Reset();
+    }
+    if (mRecorder.GetState() != 0) {
+        MeterCBox->setChecked(mInputRunning);
+        return;
+    }
+    if (on) {
+        if (mRecorder.StartDevice(chosenRate(), chosenChannels(), 16)) {
+            mInputRunning = true;
+            MeterCBox->setChecked(true);
+            return;
+        }
+        if (report)
+            showRecorderError(LLL("Starting Device", 10174));
+    } else {
+        mRecorder.StopDevice();
+    }
+    mInputRunning = false;
+    MeterCBox->setChecked(false);
+}
+
+void TWaveRecForm::doPrepareExecute()
+{
+    try {
+        const unsigned rate = chosenRate();
+        const unsigned short channels = chosenChannels();
+        hfilename file;
+        bool temporary = false;
+        if (Data::Options.recordToTemporaryFiles) {
+            // The name is claimed at once, so no other recording or program
+            // can take it between naming and writing.
+            file = hfile::createTemporary("Record", "wav");
+            if (file.empty())
+                throw std::runtime_error(LLL("Cannot create temporary file", 0));
+            temporary = true;
+        } else {
+            if (!mSaveDialog->exec())
+                return;
+            file = hfilename::fromQString(mSaveDialog->mSelectedFile);
+        }
+        // The file becomes the recorded file only once the recorder holds
+        // it: closing the dialog deletes the recorded file, and a chosen file
+        // that a failed preparation never wrote is left as it was.
+        if (!mRecorder.Prepare(file, rate, channels, 16)) {
+            const std::string text = mRecorder.GetLastErrorText();
+            if (temporary)
+                hfile::remove(file);
+            throw std::runtime_error(text);
+        }
+        mRecordedFile = file;
+        mTemporary = temporary;
+        UpdateButtonsState();
+        UpdateTimeDisplay();
+    } catch (const std::exception& e) {
+        showException(LLL("Prepare recording", 10523), e);
+    } catch (...) {
+        showUnknownError(LLL("Prepare recording", 10523));
+    }
+}
+
+void TWaveRecForm::on_doRecord_triggered()
+{
+    if (mRecorder.GetState() != 1) {
+        doPrepareExecute();
+        if (mRecorder.GetState() != 1)
+            return;
+    }
+    mRecorder.Start();
+    UpdateButtonsState();
+    showRecorderError(LLL("Start Recording", 382));
+}
+
+void TWaveRecForm::on_doPause_triggered()
+{
+    if (mRecorder.GetState() == 1)
+        return;
+    mRecorder.Pause();
+    UpdateButtonsState();
+    UpdateTimeDisplay();
+    showRecorderError(LLL("Pause Recording", 10176));
+}
+
+void TWaveRecForm::on_doStop_triggered()
+{
+    mRecorder.Stop(false);
+    UpdateButtonsState();
+    UpdateTimeDisplay();
+    // A file that could not be completed (a full disk) is not silently kept.
+    showRecorderError(LLL("Stop Recording", 0));
+}
+
+void TWaveRecForm::on_DoneBtn_clicked()
+{
+    // A file that could not be completed is still handed over when it holds
+    // audio: what was written before the failure can be read.
+    if (!mRecorder.Stop(false))
+        showRecorderError(LLL("Stop Recording", 0));
+    const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
+    if (mRecorder.GetBytesWritten() / frame >= 1) {
+        mKeep = true;
+        accept();
+    } else {
+        reject();
+    }
+}
+
+void TWaveRecForm::cleanupOnClose()
+{
+    mRecorder.Stop(true);
+    mInputRunning = false;
+    if (!mKeep && !mRecordedFile.empty()) {
+        hfile::remove(mRecordedFile);
+        mRecordedFile = hfilename();
+    }
+    mUiTimer->stop();
+}
+
+void TWaveRecForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_R) {
+        if (mRecorder.GetState() == 2)
+            on_doPause_triggered();
+        else
+            on_doRecord_triggered();
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TWaveRecForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        Application::showStatusTip(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void TWaveRecForm::UpdateButtonsState()
+{
+    const int state = mRecorder.GetState();
+    doRecord->setEnabled(state != 2);
+    doPause->setEnabled(state == 2);
+    doStop->setEnabled(state != 0);
+    SamplesPerSecGBox->setEnabled(state == 0);
+    ChannelsGroupBox->setEnabled(state == 0);
+    if (state != 0)
+        mInputRunning = true;
+    MeterCBox->setChecked(mInputRunning);
+}
+
+void TWaveRecForm::UpdateTimeDisplay()
+{
+    const std::uint64_t bytes = mRecorder.GetBytesWritten();
+    const unsigned perSecond = mRecorder.GetBytesPerSecond();
+    // Before any format is chosen there is no rate to divide by.
+    const std::uint64_t ms = perSecond ? bytes * 1000 / perSecond : 0;
+    TimeL->setText(QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms))));
+    BytesL->setText(QStringLiteral("%L1").arg(qulonglong(bytes)));
+}
+
+void TWaveRecForm::UpdateMeterValues()
+{
+    LevelMeter* meter = mRecorder.GetLevelMeter();
+    const float left = meter ? meter->GetDecibel(0) : -90.309f;
+    const float right = meter && mRecorder.GetChannels() == 2 ? meter->GetDecibel(1) : left;
+    auto show = [](QProgressBar* bar, QLabel* label, float db) {
+        // 6 steps a dB from -60 dB; a level above 0 dB fills the bar.
+        const double steps = std::trunc((double(db) + 60.0) * 6.0);
+        bar->setValue(int(std::clamp(std::isfinite(steps) ? steps : 0.0, 0.0, 360.0)));
+        const double shown = std::isfinite(db) ? std::max(std::trunc(double(db)), -90.0) : -90.0;
+        label->setText(QString::number(int(std::min(shown, 999.0))));
+    };
+    show(LeftPBar, LevelLeftLbl, left);
+    show(RightPBar, LevelRightLbl, right);
+}
+
+void TWaveRecForm::UpdateUITimerEvent()
+{
+    UpdateMeterValues();
+    if (mRecorder.GetState() == 2)
+        UpdateTimeDisplay();
+}

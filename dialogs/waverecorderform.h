@@ -1,0 +1,148 @@
+// The wave recorder: records the chosen audio input into a WAV file, with
+// level meters, so that the recording can be opened as an audio document.
+//
+// TWaveRecorderModule (the global WaveRecorderModule) keeps the recorder's
+// format across runs as the 35-byte settings record "WaveRecorderModule" and
+// offers what the rest of the program calls: init at start-up, recordWave
+// behind the Record command and the wizard, getRecordedFile afterwards,
+// store at shut-down. TWaveRecForm (the global WaveRecForm, made at
+// start-up) is the modal "Wave Recorder" dialog around a TWaveFileRecorder.
+//
+// GUI thread; captured audio reaches the recorder and the meter on the
+// audio input's threads. Failures are shown in error boxes; nothing here
+// throws to its caller.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QDialog>
+
+#include "devices/waverecorder.h"
+#include "foundation/hfilename.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class QToolBar;
+class TFileDialog;
+
+class TWaveRecorderModule
+{
+public:
+    // The stored format. Recording always uses 16 bits; the stored bits are
+    // kept as they were read.
+    struct TData
+    {
+        std::int32_t bits = 16;
+        std::int32_t sampleRate = 22050;  // Hz: 22050, 44100 or 48000 in the dialog
+        std::int32_t channels = 2;        // 2 stereo, 1 mono
+    };
+
+    // Loads the record; false when there is none or it cannot be read (the
+    // values stay as they were).
+    bool init();
+    // Writes the record under "WaveRecorderModule"; called at shut-down.
+    // False when the settings store refused it.
+    bool store() const;
+    // Runs the dialog; 1 when a recording is available.
+    int recordWave();
+    // Hands over the recorded file and whether it is a temporary file, then
+    // empties the dialog's recorded file.
+    void getRecordedFile(hfilename& file, bool& temporary);
+
+    // The record's bytes (35) and their reading; reading throws
+    // Stream::ioexception on a foreign signature or short data and leaves
+    // `data` as it was then.
+    static std::vector<char> toRecord(const TData& data);
+    static TData fromRecord(const std::vector<char>& bytes);
+
+    TData data;
+};
+
+extern TWaveRecorderModule WaveRecorderModule;
+
+class TWaveRecForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TWaveRecForm(QWidget* parent = nullptr);
+    ~TWaveRecForm() override;
+
+    // Prepares and runs the dialog, then stores the chosen rate and channels
+    // into the module; the dialog's result (1: a recording is available).
+    int recordWave();
+    // The recorded file of the last run and its temporary flag; the name is
+    // emptied by takeRecordedFile.
+    void takeRecordedFile(hfilename& file, bool& temporary);
+
+    TWaveFileRecorder& recorder() { return mRecorder; }
+
+public slots:
+    void on_doRecord_triggered();
+    void on_doPause_triggered();
+    void on_doStop_triggered();
+    void on_DoneBtn_clicked();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildForm();
+    void retranslateUi();
+    void showRecorderError(const char* caption);
+    void applySettings(bool on, bool report);
+    void doPrepareExecute();
+    void UpdateButtonsState();
+    void UpdateTimeDisplay();
+    void UpdateMeterValues();
+    void UpdateUITimerEvent();
+    void cleanupOnClose();
+    unsigned chosenRate() const;
+    unsigned short chosenChannels() const;
+
+public:
+    // The form's objects, named as their object names.
+    QAction* doRecord = nullptr;
+    QAction* doPause = nullptr;
+    QAction* doStop = nullptr;
+    QAction* doMixer = nullptr;
+    QToolBar* mainToolBar = nullptr;
+    QGroupBox* SamplesPerSecGBox = nullptr;
+    QComboBox* SamplesPerSecCombo = nullptr;
+    QGroupBox* ChannelsGroupBox = nullptr;
+    QRadioButton* StereoRB = nullptr;
+    QRadioButton* MonoRB = nullptr;
+    QGroupBox* RecDataGBox = nullptr;
+    QLabel* Label10 = nullptr;
+    QLabel* TimeL = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* BytesL = nullptr;
+    QPushButton* DoneBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+    QProgressBar* LeftPBar = nullptr;
+    QProgressBar* RightPBar = nullptr;
+    QLabel* LevelLeftLbl = nullptr;
+    QLabel* LevelRightLbl = nullptr;
+    QCheckBox* MeterCBox = nullptr;
+
+private:
+    TWaveFileRecorder mRecorder;
+    bool mKeep = false;
+    bool mInputRunning = false;
+    hfilename mRecordedFile;
+    bool mTemporary = false;
+    QTimer* mUiTimer = nullptr;
+    std::unique_ptr<TFileDialog> mSaveDialog;
+};
+
+extern TWaveRecForm* WaveRecForm;

@@ -1,0 +1,293 @@
+// The wave recorder dialog through its widgets: the stored format record,
+// recording from the Virtual input into a temporary and into a chosen file
+// (read back and compared with the input), Cancel deleting the take, a
+// cancelled save question leaving the dialog idle, the key R, and the first
+// time text before any format is known.
+#include "devices/devicecatalogue.h"
+#include "dialogs/waverecorderform.h"
+#include "foundation/binarystream.h"
+#include "foundation/hfile.h"
+#include "foundation/settings.h"
+#include "model/options.h"
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/test_util.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using ruvo::test::ScopedEnv;
+using ruvo::test::ScriptedUi;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// A stereo file whose frames count themselves (left = frame % 16000, right =
+// frame / 16000): captured at its own rate it comes back exactly, so a
+// recording must be one unbroken run of it.
+std::string countingFile(int frames)
+{
+    std::vector<short> samples(static_cast<std::size_t>(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        samples[2 * f] = static_cast<short>(f % 16000);
+        samples[2 * f + 1] = static_cast<short>(f / 16000);
+    }
+    const std::string path = ruvo::test::scratchDir("waverec-input") + "count.wav";
+    EXPECT_TRUE(ruvo::test::writeSndfile(path, samples, kRate, 2));
+    return path;
+}
+
+// True when the samples are consecutive frames of the counting file.
+bool isOneRunOfTheInput(const std::vector<short>& samples)
+{
+    for (std::size_t i = 2; i + 1 < samples.size(); i += 2) {
+        const long previous = samples[i - 1] * 16000L + samples[i - 2];
+        const long frame = samples[i + 1] * 16000L + samples[i];
+        if (frame != previous + 1)
+            return false;
+    }
+    return true;
+}
+
+void spin(int ms, const std::function<bool()>& until = {})
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms && !(until && until()))
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QToolButton* buttonOf(TWaveRecForm& form, QAction* action)
+{
+    return qobject_cast<QToolButton*>(form.mainToolBar->widgetForAction(action));
+}
+
+class WaveRecorderDialog : public ::testing::Test
+{
+protected:
+    WaveRecorderDialog()
+        : input_("RUVO_VIRTUAL_INPUT", countingFile(kRate * 30).c_str()),
+          rates_("RUVO_VIRTUAL_RATES", "44100,48000"),
+          speed_("RUVO_VIRTUAL_SPEED", "4")
+    {
+        audio::devices::initialize();
+        Data::Options = Data::TOptions();
+        Data::Options.audioInputDevice = "Virtual Input";
+        hfile::setTempDir(ruvo::test::scratchDir("waverec-temp"));
+        WaveRecorderModule.data = TWaveRecorderModule::TData();
+        WaveRecorderModule.data.sampleRate = kRate;
+        WaveRecForm = &form;
+    }
+    ~WaveRecorderDialog() override { WaveRecForm = nullptr; }
+
+    // Opens the dialog; `script` drives it while it is shown.
+    int run(const std::function<void()>& script)
+    {
+        ui.modalScripts.push_back([script](QDialog* dialog) {
+            dialog->show();
+            script();
+            spin(5000, [dialog] { return !dialog->isVisible(); });
+            return dialog->result();
+        });
+        return WaveRecorderModule.recordWave();
+    }
+
+    // Records for about `ms` of program time (the input runs faster).
+    void recordFor(int ms)
+    {
+        QTest::mouseClick(buttonOf(form, form.doRecord), Qt::LeftButton);
+        spin(ms);
+    }
+
+    ScriptedUi ui;
+    TWaveRecForm form;
+
+private:
+    ScopedEnv input_, rates_, speed_;
+};
+
+}  // namespace
+
+TEST(WaveRecorderModule, RecordIsThirtyFiveLittleEndianBytesAndForeignOnesAreIgnored)
+{
+    TWaveRecorderModule::TData data;
+    data.bits = 16;
+    data.sampleRate = 44100;
+    data.channels = 1;
+    const std::vector<char> bytes = TWaveRecorderModule::toRecord(data);
+    ASSERT_EQ(bytes.size(), 35u);
+    EXPECT_EQ(std::string(bytes.data(), 19), std::string("WaveRecorderModule\0", 19));
+    const unsigned char tail[16] = {0, 0, 0, 0, 16, 0, 0, 0, 0x44, 0xAC, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(bytes.data() + 19, tail, 16));
+
+    TWaveRecorderModule module;
+    EXPECT_FALSE(module.init()) << "nothing stored yet";
+    module.data = data;
+    ASSERT_TRUE(module.store());
+    TWaveRecorderModule loaded;
+    ASSERT_TRUE(loaded.init());
+    EXPECT_EQ(loaded.data.sampleRate, 44100);
+    EXPECT_EQ(loaded.data.channels, 1);
+
+    // Another signature, and a record cut short: the values stay.
+    std::vector<char> foreign = bytes;
+    foreign[0] = 'X';
+    std::vector<char> shortened(bytes.begin(), bytes.begin() + 30);
+    for (const auto& damaged : {foreign, shortened}) {
+        ASSERT_TRUE(TSettings().writeByteArray("WaveRecorderModule", damaged));
+        TWaveRecorderModule fresh;
+        EXPECT_FALSE(fresh.init());
+        EXPECT_EQ(fresh.data.bits, 16);
+        EXPECT_EQ(fresh.data.sampleRate, 22050);
+        EXPECT_EQ(fresh.data.channels, 2);
+    }
+}
+
+TEST_F(WaveRecorderDialog, OpensWithTheStoredFormatAndShowsNoTimeBeforeRecording)
+{
+    WaveRecorderModule.data.channels = 1;
+    const int result = run([this] {
+        EXPECT_EQ(form.SamplesPerSecCombo->currentText(), "44100");
+        EXPECT_TRUE(form.MonoRB->isChecked());
+        EXPECT_EQ(form.TimeL->text(), "0:00:00.00");
+        EXPECT_EQ(form.BytesL->text(), "0");
+        EXPECT_TRUE(form.doRecord->isEnabled());
+        EXPECT_FALSE(form.doPause->isEnabled());
+        EXPECT_FALSE(form.doStop->isEnabled());
+        EXPECT_TRUE(form.MeterCBox->isChecked()) << "the input runs for the meters";
+        // A rate that is not offered leaves the list as it was.
+        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, int(QDialog::Rejected));
+
+    WaveRecorderModule.data.sampleRate = 12345;
+    WaveRecorderModule.data.channels = 2;
+    run([this] {
+        EXPECT_EQ(form.SamplesPerSecCombo->currentText(), "44100");
+        EXPECT_TRUE(form.StereoRB->isChecked());
+        QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    // What the dialog showed is stored back, whatever closed it.
+    EXPECT_EQ(WaveRecorderModule.data.sampleRate, 44100);
+    EXPECT_EQ(WaveRecorderModule.data.channels, 2);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(WaveRecorderDialog, TemporaryRecordingIsHandedOverAndHoldsTheInput)
+{
+    const int result = run([this] {
+        recordFor(400);
+        EXPECT_EQ(form.recorder().GetState(), 2);
+        EXPECT_FALSE(form.doRecord->isEnabled());
+        EXPECT_TRUE(form.doPause->isEnabled());
+        EXPECT_FALSE(form.SamplesPerSecGBox->isEnabled());
+        // The key R pauses, and again resumes into the same file.
+        QTest::keyClick(&form, Qt::Key_R);
+        EXPECT_EQ(form.recorder().GetState(), 1);
+        QTest::keyClick(&form, Qt::Key_R);
+        EXPECT_EQ(form.recorder().GetState(), 2);
+        spin(200);
+        EXPECT_NE(form.BytesL->text(), "0");
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_TRUE(temporary);
+    EXPECT_EQ(file.getDirectory().str(), hfile::getTempDir().ensureEndingPathSeparator().str());
+    EXPECT_EQ(file.getNamePart().str().rfind("Record", 0), 0u) << file.str();
+    EXPECT_EQ(file.getExtension().str(), "wav");
+
+    int rate = 0, channels = 0;
+    const std::vector<short> samples = ruvo::test::readSndfile(file.str(), &rate, &channels);
+    EXPECT_EQ(rate, kRate);
+    EXPECT_EQ(channels, 2);
+    EXPECT_GT(samples.size(), std::size_t(kRate / 2));
+    // Two takes into one file: everything before the pause, then everything
+    // after it, each an unbroken run of the input.
+    std::size_t breaks = 0;
+    for (std::size_t i = 2; i + 1 < samples.size(); i += 2)
+        if (samples[i + 1] * 16000L + samples[i] != samples[i - 1] * 16000L + samples[i - 2] + 1)
+            ++breaks;
+    EXPECT_LE(breaks, 1u);
+
+    // Handed over once.
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_TRUE(file.empty());
+}
+
+TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
+{
+    Data::Options.recordToTemporaryFiles = false;
+    const std::string dir = ruvo::test::scratchDir("waverec-chosen");
+    const std::string chosen = dir + "take.wav";
+
+    // A cancelled save question leaves the dialog idle with no file.
+    ui.fileAnswers.push_back({});
+    ui.fileAnswers.push_back({QString::fromStdString(chosen)});
+    int result = run([&] {
+        recordFor(50);
+        EXPECT_EQ(form.recorder().GetState(), 0);
+        recordFor(300);
+        EXPECT_EQ(form.recorder().GetState(), 2);
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    EXPECT_EQ(ui.fileQuestions.size(), 2);
+    hfilename file;
+    bool temporary = true;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_EQ(file.str(), chosen);
+    EXPECT_FALSE(temporary);
+    const std::vector<short> samples = ruvo::test::readSndfile(chosen);
+    EXPECT_GT(samples.size(), 1000u);
+    EXPECT_TRUE(isOneRunOfTheInput(samples));
+
+    // Recorded, then cancelled: the take is gone and nothing is handed over.
+    const std::string second = dir + "second.wav";
+    ui.fileAnswers.push_back({QString::fromStdString(second)});
+    result = run([this] {
+        recordFor(200);
+        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    EXPECT_FALSE(hfile::exists(second));
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_TRUE(file.empty());
+    EXPECT_TRUE(hfile::exists(chosen)) << "an earlier, handed-over take stays";
+}
+
+TEST_F(WaveRecorderDialog, DoneWithoutAudioRejectsAndAFailedPreparationIsShown)
+{
+    // Done before anything was recorded: nothing to hand over.
+    EXPECT_EQ(run([this] { QTest::mouseClick(form.DoneBtn, Qt::LeftButton); }), int(QDialog::Rejected));
+
+    // A file the recorder cannot open: the error is shown under
+    // "Prepare recording" and the dialog stays idle.
+    Data::Options.recordToTemporaryFiles = false;
+    const std::string dir = ruvo::test::scratchDir("waverec-missing");
+    ui.fileAnswers.push_back({QString::fromStdString(dir + "no/such/folder/x.wav")});
+    run([this] {
+        recordFor(50);
+        EXPECT_EQ(form.recorder().GetState(), 0);
+        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Prepare recording");
+    EXPECT_FALSE(ui.messages[0].text.isEmpty());
+}
