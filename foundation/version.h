@@ -14,3 +14,14 @@ extern const char* const CopyrightMsg;      // written into every transcription 
 extern const char* const ProductFolder;     // the program's folder below the preferences folder
 
 }  // namespace Version
+
+// Addresses of the maker's web pages that the program's commands open.
+namespace Links {
+
+extern const char* const Company;  // home page
+extern const char* const FAQ;
+extern const char* const Forum;
+extern const char* const News;     // the RSS news feed
+extern const char* const Samples;  // example recordings
+
+}  // namespace Links
