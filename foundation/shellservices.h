@@ -35,4 +35,9 @@ public:
     // a leading zero, two-digit minutes and seconds, hundredths ("0:01:01.23"
     // for 61234 ms); wraps after 24 hours. UTF-8.
     static std::string MsTime2string(std::uint32_t milliseconds);
+    // Whether a new audio window may open now: only one is open at a time,
+    // so an open one is asked to close (after the question "Only one Audio
+    // file may be opened at a time..." when the options ask for it). Defined
+    // by the application shell (app/), which owns the windows.
+    static bool canReopenWave();
 };

@@ -51,9 +51,9 @@ void ensureTables()
 bool loadLanguage(QTranslator& translator, const std::string& language)
 {
     const QString file = QString::fromUtf8(language.c_str()) + ".qm";
-    if (translator.load(file, SystemFolders::getSpecificSettingsFolder("Localizations").toQString()))
+    if (translator.load(file, SystemFolders::getSpecificSettingsFolder(cLanguageFilesSection).toQString()))
         return true;
-    return translator.load(file, SystemFolders::getSpecificResourceSettingsFolder("Localizations").toQString());
+    return translator.load(file, SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString());
 }
 
 QTranslator* currentTranslator()
@@ -124,6 +124,8 @@ QString QLL(const char* text, int id)
     return QString::fromUtf8(LLL(text, id));
 }
 
+std::string InterfaceLanguage;
+
 std::string getInterfaceLanguage()
 {
     std::string language;
@@ -167,3 +169,5 @@ void attachTranslatorToApplication()
     loadTranslator();
     QCoreApplication::installTranslator(currentTranslator());
 }
+
+const char* const cLanguageFilesSection = "Localizations";
