@@ -195,6 +195,42 @@ QPixmap pianoStrip()
     return pm;
 }
 
+// The dB marks beside the level bar, each at the height where the bar
+// (0..360 for -60..0 dB) ends for that level.
+class TMeterScale : public QWidget
+{
+public:
+    TMeterScale(QWidget* parent, QWidget* bar) : QWidget(parent), m_Bar(bar) { setFixedWidth(28); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QFontMetrics fm(font());
+        const QRect bar = m_Bar->geometry();
+        const int top = bar.top() - geometry().top() + 2;
+        const int span = bar.height() - 4;
+        const struct
+        {
+            const char* text;
+            int dB;
+        } marks[] = {{" 0", 0}, {"-5", -5}, {"-10", -10}, {"-20", -20}, {"-30", -30}, {"-40", -40}, {"-50", -50}};
+        // A mark's text is centred on its height, kept inside the widget.
+        auto mark = [&](const char* text, int y) {
+            const int h = fm.height();
+            const int at = std::min(std::max(0, y - h / 2), height() - h);
+            p.drawText(QRect(0, at, width() - 2, h), Qt::AlignRight | Qt::AlignVCenter, text);
+        };
+        for (const auto& m : marks)
+            mark(m.text, top + span * (-m.dB) / 60);
+        mark("dB", top + span);
+    }
+
+private:
+    QWidget* m_Bar;
+};
+
 QSlider* verticalSlider(QWidget* parent, const char* name, int max, int tick, QSlider::TickPosition ticks)
 {
     auto* s = new QSlider(Qt::Vertical, parent);
@@ -395,17 +431,8 @@ void TFormRealTime::buildForm()
     LeftPBar->setFixedWidth(18);
     LeftPBar->setToolTip(tr("Left Level Meter"));
     LeftPBar->setStatusTip(LeftPBar->toolTip());
-    auto* scale = new QVBoxLayout();
-    scale->setSpacing(0);
-    // Label i sits where the bar shows -v dB: 360 - (60 - v) * 6 from the top.
-    const char* const marks[] = {" 0", "-5", "-10", "-20", "-30", "-40", "-50"};
-    for (const char* m : marks) {
-        auto* l = new QLabel(m, meterBox);
-        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        scale->addWidget(l, 1);
-    }
-    scale->addWidget(new QLabel("dB", meterBox));
-    meter->addLayout(scale);
+    auto* scale = new TMeterScale(meterBox, LeftPBar);
+    meter->addWidget(scale);
     meter->addWidget(LeftPBar);
     m_MainLayout->addWidget(meterBox);
 
