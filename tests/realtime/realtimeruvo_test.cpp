@@ -135,10 +135,11 @@ TEST_P(EngineEndToEnd, MelodyReachesMidiAndTheRecording)
     ASSERT_TRUE(engine.WaveStart()) << engine.GetLastError();
     engine.BeginRecording(false);
     EXPECT_TRUE(engine.IsRecording());
-    const long long offset = engine.recorder.GetPosition() - engine.GetRecordingPos();
     playUntil(engine, 3.5);
     engine.EndRecording();
     engine.WaveStop();
+    // Where the take began on the recorder's clock (read once the clock stands).
+    const long long offset = engine.recorder.GetPosition() - engine.GetRecordingPos();
     EXPECT_EQ(engine.GetCapture().GetDroppedBlocks(), 0u);
 
     // MIDI: on/off per melody note, in order.
