@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors
+cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors ruvo_bench_live
 
 inputs=build/bench/inputs
 [[ -f $inputs/poly300.mp3 ]] || bench/make_transcribe_inputs.sh "$inputs" >/dev/null
@@ -27,3 +27,5 @@ echo "== transcription: the last 10 s of a 5-minute MP3"
 "${one[@]}" build/bench/ruvo_bench_transcribe --begin 290 --out "$out/c.mid" "$inputs/poly300.mp3"
 echo "== live detectors"
 "${one[@]}" build/bin/bench_live_detectors
+echo "== live chain in real time (capture, detector, recorder, outputs), share of one core"
+"${one[@]}" build/bench/ruvo_bench_live 20 || true

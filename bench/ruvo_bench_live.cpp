@@ -1,0 +1,185 @@
+// CPU use of the whole live recognition chain (capture with resampling, the
+// detector, the note recorder, a MIDI output, the window output and a
+// recording) while a polyphonic WAV plays through "Virtual Input" in real
+// time, as a share of one core. Target: under 3%.
+//   ruvo_bench_live [SECONDS]   (default 20 per case)
+// The figure is the process's CPU time (every thread: the virtual device
+// reading the file, capture's conversion and resampling, the processing
+// thread, MIDI sends) over the wall time, so it is an upper bound of the
+// chain's own share. Runs on the headless audio and MIDI backends; with
+// RUVO_BENCH_THREADS set it also prints each thread's share.
+#include "devices/devicecatalogue.h"
+#include "model/algdat.h"
+#include "realtime/realtimeruvo.h"
+#include "recognition/advsensorsdetector.h"
+#include "recognition/correlatordetector.h"
+#include "tests/support/synth.h"
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// CPU seconds per thread name, from /proc (for the breakdown).
+std::map<std::string, double> threadSeconds()
+{
+    std::map<std::string, double> out;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return out;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream stat(std::string("/proc/self/task/") + e->d_name + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        const std::string name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i == 14)
+                utime = std::atof(field.c_str());
+            if (i == 15)
+                stime = std::atof(field.c_str());
+        }
+        out[name + " " + e->d_name] += (utime + stime) / tick;
+    }
+    closedir(dir);
+    return out;
+}
+
+// Chords of three or four harmonic notes changing every half second.
+// Written at the device's rate, so that the virtual device (test
+// infrastructure) plays it without converting it.
+std::string writePiece(double seconds, int rate)
+{
+    namespace synth = ruvo::test::synth;
+    synth::TSignal piece(seconds, rate);
+    const std::vector<std::vector<double>> chords = {
+        {60, 64, 67}, {65, 69, 72, 77}, {67, 71, 74}, {48, 72, 79, 84}, {57, 60, 64, 69}};
+    for (int i = 0; i * 0.5 < seconds; ++i)
+        piece.chord(chords[static_cast<std::size_t>(i) % chords.size()], i * 0.5, 0.48, 0.08);
+    piece.noise(0.0, seconds, 0.0005, 11);
+    char folder[] = "/tmp/ruvo-bench-live-XXXXXX";
+    if (!mkdtemp(folder))
+        return {};
+    const std::string path = std::string(folder) + "/piece" + std::to_string(rate) + ".wav";
+    synth::writeWav16(path, piece);
+    return path;
+}
+
+void configure(TRealTimeRuvo& engine)
+{
+    int gains[84];
+    Data::AlgorithmSettings.readfreqcorr(gains);
+    if (engine.algorithm == TRealTimeRuvo::algAdvancedSensors) {
+        auto* d = static_cast<TAdvancedSensors*>(engine.noteDetector);
+        d->SetOption_Monophonic(false);
+        d->SetOption_Equalizer(true);
+        d->SetOption_AutoTune(false);
+        d->SetSelectivity(0.02f);
+        d->SetRelativeGate(0.25f);
+        d->SetAbsoluteGate(-40.0f);
+        for (int k = 0; k < 84; ++k)
+            d->SetEqualizerKoeficient(k, gains[k] * 0.001f);
+    } else {
+        auto* d = static_cast<TRealTimeCorr1*>(engine.noteDetector);
+        d->Equalizer = true;
+        d->SetOption_AutoTune(false);
+        d->SetAbsoluteGate(-40.0f);
+        for (int k = 0; k < 84; ++k)
+            d->SetEqualizerKoeficient(k, gains[k] * 0.001f);
+    }
+}
+
+double run(TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm, const char* deviceRates, double seconds,
+           std::size_t& notes)
+{
+    setenv("RUVO_VIRTUAL_RATES", deviceRates, 1);
+    const std::string piece = writePiece(seconds + 5.0, std::atoi(deviceRates));
+    setenv("RUVO_VIRTUAL_INPUT", piece.c_str(), 1);
+    audio::devices::initialize();
+    TRealTimeRuvo engine(22050, 45, 84);
+    engine.SelectWaveDevice("Virtual Input");
+    engine.SelectMidiDevice(1u);
+    engine.SelectAlgorithm(algorithm);
+    configure(engine);
+    engine.OpenMidiOut();
+    engine.OpenWindowOut([](unsigned int, int) {});
+    engine.SetMinimalNoteDurationMlsc(40);
+    engine.SetMinimalPauseDurationMlsc(40);
+    if (!engine.WaveStart()) {
+        std::fprintf(stderr, "capture: %s\n", engine.GetLastError().c_str());
+        return -1;
+    }
+    engine.BeginRecording(false);
+    const auto threads0 = threadSeconds();
+    const double cpu0 = cpuSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double cpu = cpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    if (std::getenv("RUVO_BENCH_THREADS"))
+        for (const auto& [name, sec] : threadSeconds()) {
+            const auto before = threads0.find(name);
+            std::printf("    thread %-16s %5.2f%%\n", name.c_str(),
+                        (sec - (before == threads0.end() ? 0.0 : before->second)) / wall * 100.0);
+        }
+    engine.EndRecording();
+    engine.WaveStop();
+    notes = engine.GetRecordedArray().size() / 2;
+    return cpu / wall;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    setenv("RUVO_AUDIO_BACKEND", "virtual", 0);
+    setenv("RUVO_MIDI_BACKEND", "virtual", 0);
+    setenv("RUVO_VIRTUAL_SPEED", "1", 1);
+
+    const struct
+    {
+        const char* name;
+        TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm;
+        const char* rates;
+    } cases[] = {{"sensors, device 44100 Hz", TRealTimeRuvo::algAdvancedSensors, "44100"},
+                 {"sensors, device 48000 Hz", TRealTimeRuvo::algAdvancedSensors, "48000"},
+                 {"correlators, device 44100 Hz", TRealTimeRuvo::algCorrelators, "44100"},
+                 {"correlators, device 48000 Hz", TRealTimeRuvo::algCorrelators, "48000"}};
+    int failures = 0;
+    for (const auto& c : cases) {
+        std::size_t notes = 0;
+        const double share = run(c.algorithm, c.rates, seconds, notes);
+        const bool ok = share >= 0 && share < 0.03;
+        failures += ok ? 0 : 1;
+        std::printf("%-30s %5.2f%% of one core over %.0f s (%zu notes recorded)%s\n", c.name, share * 100.0, seconds,
+                    notes, ok ? "" : "  ABOVE TARGET");
+    }
+    return failures == 0 ? 0 : 3;
+}

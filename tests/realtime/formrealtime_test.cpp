@@ -1,0 +1,462 @@
+// The real-time window driven through its widgets (offscreen Qt, QTest keys
+// and clicks) over the real engine on "Virtual Input" and the virtual MIDI
+// backend; the module's settings record.
+#include "realtime/formrealtime.h"
+
+#include "devices/devicecatalogue.h"
+#include "devices/midiout.h"
+#include "foundation/settings.h"
+#include "model/algdat.h"
+#include "model/notes.h"
+#include "model/options.h"
+#include "realtime/realtimeshell.h"
+#include "recognition/advsensorsdetector.h"
+#include "tests/realtime/realtime_support.h"
+#include "tests/support/scripted_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <cstring>
+
+using namespace ruvo::test;
+using TData = TRealTimeModule::TData;
+
+namespace {
+
+class FormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pal::midi::clearRecordedMessages();
+        NMidiOut::setBlockProgramChange(false);
+        audio::devices::initialize();
+        Data::Options.audioInputDevice = "Virtual Input";
+        Data::Options.midiOutputDevice = "Virtual MIDI Out 1";
+        RealTimeModule.data = TData();
+        form = new TFormRealTime(nullptr);
+        ASSERT_EQ(FormRealTime, form);
+    }
+    void TearDown() override
+    {
+        delete form;
+        EXPECT_EQ(FormRealTime, nullptr);
+        rtshell::showOptionsDevices = nullptr;
+        rtshell::showSettingsMidi = nullptr;
+        rtshell::showEqualizer = nullptr;
+        rtshell::addEqualizerListener = nullptr;
+    }
+    // Opens the window through the module, as the shell does.
+    void open()
+    {
+        RealTimeModule.startRealtime([this](int code) { codes.push_back(code); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    }
+    void key(Qt::Key k) { QTest::keyClick(form, k); }
+    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
+    void trigger(QAction* a)
+    {
+        QWidget* button = form->mainToolBar->widgetForAction(a);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Waits until the recorder's clock has passed `seconds` of audio.
+    bool playUntil(double seconds)
+    {
+        TRealTimeRuvo& e = form->engine();
+        const long long target = static_cast<long long>(seconds * e.GetCaptureRate());
+        return QTest::qWaitFor([&] { return e.recorder.GetPosition() >= target; }, 30000);
+    }
+
+    ScopedEnv rates_{"RUVO_VIRTUAL_RATES", "44100,48000"};
+    ScopedEnv speed_{"RUVO_VIRTUAL_SPEED", "2"};
+    ScriptedUi ui;
+    TFormRealTime* form = nullptr;
+    std::vector<int> codes;
+};
+
+}  // namespace
+
+// Stored records to controls and back: the row by its text (anything else is
+// the first row), the gate sliders by their formulas.
+TEST_F(FormTest, ControlsFollowTheRecordAndWriteItBack)
+{
+    struct Case
+    {
+        TData data;
+        int row, noise, polyphony, harmonics;
+        TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm;
+    } cases[] = {
+        {TData(), 0, 20, 75, 20, TRealTimeRuvo::algAdvancedSensors},
+        {{"Monophonic - Correlators", -50.0f, 1.0f, 0.0f, false, true}, 1, 0, 0, 0, TRealTimeRuvo::algCorrelators},
+        {{"Monophonic - Sensors", 0.0f, 0.0f, 1.0f, true, false}, 2, 100, 100, 100,
+         TRealTimeRuvo::algAdvancedSensors},
+        {{"Polyphonic - Sensors", -12.3f, 0.333f, 0.666f, true, true}, 0, 75, 67, 67, TRealTimeRuvo::algAdvancedSensors},
+        {{"monophonic - sensors", -80.0f, 7.0f, -3.0f, true, true}, 0, 0, 0, 0, TRealTimeRuvo::algAdvancedSensors},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.algorithm);
+        form->applyDataToControls(c.data);
+        EXPECT_EQ(form->AlgorithmListBox->currentRow(), c.row);
+        EXPECT_EQ(form->NoiseGateSlider->value(), c.noise);
+        EXPECT_EQ(form->PolyphonySlider->value(), c.polyphony);
+        EXPECT_EQ(form->HarmFilterSlider->value(), c.harmonics);
+        EXPECT_EQ(form->CheckBoxWaveIn->isChecked(), c.data.waveIn);
+        EXPECT_EQ(form->CheckBoxMidiOut->isChecked(), c.data.midiOut);
+        EXPECT_EQ(form->engine().algorithm, c.algorithm);
+        form->updateState();
+        const TData back = RealTimeModule.data;
+        EXPECT_EQ(back.algorithm, form->AlgorithmListBox->item(c.row)->text().toStdString());
+        EXPECT_FLOAT_EQ(back.noiseGate, c.noise * 0.5f - 50.0f);
+        EXPECT_FLOAT_EQ(back.polyphonyGate, 1.0f - c.polyphony / 100.0f);
+        EXPECT_FLOAT_EQ(back.harmonicsGate, c.harmonics / 100.0f);
+        form->applyDataToControls(back);  // a round trip keeps the controls
+        EXPECT_EQ(form->NoiseGateSlider->value(), c.noise);
+        EXPECT_EQ(form->PolyphonySlider->value(), c.polyphony);
+        EXPECT_EQ(form->HarmFilterSlider->value(), c.harmonics);
+    }
+}
+
+// The rows configure the detector; the two sensors rows share one detector.
+TEST_F(FormTest, RowsAndSlidersConfigureTheDetector)
+{
+    form->applyDataToControls(TData());
+    auto* sensors = dynamic_cast<TAdvancedSensors*>(form->engine().noteDetector);
+    ASSERT_NE(sensors, nullptr);
+    EXPECT_FALSE(sensors->GetOption_Monophonic());
+    EXPECT_FLOAT_EQ(sensors->GetAbsoluteGate(), -40.0f);
+    EXPECT_FLOAT_EQ(sensors->GetRelativeGate(), 0.25f);
+    EXPECT_EQ(form->AlgSettingsPages->currentWidget(), form->AdvSensorsPolyPage);
+
+    form->NoiseGateSlider->setValue(0);
+    EXPECT_FLOAT_EQ(sensors->GetAbsoluteGate(), -50.0f);
+    form->NoiseGateSlider->setValue(100);
+    EXPECT_FLOAT_EQ(sensors->GetAbsoluteGate(), 0.0f);
+    form->PolyphonySlider->setValue(40);
+    EXPECT_FLOAT_EQ(sensors->GetRelativeGate(), 0.6f);
+
+    form->AlgorithmListBox->setCurrentRow(2);
+    EXPECT_EQ(form->engine().noteDetector, sensors) << "same engine algorithm, same detector";
+    EXPECT_TRUE(sensors->GetOption_Monophonic());
+    EXPECT_FALSE(sensors->GetOption_Retrigger());
+    EXPECT_FLOAT_EQ(sensors->GetRelativeGate(), 0.2f);
+    EXPECT_EQ(form->AlgSettingsPages->currentWidget(), form->AdvSensorsMonoPage);
+
+    form->AlgorithmListBox->setCurrentRow(1);
+    EXPECT_EQ(form->engine().algorithm, TRealTimeRuvo::algCorrelators);
+    EXPECT_EQ(form->AlgSettingsPages->currentWidget(), form->SensorsPage);
+
+    // Equalizer changes reach the current detector through the module.
+    form->AlgorithmListBox->setCurrentRow(0);
+    auto* again = static_cast<TAdvancedSensors*>(form->engine().noteDetector);
+    RealTimeModule.onEqualizerChanged(10, 250);
+    EXPECT_FLOAT_EQ(again->GetEqualizerKoeficients()[10], 0.25f);
+    form->engine().SelectAlgorithm(TRealTimeRuvo::algNone);
+    RealTimeModule.onEqualizerChanged(10, 500);  // no detector: nothing happens
+}
+
+// R, the melody, R, Done: a notes document with the melody's keys, reported
+// with 5; the MIDI output played the notes meanwhile.
+TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
+{
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    int registered = 0;
+    rtshell::addEqualizerListener = [&](TEqualizerListener* l) {
+        EXPECT_EQ(l, &RealTimeModule);
+        ++registered;
+    };
+    open();
+    EXPECT_EQ(registered, 1);
+    EXPECT_TRUE(form->CheckBoxWaveIn->isChecked());
+    EXPECT_TRUE(form->CheckBoxMidiOut->isChecked());
+    EXPECT_TRUE(form->engine().WindowOutIsOpen());
+    EXPECT_FALSE(form->doStop->isEnabled());
+
+    key(Qt::Key_R);
+    EXPECT_TRUE(form->engine().IsRecording());
+    EXPECT_FALSE(form->doRecord->isEnabled());
+    EXPECT_TRUE(form->doStop->isEnabled());
+    EXPECT_FALSE(form->AlgorithmListBox->isEnabled());
+    EXPECT_FALSE(form->CheckBoxWaveIn->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LeftPBar->value() > 0; }, 10000)) << "the level meter moves";
+    ASSERT_TRUE(playUntil(3.4));
+    QTest::qWait(60);  // a few timer steps
+    EXPECT_NE(form->LabelRecordingPos->text(), "0:00:00.00");
+    key(Qt::Key_R);
+    EXPECT_FALSE(form->engine().IsRecording());
+    EXPECT_TRUE(form->AlgorithmListBox->isEnabled());
+    click(form->DoneBtn);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(codes, std::vector<int>{5});
+    ASSERT_TRUE(RealTimeModule.getNotes());
+    TNoteArray all;
+    RealTimeModule.getNotes()->getAllNotes(all);
+    std::sort(all.begin(), all.end(), [](const TNote* a, const TNote* b) { return a->GetTime() < b->GetTime(); });
+    ASSERT_EQ(all.size(), melody.size());
+    for (std::size_t i = 0; i < melody.size(); ++i)
+        EXPECT_EQ(all[i]->key, melody[i].key);
+    EXPECT_EQ(midiNotes(0).size(), 2 * melody.size());
+    EXPECT_FALSE(form->engine().IsWaveStarted()) << "closing stops the capture";
+    EXPECT_FALSE(form->engine().MidiOutIsOpen());
+}
+
+// An empty take reports 0; Cancel after a take reports 0 too.
+TEST_F(FormTest, EmptyTakeAndCancelReportZero)
+{
+    open();  // no input file: silence
+    key(Qt::Key_R);
+    ASSERT_TRUE(playUntil(0.3));
+    key(Qt::Key_R);
+    click(form->DoneBtn);
+    EXPECT_EQ(codes, std::vector<int>{0});
+    ASSERT_TRUE(RealTimeModule.getNotes());
+    EXPECT_EQ(RealTimeModule.getNotes()->getNoteCount(), 0u);
+
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    open();
+    EXPECT_FALSE(RealTimeModule.getNotes()) << "each opening forgets the last take";
+    trigger(form->doRecord);
+    ASSERT_TRUE(playUntil(1.5));
+    trigger(form->doStop);
+    EXPECT_GT(RealTimeModule.getNotes()->getNoteCount(), 0u);
+    click(form->CancelBtn);
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+
+    open();
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(codes, (std::vector<int>{0, 0, 0}));
+}
+
+// A: armed until the first note; the queued notice then updates the buttons.
+TEST_F(FormTest, AutoRecordStartsWithTheFirstNote)
+{
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    open();
+    key(Qt::Key_A);
+    EXPECT_TRUE(form->engine().IsAutoStartRecording());
+    EXPECT_FALSE(form->doAutoRecord->isEnabled());
+    EXPECT_TRUE(form->doStop->isEnabled());
+    EXPECT_FALSE(form->AlgorithmListBox->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->doRecord->isEnabled(); }, 30000))
+        << "the take began and the window heard of it";
+    EXPECT_TRUE(form->engine().IsRecording());
+    ASSERT_TRUE(playUntil(3.4));
+    click(form->DoneBtn);
+    EXPECT_EQ(codes, std::vector<int>{5});
+    EXPECT_EQ(RealTimeModule.getNotes()->getNoteCount(), melody.size());
+
+    // A second auto-started take also reaches the window.
+    open();
+    key(Qt::Key_A);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->doRecord->isEnabled(); }, 30000));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(codes, (std::vector<int>{5, 0}));
+}
+
+// The minimal pause of a take follows the row; the check boxes switch the
+// capture and the MIDI output.
+TEST_F(FormTest, SwitchesAndTakeSettings)
+{
+    const int minDuration = Data::AlgorithmSettings.Notes_MinDuration;
+    Data::AlgorithmSettings.Notes_MinDuration = 70;
+    open();
+    click(form->CheckBoxWaveIn);  // off: the MIDI output closes too
+    EXPECT_FALSE(form->engine().IsWaveStarted());
+    EXPECT_FALSE(form->engine().MidiOutIsOpen());
+    EXPECT_FALSE(form->CheckBoxMidiOut->isChecked());
+    click(form->CheckBoxWaveIn);  // on again: the MIDI output stays closed
+    EXPECT_TRUE(form->engine().IsWaveStarted());
+    EXPECT_FALSE(form->engine().MidiOutIsOpen());
+    click(form->CheckBoxMidiOut);
+    EXPECT_TRUE(form->engine().MidiOutIsOpen());
+    click(form->CheckBoxMidiOut);
+    EXPECT_FALSE(form->engine().MidiOutIsOpen());
+    click(form->CheckBoxWaveIn);
+    click(form->CheckBoxMidiOut);  // opening the MIDI output starts the capture
+    EXPECT_TRUE(form->engine().IsWaveStarted());
+    EXPECT_TRUE(form->CheckBoxWaveIn->isChecked());
+
+    struct
+    {
+        int row;
+        long long pauseSamples;
+        unsigned long rate;
+    } rows[] = {{0, 1543, 22050}, {1, 0, 44100}, {2, 1543, 22050}};
+    for (const auto& r : rows) {
+        form->AlgorithmListBox->setCurrentRow(r.row);
+        key(Qt::Key_R);
+        EXPECT_EQ(form->engine().recorder.GetMinimalNoteDuration(), static_cast<long long>(r.rate * 70 / 1000));
+        EXPECT_EQ(form->engine().recorder.GetMinimalPauseDuration(), r.pauseSamples * (r.rate / 22050));
+        key(Qt::Key_R);
+    }
+    Data::AlgorithmSettings.Notes_MinDuration = minDuration;
+    key(Qt::Key_Escape);
+}
+
+// Keys the detector reports as sounding are painted in the highlight colour
+// in the newest column, the highest key at the top.
+TEST_F(FormTest, VisualizationPaintsSoundingKeys)
+{
+    open();
+    click(form->CheckBoxWaveIn);  // stop the device; feed the detector by hand
+    form->engine().ExternalWaveStart();
+    const auto tone = synthesise({{45, 7000, 0.0, 0.5, {1.0, 0.5}}}, 22050, 0.3, 4.0);
+    form->engine().noteDetector->OnDataReceived(const_cast<std::int16_t*>(tone.data()), tone.size() * 2);
+    ASSERT_TRUE(form->engine().noteDetector->GetNoteStates()[45]);
+    form->ShowVisualization();
+    const QImage& image = form->visualization();
+    EXPECT_EQ(image.pixel(124, 83 - 45), TFormRealTime::paletteEntry(256));
+    EXPECT_EQ(TFormRealTime::paletteEntry(256), qRgb(255, 150, 70));
+    EXPECT_EQ(TFormRealTime::paletteEntry(0), qRgb(147, 186, 216));
+    EXPECT_NE(image.pixel(124, 83 - 20), TFormRealTime::paletteEntry(256));
+    EXPECT_EQ(image.pixel(123, 83 - 45), TFormRealTime::paletteEntry(0)) << "older columns shifted left";
+    form->ShowVisualization();
+    EXPECT_EQ(image.pixel(123, 83 - 45), TFormRealTime::paletteEntry(256));
+    form->engine().ExternalWaveStop();
+    key(Qt::Key_Escape);
+}
+
+// Failures show boxes; a device that was selected without failing shows no
+// earlier failure again.
+TEST_F(FormTest, FailuresAreShownOnceWithTheirTitles)
+{
+    {
+        ScopedEnv noRates("RUVO_VIRTUAL_RATES", "");
+        audio::devices::initialize();
+        open();
+        EXPECT_FALSE(form->CheckBoxWaveIn->isChecked()) << "the box shows the real state";
+        EXPECT_TRUE(ui.messages.empty()) << "a failed start at opening is not reported";
+        click(form->CheckBoxWaveIn);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].title, "Real Time Converter");
+        EXPECT_EQ(ui.messages[0].text, "List of available sample rates is empty");
+        key(Qt::Key_R);
+        ASSERT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(ui.messages[1].title, "Real Time Converter");
+        EXPECT_FALSE(form->engine().IsRecording());
+        key(Qt::Key_Escape);
+    }
+    audio::devices::initialize();
+    EXPECT_FALSE(RealTimeModule.data.waveIn) << "the close stored what the box showed";
+    RealTimeModule.data.waveIn = true;
+    open();
+    EXPECT_EQ(ui.messages.size(), 2u) << "no stale \"Changing WAVE Input device\"";
+    EXPECT_TRUE(form->CheckBoxWaveIn->isChecked()) << form->engine().GetLastError();
+    key(Qt::Key_Escape);
+}
+
+TEST_F(FormTest, ExpandButtonAndShellHooks)
+{
+    open();
+    EXPECT_EQ(form->width(), 848);
+    EXPECT_EQ(form->ExpandBtn->text(), "<<");
+    const int panel = form->ExpandPanel->width();
+    click(form->ExpandBtn);
+    EXPECT_EQ(form->ExpandBtn->text(), ">>");
+    EXPECT_FALSE(form->ExpandPanel->isVisible());
+    EXPECT_LT(form->width(), 848 - panel + 1);
+    click(form->ExpandBtn);
+    EXPECT_EQ(form->ExpandBtn->text(), "<<");
+    EXPECT_EQ(form->width(), 848);
+
+    // Options accepted: devices applied again; settings accepted: the new
+    // instrument reaches the MIDI output; the controls were stored first.
+    form->NoiseGateSlider->setValue(30);
+    rtshell::showOptionsDevices = [] {
+        Data::Options.midiOutputDevice = "Virtual MIDI Out 2";
+        return true;
+    };
+    trigger(form->doOptions);
+    EXPECT_FLOAT_EQ(RealTimeModule.data.noiseGate, -35.0f);
+    EXPECT_EQ(form->engine().GetMidiDevice(), 2u);
+    EXPECT_TRUE(form->engine().MidiOutIsOpen());
+    const int patch = Data::AlgorithmSettings.Notes_MusicPatch;
+    rtshell::showSettingsMidi = [] {
+        Data::AlgorithmSettings.Notes_MusicPatch = 33;
+        return 1;
+    };
+    pal::midi::clearRecordedMessages();
+    trigger(form->doSettings);
+    ASSERT_FALSE(pal::midi::recordedMessages().empty());
+    EXPECT_EQ(pal::midi::recordedMessages().back().bytes, (std::vector<std::uint8_t>{0xC0, 33}));
+    Data::AlgorithmSettings.Notes_MusicPatch = patch;
+    int equalizerShown = 0;
+    rtshell::showEqualizer = [&] { ++equalizerShown; };
+    trigger(form->doEqualizer);
+    EXPECT_EQ(equalizerShown, 1);
+    key(Qt::Key_Escape);
+}
+
+// The module's record: exact bytes, a bit-exact round trip, damaged records
+// refused without changing anything; written only when asked.
+TEST(RealTimeModuleRecord, BytesRoundTripAndDamage)
+{
+    TRealTimeModule module;
+    module.data.algorithm = "Mono";
+    module.data.noiseGate = -12.345678f;
+    module.data.polyphonyGate = 0.1f;
+    module.data.harmonicsGate = 0.7f;
+    module.data.waveIn = false;
+    module.data.midiOut = true;
+    Stream::TMemoryStreamOut out;
+    module.data.writeTo(out);
+    const std::vector<char>& b = out.bytes();
+    ASSERT_EQ(b.size(), 41u + 4u);
+    EXPECT_EQ(std::string(b.data(), 15), std::string("RealtimeModule\0", 15));
+    EXPECT_EQ(std::vector<char>(b.begin() + 15, b.begin() + 27),
+              (std::vector<char>{1, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(std::string(b.data() + 27, 4), "Mono");
+    float gate;
+    std::memcpy(&gate, b.data() + 31, 4);
+    EXPECT_EQ(gate, -12.345678f);
+    EXPECT_EQ(b[43], 0);
+    EXPECT_EQ(b[44], 1);
+
+    TRealTimeModule fresh;
+    EXPECT_FALSE(fresh.init()) << "no record yet";
+    EXPECT_TRUE(module.store());
+    ASSERT_TRUE(fresh.init());
+    EXPECT_EQ(fresh.data.algorithm, "Mono");
+    EXPECT_EQ(std::memcmp(&fresh.data.noiseGate, &module.data.noiseGate, 4), 0);
+    EXPECT_EQ(std::memcmp(&fresh.data.polyphonyGate, &module.data.polyphonyGate, 4), 0);
+    EXPECT_EQ(std::memcmp(&fresh.data.harmonicsGate, &module.data.harmonicsGate, 4), 0);
+    EXPECT_FALSE(fresh.data.waveIn);
+    EXPECT_TRUE(fresh.data.midiOut);
+
+    std::vector<char> foreign = b;
+    foreign[0] = 'X';
+    std::vector<char> truncated(b.begin(), b.end() - 1);
+    std::vector<char> hugeText = b;
+    hugeText[26] = 0x7F;  // a text length far beyond the record
+    for (const auto& damaged : {foreign, truncated, hugeText}) {
+        TSettings().writeByteArray("RealtimeModule", damaged);
+        TRealTimeModule other;
+        other.data.algorithm = "kept";
+        EXPECT_FALSE(other.init());
+        EXPECT_EQ(other.data.algorithm, "kept");
+        EXPECT_FLOAT_EQ(other.data.noiseGate, -40.0f);
+    }
+    // Destroying a module writes nothing: the shell stores it at shut-down.
+    TSettings().writeByteArray("RealtimeModule", foreign);
+    { TRealTimeModule gone; }
+    std::vector<char> now;
+    TSettings().readByteArray("RealtimeModule", now);
+    EXPECT_EQ(now, foreign);
+}

@@ -1,0 +1,367 @@
+// The live recognition engine. End to end: a melody WAV played by "Virtual
+// Input" (twice real time) through capture, each detector, the recorder and
+// the outputs; the virtual MIDI backend's log and the recorded take are
+// checked against the melody. Then detector switching, device selection and
+// the failure paths.
+#include "realtime/realtimeruvo.h"
+
+#include "devices/devicecatalogue.h"
+#include "devices/midiout.h"
+#include "model/algdat.h"
+#include "model/notes.h"
+#include "recognition/advsensorsdetector.h"
+#include "recognition/correlatordetector.h"
+#include "tests/realtime/realtime_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+using namespace ruvo::test;
+using Algorithm = TRealTimeRuvo::TRealTimeRuvoAlgorithm;
+
+namespace {
+
+// The detector set up as the real-time window sets it up for its first two
+// rows (polyphonic sensors, correlators) with the default gates.
+void configure(TRealTimeRuvo& engine)
+{
+    int gains[84];
+    Data::AlgorithmSettings.readfreqcorr(gains);
+    if (engine.algorithm == TRealTimeRuvo::algAdvancedSensors) {
+        auto* d = static_cast<TAdvancedSensors*>(engine.noteDetector);
+        d->SetOption_Monophonic(false);
+        d->SetOption_Equalizer(true);
+        d->SetOption_AutoTune(false);
+        d->SetSelectivity(0.02f);
+        d->SetRelativeGate(0.25f);
+        d->SetAbsoluteGate(-40.0f);
+        for (int k = 0; k < 84; ++k)
+            d->SetEqualizerKoeficient(k, gains[k] * 0.001f);
+    } else if (engine.algorithm == TRealTimeRuvo::algCorrelators) {
+        auto* d = static_cast<TRealTimeCorr1*>(engine.noteDetector);
+        d->Equalizer = true;
+        d->SetOption_AutoTune(false);
+        d->Retrigger = true;
+        d->SetAbsoluteGate(-40.0f);
+        for (int k = 0; k < 84; ++k)
+            d->SetEqualizerKoeficient(k, gains[k] * 0.001f);
+    }
+}
+
+// Records the recorder's position at every note-on (processing thread).
+class OnsetOut : public TmtNoteOut
+{
+public:
+    struct Onset
+    {
+        int key;
+        long long position;
+    };
+    void NoteOn(int key) override { onsets.push_back({key, m_Recorder->GetPosition()}); }
+    void NoteOff(int) override {}
+    std::vector<Onset> onsets;  // read after capture stopped
+};
+
+bool waitFor(const std::function<bool()>& done, double seconds = 30.0)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+class EngineFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pal::midi::clearRecordedMessages();
+        NMidiOut::setBlockProgramChange(false);
+        audio::devices::initialize();
+    }
+    // Plays the file until the recorder's clock has passed `seconds`.
+    static void playUntil(TRealTimeRuvo& engine, double seconds)
+    {
+        const long long target = static_cast<long long>(seconds * engine.GetCaptureRate());
+        ASSERT_TRUE(waitFor([&] { return engine.recorder.GetPosition() >= target; }));
+    }
+    ScopedEnv rates_{"RUVO_VIRTUAL_RATES", "44100,48000"};
+    // Twice real time: room for slow machines and sanitizer builds.
+    ScopedEnv speed_{"RUVO_VIRTUAL_SPEED", "2"};
+};
+
+struct DetectorCase
+{
+    const char* name;
+    Algorithm algorithm;
+    unsigned long captureRate;
+};
+
+class EngineEndToEnd : public EngineFixture, public ::testing::WithParamInterface<DetectorCase>
+{
+};
+
+}  // namespace
+
+// The melody's note-ons and note-offs reach the MIDI device in order; the
+// take becomes notes at 22050-based times with the melody's keys.
+TEST_P(EngineEndToEnd, MelodyReachesMidiAndTheRecording)
+{
+    const DetectorCase c = GetParam();
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+
+    TRealTimeRuvo engine(22050, 45, 84);
+    ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input")) << engine.GetLastError();
+    ASSERT_TRUE(engine.SelectMidiDevice("Virtual MIDI Out 1"));
+    ASSERT_TRUE(engine.SelectAlgorithm(c.algorithm));
+    configure(engine);
+    EXPECT_EQ(engine.GetCaptureRate(), c.captureRate);
+    ASSERT_TRUE(engine.OpenMidiOut()) << engine.GetLastError();
+    auto* onsets = new OnsetOut();
+    engine.recorder.addListener(onsets);
+    onsets->Open();
+    engine.SetMinimalNoteDurationMlsc(40);
+    engine.SetMinimalPauseDurationMlsc(c.algorithm == TRealTimeRuvo::algCorrelators ? 0 : 40);
+
+    ASSERT_TRUE(engine.WaveStart()) << engine.GetLastError();
+    engine.BeginRecording(false);
+    EXPECT_TRUE(engine.IsRecording());
+    playUntil(engine, 3.5);
+    engine.EndRecording();
+    engine.WaveStop();
+    // Where the take began on the recorder's clock (read once the clock stands).
+    const long long offset = engine.recorder.GetPosition() - engine.GetRecordingPos();
+    EXPECT_EQ(engine.GetCapture().GetDroppedBlocks(), 0u);
+
+    // MIDI: on/off per melody note, in order.
+    std::vector<MidiEvent> expected;
+    for (const MelodyNote& n : melody) {
+        expected.push_back({true, n.key + 24, 0});
+        expected.push_back({false, n.key + 24, 0});
+    }
+    EXPECT_EQ(midiNotes(0), expected);
+
+    // Latency from the tone's start to the note-on, in the audio's time.
+    ASSERT_EQ(onsets->onsets.size(), melody.size());
+    double worst = 0.0, sum = 0.0;
+    for (std::size_t i = 0; i < melody.size(); ++i) {
+        const double ms = onsets->onsets[i].position * 1000.0 / c.captureRate - melody[i].start * 1000.0;
+        EXPECT_EQ(onsets->onsets[i].key, melody[i].key);
+        EXPECT_GE(ms, 0.0);
+        EXPECT_LE(ms, engine.noteDetector->GetLatencyMlscForNote(melody[i].key) + 30.0);
+        worst = std::max(worst, ms);
+        sum += ms;
+    }
+    RecordProperty("mean_latency_ms", std::to_string(sum / melody.size()));
+    std::printf("[ latency  ] %s: tone onset to note-on %.1f ms mean, %.1f ms worst\n", c.name,
+                sum / melody.size(), worst);
+
+    // The take: one note per melody note, 22050-based times from the opening,
+    // the onset corrected by the detector's latency.
+    TNotes notes;
+    engine.export2TNotes(notes, 9);
+    TNoteArray all;
+    notes.getAllNotes(all);
+    std::sort(all.begin(), all.end(), [](const TNote* a, const TNote* b) { return a->GetTime() < b->GetTime(); });
+    ASSERT_EQ(all.size(), melody.size());
+    const double offsetSeconds = static_cast<double>(offset) / c.captureRate;
+    for (std::size_t i = 0; i < melody.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(all[i]->key, melody[i].key);
+        const double begin = all[i]->GetBeginTime() / 22050.0 + offsetSeconds;
+        const double end = all[i]->GetEndTime() / 22050.0 + offsetSeconds;
+        EXPECT_NEAR(begin, melody[i].start, 0.035);
+        EXPECT_NEAR(end, melody[i].end, 0.08);
+        EXPECT_EQ(all[i]->channel, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, EngineEndToEnd,
+                         ::testing::Values(DetectorCase{"Sensors", TRealTimeRuvo::algAdvancedSensors, 22050},
+                                           DetectorCase{"Correlators", TRealTimeRuvo::algCorrelators, 44100}),
+                         [](const ::testing::TestParamInfo<DetectorCase>& info) { return std::string(info.param.name); });
+
+// Auto-start: the take opens on the first sounding key, so its first note
+// starts at 0; the notifier fires for every armed take.
+TEST_F(EngineFixture, AutoStartOpensTheTakeOnTheFirstNote)
+{
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    TRealTimeRuvo engine(22050, 45, 84);
+    std::atomic<int> fired{0};
+    engine.SetAutoStartRecordingHandler([&] { ++fired; });
+    ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input"));
+    engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors);
+    configure(engine);
+    engine.SetMinimalNoteDurationMlsc(40);
+    engine.SetMinimalPauseDurationMlsc(40);
+    engine.BeginRecording(true);
+    EXPECT_FALSE(engine.IsRecording());
+    EXPECT_TRUE(engine.IsAutoStartRecording());
+    ASSERT_TRUE(engine.WaveStart());
+    ASSERT_TRUE(waitFor([&] { return engine.IsRecording(); }));
+    EXPECT_EQ(fired.load(), 1);
+    playUntil(engine, 3.5);
+    engine.EndRecording();
+    EXPECT_FALSE(engine.IsAutoStartRecording());
+
+    TNotes notes;
+    engine.export2TNotesTrack(notes);
+    TNoteArray all;
+    notes.getAllNotes(all);
+    std::sort(all.begin(), all.end(), [](const TNote* a, const TNote* b) { return a->GetTime() < b->GetTime(); });
+    ASSERT_EQ(all.size(), melody.size());
+    EXPECT_EQ(all[0]->GetBeginTime(), 0);
+    for (std::size_t i = 0; i < melody.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(all[i]->key, melody[i].key);
+        EXPECT_EQ(all[i]->getTrack(), 1);
+        if (i > 0) {
+            EXPECT_NEAR((all[i]->GetBeginTime() - all[1]->GetBeginTime()) / 22050.0,
+                        melody[i].start - melody[1].start, 0.025);
+        }
+    }
+
+    // A second armed take fires the notifier again (the melody has ended:
+    // feed the detector a tone by hand).
+    engine.WaveStop();
+    engine.ClearRecordedArray();
+    engine.BeginRecording(true);
+    engine.ExternalWaveStart();
+    auto tone = synthesise({{45, 7000, 0.05, 0.5, {1.0, 0.5}}}, 22050, 0.6, 4.0);
+    engine.noteDetector->OnDataReceived(tone.data(), tone.size() * 2);
+    EXPECT_EQ(fired.load(), 2);
+    EXPECT_TRUE(engine.IsRecording());
+    engine.EndRecording();
+    engine.ExternalWaveStop();
+    TNotes again;
+    engine.export2TNotesTrack(again);
+    ASSERT_EQ(again.getNoteCount(), 1u);
+    EXPECT_EQ((*again.getNoteSet().begin())->key, 45);
+}
+
+// Switching detectors while capturing keeps the capture, the MIDI output, a
+// recording in progress (flushed and reopened) and armed auto-start; the
+// window output stays closed.
+TEST_F(EngineFixture, SwitchingDetectorsKeepsTheOutputs)
+{
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    TRealTimeRuvo engine(22050, 45, 84);
+    ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input"));
+    ASSERT_TRUE(engine.SelectMidiDevice(1u));
+    EXPECT_TRUE(engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors));
+    configure(engine);
+    ASSERT_TRUE(engine.OpenMidiOut());
+    engine.OpenWindowOut([](unsigned, int) {});
+    ASSERT_TRUE(engine.WaveStart());
+    engine.BeginRecording(true);
+
+    EXPECT_TRUE(engine.SelectAlgorithm(TRealTimeRuvo::algCorrelators));
+    configure(engine);
+    EXPECT_EQ(engine.GetCaptureRate(), 44100u);
+    EXPECT_TRUE(engine.IsWaveStarted());
+    EXPECT_TRUE(engine.MidiOutIsOpen());
+    EXPECT_FALSE(engine.WindowOutIsOpen());
+    EXPECT_TRUE(engine.IsAutoStartRecording());
+    EXPECT_TRUE(engine.SelectAlgorithm(TRealTimeRuvo::algCorrelators)) << "the current one: nothing changes";
+
+    // The take starts with the first note; switch in the middle of it.
+    ASSERT_TRUE(waitFor([&] { return engine.IsRecording(); }));
+    playUntil(engine, 1.1);  // the correlator's clock started at 0 with it
+    const std::size_t before = midiNotes(0).size();
+    EXPECT_TRUE(engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors));
+    configure(engine);
+    EXPECT_EQ(engine.GetCaptureRate(), 22050u);
+    EXPECT_TRUE(engine.IsRecording());
+    EXPECT_FALSE(engine.IsAutoStartRecording());
+    EXPECT_TRUE(engine.MidiOutIsOpen());
+    EXPECT_TRUE(engine.IsWaveStarted());
+    playUntil(engine, 1.0);
+    engine.CloseListeners();
+    engine.WaveStop();
+    EXPECT_FALSE(engine.IsRecording());
+    EXPECT_FALSE(engine.MidiOutIsOpen());
+
+    // Every note-on sent was ended, and notes kept coming after the switch.
+    const auto events = midiNotes(0);
+    EXPECT_GT(events.size(), before);
+    std::map<int, int> sounding;
+    for (const MidiEvent& e : events)
+        sounding[e.note] += e.on ? 1 : -1;
+    for (const auto& [note, count] : sounding)
+        EXPECT_EQ(count, 0) << note;
+    // The flushed first part and the reopened second part are both in the take.
+    TNotes notes;
+    engine.export2TNotes(notes, 1);
+    EXPECT_GE(notes.getNoteCount(), 2u);
+}
+
+TEST_F(EngineFixture, DevicesDurationsAndFailures)
+{
+    TRealTimeRuvo engine(22050, 45, 84);
+    // Before any recording: an empty array, position 0, nothing exported.
+    EXPECT_TRUE(engine.GetRecordedArray().empty());
+    EXPECT_EQ(engine.GetRecordingPos(), 0);
+    TNotes notes;
+    engine.export2TNotes(notes, 9);
+    EXPECT_EQ(notes.getNoteCount(), 0u);
+
+    // Durations in samples of the capture rate.
+    engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors);
+    engine.SetMinimalNoteDurationMlsc(40);
+    EXPECT_EQ(engine.recorder.GetMinimalNoteDuration(), 882);
+    engine.SelectAlgorithm(TRealTimeRuvo::algCorrelators);
+    engine.SetMinimalNoteDurationMlsc(40);
+    engine.SetMinimalPauseDurationMlsc(3);
+    EXPECT_EQ(engine.recorder.GetMinimalNoteDuration(), 1764);
+    EXPECT_EQ(engine.recorder.GetMinimalPauseDuration(), 132);
+    engine.SelectAlgorithm(static_cast<Algorithm>(7));
+    EXPECT_EQ(engine.algorithm, TRealTimeRuvo::algNone);
+    EXPECT_EQ(engine.noteDetector, nullptr);
+
+    // MIDI devices: the current one is kept as it is, one past the end is refused.
+    ASSERT_TRUE(engine.OpenMidiOut());
+    pal::midi::clearRecordedMessages();
+    EXPECT_TRUE(engine.SelectMidiDevice(0u));
+    EXPECT_FALSE(engine.SelectMidiDevice(NMidiOut::GetDeviceCount()));
+    EXPECT_TRUE(engine.GetLastError().empty());
+    EXPECT_TRUE(engine.SelectMidiDevice("Virtual MIDI Out 2"));
+    EXPECT_EQ(engine.GetMidiDevice(), 2u);
+    EXPECT_TRUE(engine.MidiOutIsOpen()) << "reopened on the new device";
+    engine.recorder.SetMidiInstrument(5);
+    EXPECT_EQ(pal::midi::recordedMessages().back().destination, 1);
+    EXPECT_TRUE(engine.SelectMidiDevice("no such device")) << "unknown names mean the synthesiser";
+    EXPECT_EQ(engine.GetMidiDevice(), 0u);
+
+    // A capture that cannot start: false with the capture's text. A device
+    // selected afterwards without failing leaves no stale text behind.
+    {
+        ScopedEnv noRates("RUVO_VIRTUAL_RATES", "");
+        audio::devices::initialize();
+        EXPECT_FALSE(engine.WaveStart());
+        EXPECT_EQ(engine.GetLastError(), "List of available sample rates is empty");
+        EXPECT_FALSE(engine.IsWaveStarted());
+    }
+    audio::devices::initialize();
+    EXPECT_TRUE(engine.SelectWaveDevice("Virtual Input"));
+    EXPECT_EQ(engine.GetLastError(), "");
+    EXPECT_TRUE(engine.WaveStart());
+    EXPECT_TRUE(engine.recorder.IsRunning());
+    {
+        ScopedEnv noRates("RUVO_VIRTUAL_RATES", "");
+        engine.SelectWaveDevice("Virtual Input");  // the same device: nothing restarts
+        EXPECT_TRUE(engine.IsWaveStarted());
+    }
+    engine.WaveStop();
+    EXPECT_FALSE(engine.recorder.IsRunning());
+}
