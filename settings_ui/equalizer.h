@@ -10,6 +10,8 @@
 // Main thread only.
 #pragma once
 
+#include "realtime/equalizerlistener.h"
+
 #include <vector>
 
 #include <QDialog>
@@ -20,12 +22,6 @@ class QLabel;
 
 // Receives equalizer band changes: band 0..83, value the band's effective
 // gain 0..1000. Called synchronously on the main thread.
-class TEqualizerListener
-{
-public:
-    virtual ~TEqualizerListener() = default;
-    virtual void onEqualizerChanged(int band, int value) = 0;
-};
 
 // The equalizer dialog. Holds the block the user edits.
 class TEquaForm : public QDialog
