@@ -183,11 +183,11 @@ int JackAudioLoop::process(jack_nframes_t frames, void* self)
             loop->keep_[2 * kept + 1] = in1[i];
             ++kept;
         }
-        const std::size_t p = loop->played_;
-        if (2 * p + 1 < loop->play_.size()) {
+        if (loop->play_.size() >= 2) {
+            const std::size_t p = loop->played_;
             out0[i] = loop->play_[2 * p];
             out1[i] = loop->play_[2 * p + 1];
-            ++loop->played_;
+            loop->played_ = (p + 1) % (loop->play_.size() / 2);
         } else {
             out0[i] = out1[i] = 0.0f;
         }

@@ -11,7 +11,8 @@
 //   the same cycle;
 // - JackAudioLoop: a client with two audio input ports ("in_1", "in_2") that
 //   keeps what arrives, and two audio output ports ("out_1", "out_2") that
-//   play a given stereo signal once from activation, then silence.
+//   play a given stereo signal over and over from activation (silence when
+//   it is empty).
 #pragma once
 
 #include <jack/jack.h>
@@ -66,7 +67,7 @@ private:
 class JackAudioLoop
 {
 public:
-    // `play`: interleaved stereo floats played on out_1/out_2 from activation.
+    // `play`: interleaved stereo floats played on out_1/out_2, repeated.
     // `keepFrames`: how many frames of in_1/in_2 are kept.
     JackAudioLoop(const std::string& clientName, std::vector<float> play, std::size_t keepFrames);
     ~JackAudioLoop();
