@@ -43,7 +43,8 @@ Engine& engine()
 {
     static Engine* e = [] {
         auto* en = new Engine;
-        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        // Failures are reported through the status and lastErrorText.
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
         en->settings = new_fluid_settings();
         if (!en->settings) {
@@ -161,7 +162,7 @@ int SoftSynth::open(AudioDeviceID device)
     if (s != status::kOk) {
         d->synth = nullptr;
         AudioDeviceID any = 0;
-        if (s == status::kBadDevice && device == 0 && defaultOutputDevice(any) != status::kOk)
+        if (s == status::kBadDevice && defaultOutputDevice(any) != status::kOk)
             d->errorText = "No audio output device";
         return s;
     }
