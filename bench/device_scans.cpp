@@ -1,9 +1,9 @@
 // Device-list work per user action: how many times the audio devices are
 // scanned and how many ALSA PCM opens the program makes for one Play of the
-// file player, for naming every output, and for opening the built-in
-// synthesiser. Counted, not timed: the ALSA calls are interposed in this
-// program (a scan is one PCM name-hint query, an open one snd_pcm_open
-// attempt, successful or not).
+// file player, for naming every output, for filling a device menu afresh,
+// and for opening the built-in synthesiser. Counted, not timed: the ALSA
+// calls are interposed in this program (a scan is one PCM name-hint query,
+// an open one snd_pcm_open attempt, successful or not).
 //
 // Runs on JUCE's real ALSA type over six ALSA "null" devices described in a
 // configuration file of its own (ALSA_CONFIG_PATH), so no sound card is
@@ -150,6 +150,21 @@ void BM_NameEveryOutput(benchmark::State& state)
     state.counters["outputs"] = count;
 }
 
+// A device menu filled afresh: the count (which rescans), then every name.
+void BM_ListOutputs(benchmark::State& state)
+{
+    TWavePlayer player;
+    const int s = scans, o = pcmOpens;
+    unsigned count = 0;
+    for (auto _ : state) {
+        count = TWavePlayer::GetDeviceCount();
+        for (unsigned i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(TWavePlayer::DeviceToName(i));
+    }
+    report(state, s, o);
+    state.counters["outputs"] = count;
+}
+
 // Opening (and closing) the built-in synthesiser on the chosen output.
 void BM_OpenSynthesiser(benchmark::State& state)
 {
@@ -169,4 +184,5 @@ void BM_OpenSynthesiser(benchmark::State& state)
 BENCHMARK(BM_StartUp)->Iterations(1);
 BENCHMARK(BM_Play)->Iterations(1);
 BENCHMARK(BM_NameEveryOutput)->Iterations(1);
+BENCHMARK(BM_ListOutputs)->Iterations(1);
 BENCHMARK(BM_OpenSynthesiser)->Iterations(1);

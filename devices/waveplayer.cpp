@@ -78,7 +78,8 @@ unsigned findOutputByName(const char* name, const std::vector<pal::AudioDeviceIn
 
 unsigned TWavePlayer::GetDeviceCount()
 {
-    AudioDevices_ns::syncAudioDeviceLists();
+    // Asked when a list of the outputs is about to be shown: scan afresh.
+    AudioDevices_ns::updateAudioDeviceList();
     return AudioDevices_ns::outputDevicesAvailable;
 }
 

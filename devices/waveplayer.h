@@ -66,7 +66,8 @@ public:
 
     // --- Output devices (the lists as last scanned; a number or name not
     // found there makes the lists scan again once) --------------------------
-    // Number of audio output devices.
+    // Number of audio output devices, after a fresh scan (callers ask for it
+    // when they are about to list the outputs).
     static unsigned GetDeviceCount();
     // "No Device" when there is no output device; the device's name for an
     // index below the count; "" otherwise.

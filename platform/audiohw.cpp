@@ -109,6 +109,22 @@ int countChannels(juce::AudioIODeviceType& type, const juce::String& name, bool 
     return (input ? device->getInputChannelNames() : device->getOutputChannelNames()).size();
 }
 
+// The program's own JACK clients ("RUVO", and "RUVO-01"... as JACK renames
+// further ones, MIDI connections among them) are not devices.
+bool isOwnJackClient(const std::string& type, const std::string& name)
+{
+    if (type != "JACK" || name.compare(0, 4, "RUVO") != 0)
+        return false;
+    if (name.size() == 4)
+        return true;
+    if (name[4] != '-' || name.size() == 5)
+        return false;
+    for (std::size_t i = 5; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+    return true;
+}
+
 // One device as the latest scan found it.
 struct Found
 {
@@ -169,11 +185,13 @@ void scanLocked(KeptList& k)
             found.push_back(f);
             return found.back();
         };
-        const juce::StringArray outputs = type->getDeviceNames(false);
+        juce::StringArray outputs = type->getDeviceNames(false);
         for (const auto& name : outputs)
-            entry(name).output = true;
+            if (!isOwnJackClient(typeName, name.toStdString()))
+                entry(name).output = true;
         for (const auto& name : type->getDeviceNames(true))
-            entry(name).input = true;
+            if (!isOwnJackClient(typeName, name.toStdString()))
+                entry(name).input = true;
         if (defaultName.empty() && !outputs.isEmpty()) {
             const int index = type->getDefaultDeviceIndex(false);
             defaultType = typeName;

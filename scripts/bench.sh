@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors
+cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors \
+  bench_device_scans
 
 inputs=build/bench/inputs
 [[ -f $inputs/poly300.mp3 ]] || bench/make_transcribe_inputs.sh "$inputs" >/dev/null
@@ -27,3 +28,5 @@ echo "== transcription: the last 10 s of a 5-minute MP3"
 "${one[@]}" build/bench/ruvo_bench_transcribe --begin 290 --out "$out/c.mid" "$inputs/poly300.mp3"
 echo "== live detectors"
 "${one[@]}" build/bin/bench_live_detectors
+echo "== device scans and ALSA PCM opens per user action (six ALSA null devices)"
+build/bin/bench_device_scans
