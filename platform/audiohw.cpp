@@ -7,11 +7,13 @@
 #include <jack/jack.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace pal {
 
@@ -391,6 +393,39 @@ void noteAudioDeviceOpen(AudioDeviceID id, bool open)
         auto it = k.open.find(id);
         if (it != k.open.end() && --it->second <= 0)
             k.open.erase(it);
+    }
+}
+
+void waitForJackCycles(int cycles, int timeoutMs)
+{
+    silenceLibraryMessages();
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open("RUVO", JackNoStartServer, &status);
+    if (!client)
+        return;
+    const jack_nframes_t period = jack_get_buffer_size(client);
+    const jack_nframes_t start = jack_last_frame_time(client);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (static_cast<jack_nframes_t>(jack_last_frame_time(client) - start)
+               < static_cast<jack_nframes_t>(cycles) * period
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    jack_client_close(client);
+}
+
+void settleJackChannels(juce::AudioIODevice& device, int inputs, int outputs)
+{
+    if (device.getTypeName() != "JACK")
+        return;
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    const bool onMessageThread = messages && messages->isThisTheMessageThread();
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        waitForJackCycles(2, 100);
+        if (onMessageThread)
+            messages->runDispatchLoopUntil(1);
+        if (device.getActiveInputChannels().countNumberOfSetBits() >= inputs
+            && device.getActiveOutputChannels().countNumberOfSetBits() >= outputs)
+            return;
     }
 }
 

@@ -30,6 +30,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,20 @@ std::unique_ptr<juce::AudioIODevice> createAudioDeviceObject(AudioDeviceID id, b
 // Marks the device as opened (or closed again) by this program; opens are
 // counted. A device open here stays in the list while it is open.
 void noteAudioDeviceOpen(AudioDeviceID id, bool open);
+
+// JACK applies new connections at a later process cycle: waits until the
+// running JACK server has run `cycles` more cycles (at most `timeoutMs`), so
+// that what is sent through connections just made is not lost. Returns at
+// once when no JACK server answers.
+void waitForJackCycles(int cycles, int timeoutMs = 1000);
+
+// After opening a JACK device: JUCE's JACK device decides which of its
+// channels are live from the connections it sees at open, and learns of the
+// rest only through a message to JUCE's message thread, which nobody runs
+// in this program. Waits (up to about a second) until the device counts
+// `inputs` and `outputs` live channels, handing JUCE its pending messages
+// when called on its message thread. Nothing for other device types.
+void settleJackChannels(juce::AudioIODevice& device, int inputs, int outputs);
 
 // How many times the device types have been scanned in this process.
 long audioDeviceScanCount();

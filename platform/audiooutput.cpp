@@ -241,6 +241,7 @@ int AudioOutputUnit::open(AudioDeviceID deviceId, const StreamFormat& format, Re
     }
     noteAudioDeviceOpen(deviceId, true);
     d->openId = deviceId;
+    settleJackChannels(*d->device, 0, active);  // the first block reaches every channel
 
     d->format = format;
     d->render = std::move(render);

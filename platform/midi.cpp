@@ -1,5 +1,6 @@
 #include "platform/midi.h"
 
+#include "platform/audiohw.h"
 #include "platform/clock.h"
 #include "platform/status.h"
 
@@ -7,6 +8,7 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,25 +147,32 @@ std::unique_ptr<T> makeRt(Backend b)
     }
 }
 
-bool jackServerRuns()
+// `attempts` tries, 50 ms apart: a server busy starting another client may
+// turn one away.
+bool jackServerRuns(int attempts)
 {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
+    for (int i = 0; i < attempts; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        jack_status_t status{};
+        if (jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status)) {
+            jack_client_close(client);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Sets up `b` (state locked, nothing open). False when it cannot be used.
-bool startLocked(State& s, Backend b)
+// `asked`: chosen by name, so worth a second try.
+bool startLocked(State& s, Backend b, bool asked)
 {
     s.backend = Backend::None;
     if (b == Backend::Virtual || b == Backend::None) {
         s.backend = b;
         return true;
     }
-    if (b == Backend::Jack && !jackServerRuns())
+    if (b == Backend::Jack && !jackServerRuns(asked ? 5 : 1))
         return false;
     s.destinationLister = makeRt<RtMidiOut>(b);
     s.sourceLister = makeRt<RtMidiIn>(b);
@@ -196,11 +205,11 @@ void chooseLocked(State& s, Backend wanted)
     jack_set_info_function(silentJackMessage);
     s.chosen = true;
     if (wanted == Backend::Automatic) {
-        if (!startLocked(s, Backend::Alsa) && !startLocked(s, Backend::Jack))
-            startLocked(s, Backend::None);
+        if (!startLocked(s, Backend::Alsa, false) && !startLocked(s, Backend::Jack, false))
+            startLocked(s, Backend::None, false);
         return;
     }
-    startLocked(s, wanted);
+    startLocked(s, wanted, true);
 }
 
 State& ready()
@@ -302,6 +311,8 @@ int outputLocked(State& s, Endpoint dest, RtMidiOut*& out)
     rt->openPort(static_cast<unsigned>(number), kOutputPortName);
     if (rtMidiFailed || !rt->isPortOpen())
         return status::kMIDINoConnection;
+    if (s.backend == Backend::Jack)
+        waitForJackCycles(3);  // the first message must not beat the connection
     out = rt.get();
     s.outputs[dest] = std::move(rt);
     return status::kOk;
@@ -603,6 +614,8 @@ int InputPort::connect(Endpoint src)
         connection->in->openPort(static_cast<unsigned>(number), kInputPortName);
         if (rtMidiFailed || !connection->in->isPortOpen())
             return status::kMIDINoConnection;
+        if (s.backend == Backend::Jack)
+            waitForJackCycles(3);
     }
     port->second.connections[src] = std::move(connection);
     return status::kOk;

@@ -152,6 +152,8 @@ TEST_F(JackAudio, CaptureArrivesBitForBit)
     juce::BigInteger channels;
     channels.setRange(0, 2, true);
     ASSERT_EQ(input->open(channels, {}, JackServer::kRate, JackServer::kPeriod), "");
+    pal::settleJackChannels(*input, 2, 0);
+    EXPECT_EQ(input->getActiveInputChannels().countNumberOfSetBits(), 2);
     input->start(&capture);
     ASSERT_TRUE(waitFor(
         [&] {

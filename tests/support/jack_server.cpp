@@ -50,8 +50,11 @@ JackServer::JackServer()
             dup2(devnull, 2);
         }
         const std::string rate = std::to_string(kRate), period = std::to_string(kPeriod);
-        execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r", rate.c_str(), "-p",
-               period.c_str(), static_cast<char*>(nullptr));
+        // Synchronous, with a long client timeout: on a loaded machine a
+        // client late for its cycle delays the cycle instead of losing a
+        // block or being thrown out of the graph.
+        execlp("jackd", "jackd", "--no-realtime", "--sync", "-t", "20000", "-n", name_.c_str(), "-d", "dummy",
+               "-r", rate.c_str(), "-p", period.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     if (pid_ < 0) {
