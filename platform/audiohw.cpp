@@ -143,7 +143,7 @@ struct KeptList
     bool scanned = false;
     bool builtVirtual = false;
     juce::OwnedArray<juce::AudioIODeviceType> types;    // scanned, current
-    juce::OwnedArray<juce::AudioIODeviceType> retired;  // earlier ones: devices they made may be open
+    juce::OwnedArray<juce::AudioIODeviceType> retired;  // earlier JACK types: devices they made may be open
     std::vector<AudioDeviceInfo> devices;
     AudioDeviceID defaultOutput = kNoAudioDevice;
     std::map<AudioDeviceID, int> open;  // opens by this program
@@ -266,8 +266,15 @@ void scanLocked(KeptList& k)
 
     k.devices = std::move(result);
     k.defaultOutput = defaultId;
-    while (!k.types.isEmpty())
-        k.retired.add(k.types.removeAndReturn(0));
+    // A JACK device calls back into the type that made it, so JACK types
+    // are kept while devices they made may be open; the others go.
+    while (!k.types.isEmpty()) {
+        juce::AudioIODeviceType* old = k.types.removeAndReturn(0);
+        if (old->getTypeName() == "JACK")
+            k.retired.add(old);
+        else
+            delete old;
+    }
     while (!fresh.isEmpty())
         k.types.add(fresh.removeAndReturn(0));
     k.scanned = true;
