@@ -17,6 +17,12 @@ std::vector<AudioDeviceID> outputDevices;
 
 int updateAudioDeviceList()
 {
+    pal::rescanAudioDevices();
+    return syncAudioDeviceLists();
+}
+
+int syncAudioDeviceLists()
+{
     devicesAvailable = inputDevicesAvailable = outputDevicesAvailable = 0;
     inputDevices.clear();
     outputDevices.clear();

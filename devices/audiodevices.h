@@ -1,8 +1,10 @@
 // The audio output devices and the texts of audio status codes.
 //
 // The lists are process-wide, unlocked and used on the main thread. An
-// output-device number is an index into outputDevices; it stays valid only
-// until the next updateAudioDeviceList, which may reorder or remove devices.
+// output-device number is an index into outputDevices. The lists follow the
+// platform layer's kept device list: devices keep their numbers across
+// rescans while nothing is plugged or unplugged, and a busy device (one open
+// elsewhere, or by this program) stays listed with its channel counts.
 #pragma once
 
 #include "platform/audiohw.h"
@@ -21,10 +23,15 @@ extern unsigned short outputDevicesAvailable;  // entries of outputDevices
 extern std::vector<AudioDeviceID> inputDevices;
 extern std::vector<AudioDeviceID> outputDevices;
 
-// Rebuilds the lists. The status of the device-list query when that fails
-// (both lists then empty), otherwise 0 or the failing status of the last
-// device whose output side could not be read.
+// Rescans the devices and rebuilds the lists: for device lists shown to the
+// user, and when a device is not found. The status of the device-list query
+// when that fails (both lists then empty), otherwise 0 or the failing status
+// of the last device whose output side could not be read.
 int updateAudioDeviceList();
+
+// Rebuilds the lists from the devices as last scanned (scanning only when
+// they never were); opens no device. Status as updateAudioDeviceList.
+int syncAudioDeviceLists();
 
 // outputDevices[index], or 0xFFFFFFFF when index >= outputDevicesAvailable.
 // Does not update the lists.

@@ -1,6 +1,7 @@
 #include "devices/audioinput.h"
 
 #include "devices/devicecatalogue.h"
+#include "platform/audiohw.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <samplerate.h>
@@ -319,6 +320,7 @@ bool Input::Private::Start()
     if (error.isNotEmpty())
         lastError_ = error.toStdString();
     if (error.isEmpty() && device_->isOpen()) {
+        pal::settleJackChannels(*device_, inputChannels.countNumberOfSetBits(), 0);
         device_->start(this);
         if (device_->isPlaying()) {
             {

@@ -37,28 +37,31 @@ Catalogue& catalogue()
     return c;
 }
 
-void createTypes(juce::OwnedArray<juce::AudioIODeviceType>& types)
+// Hands scanned device types to `use`: the platform layer's kept ones (after
+// a rescan when asked), or, under test, fresh ones from the test's factory.
+void withTypes(bool rescan, const std::function<void(juce::OwnedArray<juce::AudioIODeviceType>&)>& use)
 {
     Catalogue& c = catalogue();
     if (c.factory) {
+        juce::OwnedArray<juce::AudioIODeviceType> types;
         c.factory(types);
+        for (auto* type : types)
+            type->scanForDevices();
+        use(types);
         return;
     }
-    // The device manager is used only for its list of device types.
-    static pal::AudioDeviceManager manager;
-    manager.createAudioDeviceTypes(types);
+    if (rescan)
+        pal::rescanAudioDevices();
+    pal::withAudioDeviceTypes(use);
 }
 
-void rebuild()
+void rebuildFrom(juce::OwnedArray<juce::AudioIODeviceType>& types)
 {
     Catalogue& c = catalogue();
-    juce::OwnedArray<juce::AudioIODeviceType> types;
-    createTypes(types);
     c.defaultInput = c.defaultOutput = InvalidDevice;
     c.inputs.clear();
     c.outputs.clear();
     for (auto* type : types) {
-        type->scanForDevices();
         const juce::StringArray outputNames = type->getDeviceNames(false);
         const juce::StringArray inputNames = type->getDeviceNames(true);
         const std::string typeName = type->getTypeName().toStdString();
@@ -78,18 +81,24 @@ void rebuild()
     }
 }
 
+void rebuild(bool rescan)
+{
+    withTypes(rescan, rebuildFrom);
+}
+
 std::string byName(const char* name, bool input)
 {
-    rebuild();
     if (!name)
         return InvalidDevice;
     const auto& map = input ? catalogue().inputs : catalogue().outputs;
+    if (!map.count(name))
+        rebuild(true);  // not found: maybe plugged in since the last scan
     return map.count(name) ? std::string(name) : InvalidDevice;
 }
 
 std::vector<std::string> names(bool input)
 {
-    rebuild();
+    rebuild(true);
     std::vector<std::string> result;
     for (const auto& entry : input ? catalogue().inputs : catalogue().outputs)
         result.push_back(entry.first);
@@ -103,29 +112,28 @@ juce::AudioIODevice* createObject(const std::string& name, bool input)
     if (found == map.end())
         return nullptr;
     const DeviceRecord record = found->second;
-    juce::OwnedArray<juce::AudioIODeviceType> types;
-    createTypes(types);
-    for (auto* type : types) {
-        if (type->getTypeName().toStdString() != record.typeName)
-            continue;
-        type->scanForDevices();
-        if (!type->getDeviceNames(input).contains(record.deviceName))
-            continue;
-        return input ? type->createDevice({}, record.deviceName)
-                     : type->createDevice(record.deviceName, {});
-    }
-    return nullptr;
+    juce::AudioIODevice* device = nullptr;
+    withTypes(false, [&](juce::OwnedArray<juce::AudioIODeviceType>& types) {
+        for (auto* type : types) {
+            if (device || type->getTypeName().toStdString() != record.typeName)
+                continue;
+            if (!type->getDeviceNames(input).contains(record.deviceName))
+                continue;
+            device = input ? type->createDevice({}, record.deviceName) : type->createDevice(record.deviceName, {});
+        }
+    });
+    return device;
 }
 
 }  // namespace
 
 void initialize()
 {
-    rebuild();
+    rebuild(false);
     Catalogue& c = catalogue();
-    if (getOutputByName(c.preferredOutput.c_str()) == InvalidDevice)
+    if (!c.outputs.count(c.preferredOutput))
         c.preferredOutput = c.defaultOutput;
-    if (getInputByName(c.preferredInput.c_str()) == InvalidDevice)
+    if (!c.inputs.count(c.preferredInput))
         c.preferredInput = c.defaultInput;
 }
 

@@ -1,10 +1,10 @@
 // The catalogue of audio input and output devices, by name.
 //
-// Built on the program's JUCE device-type list (pal::createAudioDeviceTypes:
-// ALSA on a user's machine, only "Virtual" with RUVO_AUDIO_BACKEND=virtual).
-// Every lookup and list call rescans the hardware (JUCE's ALSA type opens
-// each PCM device to probe it): meant for user actions and device opening,
-// never for polling. Main thread only; no lock.
+// Built on the platform layer's kept device types (pal::withAudioDeviceTypes:
+// ALSA and JACK on a user's machine, only "Virtual" with
+// RUVO_AUDIO_BACKEND=virtual). Lookups read the catalogue as last built; the
+// name lists (shown to the user) and a name not found rescan the devices
+// first. Main thread only; no lock.
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -22,12 +22,12 @@ extern const std::string InvalidDevice;  // "Invalid Device"
 // default device of its side. Called once at start-up.
 void initialize();
 
-// Rescans; `name` when a device of that side has exactly that name (byte
-// comparison), else InvalidDevice.
+// `name` when a device of that side has exactly that name (byte
+// comparison; rescans once when none has), else InvalidDevice.
 std::string getInputByName(const char* name);
 std::string getOutputByName(const char* name);
 
-// Rescans; the names in byte order.
+// Rescans; the names in byte order (for lists shown to the user).
 std::vector<std::string> getInputDevices();
 std::vector<std::string> getOutputDevices();
 

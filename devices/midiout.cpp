@@ -29,6 +29,19 @@ pal::SoftSynth& synth()
     return *s;
 }
 
+// Why the last open of the synthesiser failed, in words, with its status;
+// empty after a successful open.
+std::mutex synthErrorMutex;
+std::string synthErrorText;
+int synthErrorStatus = st::kOk;
+
+void setSynthError(int status, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(synthErrorMutex);
+    synthErrorStatus = status;
+    synthErrorText = status != st::kOk ? text : std::string();
+}
+
 constexpr int kClosing = st::kMIDIInvalidClient;   // -10830
 constexpr int kFreeLink = st::kMIDIUnknownEndpoint;  // -10834
 
@@ -135,6 +148,8 @@ int MIDIUtil::Open(std::uint32_t& handle, unsigned device)
     const pal::midi::Endpoint e = pal::midi::destination(static_cast<int>(device - 1));
     if (!e)
         return st::kMIDIUnknownEndpoint;
+    if (const int s = pal::midi::openDestination(e))
+        return s;
     handle = e;
     return st::kOk;
 }
@@ -174,6 +189,11 @@ int MIDIUtil::LongMsg(std::uint32_t handle, const std::uint8_t* bytes, std::size
 
 std::string MIDIUtil::getErrorText(int status)
 {
+    {
+        std::lock_guard<std::mutex> lock(synthErrorMutex);
+        if (status != st::kOk && status == synthErrorStatus && !synthErrorText.empty())
+            return synthErrorText;
+    }
     return MacUtils::getMIDIErrorText(status);
 }
 
@@ -193,6 +213,7 @@ int MIDIUtil::OpenInternalSynth()
         device = AudioDevices_ns::findDeviceByIdx(static_cast<unsigned short>(index));
     }
     const int s = synth().open(device);
+    setSynthError(s, synth().lastErrorText());
     if (s != st::kOk)
         return s;
     SendShortMIDIToInternalSynth(0x0000B0);

@@ -53,6 +53,9 @@ public:
     static int ShortMsg(std::uint32_t handle, std::uint32_t message);
     // Synthesiser: nothing, 0. Destination: the bytes as one message.
     static int LongMsg(std::uint32_t handle, const std::uint8_t* bytes, std::size_t length);
+    // The text of a status; for the status of the synthesiser's last failed
+    // open, what went wrong in words ("SoundFont not found: PATH ...", "No
+    // audio output device").
     static std::string getErrorText(int status);
 
     // The built-in synthesiser. Opening plays on the audio output named in

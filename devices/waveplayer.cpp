@@ -51,12 +51,25 @@ std::string outputDeviceName(unsigned index, const std::vector<pal::AudioDeviceI
     return {};
 }
 
-std::vector<pal::AudioDeviceInfo> refreshDevices()
+// The lists as last scanned (no device is opened); with `rescan`, scanned
+// again first.
+std::vector<pal::AudioDeviceInfo> currentDevices(bool rescan = false)
 {
-    AudioDevices_ns::updateAudioDeviceList();
+    if (rescan)
+        AudioDevices_ns::updateAudioDeviceList();
+    else
+        AudioDevices_ns::syncAudioDeviceLists();
     std::vector<pal::AudioDeviceInfo> devices;
     pal::audioDevices(devices);
     return devices;
+}
+
+unsigned findOutputByName(const char* name, const std::vector<pal::AudioDeviceInfo>& devices)
+{
+    for (unsigned i = 0; i < AudioDevices_ns::outputDevicesAvailable; ++i)
+        if (outputDeviceName(i, devices) == name)
+            return i;
+    return AudioDevices_ns::outputDevicesAvailable;
 }
 
 }  // namespace
@@ -65,31 +78,31 @@ std::vector<pal::AudioDeviceInfo> refreshDevices()
 
 unsigned TWavePlayer::GetDeviceCount()
 {
+    // Asked when a list of the outputs is about to be shown: scan afresh.
     AudioDevices_ns::updateAudioDeviceList();
     return AudioDevices_ns::outputDevicesAvailable;
 }
 
 std::string TWavePlayer::DeviceToName(unsigned index)
 {
-    return outputDeviceName(index, refreshDevices());
+    return outputDeviceName(index, currentDevices());
 }
 
 unsigned TWavePlayer::NameToDevice(const char* name)
 {
     if (!name)
         return 0;
-    const std::vector<pal::AudioDeviceInfo> devices = refreshDevices();
-    for (unsigned i = 0; i < AudioDevices_ns::outputDevicesAvailable; ++i)
-        if (outputDeviceName(i, devices) == name)
-            return i;
-    return 0;
+    unsigned index = findOutputByName(name, currentDevices());
+    if (index >= AudioDevices_ns::outputDevicesAvailable)  // not found: maybe plugged in since
+        index = findOutputByName(name, currentDevices(true));
+    return index < AudioDevices_ns::outputDevicesAvailable ? index : 0;
 }
 
 // --- Life ---------------------------------------------------------------------
 
 TWavePlayer::TWavePlayer()
 {
-    AudioDevices_ns::updateAudioDeviceList();
+    AudioDevices_ns::syncAudioDeviceLists();
 }
 
 TWavePlayer::~TWavePlayer()
@@ -145,7 +158,14 @@ void TWavePlayer::closeLocked()
 
 bool TWavePlayer::checkDeviceAvailable()
 {
-    AudioDevices_ns::updateAudioDeviceList();
+    AudioDevices_ns::syncAudioDeviceLists();
+    unsigned device;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        device = currentDevice;
+    }
+    if (device >= AudioDevices_ns::outputDevicesAvailable)
+        AudioDevices_ns::updateAudioDeviceList();  // not found: look again
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (currentDevice >= AudioDevices_ns::outputDevicesAvailable) {
         errorText = szDeviceNotAvailable;
@@ -302,7 +322,9 @@ bool TWavePlayer::SelectDevice(unsigned index)
         errorText.clear();
         lastError = 0;
     }
-    AudioDevices_ns::updateAudioDeviceList();
+    AudioDevices_ns::syncAudioDeviceLists();
+    if (index >= AudioDevices_ns::outputDevicesAvailable)
+        AudioDevices_ns::updateAudioDeviceList();  // not found: look again
     const unsigned count = AudioDevices_ns::outputDevicesAvailable;
     State was;
     {

@@ -56,15 +56,18 @@ class TWavePlayer
 public:
     enum State : std::int32_t { Closed = 0, Stopped = 1, Paused = 2, Playing = 3 };
 
-    // A closed player on output device 0; refreshes the device lists.
+    // A closed player on output device 0; makes the device lists when they
+    // were never made.
     TWavePlayer();
     // Stops playback (joining the buffering thread) and releases everything.
     virtual ~TWavePlayer();
     TWavePlayer(const TWavePlayer&) = delete;
     TWavePlayer& operator=(const TWavePlayer&) = delete;
 
-    // --- Output devices (each call first refreshes the device lists) -------
-    // Number of audio output devices.
+    // --- Output devices (the lists as last scanned; a number or name not
+    // found there makes the lists scan again once) --------------------------
+    // Number of audio output devices, after a fresh scan (callers ask for it
+    // when they are about to list the outputs).
     static unsigned GetDeviceCount();
     // "No Device" when there is no output device; the device's name for an
     // index below the count; "" otherwise.

@@ -87,7 +87,9 @@ public:
             device->close();
         }
         device.reset();
-        types.clear();
+        if (openId != 0)
+            noteAudioDeviceOpen(openId, false);
+        openId = 0;
         if (resampler) {
             soxr_delete(resampler);
             resampler = nullptr;
@@ -181,8 +183,8 @@ public:
         return n;
     }
 
-    juce::OwnedArray<juce::AudioIODeviceType> types;
     std::unique_ptr<juce::AudioIODevice> device;
+    AudioDeviceID openId = 0;  // the device marked open in the device list
     StreamFormat format;
     RenderCallback render;
     soxr_t resampler = nullptr;
@@ -217,25 +219,16 @@ int AudioOutputUnit::open(AudioDeviceID deviceId, const StreamFormat& format, Re
     if (findAudioDevice(deviceId, info) != status::kOk || info.outputChannels <= 0)
         return status::kBadDevice;
 
-    createAudioDeviceTypes(d->types);
-    juce::AudioIODeviceType* type = nullptr;
-    for (auto* t : d->types)
-        if (t->getTypeName().toStdString() == info.typeName)
-            type = t;
-    if (!type) {
-        d->close();
-        return status::kBadDevice;
-    }
-    type->scanForDevices();
-    d->device.reset(type->createDevice(juce::String::fromUTF8(info.name.c_str()), {}));
+    d->device = createAudioDeviceObject(deviceId, false);
     if (!d->device) {
         d->close();
         return status::kBadDevice;
     }
     const int deviceChannels = d->device->getOutputChannelNames().size();
     if (deviceChannels <= 0) {
+        // Listed with channels, but none can be read now: the device is busy.
         d->close();
-        return status::kBadDevice;
+        return status::kUnitFailedInitialization;
     }
     const int active = format.channels == 1 ? std::min(2, deviceChannels) : std::min(format.channels, deviceChannels);
     juce::BigInteger outputs;
@@ -246,6 +239,9 @@ int AudioOutputUnit::open(AudioDeviceID deviceId, const StreamFormat& format, Re
         d->close();
         return status::kUnitFailedInitialization;
     }
+    noteAudioDeviceOpen(deviceId, true);
+    d->openId = deviceId;
+    settleJackChannels(*d->device, 0, active);  // the first block reaches every channel
 
     d->format = format;
     d->render = std::move(render);

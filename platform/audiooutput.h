@@ -59,7 +59,10 @@ public:
     // A unit already open is closed first. Status: 0; status::kBadDevice when
     // no output device has the id (or there is no default output);
     // status::kUnitFormatNotSupported for a format the unit cannot play;
-    // status::kUnitFailedInitialization when the device refuses to open.
+    // status::kUnitFailedInitialization when the device refuses to open (a
+    // busy device among them). The device is made from the kept device list
+    // (no rescan unless the id is not in it) and marked open there while the
+    // unit has it.
     int open(AudioDeviceID device, const StreamFormat& format, RenderCallback render);
     // Starts pulling frames. status::kUnitUninitialized when not open,
     // status::kNotRunning when the device did not start. Starting a running

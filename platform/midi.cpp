@@ -1,198 +1,370 @@
 #include "platform/midi.h"
 
+#include "platform/audiohw.h"
 #include "platform/clock.h"
 #include "platform/status.h"
 
+#include <RtMidi.h>
 #include <alsa/asoundlib.h>
-#include <poll.h>
+#include <jack/jack.h>
 
-#include <atomic>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace pal::midi {
 
 namespace {
 
-// Endpoint references. ALSA: 0x10000 | client << 8 | port (clients < 192,
-// ports < 256). Virtual: destinations 0x20001 and 0x20002, source 0x30001.
-constexpr Endpoint kAlsaTag = 0x10000;
+constexpr const char* kClientName = "RUVO";
+constexpr const char* kOutputPortName = "RUVO Output port";
+constexpr const char* kInputPortName = "RUVO Input port";
+
+// Endpoint references. RtMidi ports: kDestinationTag | n and kSourceTag | n,
+// n counting the ports seen (n < 0x10000). Virtual: destinations 0x20001
+// and 0x20002, source 0x30001.
+constexpr Endpoint kDestinationTag = 0x10000;
+constexpr Endpoint kSourceTag = 0x40000;
 constexpr Endpoint kVirtualDestination = 0x20000;
 constexpr Endpoint kVirtualSource = 0x30000;
 constexpr int kVirtualDestinations = 2;
 constexpr int kVirtualSources = 1;
 
-Endpoint alsaEndpoint(int client, int port)
-{
-    return kAlsaTag | (static_cast<Endpoint>(client) << 8) | static_cast<Endpoint>(port);
-}
-
-bool splitAlsa(Endpoint e, int& client, int& port)
-{
-    if ((e & 0xFFFF0000u) != kAlsaTag)
-        return false;
-    client = static_cast<int>((e >> 8) & 0xFF);
-    port = static_cast<int>(e & 0xFF);
-    return true;
-}
-
 void silentAlsaErrors(const char*, int, const char*, int, const char*, ...)
 {
 }
 
+void silentJackMessage(const char*)
+{
+}
+
+// RtMidi reports through this instead of printing or throwing; the flag is
+// read right after the call that may have failed (under the state's lock).
+thread_local bool rtMidiFailed = false;
+void rtMidiError(RtMidiError::Type type, const std::string&, void*)
+{
+    if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+        rtMidiFailed = true;
+}
+
+// One connection of an input port to a source.
+struct Connection
+{
+    int portId = 0;
+    Endpoint source = 0;
+    std::unique_ptr<RtMidiIn> in;
+};
+
 struct PortEntry
 {
     std::shared_ptr<PacketHandler> handler;
-    int alsaPort = -1;
-    std::set<Endpoint> sources;
+    std::map<Endpoint, std::unique_ptr<Connection>> connections;
+};
+
+// Ports of one direction, as RtMidi names them, with their references.
+struct EndpointTable
+{
+    std::map<std::string, Endpoint> byKey;   // RtMidi's port name -> reference
+    std::map<Endpoint, std::string> keyOf;
+    Endpoint next = 1;
+
+    Endpoint referenceFor(const std::string& key, Endpoint tag)
+    {
+        auto it = byKey.find(key);
+        if (it != byKey.end())
+            return it->second;
+        const Endpoint e = tag | (next++ & 0xFFFF);
+        byKey[key] = e;
+        keyOf[e] = key;
+        return e;
+    }
+    void clear()
+    {
+        byKey.clear();
+        keyOf.clear();
+        next = 1;
+    }
 };
 
 // The layer's state. Made on first use and never destroyed, so that the
 // MIDI output's shutdown at program exit can still send through it.
 struct State
 {
-    bool isVirtual = false;
     std::mutex mutex;  // guards everything below except what says otherwise
-    // Held while a handler runs; taken by disconnect and close so that no
-    // handler runs after they return. Recursive: a handler may disconnect.
+    // Held while a handler runs on the virtual backend; taken by disconnect
+    // and close so that no handler runs after they return. Recursive: a
+    // handler may disconnect.
     std::recursive_mutex dispatch;
 
-    snd_seq_t* seq = nullptr;
-    int clientId = -1;
-    int outputPort = -1;
-    snd_midi_event_t* encoder = nullptr;
-    snd_midi_event_t* decoder = nullptr;  // input thread only
+    bool chosen = false;
+    Backend backend = Backend::None;
+    std::unique_ptr<RtMidiOut> destinationLister;
+    std::unique_ptr<RtMidiIn> sourceLister;
+    EndpointTable destinations, sources;
+    std::map<Endpoint, std::unique_ptr<RtMidiOut>> outputs;  // connected destinations
 
     std::map<int, PortEntry> ports;  // by InputPort id
     int nextPortId = 1;
-    std::thread inputThread;
+    // Connections closed from inside their own handler: destroyed later, on
+    // another thread (destroying one joins the thread running the handler).
+    std::vector<std::unique_ptr<Connection>> closedInHandler;
 
-    std::vector<SentMessage> sent;
+    std::deque<SentMessage> sent;
     FILE* log = nullptr;  // open on logPath
     std::string logPath;
 };
 
+thread_local int insideHandler = 0;
+
 State& state()
 {
-    static State* s = [] {
-        auto* st = new State;
-        const char* backend = std::getenv("RUVO_MIDI_BACKEND");
-        if (backend && std::strcmp(backend, "virtual") == 0) {
-            st->isVirtual = true;
-        } else {
-            snd_lib_error_set_handler(silentAlsaErrors);
-            if (snd_seq_open(&st->seq, "default", SND_SEQ_OPEN_DUPLEX, 0) < 0) {
-                st->seq = nullptr;
-                st->isVirtual = true;
-            } else {
-                snd_seq_set_client_name(st->seq, "RUVO");
-                st->clientId = snd_seq_client_id(st->seq);
-                snd_midi_event_new(1024, &st->encoder);
-                snd_midi_event_new(1024, &st->decoder);
-                if (st->encoder)
-                    snd_midi_event_no_status(st->encoder, 1);
-                if (st->decoder)
-                    snd_midi_event_no_status(st->decoder, 1);
-            }
-        }
-        return st;
-    }();
+    static State* s = new State;
     return *s;
 }
 
-// Ports of other clients with all `caps`, in client then port order.
-std::vector<Endpoint> alsaPorts(unsigned caps)
+RtMidi::Api rtApi(Backend b)
+{
+    return b == Backend::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+}
+
+// Makes an RtMidi object of the backend's API with our error callback, or
+// null when the API cannot be used.
+template <typename T>
+std::unique_ptr<T> makeRt(Backend b)
+{
+    try {
+        auto rt = std::make_unique<T>(rtApi(b), kClientName);
+        rt->setErrorCallback(rtMidiError, nullptr);
+        return rt;
+    } catch (const RtMidiError&) {
+        return nullptr;
+    }
+}
+
+// `attempts` tries, 50 ms apart: a server busy starting another client may
+// turn one away.
+bool jackServerRuns(int attempts)
+{
+    for (int i = 0; i < attempts; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        jack_status_t status{};
+        if (jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status)) {
+            jack_client_close(client);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sets up `b` (state locked, nothing open). False when it cannot be used.
+// `asked`: chosen by name, so worth a second try.
+bool startLocked(State& s, Backend b, bool asked)
+{
+    s.backend = Backend::None;
+    if (b == Backend::Virtual || b == Backend::None) {
+        s.backend = b;
+        return true;
+    }
+    if (b == Backend::Jack && !jackServerRuns(asked ? 5 : 1))
+        return false;
+    s.destinationLister = makeRt<RtMidiOut>(b);
+    s.sourceLister = makeRt<RtMidiIn>(b);
+    if (!s.destinationLister || !s.sourceLister) {
+        s.destinationLister.reset();
+        s.sourceLister.reset();
+        return false;
+    }
+    s.backend = b;
+    return true;
+}
+
+Backend fromEnvironment()
+{
+    const char* name = std::getenv("RUVO_MIDI_BACKEND");
+    const std::string v = name ? name : "";
+    if (v == "virtual")
+        return Backend::Virtual;
+    if (v == "alsa")
+        return Backend::Alsa;
+    if (v == "jack")
+        return Backend::Jack;
+    return Backend::Automatic;
+}
+
+void chooseLocked(State& s, Backend wanted)
+{
+    snd_lib_error_set_handler(silentAlsaErrors);
+    jack_set_error_function(silentJackMessage);
+    jack_set_info_function(silentJackMessage);
+    s.chosen = true;
+    if (wanted == Backend::Automatic) {
+        if (!startLocked(s, Backend::Alsa, false) && !startLocked(s, Backend::Jack, false))
+            startLocked(s, Backend::None, false);
+        return;
+    }
+    startLocked(s, wanted, true);
+}
+
+State& ready()
 {
     State& s = state();
-    std::vector<Endpoint> list;
     std::lock_guard<std::mutex> lock(s.mutex);
-    snd_seq_client_info_t* client;
-    snd_seq_port_info_t* port;
-    snd_seq_client_info_alloca(&client);
-    snd_seq_port_info_alloca(&port);
-    snd_seq_client_info_set_client(client, -1);
-    while (snd_seq_query_next_client(s.seq, client) >= 0) {
-        const int id = snd_seq_client_info_get_client(client);
-        if (id == SND_SEQ_CLIENT_SYSTEM || id == s.clientId)
+    if (!s.chosen)
+        chooseLocked(s, fromEnvironment());
+    return s;
+}
+
+bool isRtBackend(Backend b)
+{
+    return b == Backend::Alsa || b == Backend::Jack;
+}
+
+// "client:port" (JACK) or "client:port C:P" (ALSA, with the sequencer
+// address) -> client and port names.
+void splitPortName(Backend b, const std::string& key, std::string& client, std::string& port)
+{
+    std::string name = key;
+    if (b == Backend::Alsa) {
+        const std::size_t space = name.rfind(' ');
+        if (space != std::string::npos)
+            name.resize(space);
+    }
+    const std::size_t colon = name.find(':');
+    client = colon == std::string::npos ? std::string() : name.substr(0, colon);
+    port = colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+// The program's own clients: "RUVO", and "RUVO-01"... as JACK renames them.
+bool isOwnClient(const std::string& client)
+{
+    const std::string own = kClientName;
+    if (client == own)
+        return true;
+    if (client.compare(0, own.size() + 1, own + "-") != 0 || client.size() == own.size() + 1)
+        return false;
+    for (std::size_t i = own.size() + 1; i < client.size(); ++i)
+        if (client[i] < '0' || client[i] > '9')
+            return false;
+    return true;
+}
+
+// The ports of one direction now, in RtMidi's order, our own excluded
+// (state locked).
+std::vector<Endpoint> listLocked(State& s, bool sources)
+{
+    std::vector<Endpoint> list;
+    if (!isRtBackend(s.backend))
+        return list;
+    RtMidi* lister = sources ? static_cast<RtMidi*>(s.sourceLister.get()) : s.destinationLister.get();
+    EndpointTable& table = sources ? s.sources : s.destinations;
+    const unsigned count = lister->getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string key = lister->getPortName(i);
+        if (key.empty())
             continue;
-        snd_seq_port_info_set_client(port, id);
-        snd_seq_port_info_set_port(port, -1);
-        while (snd_seq_query_next_port(s.seq, port) >= 0)
-            if ((snd_seq_port_info_get_capability(port) & caps) == caps)
-                list.push_back(alsaEndpoint(id, snd_seq_port_info_get_port(port)));
+        std::string client, port;
+        splitPortName(s.backend, key, client, port);
+        if (isOwnClient(client))
+            continue;
+        list.push_back(table.referenceFor(key, sources ? kSourceTag : kDestinationTag));
     }
     return list;
 }
 
-constexpr unsigned kDestinationCaps = SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE;
-constexpr unsigned kSourceCaps = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
-
-bool isAlsaPortWith(Endpoint e, unsigned caps)
+// RtMidi's current number of the port named `key`, or -1.
+int portNumberLocked(RtMidi& lister, const std::string& key)
 {
-    for (Endpoint x : alsaPorts(caps))
-        if (x == e)
-            return true;
-    return false;
+    const unsigned count = lister.getPortCount();
+    for (unsigned i = 0; i < count; ++i)
+        if (lister.getPortName(i) == key)
+            return static_cast<int>(i);
+    return -1;
 }
 
-// Hands one packet to the handlers of the ports connected to `source`.
-void dispatch(Endpoint source, int onlyAlsaPort, std::uint64_t nanos, const std::uint8_t* bytes, std::size_t n)
+// The output connected to `dest`, connecting it first when needed (state
+// locked). Status as openDestination.
+int outputLocked(State& s, Endpoint dest, RtMidiOut*& out)
 {
+    out = nullptr;
+    auto found = s.outputs.find(dest);
+    if (found != s.outputs.end()) {
+        out = found->second.get();
+        return status::kOk;
+    }
+    auto key = s.destinations.keyOf.find(dest);
+    if (key == s.destinations.keyOf.end())
+        return status::kMIDIUnknownEndpoint;
+    const int number = portNumberLocked(*s.destinationLister, key->second);
+    if (number < 0)
+        return status::kMIDIUnknownEndpoint;
+    auto rt = makeRt<RtMidiOut>(s.backend);
+    if (!rt)
+        return status::kMIDINoConnection;
+    rtMidiFailed = false;
+    rt->openPort(static_cast<unsigned>(number), kOutputPortName);
+    if (rtMidiFailed || !rt->isPortOpen())
+        return status::kMIDINoConnection;
+    if (s.backend == Backend::Jack)
+        waitForJackCycles(3);  // the first message must not beat the connection
+    out = rt.get();
+    s.outputs[dest] = std::move(rt);
+    return status::kOk;
+}
+
+// Hands one packet to `handler` (virtual backend: under the dispatch lock).
+void deliver(const std::shared_ptr<PacketHandler>& handler, std::uint64_t nanos, const std::uint8_t* bytes,
+             std::size_t n)
+{
+    ++insideHandler;
+    if (*handler)
+        (*handler)(nanos, bytes, n);
+    --insideHandler;
+}
+
+// RtMidi's input callback (its input thread).
+void onRtInput(double, std::vector<unsigned char>* message, void* context)
+{
+    if (!message || message->empty())
+        return;
+    const std::uint64_t now = hostTimeNanos();
+    auto* connection = static_cast<Connection*>(context);
     State& s = state();
-    std::lock_guard<std::recursive_mutex> running(s.dispatch);
-    std::vector<std::shared_ptr<PacketHandler>> handlers;
+    std::shared_ptr<PacketHandler> handler;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        for (auto& [id, entry] : s.ports)
-            if ((onlyAlsaPort < 0 || entry.alsaPort == onlyAlsaPort) && entry.sources.count(source))
-                handlers.push_back(entry.handler);
+        auto port = s.ports.find(connection->portId);
+        if (port == s.ports.end() || !port->second.connections.count(connection->source))
+            return;
+        handler = port->second.handler;
     }
-    for (auto& h : handlers)
-        if (*h)
-            (*h)(nanos, bytes, n);
+    deliver(handler, now, message->data(), message->size());
 }
 
-// The ALSA input thread: reads events for our input ports until the last
-// port closes.
-void inputLoop()
+// Destroys connections outside every lock (that joins their input threads);
+// from inside a handler they are kept for later instead.
+void destroy(std::vector<std::unique_ptr<Connection>> connections)
 {
     State& s = state();
-    const int count = snd_seq_poll_descriptors_count(s.seq, POLLIN);
-    std::vector<pollfd> fds(static_cast<std::size_t>(count > 0 ? count : 1));
-    snd_seq_poll_descriptors(s.seq, fds.data(), static_cast<unsigned>(fds.size()), POLLIN);
-    std::uint8_t buffer[1024];
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            if (s.ports.empty())
-                return;
-        }
-        if (poll(fds.data(), fds.size(), 50) <= 0)
-            continue;
-        while (snd_seq_event_input_pending(s.seq, 1) > 0) {
-            snd_seq_event_t* ev = nullptr;
-            if (snd_seq_event_input(s.seq, &ev) < 0 || !ev)
-                break;
-            const std::uint64_t now = hostTimeNanos();
-            const Endpoint from = alsaEndpoint(ev->source.client, ev->source.port);
-            if (ev->type == SND_SEQ_EVENT_SYSEX) {
-                dispatch(from, ev->dest.port, now, static_cast<const std::uint8_t*>(ev->data.ext.ptr),
-                         ev->data.ext.len);
-                continue;
-            }
-            snd_midi_event_reset_decode(s.decoder);
-            const long n = snd_midi_event_decode(s.decoder, buffer, sizeof buffer, ev);
-            if (n > 0)
-                dispatch(from, ev->dest.port, now, buffer, static_cast<std::size_t>(n));
-        }
+    if (insideHandler) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto& c : connections)
+            s.closedInHandler.push_back(std::move(c));
+        return;
     }
+    std::vector<std::unique_ptr<Connection>> earlier;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        earlier.swap(s.closedInHandler);
+    }
+    connections.clear();
+    earlier.clear();
 }
 
 std::string hex(const std::uint8_t* bytes, std::size_t n)
@@ -208,46 +380,99 @@ std::string hex(const std::uint8_t* bytes, std::size_t n)
 
 }  // namespace
 
+Backend backend()
+{
+    return ready().backend;
+}
+
+std::string backendName()
+{
+    switch (backend()) {
+    case Backend::Alsa: return "ALSA";
+    case Backend::Jack: return "JACK";
+    case Backend::Virtual: return "Virtual";
+    default: return "";
+    }
+}
+
+int selectBackend(Backend wanted)
+{
+    State& s = state();
+    std::vector<std::unique_ptr<Connection>> closing;
+    std::map<Endpoint, std::unique_ptr<RtMidiOut>> outputs;
+    std::unique_ptr<RtMidiOut> destinationLister;
+    std::unique_ptr<RtMidiIn> sourceLister;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto& [id, entry] : s.ports)
+            for (auto& [source, connection] : entry.connections)
+                closing.push_back(std::move(connection));
+        s.ports.clear();
+        outputs.swap(s.outputs);
+        destinationLister = std::move(s.destinationLister);
+        sourceLister = std::move(s.sourceLister);
+        s.destinations.clear();
+        s.sources.clear();
+    }
+    destroy(std::move(closing));
+    outputs.clear();
+    destinationLister.reset();
+    sourceLister.reset();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    chooseLocked(s, wanted == Backend::Automatic ? Backend::Automatic : wanted);
+    if (wanted != Backend::Automatic && s.backend != wanted)
+        return status::kMIDIServerStartErr;
+    return status::kOk;
+}
+
 bool isVirtual()
 {
-    return state().isVirtual;
+    return backend() == Backend::Virtual;
 }
 
 int destinationCount()
 {
-    if (isVirtual())
+    State& s = ready();
+    if (s.backend == Backend::Virtual)
         return kVirtualDestinations;
-    return static_cast<int>(alsaPorts(kDestinationCaps).size());
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return static_cast<int>(listLocked(s, false).size());
 }
 
 Endpoint destination(int index)
 {
-    if (isVirtual())
+    State& s = ready();
+    if (s.backend == Backend::Virtual)
         return index >= 0 && index < kVirtualDestinations ? kVirtualDestination + 1 + static_cast<Endpoint>(index) : 0;
-    const std::vector<Endpoint> list = alsaPorts(kDestinationCaps);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::vector<Endpoint> list = listLocked(s, false);
     return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)] : 0;
 }
 
 int sourceCount()
 {
-    if (isVirtual())
+    State& s = ready();
+    if (s.backend == Backend::Virtual)
         return kVirtualSources;
-    return static_cast<int>(alsaPorts(kSourceCaps).size());
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return static_cast<int>(listLocked(s, true).size());
 }
 
 Endpoint source(int index)
 {
-    if (isVirtual())
+    State& s = ready();
+    if (s.backend == Backend::Virtual)
         return index >= 0 && index < kVirtualSources ? kVirtualSource + 1 + static_cast<Endpoint>(index) : 0;
-    const std::vector<Endpoint> list = alsaPorts(kSourceCaps);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const std::vector<Endpoint> list = listLocked(s, true);
     return index >= 0 && static_cast<std::size_t>(index) < list.size() ? list[static_cast<std::size_t>(index)] : 0;
 }
 
 bool endpointInfo(Endpoint endpoint, EndpointInfo& info)
 {
     info = EndpointInfo();
-    State& s = state();
-    if (s.isVirtual) {
+    State& s = ready();
+    if (s.backend == Backend::Virtual) {
         if (endpoint > kVirtualDestination && endpoint <= kVirtualDestination + kVirtualDestinations) {
             info = {"Virtual", "MIDI", "Out " + std::to_string(endpoint - kVirtualDestination)};
             return true;
@@ -258,45 +483,47 @@ bool endpointInfo(Endpoint endpoint, EndpointInfo& info)
         }
         return false;
     }
-    int client = 0, port = 0;
-    if (!splitAlsa(endpoint, client, port))
-        return false;
     std::lock_guard<std::mutex> lock(s.mutex);
-    snd_seq_client_info_t* ci;
-    snd_seq_port_info_t* pi;
-    snd_seq_client_info_alloca(&ci);
-    snd_seq_port_info_alloca(&pi);
-    if (snd_seq_get_any_client_info(s.seq, client, ci) < 0 || snd_seq_get_any_port_info(s.seq, client, port, pi) < 0)
+    const EndpointTable& table = (endpoint & kSourceTag) ? s.sources : s.destinations;
+    auto key = table.keyOf.find(endpoint);
+    if (key == table.keyOf.end())
         return false;
-    info.manufacturer = snd_seq_client_info_get_name(ci);
-    info.name = snd_seq_port_info_get_name(pi);
+    splitPortName(s.backend, key->second, info.manufacturer, info.name);
     return true;
 }
 
 int ensureClient()
 {
-    State& s = state();
-    return s.isVirtual || s.seq ? status::kOk : status::kMIDIServerStartErr;
+    const Backend b = backend();
+    return b == Backend::None ? status::kMIDIServerStartErr : status::kOk;
 }
 
 int ensureOutputPort()
 {
-    State& s = state();
-    if (s.isVirtual)
-        return status::kOk;
+    const Backend b = backend();
+    return b == Backend::None ? status::kMIDIInvalidPort : status::kOk;
+}
+
+int openDestination(Endpoint dest)
+{
+    State& s = ready();
+    if (s.backend == Backend::Virtual)
+        return dest > kVirtualDestination && dest <= kVirtualDestination + kVirtualDestinations
+                   ? status::kOk
+                   : status::kMIDIUnknownEndpoint;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.outputPort < 0)
-        s.outputPort = snd_seq_create_simple_port(s.seq, "RUVO Output port", kSourceCaps,
-                                                  SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-    return s.outputPort >= 0 ? status::kOk : status::kMIDIInvalidPort;
+    if (!isRtBackend(s.backend))
+        return status::kMIDIUnknownEndpoint;
+    RtMidiOut* out = nullptr;
+    return outputLocked(s, dest, out);
 }
 
 int send(Endpoint dest, const std::uint8_t* bytes, std::size_t length)
 {
     if (!bytes || length == 0)
         return status::kParam;
-    State& s = state();
-    if (s.isVirtual) {
+    State& s = ready();
+    if (s.backend == Backend::Virtual) {
         if (dest <= kVirtualDestination || dest > kVirtualDestination + kVirtualDestinations)
             return status::kMIDIUnknownEndpoint;
         SentMessage m;
@@ -319,37 +546,20 @@ int send(Endpoint dest, const std::uint8_t* bytes, std::size_t length)
                          hex(bytes, length).c_str());
             std::fflush(s.log);
         }
+        if (s.sent.size() >= kRecordedMessagesKept)
+            s.sent.pop_front();
         s.sent.push_back(std::move(m));
         return status::kOk;
     }
-    int client = 0, port = 0;
-    if (!splitAlsa(dest, client, port))
-        return status::kMIDIUnknownEndpoint;
-    if (const int st = ensureOutputPort())
-        return st;
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.encoder)
-        return status::kMIDIMessageSendErr;
-    snd_midi_event_reset_encode(s.encoder);
-    std::size_t done = 0;
-    while (done < length) {
-        snd_seq_event_t ev;
-        snd_seq_ev_clear(&ev);
-        const long used = snd_midi_event_encode(s.encoder, bytes + done, static_cast<long>(length - done), &ev);
-        if (used <= 0)
-            return status::kParam;
-        done += static_cast<std::size_t>(used);
-        if (ev.type == SND_SEQ_EVENT_NONE)
-            continue;
-        snd_seq_ev_set_source(&ev, s.outputPort);
-        snd_seq_ev_set_dest(&ev, client, port);
-        snd_seq_ev_set_direct(&ev);
-        const int r = snd_seq_event_output_direct(s.seq, &ev);
-        if (r < 0)
-            return r == -ENOENT || r == -ENXIO || r == -EINVAL ? status::kMIDIUnknownEndpoint
-                                                                 : status::kMIDIMessageSendErr;
-    }
-    return status::kOk;
+    if (!isRtBackend(s.backend))
+        return status::kMIDIUnknownEndpoint;
+    RtMidiOut* out = nullptr;
+    if (const int st = outputLocked(s, dest, out))
+        return st;
+    rtMidiFailed = false;
+    out->sendMessage(bytes, length);
+    return rtMidiFailed ? status::kMIDIMessageSendErr : status::kOk;
 }
 
 InputPort::~InputPort()
@@ -360,56 +570,54 @@ InputPort::~InputPort()
 int InputPort::open(PacketHandler handler)
 {
     close();
-    State& s = state();
-    {
-        // A loop that saw no ports (after a close from inside a handler) ends
-        // by itself; join it outside the lock it takes.
-        std::thread old;
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            if (s.ports.empty() && s.inputThread.joinable() && s.inputThread.get_id() != std::this_thread::get_id())
-                old = std::move(s.inputThread);
-        }
-        if (old.joinable())
-            old.join();
-    }
+    State& s = ready();
+    if (s.backend == Backend::None)
+        return status::kMIDIInvalidPort;
     PortEntry entry;
     entry.handler = std::make_shared<PacketHandler>(std::move(handler));
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.isVirtual) {
-        entry.alsaPort = snd_seq_create_simple_port(s.seq, "RUVO Input port", kDestinationCaps,
-                                                    SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
-        if (entry.alsaPort < 0)
-            return status::kMIDIInvalidPort;
-    }
     id_ = s.nextPortId++;
-    const bool first = s.ports.empty();
     s.ports.emplace(id_, std::move(entry));
-    if (!s.isVirtual && first && !s.inputThread.joinable())
-        s.inputThread = std::thread(inputLoop);
     return status::kOk;
 }
 
 int InputPort::connect(Endpoint src)
 {
-    State& s = state();
+    State& s = ready();
     if (id_ < 0)
         return status::kMIDIInvalidPort;
-    if (s.isVirtual) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto port = s.ports.find(id_);
+    if (port == s.ports.end())
+        return status::kMIDIInvalidPort;
+    if (port->second.connections.count(src))
+        return status::kOk;
+    auto connection = std::make_unique<Connection>();
+    connection->portId = id_;
+    connection->source = src;
+    if (s.backend == Backend::Virtual) {
         if (src <= kVirtualSource || src > kVirtualSource + kVirtualSources)
             return status::kMIDIObjectNotFound;
-    } else if (!isAlsaPortWith(src, kSourceCaps)) {
-        return status::kMIDIObjectNotFound;
-    }
-    std::lock_guard<std::mutex> lock(s.mutex);
-    PortEntry& entry = s.ports[id_];
-    if (!s.isVirtual) {
-        int client = 0, port = 0;
-        splitAlsa(src, client, port);
-        if (snd_seq_connect_from(s.seq, entry.alsaPort, client, port) < 0)
+    } else {
+        auto key = s.sources.keyOf.find(src);
+        if (!isRtBackend(s.backend) || key == s.sources.keyOf.end())
+            return status::kMIDIObjectNotFound;
+        const int number = portNumberLocked(*s.sourceLister, key->second);
+        if (number < 0)
+            return status::kMIDIObjectNotFound;
+        connection->in = makeRt<RtMidiIn>(s.backend);
+        if (!connection->in)
             return status::kMIDINoConnection;
+        connection->in->ignoreTypes(false, false, false);
+        connection->in->setCallback(onRtInput, connection.get());
+        rtMidiFailed = false;
+        connection->in->openPort(static_cast<unsigned>(number), kInputPortName);
+        if (rtMidiFailed || !connection->in->isPortOpen())
+            return status::kMIDINoConnection;
+        if (s.backend == Backend::Jack)
+            waitForJackCycles(3);
     }
-    entry.sources.insert(src);
+    port->second.connections[src] = std::move(connection);
     return status::kOk;
 }
 
@@ -418,14 +626,20 @@ void InputPort::disconnect(Endpoint src)
     State& s = state();
     if (id_ < 0)
         return;
-    std::lock_guard<std::recursive_mutex> running(s.dispatch);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    PortEntry& entry = s.ports[id_];
-    if (entry.sources.erase(src) && !s.isVirtual) {
-        int client = 0, port = 0;
-        splitAlsa(src, client, port);
-        snd_seq_disconnect_from(s.seq, entry.alsaPort, client, port);
+    std::vector<std::unique_ptr<Connection>> closing;
+    {
+        std::lock_guard<std::recursive_mutex> running(s.dispatch);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto port = s.ports.find(id_);
+        if (port == s.ports.end())
+            return;
+        auto it = port->second.connections.find(src);
+        if (it == port->second.connections.end())
+            return;
+        closing.push_back(std::move(it->second));
+        port->second.connections.erase(it);
     }
+    destroy(std::move(closing));
 }
 
 void InputPort::close()
@@ -433,35 +647,26 @@ void InputPort::close()
     if (id_ < 0)
         return;
     State& s = state();
-    std::thread ending;
+    std::vector<std::unique_ptr<Connection>> closing;
     {
         std::lock_guard<std::recursive_mutex> running(s.dispatch);
         std::lock_guard<std::mutex> lock(s.mutex);
         auto it = s.ports.find(id_);
         if (it != s.ports.end()) {
-            if (!s.isVirtual) {
-                for (Endpoint src : it->second.sources) {
-                    int client = 0, port = 0;
-                    splitAlsa(src, client, port);
-                    snd_seq_disconnect_from(s.seq, it->second.alsaPort, client, port);
-                }
-                snd_seq_delete_simple_port(s.seq, it->second.alsaPort);
-            }
+            for (auto& [source, connection] : it->second.connections)
+                closing.push_back(std::move(connection));
             s.ports.erase(it);
         }
-        if (s.ports.empty() && s.inputThread.joinable() && s.inputThread.get_id() != std::this_thread::get_id())
-            ending = std::move(s.inputThread);
     }
     id_ = -1;
-    if (ending.joinable())
-        ending.join();  // it sees no ports and ends within one poll period
+    destroy(std::move(closing));
 }
 
 std::vector<SentMessage> recordedMessages()
 {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.sent;
+    return std::vector<SentMessage>(s.sent.begin(), s.sent.end());
 }
 
 void clearRecordedMessages()
@@ -475,7 +680,18 @@ bool injectInput(int sourceIndex, const std::uint8_t* bytes, std::size_t length,
 {
     if (!isVirtual() || sourceIndex < 0 || sourceIndex >= kVirtualSources)
         return false;
-    dispatch(kVirtualSource + 1 + static_cast<Endpoint>(sourceIndex), -1, hostNanos, bytes, length);
+    const Endpoint source = kVirtualSource + 1 + static_cast<Endpoint>(sourceIndex);
+    State& s = state();
+    std::lock_guard<std::recursive_mutex> running(s.dispatch);
+    std::vector<std::shared_ptr<PacketHandler>> handlers;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (auto& [id, entry] : s.ports)
+            if (entry.connections.count(source))
+                handlers.push_back(entry.handler);
+    }
+    for (auto& h : handlers)
+        deliver(h, hostNanos, bytes, length);
     return true;
 }
 

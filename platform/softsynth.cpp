@@ -29,19 +29,22 @@ bool fileExists(const std::string& path)
 }
 
 // The process-wide synthesiser with its SoundFont; made on the first open
-// and never destroyed (the output may still be rendering at exit).
+// and never destroyed (the output may still be rendering at exit). A
+// SoundFont that could not be loaded is tried again at the next open.
 struct Engine
 {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
-    int status = status::kOk;
+    int status = status::kOk;  // of making the synthesiser
+    bool fontLoaded = false;
 };
 
 Engine& engine()
 {
     static Engine* e = [] {
         auto* en = new Engine;
-        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        // Failures are reported through the status and lastErrorText.
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
         en->settings = new_fluid_settings();
         if (!en->settings) {
@@ -52,16 +55,31 @@ Engine& engine()
         fluid_settings_setnum(en->settings, "synth.gain", kGain);
         fluid_settings_setint(en->settings, "synth.threadsafe-api", 1);
         en->synth = new_fluid_synth(en->settings);
-        if (!en->synth) {
+        if (!en->synth)
             en->status = status::kUnitFailedInitialization;
-            return en;
-        }
-        const std::string font = SoftSynth::soundFontPath();
-        if (!fileExists(font) || fluid_synth_sfload(en->synth, font.c_str(), 1) == FLUID_FAILED)
-            en->status = status::kUnitInvalidFile;
         return en;
     }();
     return *e;
+}
+
+// Loads the SoundFont unless one is loaded. Status 0 or
+// status::kUnitInvalidFile, with the reason in `error`.
+int loadFont(Engine& e, std::string& error)
+{
+    if (e.fontLoaded)
+        return status::kOk;
+    const std::string font = SoftSynth::soundFontPath();
+    if (!fileExists(font)) {
+        error = "SoundFont not found: " + font
+                + " (the Debian packages fluid-soundfont-gm and timgm6mb-soundfont provide one)";
+        return status::kUnitInvalidFile;
+    }
+    if (fluid_synth_sfload(e.synth, font.c_str(), 1) == FLUID_FAILED) {
+        error = "SoundFont could not be loaded: " + font;
+        return status::kUnitInvalidFile;
+    }
+    e.fontLoaded = true;
+    return status::kOk;
 }
 
 }  // namespace
@@ -99,6 +117,7 @@ public:
     std::atomic<fluid_synth_t*> synth{nullptr};
     AudioOutputUnit unit;
     std::mutex mutex;  // open, close and reset against each other
+    std::string errorText;  // of the last open; under mutex
     float envelope = 0;  // audio thread (and powerOn while stopped)
     const float releaseFactor = static_cast<float>(std::exp(-1.0 / (kReleaseSeconds * kSampleRate)));
 };
@@ -128,15 +147,23 @@ int SoftSynth::open(AudioDeviceID device)
 {
     close();
     std::lock_guard<std::mutex> lock(d->mutex);
+    d->errorText.clear();
     Engine& e = engine();
-    if (e.status != status::kOk)
+    if (e.status != status::kOk) {
+        d->errorText = "The synthesiser could not be started";
         return e.status;
+    }
+    if (const int s = loadFont(e, d->errorText))
+        return s;
     d->synth = e.synth;
     d->powerOn();
     const int s = d->unit.open(device, StreamFormat{kSampleRate, 2, 32, true},
                                [p = d.get()](void* buffer, std::uint32_t frames) { return p->render(buffer, frames); });
     if (s != status::kOk) {
         d->synth = nullptr;
+        AudioDeviceID any = 0;
+        if (s == status::kBadDevice && defaultOutputDevice(any) != status::kOk)
+            d->errorText = "No audio output device";
         return s;
     }
     const int started = d->unit.start();
@@ -155,6 +182,12 @@ void SoftSynth::close()
     if (fluid_synth_t* synth = d->synth.load())
         fluid_synth_system_reset(synth);
     d->synth = nullptr;
+}
+
+std::string SoftSynth::lastErrorText() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->errorText;
 }
 
 bool SoftSynth::isOpen() const

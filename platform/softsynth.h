@@ -5,7 +5,9 @@
 // The SoundFont is the file named by RUVO_SOUNDFONT, else
 // /usr/share/sounds/sf2/FluidR3_GM.sf2, else .../TimGM6mb.sf2, else
 // .../default-GM.sf2. It is loaded on the first open and kept for the life of
-// the process; close, open and reset never load it again.
+// the process; close, open and reset never load it again. A SoundFont that
+// could not be loaded (missing, or not a SoundFont) is tried again at the
+// next open.
 //
 // The program has one synthesiser (the MIDI output's device 0); make one
 // SoftSynth. Its methods are called from any thread (the main thread and the
@@ -39,10 +41,16 @@ public:
     // its power-on state (all notes off, controllers and programs reset),
     // then opens and starts an output unit on `device` (0 = the system's
     // default output). An open synthesiser is closed first. Status 0;
-    // status::kUnitInvalidFile when no SoundFont can be loaded;
+    // status::kUnitInvalidFile when no SoundFont can be loaded ("SoundFont
+    // not found: PATH ..." naming the packages that provide one, or
+    // "SoundFont could not be loaded: PATH", in lastErrorText);
     // status::kUnitFailedInitialization when FluidSynth cannot be made; the
-    // output unit's status when the device cannot be opened or started.
+    // output unit's status when the device cannot be opened or started
+    // (status::kBadDevice and "No audio output device" when there is none).
     int open(AudioDeviceID device);
+    // What went wrong in the last open, in words; "" after a successful one
+    // or when there is nothing more to say than the status.
+    std::string lastErrorText() const;
     // Stops and closes the output; the synthesiser and its SoundFont stay.
     void close();
     bool isOpen() const;

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors ruvo_bench_live
+cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors \
+  ruvo_bench_live bench_device_scans
 
 inputs=build/bench/inputs
 [[ -f $inputs/poly300.mp3 ]] || bench/make_transcribe_inputs.sh "$inputs" >/dev/null
@@ -29,3 +30,5 @@ echo "== live detectors"
 "${one[@]}" build/bin/bench_live_detectors
 echo "== live chain in real time (capture, detector, recorder, outputs), share of one core"
 "${one[@]}" build/bench/ruvo_bench_live 20 || true
+echo "== device scans and ALSA PCM opens per user action (six ALSA null devices)"
+build/bin/bench_device_scans

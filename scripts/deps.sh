@@ -10,10 +10,13 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite libqt5help5
   libtinyxml-dev libasound2-dev libsndfile1-dev libsamplerate0-dev libsoxr-dev
   libfluidsynth-dev libfftw3-dev juce-modules-source zlib1g-dev
+  librtmidi-dev libjack-jackd2-dev
   # run
   timgm6mb-soundfont fluid-soundfont-gm rubberband-cli xdg-utils
   # tests, fixtures and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
+  # a JACK server with its dummy backend: real MIDI and audio without a sound card
+  jackd2
 )
 
 missing=()

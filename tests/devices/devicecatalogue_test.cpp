@@ -136,13 +136,19 @@ TEST_F(CatalogueRules, InitializeKeepsAValidPreferredName)
     ad::initialize();
     EXPECT_EQ(ad::getPreferredInputDevice(), "Mic");
 
-    // Lookups never change it, even when the device is gone...
+    // Lookups never change it, even when the device is gone (as seen by
+    // the next scan, here the one of a device list shown)...
     machine = {{"Alpha", {"Line"}, {"Out"}, 0, 0}};
+    EXPECT_EQ(ad::getInputDevices(), (std::vector<std::string>{"Line"}));
     EXPECT_EQ(ad::getInputByName("Mic"), ad::InvalidDevice);
     EXPECT_EQ(ad::getPreferredInputDevice(), "Mic");
     // ...but the next initialize adopts the default.
     ad::initialize();
     EXPECT_EQ(ad::getPreferredInputDevice(), "Line");
+    // A name the catalogue lacks makes it look again: a device plugged in
+    // since is found.
+    machine = {{"Alpha", {"Line", "USB"}, {"Out"}, 0, 0}};
+    EXPECT_EQ(ad::getInputByName("USB"), "USB");
 
     // No devices at all: everything stays "Invalid Device".
     machine.clear();

@@ -57,7 +57,8 @@ TEST(AlsaSmoke, NullDeviceIsListedAndPlays)
 
     juce::OwnedArray<juce::AudioIODeviceType> types;
     pal::createAudioDeviceTypes(types);
-    ASSERT_EQ(types.size(), 1);
+    ASSERT_GE(types.size(), 1);
+    ASSERT_EQ(types[0]->getTypeName(), "ALSA");
     types[0]->scanForDevices();
     std::unique_ptr<juce::AudioIODevice> device(
         types[0]->createDevice(juce::String(nullDevice->name), {}));

@@ -49,16 +49,18 @@ TEST(AudioHardware, VirtualBackendListsTwoDevicesWithStableIds)
     EXPECT_EQ(pal::findAudioDevice(pal::kNoAudioDevice, found), pal::status::kBadDevice);
 }
 
-// Without RUVO_AUDIO_BACKEND=virtual the list holds JUCE's ALSA type; on a
-// machine without a sound card it may list nothing, but it never fails, and
-// a default output, when there is one, is in the list.
-TEST(AudioHardware, OtherwiseTheListIsAlsa)
+// Without RUVO_AUDIO_BACKEND=virtual the list holds JUCE's ALSA type, then
+// its JACK type; on a machine without a sound card or JACK server it may
+// list nothing, but it never fails, and a default output, when there is one,
+// is in the list.
+TEST(AudioHardware, OtherwiseTheListIsAlsaThenJack)
 {
     ScopedEnv backend("RUVO_AUDIO_BACKEND", nullptr);
     juce::OwnedArray<juce::AudioIODeviceType> types;
     pal::createAudioDeviceTypes(types);
-    ASSERT_EQ(types.size(), 1);
+    ASSERT_EQ(types.size(), 2);
     EXPECT_EQ(types[0]->getTypeName(), "ALSA");
+    EXPECT_EQ(types[1]->getTypeName(), "JACK");
 
     std::vector<pal::AudioDeviceInfo> devices;
     EXPECT_EQ(pal::audioDevices(devices), pal::status::kOk);

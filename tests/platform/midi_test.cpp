@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 using namespace ruvo::test;
@@ -89,4 +90,52 @@ TEST(PalMidi, InjectedInputReachesConnectedPortsOnly)
     EXPECT_EQ(got[0], (std::vector<std::uint8_t>{0x90, 64, 1}));
     EXPECT_EQ(times[0], 78u);
     port.close();
+}
+
+// A long run keeps only the latest sends, in order.
+TEST(PalMidi, RecordedSendsKeepABoundedWindow)
+{
+    midi::clearRecordedMessages();
+    const midi::Endpoint out = midi::destination(0);
+    const std::size_t extra = 1000;
+    for (std::size_t i = 0; i < midi::kRecordedMessagesKept + extra; ++i) {
+        const std::uint8_t bytes[3] = {0x90, static_cast<std::uint8_t>(i & 0x7F), static_cast<std::uint8_t>((i >> 7) & 0x7F)};
+        ASSERT_EQ(midi::send(out, bytes, 3), 0);
+    }
+    const auto sent = midi::recordedMessages();
+    ASSERT_EQ(sent.size(), midi::kRecordedMessagesKept);
+    EXPECT_EQ(sent.front().bytes, (std::vector<std::uint8_t>{0x90, extra & 0x7F, (extra >> 7) & 0x7F}));
+    const std::size_t last = midi::kRecordedMessagesKept + extra - 1;
+    EXPECT_EQ(sent.back().bytes, (std::vector<std::uint8_t>{0x90, last & 0x7F, (last >> 7) & 0x7F}));
+    midi::clearRecordedMessages();
+}
+
+// Chosen automatically on a machine with neither a sequencer nor a JACK
+// server, there is no backend: no destinations, no sources, and sends and
+// connections fail instead of going nowhere. The virtual backend is only
+// ever chosen by name.
+TEST(PalMidi, NoPhantomPortsWithoutASequencerOrServer)
+{
+    if (access("/dev/snd/seq", F_OK) == 0)
+        GTEST_SKIP() << "this machine has an ALSA sequencer";
+    ScopedEnv backend("RUVO_MIDI_BACKEND", nullptr);
+    ScopedEnv server("JACK_DEFAULT_SERVER", ("ruvo-none-" + std::to_string(getpid())).c_str());
+    ScopedEnv noStart("JACK_NO_START_SERVER", "1");
+    midi::clearRecordedMessages();
+    ASSERT_EQ(midi::selectBackend(midi::Backend::Automatic), 0);
+    EXPECT_EQ(midi::backend(), midi::Backend::None);
+    EXPECT_EQ(midi::backendName(), "");
+    EXPECT_EQ(midi::destinationCount(), 0);
+    EXPECT_EQ(midi::sourceCount(), 0);
+    EXPECT_EQ(midi::destination(0), 0u);
+    EXPECT_EQ(midi::ensureClient(), pal::status::kMIDIServerStartErr);
+    const std::uint8_t note[3] = {0x90, 60, 100};
+    EXPECT_EQ(midi::send(0x20001, note, 3), pal::status::kMIDIUnknownEndpoint);
+    midi::InputPort port;
+    EXPECT_EQ(port.open([](std::uint64_t, const std::uint8_t*, std::size_t) {}), pal::status::kMIDIInvalidPort);
+    EXPECT_TRUE(midi::recordedMessages().empty());
+    EXPECT_EQ(midi::selectBackend(midi::Backend::Jack), pal::status::kMIDIServerStartErr);
+
+    ASSERT_EQ(midi::selectBackend(midi::Backend::Virtual), 0);
+    EXPECT_EQ(midi::destinationCount(), 2);
 }

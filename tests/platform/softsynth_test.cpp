@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <unistd.h>
 
 using namespace ruvo::test;
 
@@ -117,10 +118,50 @@ TEST(SoftSynth, LimiterHoldsLoudChordsUnderTheCeilingAndResetSilences)
     EXPECT_LT(rms(out, end - 4410, end), 0.0005) << "reset ends every note";
 }
 
-TEST(SoftSynth, MissingSoundFontPathIsReportedByName)
+// A missing SoundFont, then a file that is no SoundFont, each say what is
+// wrong; once a real one is in place the next open loads it (no restart).
+TEST(SoftSynth, SoundFontFailuresAreNamedAndTriedAgainAtTheNextOpen)
 {
-    ScopedEnv font("RUVO_SOUNDFONT", "/nonexistent/x.sf2");
-    EXPECT_EQ(pal::SoftSynth::soundFontPath(), "/nonexistent/x.sf2");
+    const std::string font = scratchDir("synth-font") + "later.sf2";
+    ScopedEnv path("RUVO_SOUNDFONT", font.c_str());
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
+    EXPECT_EQ(pal::SoftSynth::soundFontPath(), font);
+    pal::SoftSynth synth;
+    const int first = synth.open(0);
+    if (first == pal::status::kOk)
+        GTEST_SKIP() << "a SoundFont was loaded earlier in this process; run this test on its own";
+    EXPECT_EQ(first, pal::status::kUnitInvalidFile);
+    EXPECT_EQ(synth.lastErrorText().rfind("SoundFont not found: " + font, 0), 0u) << synth.lastErrorText();
+    EXPECT_NE(synth.lastErrorText().find("fluid-soundfont-gm"), std::string::npos);
+    EXPECT_FALSE(synth.isOpen());
+    EXPECT_EQ(synth.shortMessage(0x90, 60, 100), pal::status::kUnitCannotDoInCurrentContext);
+
+    writeFile(font, "RIFF, but not a SoundFont");
+    EXPECT_EQ(synth.open(0), pal::status::kUnitInvalidFile);
+    EXPECT_EQ(synth.lastErrorText(), "SoundFont could not be loaded: " + font);
+
+    writeFile(font, std::string(readFile("/usr/share/sounds/sf2/TimGM6mb.sf2").data(),
+                                readFile("/usr/share/sounds/sf2/TimGM6mb.sf2").size()));
+    EXPECT_EQ(synth.open(0), pal::status::kOk);
+    EXPECT_EQ(synth.lastErrorText(), "");
+    EXPECT_TRUE(synth.isOpen());
+    synth.close();
+
     ScopedEnv none("RUVO_SOUNDFONT", nullptr);
     EXPECT_EQ(pal::SoftSynth::soundFontPath().rfind("/usr/share/sounds/sf2/", 0), 0u);
+}
+
+// With no audio output at all, the synthesiser says so.
+TEST(SoftSynth, NoOutputDeviceIsNamed)
+{
+    const std::string dir = scratchDir("synth-no-output");
+    writeFile(dir + "asound.conf", "\n");
+    ScopedEnv config("ALSA_CONFIG_PATH", (dir + "asound.conf").c_str());
+    ScopedEnv backend("RUVO_AUDIO_BACKEND", nullptr);
+    ScopedEnv server("JACK_DEFAULT_SERVER", ("ruvo-none-" + std::to_string(getpid())).c_str());
+    ScopedEnv noStart("JACK_NO_START_SERVER", "1");
+    pal::rescanAudioDevices();
+    pal::SoftSynth synth;
+    EXPECT_EQ(synth.open(0), pal::status::kBadDevice);
+    EXPECT_EQ(synth.lastErrorText(), "No audio output device");
 }

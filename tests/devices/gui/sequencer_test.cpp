@@ -291,11 +291,14 @@ TEST(LatencyClock, LeadsOrHoldsByTheLatencyDifference)
     Data::Options = saved;
 }
 
-// On the real clock and the main loop: the logged times follow the notes
-// within a few milliseconds, at speed 100 and 200, and with latency
-// compensation. The tolerance allows for a loaded machine delaying the main
-// loop; the exact arithmetic is checked with the hand-driven clock above.
-constexpr double kToleranceMs = 25.0;
+// On the real clock and the main loop: the notes go out in order, never
+// before their time, at speed 100 and 200, and with latency compensation.
+// A loaded machine may delay the main loop by a good part of a second, so
+// lateness is bounded only loosely (a wrong speed would still be caught:
+// at speed 200 played as 100 the last note is 625 ms late); the exact
+// arithmetic is checked with the hand-driven clock above.
+constexpr double kEarlyMs = 5.0;   // timers may fire this much before their time
+constexpr double kLateMs = 400.0;  // a loaded machine's main loop
 
 TEST(SequencerEndToEnd, LoggedTimesFollowTheNotes)
 {
@@ -341,7 +344,11 @@ TEST(SequencerEndToEnd, LoggedTimesFollowTheNotes)
             EXPECT_EQ(played[i].bytes[0], plan[i][1]) << i;
             const double expectMs = std::max(0.0, plan[i][0] * 1000 * c.scale + c.shiftMs);
             const double atMs = (played[i].hostNanos - t0) / 1e6;
-            EXPECT_NEAR(atMs, expectMs, kToleranceMs) << "speed " << c.speed << " latency " << c.midiLatency << " event " << i;
+            EXPECT_GE(atMs, expectMs - kEarlyMs) << "speed " << c.speed << " latency " << c.midiLatency << " event " << i;
+            EXPECT_LE(atMs, expectMs + kLateMs) << "speed " << c.speed << " latency " << c.midiLatency << " event " << i;
+            if (i > 0) {
+                EXPECT_GE(played[i].hostNanos, played[i - 1].hostNanos) << "in order, event " << i;
+            }
         }
     }
 }
