@@ -41,9 +41,9 @@ public:
     virtual QMenuBar* appMenu() = 0;
     // The window-list menu among those menus, or null.
     virtual QMenu* windowListMenu() = 0;
-    // Fills the window-list menu; run when a window's copy of it is about to
-    // show.
-    virtual void onChildWindowListShow() = 0;
+    // A document window's copy of the window-list menu is about to show:
+    // the main window refreshes its list and fills `copy` with its entries.
+    virtual void onChildWindowListShow(QMenu* copy) = 0;
     // Adds the path to the recent-files list.
     virtual void AddToMRUList(const hfilename& path) = 0;
     // The main window as an object: the second event filter of every

@@ -37,4 +37,9 @@ public:
     // next ")", separated by one space, + ")". A pattern in two filters is
     // listed twice; a filter without both brackets adds nothing.
     static QString ExtractExtensions(const QStringList& filters);
+    // Whether a new audio window may open now: only one is open at a time,
+    // so an open one is asked to close (after the question "Only one Audio
+    // file may be opened at a time..." when the options ask for it). Defined
+    // by the application shell (app/), which owns the windows.
+    static bool canReopenWave();
 };
