@@ -395,14 +395,13 @@ void TMainWindow::onWindowListShow()
             action->setText(window->windowTitle());
 }
 
-void TMainWindow::onChildWindowListShow()
+void TMainWindow::onChildWindowListShow(QMenu* copy)
 {
     onWindowListShow();
-    QMenu* menu = qobject_cast<QMenu*>(sender());
-    if (!menu)
+    if (!copy)
         return;
-    menu->clear();
-    menu->addActions(ui->MenuWindows->actions());
+    copy->clear();
+    copy->addActions(ui->MenuWindows->actions());
 }
 
 void TMainWindow::onWindowListSelect(QAction* action)

@@ -102,8 +102,11 @@ public:
     // presses on widgets are looked at; only those two keys are consumed.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // A document window's copy of the Window menu is about to open: it gets
+    // the main window's entries (the same actions), with fresh titles.
+    void onChildWindowListShow(QMenu* copy) override;
+
 public slots:
-    void onChildWindowListShow() override;
     // Turns the notes of the last live recognition take into a MIDI
     // document titled "RealTime" and opens its window.
     void createWindowFromRealtime();
