@@ -196,6 +196,8 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::Main
 
 TMainWindow::~TMainWindow()
 {
+    if (MainWindow == this)
+        MainWindow = nullptr;
     delete mOpenDialog;
     delete ui;
     delete RUVOState;
