@@ -15,13 +15,13 @@ extern const char* const ProductFolder;     // the program's folder below the pr
 
 }  // namespace Version
 
-// Addresses of the maker's web pages that the program's commands open.
+// Addresses on the maker's web site (UTF-8).
 namespace Links {
 
-extern const char* const Company;  // home page
-extern const char* const FAQ;
-extern const char* const Forum;
-extern const char* const News;     // the RSS news feed
-extern const char* const Samples;  // example recordings
+extern const char* const Company;  // the home page
+extern const char* const FAQ;      // frequently asked questions
+extern const char* const Forum;    // the user forum
+extern const char* const News;     // the news feed (RSS) of this program
+extern const char* const Samples;  // recognition samples
 
 }  // namespace Links
