@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
   # a JACK server with its dummy backend: real MIDI and audio without a sound card
   jackd2
+  # drawings: resources/images/make.sh renders the SVG sources into PNGs
+  librsvg2-bin
 )
 
 missing=()
