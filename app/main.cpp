@@ -44,7 +44,10 @@ bool transcribe(const std::string& path)
 {
     hwav wave(22050);
     if (const int result = wave.readWave(path); result != 0) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), loadErrorText(result));
+        // The program's message, then the cause when the reader knows it.
+        const std::string& cause = wave.loadErrorCause();
+        std::fprintf(stderr, "%s: %s%s%s\n", path.c_str(), loadErrorText(result), cause.empty() ? "" : ": ",
+                     cause.c_str());
         return false;
     }
     wave.setSelection(0, -1);

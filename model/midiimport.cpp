@@ -128,7 +128,10 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
             }
             break;
         case 0x59:
-            if (!haveKeySignature && ev.length == 2) {
+            // A key beyond seven sharps or flats is damage, not a key: it
+            // is not taken (the document could not be saved and read back).
+            if (!haveKeySignature && ev.length == 2 && static_cast<signed char>(ev.data[0]) >= -7
+                && static_cast<signed char>(ev.data[0]) <= 7) {
                 haveKeySignature = true;
                 doc.key = static_cast<signed char>(ev.data[0]);
                 doc.minor = ev.data[1] != 0;
@@ -187,7 +190,7 @@ RESULT import(TNotes& notes, TMidiParser& parser)
         const RESULT r = importInto(doc, parser);
         if (r != RESULT_OK)
             return r;
-        notes = doc;
+        notes.TakeContentsOf(doc);
         return RESULT_OK;
     } catch (const std::bad_alloc&) {
         return RESULT_OUT_OF_MEMORY;
