@@ -167,7 +167,7 @@ void HSpectralMatrix::fromXMLNode(const TiXmlElement& element)
     if (cost > static_cast<__int128>(kUnbackedBytes) + 2 * static_cast<__int128>(stored))
         throwDataError();
 
-    frames.assign(frameCount, HSpectralBar(binsPerFrame));
+    frames.assign(frameCount, HSpectralBar(frameCount > 0 ? binsPerFrame : 0));
     const TiXmlElement* bar = bars->FirstChildElement("Bar");
     for (int f = 0; f < frameCount && bar; ++f, bar = bar->NextSiblingElement("Bar")) {
         const std::string* content = bar->Attribute(std::string("Content"));

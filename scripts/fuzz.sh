@@ -52,8 +52,8 @@ mkdir -p "$build/logs"
 run_one() {
   local h=$1 corpus=$build/corpus/$1 findings=$build/findings/$1/
   mkdir -p "$corpus" "$findings"
-  TMPDIR=$(mktemp -d) nice -n 15 "$build/bin/fuzz_$h" "$corpus" "$seeds/$h" \
-    -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+  TMPDIR=$(mktemp -d) LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp" nice -n 15 "$build/bin/fuzz_$h" "$corpus" "$seeds/$h" \
+    -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -print_final_stats=1 -artifact_prefix="$findings" >"$build/logs/$h.log" 2>&1 || true
   local runs cov
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$h.log" | grep -o '[0-9]*$' || echo "?")

@@ -5,6 +5,7 @@
 #include "foundation/binarystream.h"
 #include "model/bars.h"
 #include "model/hwav.h"
+#include "model/wavereader.h"
 #include "model/midireader.h"
 #include "model/midiwriter.h"
 #include "model/notes.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -410,4 +412,29 @@ TEST(DamagedInput, LoadFailuresKeepTheirCause)
         EXPECT_EQ(wave.readWave(dir + c.name), 1) << c.name;
         EXPECT_EQ(wave.loadErrorCause(), c.cause);
     }
+}
+
+// A 64-bit floating-point WAV opens at its own rate and channels with
+// 32-bit integer samples (the widest the client side takes), so that the
+// player can play it.
+TEST(DamagedInput, SixtyFourBitFloatOpensAtThirtyTwoBits)
+{
+    if (std::system("command -v sox >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "sox is not installed";
+    const std::string dir = ruvo::test::scratchDir("damaged-f64");
+    const std::string path = dir + "f64.wav";
+    ASSERT_EQ(std::system(("sox -n -r 22050 -c 2 -e floating-point -b 64 '" + path + "' synth 0.1 sine 441 vol 0.5")
+                              .c_str()),
+              0);
+    TWaveReader reader;
+    ASSERT_TRUE(reader.Open(path)) << reader.errorText;
+    EXPECT_EQ(reader.fileBits, 64);
+    EXPECT_EQ(reader.clientBits, 32);
+    EXPECT_EQ(reader.clientBytesPerFrame, 8);
+    std::vector<std::int32_t> frames(2 * 100);
+    ASSERT_EQ(reader.ReadSamples(frames.data(), 100), 100u);
+    double peak = 0;
+    for (int f = 0; f < 100; ++f)  // two periods
+        peak = std::max(peak, std::abs(frames[static_cast<size_t>(2 * f)] / 2147483648.0));
+    EXPECT_NEAR(peak, 0.5, 0.01);
 }
