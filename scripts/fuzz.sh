@@ -4,7 +4,8 @@
 # tests/data/, tests/fuzz/seeds/ and small sox-made audio files, and runs
 # each harness for SECONDS (default 600), two at a time, at low priority.
 # Per harness it prints the executions and the coverage reached; inputs that
-# break a rule land in build-fuzz/findings/<harness>/ (copy them into
+# break a rule land in build-fuzz/findings/<harness>/ (slow-unit-* files there
+# only note inputs slower than 10 s, usually on a busy machine) (copy them into
 # tests/data/fuzz-regressions/<harness>/ once mended: test_fuzz runs them).
 #   scripts/fuzz.sh [SECONDS] [HARNESS...]     harnesses: midi audio xml records
 set -euo pipefail
@@ -59,7 +60,7 @@ run_one() {
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$h.log" | grep -o '[0-9]*$' || echo "?")
   cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$build/logs/$h.log" | tail -1 || echo "?")
   local found
-  found=$(find "$findings" -type f | wc -l)
+  found=$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)
   echo "$h: executions=$runs $cov findings=$found (log $build/logs/$h.log)"
 }
 

@@ -28,6 +28,11 @@ int midiReader(const std::uint8_t* data, std::size_t size)
         }
     }
 
+    // Writing a grid of hours of bars costs seconds under the sanitizers;
+    // the write is fuzzed on documents of up to an hour (longer ones, up to
+    // the 24-hour limit, are covered by the model tests).
+    if (doc.GetEndTime() > 3600LL * 22050)
+        return 0;
     Stream::TMemoryOut out;
     try {
         Notes::transmid(doc, out);
