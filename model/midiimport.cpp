@@ -21,6 +21,11 @@ constexpr std::uint64_t kSampleRate = 22050;
 // division and a huge last tick would otherwise ask for billions of bars.
 constexpr std::uint64_t kMaxGridBeats = kMaxFileMillisecs / 1000 * kSampleRate / 735;
 
+// The writer refuses what the reader would refuse: one length, one grid.
+static_assert(std::uint64_t(TBars::getMaximalMIDILength()) == kMaxFileMillisecs / 1000 * kSampleRate,
+              "the writer's longest file is the reader's");
+static_assert(TBars::getMaximalMIDIBeats() == kMaxGridBeats, "the writer's largest grid is the reader's");
+
 struct OpenNote
 {
     long long begin;  // samples
