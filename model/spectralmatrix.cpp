@@ -14,7 +14,7 @@ namespace {
 // damaged file from asking for an enormous allocation.
 constexpr long long kMaxStoredValues = 1LL << 30;
 // What empty (short or missing) frames may cost beyond the data stored.
-constexpr long long kUnbackedBytes = 32LL << 20;
+constexpr long long kUnbackedBytes = 1LL << 20;
 
 [[noreturn]] void throwDataError()
 {

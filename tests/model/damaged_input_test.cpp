@@ -347,6 +347,9 @@ TEST(DamagedInput, SizesBeyondTheDataAreRefused)
         // 2^30 values in one frame without data
         "<hfguess Version=\"2\" StartNote=\"0\" NoteCount=\"32768\" BarLength=\"1\" BarCount=\"1\" "
         "Resolution=\"32768\"><Bars><Bar/></Bars></hfguess>",
+        // five frames of 3 million bins (30 MB) behind one empty frame
+        "<hfguess Version=\"2\" StartNote=\"0\" NoteCount=\"91\" BarLength=\"1\" BarCount=\"5\" "
+        "Resolution=\"32768\"><Bars><Bar/></Bars></hfguess>",
         // 2^24 frames of 64 bins (2 GB) behind two frames of data
         "<hfguess Version=\"2\" StartNote=\"0\" NoteCount=\"32\" BarLength=\"1\" BarCount=\"16777216\" "
         "Resolution=\"2\"><Bars><Bar Content=\"AQA=\"/><Bar/></Bars></hfguess>",
