@@ -15,6 +15,7 @@ shift || true
 harnesses=("$@")
 [[ ${#harnesses[@]} -gt 0 ]] || harnesses=(midi audio xml records)
 
+scripts/deps.sh --fuzz
 build=build-fuzz
 export CCACHE_DIR=${CCACHE_DIR:-/work/.ccache}
 launcher=()
