@@ -4,12 +4,19 @@
 // unless --method says otherwise), writes the notes as a Standard MIDI File
 // and prints one line of figures:
 //   audio_s=<selection seconds> wall_s=<seconds> realtime_x=<audio_s/wall_s>
-//   notes=<count> peak_rss_mb=<MB>
-// wall_s covers loading (decoding and rate conversion included), recognition
-// and writing.
+//   cpu_s=<seconds> notes=<count> peak_rss_mb=<MB> start_rss_mb=<MB>
+//   peak_mb_per_audio_hour=<MB> startup_cpu_ms=<ms>
+// wall_s and cpu_s cover loading (decoding and rate conversion included),
+// recognition and writing. startup_cpu_ms is the CPU time the process used
+// before main (loading, static initialisation of every library linked);
+// peak_mb_per_audio_hour is the peak memory above the start-up memory,
+// scaled to an hour of audio.
 //
 //   ruvo_bench_transcribe [--method N] [--begin SECONDS] [--end SECONDS] --out OUT.mid IN
+//
+// The selection is clamped to the file; the output must not be the input.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,10 +51,40 @@ double peakRssMb()
     return u.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
 
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Whether two paths name one file: the same text, or (when both exist) the
+// same file through links or other spellings.
+bool sameFile(const std::string& a, const std::string& b)
+{
+    if (a == b)
+        return true;
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev
+           && sa.st_ino == sb.st_ino;
+}
+
+// A time in seconds as a frame at 22050 Hz within [0, length]; anything that
+// is no number counts as 0.
+int clampedFrame(double seconds, int length)
+{
+    const double frame = seconds * 22050.0;
+    if (!(frame > 0))
+        return 0;
+    return frame >= length ? length : static_cast<int>(frame);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const double startupCpu = cpuSeconds();
+    const double startRss = peakRssMb();
     int method = -1;
     double beginSeconds = -1, endSeconds = -1;
     std::string out, in;
@@ -68,19 +105,24 @@ int main(int argc, char** argv)
             return usage();
     }
     if (in.empty() || out.empty()) return usage();
+    if (sameFile(in, out)) {
+        std::fprintf(stderr, "ruvo_bench_transcribe: the output would overwrite the input %s\n", in.c_str());
+        return 2;
+    }
 
     try {
         halgdat params;
         if (method >= 0) params.Pitch_Method = method;
 
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = cpuSeconds();
         hwav wave(22050);
         if (const int rc = wave.readWave(in); rc != 0) {
             std::fprintf(stderr, "ruvo_bench_transcribe: cannot read %s (%d)\n", in.c_str(), rc);
             return 1;
         }
-        const int begin = beginSeconds >= 0 ? static_cast<int>(beginSeconds * 22050) : 0;
-        const int end = endSeconds >= 0 ? std::min(static_cast<int>(endSeconds * 22050), wave.length) : -1;
+        const int begin = beginSeconds >= 0 ? clampedFrame(beginSeconds, wave.length) : 0;
+        const int end = endSeconds >= 0 ? clampedFrame(endSeconds, wave.length) : wave.length;
         wave.setSelection(begin, end);
 
         std::shared_ptr<TNotes> notes;
@@ -96,9 +138,13 @@ int main(int argc, char** argv)
             return 1;
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double cpu = cpuSeconds() - cpu0;
         const double audio = (wave.selectionEnd - wave.selectionBegin) / 22050.0;
-        std::printf("audio_s=%.3f wall_s=%.4f realtime_x=%.1f notes=%zu peak_rss_mb=%.1f\n", audio, wall,
-                    audio / wall, count, peakRssMb());
+        const double peak = peakRssMb();
+        const double perHour = audio > 0 ? (peak - startRss) * 3600.0 / audio : 0.0;
+        std::printf("audio_s=%.3f wall_s=%.4f realtime_x=%.1f cpu_s=%.4f notes=%zu peak_rss_mb=%.1f "
+                    "start_rss_mb=%.1f peak_mb_per_audio_hour=%.0f startup_cpu_ms=%.1f\n",
+                    audio, wall, audio / wall, cpu, count, peak, startRss, perHour, startupCpu * 1000.0);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ruvo_bench_transcribe: %s\n", e.what());

@@ -117,6 +117,7 @@ bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned s
     std::lock_guard<std::mutex> lock(writeMutex_);
     writeFailed_ = false;
     writeError_.clear();
+    headerPatchedAt_ = 0;
     if (!writer_->Open(path, rate, channels, bits)) {
         const char* e = writer_->GetLastError();
         lastError_ = e ? e : "";
@@ -209,6 +210,12 @@ void TWaveFileRecorder::OnDataReceived(void* data, unsigned long bytes)
         const char* e = writer_->GetLastError();
         writeError_ = e ? e : szCantWriteFile;
         writeFailed_ = true;
+        return;
+    }
+    const std::uint64_t written = writer_->GetBytesWritten();
+    if (written - headerPatchedAt_ >= std::uint64_t(bytesPerSecond_) * kHeaderPatchSeconds) {
+        writer_->UpdateHeader();
+        headerPatchedAt_ = written;
     }
 }
 

@@ -88,6 +88,10 @@ public:
     LevelMeter* GetLevelMeter() const { return input_.GetLevelMeter(); }
     bool IsDeviceStarted() const { return input_.IsStarted(); }
 
+    // While recording, the file's header is brought up to date after every
+    // this many seconds of audio, so that a crash loses no more.
+    static constexpr unsigned kHeaderPatchSeconds = 2;
+
 private:
     // Switch off and the writer closed, under the write mutex. False when
     // the close reported a failure (its text in closeError_).
@@ -103,6 +107,7 @@ private:
     bool recording_ = false;
     bool writeFailed_ = false;
     std::string writeError_;
+    std::uint64_t headerPatchedAt_ = 0;  // bytes written when the sizes were last written
     unsigned bytesPerSecond_ = 1;
     unsigned bytesPerFrame_ = 1;
     std::mutex writeMutex_;

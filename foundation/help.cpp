@@ -1,5 +1,8 @@
 #include "foundation/help.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHelpContentWidget>
@@ -183,18 +186,57 @@ hfilename chooseCollection(const hfilename& helpFolder, const std::string& langu
     return hfile::exists(localised) ? localised : standard;
 }
 
+namespace {
+
+// A collection that registers no documentation (or cannot be read) shows
+// no help at all.
+bool collectionIsEmpty(const hfilename& collection)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(collection.str(), error) == 0 || error)
+        return true;
+    QHelpEngineCore engine(collection.toQString());
+    return !engine.setupData() || engine.registeredDocumentations().isEmpty();
+}
+
+bool isNewer(const hfilename& a, const hfilename& b)
+{
+    std::error_code errorA, errorB;
+    const auto timeA = std::filesystem::last_write_time(a.str(), errorA);
+    const auto timeB = std::filesystem::last_write_time(b.str(), errorB);
+    return !errorA && !errorB && timeA > timeB;
+}
+
+}  // namespace
+
 hfilename prepareUserCollection(const hfilename& shippedCollection)
 {
     const hfilename userFolder = SystemFolders::getSpecificSettingsFolder("Help");
     if (!hfile::dirExists(userFolder))
         hfile::makePath(userFolder);
     const hfilename userCopy = hfilename::fromDirAndName(userFolder, shippedCollection.getFullName());
-    if (!hfile::exists(userCopy)) {
+    // Nothing is ever made beside the program: without a shipped collection
+    // the copy stays as it is (help shows what it holds, or nothing).
+    if (!hfile::exists(shippedCollection))
+        return userCopy;
+    const bool rebuild = !hfile::exists(userCopy) || isNewer(shippedCollection, userCopy)
+                         || collectionIsEmpty(userCopy);
+    if (rebuild) {
         // The engine writes the copy and rewrites the paths of the compressed
         // help it registers, so that they still lead to the shipped files.
-        QHelpEngineCore shipped(shippedCollection.toQString());
-        shipped.setupData();
-        shipped.copyCollectionFile(userCopy.toQString());
+        // It is written aside and then takes the old copy's place.
+        const std::string fresh = userCopy.str() + ".new";
+        std::error_code ignored;
+        std::filesystem::remove(fresh, ignored);
+        bool copied = false;
+        {
+            QHelpEngineCore shipped(shippedCollection.toQString());
+            copied = shipped.setupData() && shipped.copyCollectionFile(QString::fromStdString(fresh));
+        }
+        if (copied)
+            std::filesystem::rename(fresh, userCopy.str(), ignored);
+        else
+            std::filesystem::remove(fresh, ignored);
     }
     return userCopy;
 }

@@ -111,8 +111,10 @@ THelpWindow* helpWindow();
 hfilename chooseCollection(const hfilename& helpFolder, const std::string& language);
 // The user's writable copy of a shipped collection: the same file name in
 // the "Help" folder of the program's settings folder (made when missing).
-// The copy is made from the shipped collection when it does not exist yet,
-// and never replaced afterwards.
+// The copy is (re)made from the shipped collection when it does not exist,
+// when the shipped one is newer, or when the copy registers no
+// documentation. A missing shipped collection is never created; the copy
+// then stays as it is.
 hfilename prepareUserCollection(const hfilename& shippedCollection);
 
 }  // namespace help

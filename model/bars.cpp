@@ -6,7 +6,15 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "foundation/translation.h"
 #include "model/xmlattr.h"
+
+namespace {
+
+// The most beats a bar can have: a MIDI time signature's numerator is a byte.
+constexpr long long kMaxBeatsPerBar = 255;
+
+}  // namespace
 
 // ---------------------------------------------------------------- TBar
 
@@ -323,6 +331,8 @@ void TBars::adjustBarsForMIDI()
 {
     if (empty())
         return;
+    if (getEndTime() > getMaximalMIDILength())
+        throw std::runtime_error(LLL("The MIDI file would be longer than 24 hours.", 0));
     const long long minValid = getMinimalValidBarLength();
     while (!empty() && begin()->end - begin()->begin < minValid)
         erase(begin());
@@ -339,9 +349,21 @@ void TBars::adjustBarsForMIDI()
 
     // Split overlong bars into pieces of the default length. Without a usable
     // default length (numerator 0, tempo 0 or below) nothing is split.
-    const long long L = getDefaultBarLength();
-    if (L <= 0)
+    // Pieces are never shorter than a valid bar of the metre (nor than the
+    // shortest bar a grid keeps): a very fast tempo must not cut a long bar
+    // into millions. A split that would still need more beats than a day of
+    // the shortest bars holds is refused before any piece is made.
+    const long long defaultLength = getDefaultBarLength();
+    if (defaultLength <= 0)
         return;
+    const long long L = std::max({defaultLength, minValid, getMinimalPossibleBarLength()});
+    unsigned long long pieces = 0;
+    for (const TBar& bar : *this)
+        pieces += bar.end - bar.begin > getMaximalValidBarLength()
+                      ? static_cast<unsigned long long>((bar.end - bar.begin) / L)
+                      : 1;
+    if (pieces * std::max(1u, metreNumerator) > getMaximalMIDIBeats())
+        throw std::runtime_error(LLL("The bar grid has too many bars for a MIDI file.", 0));
     for (auto it = begin(); it != end();) {
         const long long len = it->end - it->begin;
         if (len <= getMaximalValidBarLength()) {
@@ -408,8 +430,14 @@ void TBars::fromXMLNode(const TiXmlElement& parent)
     const int version = optionalInt(*element, "Version", 0);
     if (version >= 1) {
         tempo = static_cast<double>(requireInt64(*element, "Tempo"));
-        metreNumerator = static_cast<unsigned>(requireInt(*element, "MetreUp"));
-        metreDenominator = static_cast<unsigned>(requireInt(*element, "MetreDown"));
+        // Counts are stored unsigned: a negative one would be written back as
+        // a number no reader takes.
+        const int up = requireInt(*element, "MetreUp");
+        const int down = requireInt(*element, "MetreDown");
+        if (up < 0 || down < 0)
+            throwDataError();
+        metreNumerator = static_cast<unsigned>(up);
+        metreDenominator = static_cast<unsigned>(down);
         for (const TiXmlElement* node = element->FirstChildElement("Bar"); node;
              node = node->NextSiblingElement("Bar")) {
             TBar bar(requireInt64(*node, "Time"), requireInt64(*node, "End"));
@@ -423,12 +451,16 @@ void TBars::fromXMLNode(const TiXmlElement& parent)
         // of beats per bar.
         const TiXmlElement* node = element->FirstChildElement("Bar");
         if (node) {
-            const int beats = static_cast<int>(requireInt64(*node, "SubTicks"));
+            // Beats per bar: a count beyond what a time signature holds is
+            // damage, refused before any bar reserves room for its beats.
+            const long long beats = requireInt64(*node, "SubTicks");
+            if (beats < 0 || beats > kMaxBeatsPerBar)
+                throwDataError();
             long long previous = requireInt64(*node, "Time");
             for (node = node->NextSiblingElement("Bar"); node; node = node->NextSiblingElement("Bar")) {
                 const long long t = requireInt64(*node, "Time");
                 TBar bar(previous, t);
-                bar.createOffbeatsUniformly(beats);
+                bar.createOffbeatsUniformly(static_cast<int>(beats));
                 insert(std::move(bar));
                 previous = t;
             }

@@ -142,8 +142,16 @@ public:
     void makeConsistent();
     // Prepares the grid for the MIDI writer: starts it at 0, merges short
     // bars and splits bars longer than 220500 samples into default-length
-    // pieces.
+    // pieces (at least 735 samples each). Throws std::runtime_error, before
+    // changing anything, when the grid ends beyond getMaximalMIDILength, and
+    // before splitting when the pieces would hold more than
+    // getMaximalMIDIBeats beats.
     void adjustBarsForMIDI();
+    // The longest MIDI file the program writes and reads: 24 hours, in samples.
+    static constexpr long long getMaximalMIDILength() { return 24LL * 3600 * 22050; }
+    // The most beats a bar grid for a MIDI file may hold: a day of the
+    // shortest bars (735 samples).
+    static constexpr unsigned long long getMaximalMIDIBeats() { return 24ULL * 3600 * 22050 / 735; }
 
     void toXMLNode(TiXmlElement& element) const override;
     // Reads the first "Bars" child of `element` (the notes document's root).

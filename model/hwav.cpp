@@ -55,7 +55,9 @@ int hwav::readWave(const hfilename& path)
     const unsigned short channels = reader->fileChannels > 1 ? 2 : 1;
     const bool ok = reader->Open(static_cast<unsigned long>(sampleRate), channels, 16);
     const std::string error = reader->errorText;
+    mLoadErrorCause.clear();
     if (!ok) {
+        mLoadErrorCause = error;
         reader->CloseAll();
         if (error == wvr_szOpenFileFailed)
             return 1;

@@ -46,6 +46,10 @@ public:
     // error text). Never throws; a failure leaves the object unloaded.
     int readWave(const hfilename& path);
     void closeWave();
+    // The cause of the last failed readWave in a few words ("No such file",
+    // "Not an audio file", ...), to follow the message for its result; ""
+    // when unknown or after a successful load.
+    const std::string& loadErrorCause() const { return mLoadErrorCause; }
 
     // end -1 stands for the end of the file (replaced by the length once loaded).
     void setSelection(int begin, int end);
@@ -98,4 +102,6 @@ private:
     // frames not delivered are 0.
     void readIntoRing(int slot, int frame, int count);
     int sampleAtSlot(int slot) const;
+
+    std::string mLoadErrorCause;
 };

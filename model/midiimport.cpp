@@ -21,6 +21,11 @@ constexpr std::uint64_t kSampleRate = 22050;
 // division and a huge last tick would otherwise ask for billions of bars.
 constexpr std::uint64_t kMaxGridBeats = kMaxFileMillisecs / 1000 * kSampleRate / 735;
 
+// The writer refuses what the reader would refuse: one length, one grid.
+static_assert(std::uint64_t(TBars::getMaximalMIDILength()) == kMaxFileMillisecs / 1000 * kSampleRate,
+              "the writer's longest file is the reader's");
+static_assert(TBars::getMaximalMIDIBeats() == kMaxGridBeats, "the writer's largest grid is the reader's");
+
 struct OpenNote
 {
     long long begin;  // samples
@@ -128,7 +133,10 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
             }
             break;
         case 0x59:
-            if (!haveKeySignature && ev.length == 2) {
+            // A key beyond seven sharps or flats is damage, not a key: it
+            // is not taken (the document could not be saved and read back).
+            if (!haveKeySignature && ev.length == 2 && static_cast<signed char>(ev.data[0]) >= -7
+                && static_cast<signed char>(ev.data[0]) <= 7) {
                 haveKeySignature = true;
                 doc.key = static_cast<signed char>(ev.data[0]);
                 doc.minor = ev.data[1] != 0;
@@ -187,7 +195,7 @@ RESULT import(TNotes& notes, TMidiParser& parser)
         const RESULT r = importInto(doc, parser);
         if (r != RESULT_OK)
             return r;
-        notes = doc;
+        notes.TakeContentsOf(doc);
         return RESULT_OK;
     } catch (const std::bad_alloc&) {
         return RESULT_OUT_OF_MEMORY;

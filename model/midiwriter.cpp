@@ -6,6 +6,9 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
+
+#include "foundation/translation.h"
 
 #include "model/bars.h"
 #include "model/noteevents.h"
@@ -254,6 +257,9 @@ void TMIDIWriter::compile(Stream::TBinaryOut& out)
 
 TransMid::TransMid(TNotes& notes, TMIDIWriter& writer) : mNotes(notes), mWriter(writer)
 {
+    // The reader refuses files longer than a day; such a file is not written.
+    if (mNotes.getAudibleEndTime() > TBars::getMaximalMIDILength())
+        throw std::runtime_error(LLL("The MIDI file would be longer than 24 hours.", 0));
     mTempoMap.insertTempoItem({0, 0, 1.0});
     setNames();
     resetPositions();

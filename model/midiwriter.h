@@ -104,7 +104,9 @@ class TransMid
 {
 public:
     // Adjusts the document's bar grid for MIDI output (TBars::adjustBarsForMIDI)
-    // and fills the writer.
+    // and fills the writer. Throws std::runtime_error for a document that
+    // would make a file longer than the reader takes (24 hours), or a grid
+    // adjustBarsForMIDI refuses.
     TransMid(TNotes& notes, TMIDIWriter& writer);
 
     void convertBarsToTempoMap(const TBars& bars);
@@ -130,7 +132,9 @@ private:
 namespace Notes {
 
 // Writes the whole document as a Standard MIDI File into `out`. The
-// document's bar grid is adjusted for MIDI on the way.
+// document's bar grid is adjusted for MIDI on the way. Throws
+// std::runtime_error, with nothing written, when the document cannot be a
+// file the reader takes (see TransMid).
 void transmid(TNotes& notes, Stream::TBinaryOut& out);
 
 // A new empty document for a transcription: copyright notice, tempo, metre

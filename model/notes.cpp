@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -217,9 +218,9 @@ TNotes& TNotes::operator=(const TNotes& other)
 TNote* TNotes::InsertNote(long long begin, long long end, unsigned char key, long level, unsigned char program,
                           unsigned char track, unsigned char channel)
 {
-    auto* note = new TNote(begin, end, key, level, program, track, channel);
-    AttachNote(note);
-    return note;
+    std::unique_ptr<TNote> note(new TNote(begin, end, key, level, program, track, channel));
+    AttachNote(note.get());
+    return note.release();
 }
 
 TNote* TNotes::InsertNoteCopy(const TSimpleNote* source)
@@ -228,8 +229,9 @@ TNote* TNotes::InsertNoteCopy(const TSimpleNote* source)
                            static_cast<long>(source->level), source->program, source->getTrack(),
                            source->channel);
     note->flags = source->flags;
+    std::unique_ptr<TNote> owned(note);
     AttachNote(note);
-    return note;
+    return owned.release();
 }
 
 void TNotes::bucketRange(long long begin, long long end, int& first, int& last)
@@ -240,23 +242,68 @@ void TNotes::bucketRange(long long begin, long long end, int& first, int& last)
     last = secondOf(end);
 }
 
+void TNotes::indexNote(TNote* note)
+{
+    int first = 0, last = 0;
+    bucketRange(note->GetTime(), note->GetEndTime(), first, last);
+    if (last < first)
+        return;  // ends before second 0: in no bucket
+    if (static_cast<long long>(last) - first + 1 > kLongNoteSeconds) {
+        mLongNotes.insert(note);
+        return;
+    }
+    try {
+        for (int i = first; i <= last; ++i)
+            mTimeIndex[i].insert(note);
+    } catch (...) {
+        unindexNote(note);
+        throw;
+    }
+}
+
+void TNotes::unindexNote(TNote* note) noexcept
+{
+    int first = 0, last = 0;
+    bucketRange(note->GetTime(), note->GetEndTime(), first, last);
+    if (last < first)
+        return;
+    if (static_cast<long long>(last) - first + 1 > kLongNoteSeconds) {
+        mLongNotes.erase(note);
+        return;
+    }
+    for (int i = first; i <= last; ++i) {
+        auto bucket = mTimeIndex.find(i);
+        if (bucket == mTimeIndex.end())
+            continue;
+        bucket->second.erase(note);
+        if (bucket->second.empty())
+            mTimeIndex.erase(bucket);
+    }
+}
+
 void TNotes::AttachNote(TNote* note)
 {
     if (note->mOwner == this && mNotes.count(note))
         return;  // counted already
     if (note->mOwner && note->mOwner != this)
         note->mOwner->DetachNote(note);
+    note->mOwner = nullptr;
 
-    mNotes.insert(note);
-    int first = 0, last = 0;
-    bucketRange(note->GetTime(), note->GetEndTime(), first, last);
-    if (last >= 0 && static_cast<size_t>(last) >= mTimeIndex.size())
-        mTimeIndex.resize(static_cast<size_t>(last) + 1);
-    for (int i = first; i <= last; ++i)
-        mTimeIndex[static_cast<size_t>(i)].insert(note);
+    const auto placed = mNotes.insert(note).first;
+    try {
+        indexNote(note);
+        try {
+            tracks.AddNoteToTrack(note->mTrack);
+        } catch (...) {
+            unindexNote(note);
+            throw;
+        }
+    } catch (...) {
+        mNotes.erase(placed);
+        throw;
+    }
     if (note->GetEndTime() > mCachedEnd)
         mCachedEnd = note->GetEndTime();
-    tracks.AddNoteToTrack(note->mTrack);
     note->mOwner = this;
 }
 
@@ -265,10 +312,7 @@ void TNotes::DetachNote(TNote* note)
     auto pos = mNotes.find(note);
     if (pos == mNotes.end())
         return;
-    int first = 0, last = 0;
-    bucketRange(note->GetTime(), note->GetEndTime(), first, last);
-    for (int i = first; i <= last && static_cast<size_t>(i) < mTimeIndex.size(); ++i)
-        mTimeIndex[static_cast<size_t>(i)].erase(note);
+    unindexNote(note);
     mNotes.erase(pos);
     if (note->GetEndTime() == mCachedEnd)
         mEndValid = false;
@@ -305,7 +349,7 @@ void TNotes::deleteAllNotes()
 {
     while (!mNotes.empty()) {
         TNote* note = *mNotes.begin();
-        note->mOwner->DetachNote(note);
+        DetachNote(note);  // always takes it out of mNotes
         delete note;
     }
 }
@@ -343,8 +387,33 @@ void TNotes::CopyFrom(const TNotes& other)
         auto* note = new TNote(source->GetBeginTime(), source->GetEndTime(), source->key,
                                static_cast<long>(source->level), source->program, source->mTrack, source->channel);
         note->flags = source->flags;
+        std::unique_ptr<TNote> owned(note);
         AttachNote(note);
+        owned.release();
     }
+}
+
+void TNotes::TakeContentsOf(TNotes& other) noexcept
+{
+    if (&other == this)
+        return;
+    std::swap(copyright, other.copyright);
+    std::swap(key, other.key);
+    std::swap(minor, other.minor);
+    bars.swap(other.bars);
+    std::swap(bars.tempo, other.bars.tempo);
+    std::swap(bars.metreNumerator, other.bars.metreNumerator);
+    std::swap(bars.metreDenominator, other.bars.metreDenominator);
+    tracks.swap(other.tracks);
+    mNotes.swap(other.mNotes);
+    mTimeIndex.swap(other.mTimeIndex);
+    mLongNotes.swap(other.mLongNotes);
+    std::swap(mCachedEnd, other.mCachedEnd);
+    std::swap(mEndValid, other.mEndValid);
+    for (TNote* note : mNotes)
+        note->mOwner = this;
+    for (TNote* note : other.mNotes)
+        note->mOwner = &other;
 }
 
 void TNotes::init()
@@ -357,18 +426,33 @@ void TNotes::collectSegment(TBucket& out, long long a, long long b, bool keyed, 
 {
     const long long lo = std::min(a, b);
     const long long hi = std::max(a, b);
-    if (mTimeIndex.empty())
+    if (mTimeIndex.empty() && mLongNotes.empty())
         return;
     const int firstBucket = std::max(0, secondOf(lo));
-    const int lastBucket = std::min(secondOf(hi), static_cast<int>(mTimeIndex.size()) - 1);
-    for (int i = firstBucket; i <= lastBucket; ++i) {
-        for (TNote* note : mTimeIndex[static_cast<size_t>(i)]) {
-            if (keyed && (note->key < kLo || note->key > kHi))
-                continue;
-            const long long t = note->GetTime();
-            if ((t > lo && t < hi) || (t <= lo && note->GetEndTime() > lo))
-                out.insert(note);
-        }
+    const int lastBucket = secondOf(hi);
+    auto matches = [&](const TNote* note) {
+        if (keyed && (note->key < kLo || note->key > kHi))
+            return false;
+        const long long t = note->GetTime();
+        return (t > lo && t < hi) || (t <= lo && note->GetEndTime() > lo);
+    };
+    if (firstBucket <= lastBucket) {
+        for (auto bucket = mTimeIndex.lower_bound(firstBucket);
+             bucket != mTimeIndex.end() && bucket->first <= lastBucket; ++bucket)
+            for (TNote* note : bucket->second)
+                if (matches(note))
+                    out.insert(note);
+    }
+    // A long note is found when its seconds meet the query's, as if it lay in
+    // its buckets; the list is ordered by begin, and none beginning at or
+    // after the upper bound can match.
+    for (TNote* note : mLongNotes) {
+        if (note->GetTime() >= hi && note->GetTime() > lo)
+            break;
+        int first = 0, last = 0;
+        bucketRange(note->GetTime(), note->GetEndTime(), first, last);
+        if (first <= lastBucket && last >= firstBucket && matches(note))
+            out.insert(note);
     }
 }
 
@@ -397,23 +481,24 @@ void TNotes::GetPlayingNotesInKeyRange(TNoteArray& notes, int k1, int k2, long l
 long long TNotes::findEndTime()
 {
     mCachedEnd = 0;
-    size_t k = mTimeIndex.size();
-    while (k > 0 && mTimeIndex[k - 1].empty())
-        --k;
-    if (k == 0)
-        return mCachedEnd;
-    // A note lies in the bucket of its end, so the last non-empty bucket
-    // holds the latest end.
+    // A note lies in the bucket of its end, so the last bucket and the long
+    // notes hold the latest end.
     long long latest = 0;
     bool any = false;
-    for (const TNote* note : mTimeIndex[k - 1]) {
+    auto consider = [&](const TNote* note) {
         if (!any || note->GetEndTime() > latest)
             latest = note->GetEndTime();
         any = true;
-    }
+    };
+    if (!mTimeIndex.empty())
+        for (const TNote* note : mTimeIndex.rbegin()->second)
+            consider(note);
+    for (const TNote* note : mLongNotes)
+        consider(note);
+    if (!any)
+        return mCachedEnd;
     mCachedEnd = latest;
     mEndValid = true;
-    mTimeIndex.resize(k);
     return mCachedEnd;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -182,7 +183,8 @@ public:
     TNote* InsertNoteCopy(const TSimpleNote* note);
     // Takes the note into the document's indexes. A note the document
     // already owns stays as it is; one owned by another document is detached
-    // from that one first.
+    // from that one first. All or nothing: when memory runs out the note is
+    // left ownerless, the document as it was, and std::bad_alloc is thrown.
     void AttachNote(TNote* note);
     // Takes the note out of the indexes; ignored for a note the document does
     // not own.
@@ -205,6 +207,10 @@ public:
     // Replaces notes, header, tracks (counts rebuilt), bars, tempo and metre
     // with copies of `other`'s; the chords stay.
     void CopyFrom(const TNotes& other);
+    // What CopyFrom does with `other`'s contents, taken over without copying
+    // (and without allocating: it cannot fail); `other` gets this document's
+    // former contents. The chords stay on both sides.
+    void TakeContentsOf(TNotes& other) noexcept;
     // Resets everything CopyFrom copies to a new document's values.
     void init();
 
@@ -230,8 +236,19 @@ public:
     void toXMLNode(TiXmlElement& element) const override;
     void fromXMLNode(const TiXmlElement& element) override;
 
-    // The number of one-second buckets of the time index (tests, diagnosis).
-    size_t getTimeIndexSize() const { return mTimeIndex.size(); }
+    // The number of one-second buckets of the time index: the last second
+    // holding a note, plus one (tests, diagnosis).
+    size_t getTimeIndexSize() const
+    {
+        return mTimeIndex.empty() ? 0 : static_cast<size_t>(mTimeIndex.rbegin()->first) + 1;
+    }
+    // The notes kept out of the one-second buckets because they span more
+    // than kLongNoteSeconds of them (tests, diagnosis).
+    size_t getLongNoteCount() const { return mLongNotes.size(); }
+
+    // A note whose buckets would number more than this is kept in a list of
+    // its own, so that a note lasting hours costs no more than a short one.
+    static constexpr long long kLongNoteSeconds = 32;
 
     std::string copyright;  // UTF-8
     signed char key = 0;    // key signature: sharps, negative = flats (-7..7)
@@ -245,12 +262,22 @@ private:
 
     // The buckets [first, last] a note with these times lies in; empty when
     // last < first. Seconds before 0 are never indexed.
+    // fromXMLNode's reading, into this (new) document.
+    void readXMLNode(const TiXmlElement& element);
     static void bucketRange(long long begin, long long end, int& first, int& last);
+    // Puts the note into its buckets (or the long-note list); on failure
+    // takes out what it put in and rethrows.
+    void indexNote(TNote* note);
+    // Takes the note out of its buckets or the long-note list; never throws.
+    void unindexNote(TNote* note) noexcept;
     void collectSegment(TBucket& out, long long a, long long b, bool keyed, int kLo, int kHi) const;
     void trimTracksAfterRemoval(unsigned char t);
 
     TNoteSet mNotes;
-    std::vector<TBucket> mTimeIndex;  // one bucket per second
+    // One bucket per second that holds a note; a note lies in every second
+    // from its begin's to its end's (seconds before 0 are never indexed).
+    std::map<int, TBucket> mTimeIndex;
+    TBucket mLongNotes;               // notes spanning more than kLongNoteSeconds buckets
     long long mCachedEnd = 0;         // samples; see mEndValid
     bool mEndValid = true;            // mCachedEnd is the latest end of the indexed notes
 };

@@ -1,7 +1,9 @@
 // The XML form of the notes document and of its track list.
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/translation.h"
 #include "model/notes.h"
@@ -116,6 +118,30 @@ void TNotes::toXMLNode(TiXmlElement& element) const
 
 void TNotes::fromXMLNode(const TiXmlElement& element)
 {
+    // Read into a document aside and taken over whole: a document that
+    // needs more memory than there is leaves this one as it was.
+    try {
+        TNotes read;
+        read.copyright = copyright;  // kept when the file names none
+        read.readXMLNode(element);
+        TakeContentsOf(read);
+        chords.swap(read.chords);
+        return;
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(LLL("Out of memory.", 10188));
+    } catch (const std::runtime_error&) {
+        // Damaged data: read again in place, so that what comes before the
+        // damage is kept as it always was; this throws the same error.
+    }
+    try {
+        readXMLNode(element);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(LLL("Out of memory.", 10188));
+    }
+}
+
+void TNotes::readXMLNode(const TiXmlElement& element)
+{
     using namespace ModelXML;
     if (element.ValueStr() != XMLNodeName)
         throw std::runtime_error(LLL("Note data is damaged", 10195));
@@ -136,9 +162,14 @@ void TNotes::fromXMLNode(const TiXmlElement& element)
     minor = requireInt64(element, "Minor") != 0;
     if (version == 1) {
         // The older form kept the metre at the root, the denominator as a
-        // power of two.
-        bars.metreNumerator = static_cast<unsigned>(requireInt(element, "MetreUp"));
-        bars.metreDenominator = 1u << (static_cast<unsigned>(requireInt(element, "MetreDown")) % 32u);
+        // power of two. A negative count is damage: stored unsigned it would
+        // be written back as a number no reader takes.
+        const int up = requireInt(element, "MetreUp");
+        const int down = requireInt(element, "MetreDown");
+        if (up < 0 || down < 0)
+            throwDataError();
+        bars.metreNumerator = static_cast<unsigned>(up);
+        bars.metreDenominator = 1u << (static_cast<unsigned>(down) % 32u);
     }
 
     deleteAllNotes();

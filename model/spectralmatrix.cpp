@@ -13,6 +13,8 @@ namespace {
 // wrote (12 hours of audio at the finest time step): refusing it keeps a
 // damaged file from asking for an enormous allocation.
 constexpr long long kMaxStoredValues = 1LL << 30;
+// What empty (short or missing) frames may cost beyond the data stored.
+constexpr long long kUnbackedBytes = 1LL << 20;
 
 [[noreturn]] void throwDataError()
 {
@@ -147,7 +149,25 @@ void HSpectralMatrix::fromXMLNode(const TiXmlElement& element)
     if (!bars)
         throw std::runtime_error("Bar data not found.");
 
-    frames.assign(frameCount, HSpectralBar(binsPerFrame));
+    // The sizes must fit the data that is there before anything is
+    // allocated. Short and missing frames are read as empty, but what they
+    // cost beyond the stored data is bounded: a few bytes claiming billions
+    // of frames or bins are damage.
+    long long stored = 0;  // bytes the stored frames stand for
+    long long barElements = 0;
+    for (const TiXmlElement* bar = bars->FirstChildElement("Bar"); bar && barElements < frameCount;
+         bar = bar->NextSiblingElement("Bar")) {
+        ++barElements;
+        stored += static_cast<long long>(sizeof(HSpectralBar));
+        if (const std::string* content = bar->Attribute(std::string("Content")))
+            stored += static_cast<long long>(content->size() / 4 * 3 + 3);
+    }
+    const __int128 cost = static_cast<__int128>(frameCount)
+                          * (static_cast<long long>(sizeof(HSpectralBar)) + 2 * static_cast<long long>(bins));
+    if (cost > static_cast<__int128>(kUnbackedBytes) + 2 * static_cast<__int128>(stored))
+        throwDataError();
+
+    frames.assign(frameCount, HSpectralBar(frameCount > 0 ? binsPerFrame : 0));
     const TiXmlElement* bar = bars->FirstChildElement("Bar");
     for (int f = 0; f < frameCount && bar; ++f, bar = bar->NextSiblingElement("Bar")) {
         const std::string* content = bar->Attribute(std::string("Content"));

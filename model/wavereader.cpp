@@ -26,7 +26,9 @@ bool TWaveReader::checkErr(int status)
     lastStatus = status;
     if (status == pal::status::kOk)
         return false;
-    errorText = pal::audioStatusText(status);
+    // File statuses say their cause; others keep the program's status text.
+    const std::string cause = pal::fileStatusText(status);
+    errorText = cause.empty() ? pal::audioStatusText(status) : cause;
     return true;
 }
 
@@ -114,10 +116,18 @@ bool TWaveReader::initWithFile(const hfilename& path)
 
     clientSampleRate = fileSampleRate;
     clientChannels = fileChannels;
-    clientBits = static_cast<std::uint16_t>(fileBits != 0 ? fileBits : 16);
-    clientBytesPerFrame = static_cast<std::uint16_t>(
-        fileFormat.bytesPerFrame != 0 ? fileFormat.bytesPerFrame : 2 * fileChannels);
+    clientBits = ownClientBits();
+    clientBytesPerFrame = static_cast<std::uint16_t>(clientChannels * (clientBits / 8));
     return true;
+}
+
+std::uint16_t TWaveReader::ownClientBits() const
+{
+    // Compressed files come as 16 bits; 64-bit floating point as 32-bit
+    // integers, the widest the client side takes.
+    if (fileBits <= 0)
+        return 16;
+    return static_cast<std::uint16_t>(fileBits > 32 ? 32 : fileBits);
 }
 
 bool TWaveReader::setClientProperties()
@@ -174,7 +184,7 @@ bool TWaveReader::Open(const hfilename& path)
         return false;
     clientSampleRate = fileSampleRate;
     clientChannels = fileChannels;
-    clientBits = static_cast<std::uint16_t>(fileBits != 0 ? fileBits : 16);
+    clientBits = ownClientBits();
     return setClientProperties();
 }
 

@@ -9,7 +9,8 @@
 //
 // No lock: one thread at a time. Nothing throws; failures give false (or the
 // frames delivered), with the platform status in lastStatus and its text in
-// errorText.
+// errorText (for the file service's statuses, the cause: "No such file",
+// "Not an audio file", ...).
 #pragma once
 
 #include "foundation/hfilename.h"
@@ -55,7 +56,8 @@ public:
     // Describes the file and releases it again (isOpen false afterwards).
     bool Identify(const hfilename& path);
     // Opens the file with its own rate and channels and its width (16 bits
-    // for compressed files) as the client format.
+    // for compressed files, 32 for 64-bit floating point) as the client
+    // format.
     bool Open(const hfilename& path);
     bool Open(const hfilename& path, unsigned long rate, unsigned short channels, unsigned short bits);
     // Changes the client format of the file named last, reopening it when
@@ -107,5 +109,7 @@ public:
 
 private:
     bool initWithFile(const hfilename& path);
+    // The client width for the file's own format (see Open).
+    std::uint16_t ownClientBits() const;
     bool setClientProperties();
 };

@@ -58,7 +58,7 @@ bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsi
         lastError = szInvalidChannelCount;
         return false;
     }
-    if (bits != 8 && bits != 16) {
+    if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         lastError = szInvalidBitsPerSample;
         return false;
     }
@@ -68,7 +68,7 @@ bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsi
         return false;
     }
 
-    const std::uint16_t blockAlign = static_cast<std::uint16_t>(bits == 8 ? channels : 2 * channels);
+    const std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * (bits / 8));
     auto fail = [this]() {
         stream.close();
         lastError = szCantWriteFile;
@@ -105,9 +105,10 @@ bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsi
 
 bool TWaveFileWriter::Write(const void* data, unsigned long bytes)
 {
-    // 16-bit samples: whole samples only, so that the sizes in the header
-    // match the bytes in the file.
-    const std::uint64_t accepted = bitsPerSample == 16 ? (bytes & ~1ul) : bytes;
+    // Whole samples only, so that the sizes in the header match the bytes in
+    // the file.
+    const unsigned long sampleBytes = static_cast<unsigned long>(bitsPerSample / 8);
+    const std::uint64_t accepted = sampleBytes > 1 ? bytes - bytes % sampleBytes : bytes;
     if (bytesWritten + accepted > kMaxDataBytes) {
         lastError = szCantWriteFile;
         return false;
@@ -124,7 +125,7 @@ bool TWaveFileWriter::Write(const void* data, unsigned long bytes)
         }
         stream.write(le.data(), static_cast<std::streamsize>(le.size()));
     } else {
-        stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+        stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(accepted));
     }
     if (!stream.good())
         return false;
@@ -148,6 +149,20 @@ void TWaveFileWriter::Close()
         stream.close();
     }
     isOpen = false;
+}
+
+bool TWaveFileWriter::UpdateHeader()
+{
+    if (!isOpen || !stream.is_open() || !stream.good())
+        return false;
+    const std::streampos end = stream.tellp();
+    stream.seekp(4);
+    put32(static_cast<std::uint32_t>(bytesWritten + kHeaderSizeInRiff));
+    stream.seekp(42);
+    put32(static_cast<std::uint32_t>(bytesWritten));
+    stream.seekp(end);
+    stream.flush();
+    return stream.good();
 }
 
 void TWaveFileWriter::Reset()

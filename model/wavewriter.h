@@ -1,7 +1,7 @@
 // The WAV writer: the sink for PCM audio that is to become a file.
 //
-// TWaveFileWriter writes an uncompressed PCM WAV (RIFF) of 8 or 16 bits per
-// sample: a 46-byte header when opened (an 18-byte format chunk with a zero
+// TWaveFileWriter writes an uncompressed PCM WAV (RIFF) of 8, 16, 24 or 32
+// bits per sample: a 46-byte header when opened (an 18-byte format chunk with a zero
 // extension size), the samples as they come, and the two size fields patched
 // when closed. All numbers little-endian on any machine.
 //
@@ -34,9 +34,15 @@ public:
                       unsigned short bitsPerSample) = 0;
     virtual bool IsOpen() = 0;
     // Interleaved samples: unsigned bytes for 8 bits, native 16-bit integers
-    // for 16 bits; `bytes` is their size in bytes.
+    // for 16 bits, little-endian signed integers of 3 or 4 bytes for 24 and
+    // 32 bits (as the audio file reader delivers them); `bytes` is their
+    // size in bytes.
     virtual bool Write(const void* data, unsigned long bytes) = 0;
     virtual void Close() = 0;
+    // Writes the sizes of what was written so far into the file's header,
+    // so that a file whose writer never closes it (a crash) still says how
+    // much audio it holds. Writers without a header do nothing.
+    virtual bool UpdateHeader() { return true; }
     // Text of the last failure, or null.
     virtual const char* GetLastError() = 0;
     // Sample bytes accepted since the file was opened or the writer reset.
@@ -71,6 +77,8 @@ public:
     // written (nor counted).
     bool Write(const void* data, unsigned long bytes) override;
     void Close() override;
+    // Patches both size fields, then carries on writing at the end.
+    bool UpdateHeader() override;
     const char* GetLastError() override { return lastError; }
     std::uint64_t GetBytesWritten() override { return bytesWritten; }
     void Reset() override;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,12 +61,130 @@ int openStatus(int sfError)
     }
 }
 
-// One sample in [-1, 1] as a signed integer of `bits`, rounded and clipped.
+// Rates no recording has: a header claiming one is damaged (1 Hz would make
+// a few bytes last for days at the client's rate).
+constexpr int kMinSampleRate = 1000;
+constexpr int kMaxSampleRate = 768000;
+
+// One sample in [-1, 1] as a signed integer of `bits`, rounded and clipped;
+// a sample that is no number is silence.
 inline std::int64_t quantise(double x, int bits)
 {
+    if (std::isnan(x))
+        return 0;
     const double scale = std::ldexp(1.0, bits - 1);
     const double v = std::nearbyint(x * scale);
     return static_cast<std::int64_t>(std::clamp(v, -scale, scale - 1));
+}
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+bool readAt(int fd, void* buffer, std::size_t size, off_t offset)
+{
+    return ::pread(fd, buffer, size, offset) == static_cast<ssize_t>(size);
+}
+
+// A file seen through a few replaced bytes: how a WAV file whose sizes were
+// never written (a recording cut short) reaches the decoder with sizes that
+// cover the audio that is there.
+struct PatchedFile
+{
+    struct Patch
+    {
+        sf_count_t offset;
+        unsigned char bytes[4];
+    };
+
+    int fd = -1;
+    sf_count_t size = 0;
+    sf_count_t position = 0;
+    std::vector<Patch> patches;
+
+    void addPatch(sf_count_t offset, std::uint32_t value)
+    {
+        Patch p{offset, {}};
+        for (int i = 0; i < 4; ++i)
+            p.bytes[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+        patches.push_back(p);
+    }
+
+    static sf_count_t length(void* self) { return static_cast<PatchedFile*>(self)->size; }
+
+    static sf_count_t seekTo(sf_count_t offset, int whence, void* self)
+    {
+        auto* f = static_cast<PatchedFile*>(self);
+        sf_count_t base = 0;
+        if (whence == SEEK_CUR)
+            base = f->position;
+        else if (whence == SEEK_END)
+            base = f->size;
+        const sf_count_t target = base + offset;
+        if (target < 0)
+            return -1;
+        f->position = target;
+        return target;
+    }
+
+    static sf_count_t readBytes(void* buffer, sf_count_t count, void* self)
+    {
+        auto* f = static_cast<PatchedFile*>(self);
+        auto* out = static_cast<unsigned char*>(buffer);
+        sf_count_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(f->fd, out + done, static_cast<std::size_t>(count - done),
+                                        static_cast<off_t>(f->position + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        for (const Patch& p : f->patches)
+            for (sf_count_t i = 0; i < 4; ++i) {
+                const sf_count_t at = p.offset + i - f->position;
+                if (at >= 0 && at < done)
+                    out[at] = p.bytes[i];
+            }
+        f->position += done;
+        return done;
+    }
+
+    static sf_count_t writeBytes(const void*, sf_count_t, void*) { return 0; }
+    static sf_count_t tellPosition(void* self) { return static_cast<PatchedFile*>(self)->position; }
+};
+
+// For a RIFF WAVE file whose data chunk says 0 bytes but has bytes after its
+// header (what a recorder leaves when it dies before it writes the sizes):
+// patches that make the data chunk, and the RIFF chunk, run to the end of
+// the file. None for any other file.
+std::vector<PatchedFile::Patch> unwrittenWavSizes(int fd, sf_count_t fileSize)
+{
+    PatchedFile patched;
+    unsigned char head[12];
+    if (fileSize < 12 || !readAt(fd, head, 12, 0) || std::memcmp(head, "RIFF", 4) != 0
+        || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return {};
+    sf_count_t offset = 12;
+    for (int chunks = 0; chunks < 256 && offset + 8 <= fileSize; ++chunks) {
+        unsigned char chunk[8];
+        if (!readAt(fd, chunk, 8, static_cast<off_t>(offset)))
+            break;
+        const std::uint32_t length = le32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            const sf_count_t present = fileSize - offset - 8;
+            if (length != 0 || present <= 0)
+                break;
+            const sf_count_t limit = 0xFFFFFFFFLL - 36;
+            patched.addPatch(offset + 4, static_cast<std::uint32_t>(std::min(present, limit)));
+            patched.addPatch(4, static_cast<std::uint32_t>(std::min(fileSize - 8, limit + 36)));
+            break;
+        }
+        offset += 8 + static_cast<sf_count_t>(length) + (length & 1);
+    }
+    return patched.patches;
 }
 
 }  // namespace
@@ -73,6 +192,7 @@ inline std::int64_t quantise(double x, int bits)
 struct AudioFile::Impl
 {
     SNDFILE* file = nullptr;
+    std::unique_ptr<PatchedFile> patched;  // the decoder's view of a patched file
     SF_INFO info{};
     AudioFileFormat format;
     AudioClientFormat client;
@@ -95,6 +215,9 @@ struct AudioFile::Impl
         if (file)
             sf_close(file);
         file = nullptr;
+        if (patched && patched->fd >= 0)
+            ::close(patched->fd);
+        patched.reset();
         info = SF_INFO{};
         format = AudioFileFormat{};
         client = AudioClientFormat{};
@@ -142,6 +265,11 @@ struct AudioFile::Impl
             return 0;
         }
         const std::size_t frames = static_cast<std::size_t>(got);
+        // Samples that are no number (damaged float data) are silence, before
+        // they can spread through the resampler.
+        for (std::size_t i = 0; i < frames * static_cast<std::size_t>(n); ++i)
+            if (std::isnan(fileBlock[i]))
+                fileBlock[i] = 0.0;
         const std::size_t base = dst.size();
         dst.resize(base + frames * static_cast<std::size_t>(c));
         double* o = dst.data() + base;
@@ -271,7 +399,9 @@ int AudioFile::checkPath(const std::string& path, bool& isFolder)
 int AudioFile::open(const std::string& path)
 {
     d->closeFile();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe (or a device) given as a file is
+    // refused at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return status::kFileNotFound;
@@ -285,15 +415,39 @@ int AudioFile::open(const std::string& path)
         ::close(fd);
         return status::kFileUnsupportedType;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     SF_INFO info{};
-    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-    if (!file)
-        return openStatus(sf_error(nullptr));  // sf_open_fd closed the descriptor
-    if (info.channels < 1 || info.samplerate < 1) {
-        sf_close(file);
-        return status::kFileInvalid;
+    SNDFILE* file = nullptr;
+    std::vector<PatchedFile::Patch> patches = unwrittenWavSizes(fd, st.st_size);
+    if (patches.empty()) {
+        file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+        if (!file)
+            return openStatus(sf_error(nullptr));  // sf_open_fd closed the descriptor
+    } else {
+        d->patched = std::make_unique<PatchedFile>();
+        d->patched->fd = fd;
+        d->patched->size = st.st_size;
+        d->patched->patches = std::move(patches);
+        SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
+                         &PatchedFile::writeBytes, &PatchedFile::tellPosition};
+        file = sf_open_virtual(&io, SFM_READ, &info, d->patched.get());
+        if (!file) {
+            const int result = openStatus(sf_error(nullptr));
+            d->closeFile();
+            return result;
+        }
     }
     d->file = file;
+    if (info.channels < 1 || info.samplerate < 1) {
+        d->closeFile();
+        return status::kFileInvalid;
+    }
+    if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate) {
+        d->closeFile();
+        return status::kFileUnsupportedSampleRate;
+    }
     d->info = info;
     // Floating-point samples are delivered as they are; integers as x / 2^(bits-1).
     sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);

@@ -58,8 +58,13 @@ public:
 
     // Opens a file for reading (closing any file held first). The client
     // format starts as the file's rate and channels at 16 bits.
-    // kFileNotFound, kFilePermission, kFileUnsupportedType (not audio, empty),
-    // kFileInvalid (malformed), kFileUnsupportedDataFormat, kFileUnspecified.
+    // kFileNotFound, kFilePermission, kFileUnsupportedType (not audio, empty,
+    // not a regular file: a named pipe is refused without waiting),
+    // kFileInvalid (malformed), kFileUnsupportedDataFormat,
+    // kFileUnsupportedSampleRate (below 1000 Hz or above 768 kHz),
+    // kFileUnspecified. A RIFF WAVE file whose data size was never written
+    // (0, with audio after it) is read to the end of the file. Samples that
+    // are no number read as silence.
     int open(const std::string& path);
     void close();
     bool isOpen() const;

@@ -44,4 +44,22 @@ std::string audioStatusText(int status)
     }
 }
 
+std::string fileStatusText(int status)
+{
+    namespace st = pal::status;
+    switch (status) {
+    case st::kFileNotFound: return "No such file";
+    case st::kFilePermission: return "Permission denied";
+    case st::kFileUnsupportedType: return "Not an audio file";
+    case st::kFileUnsupportedDataFormat: return "Audio format not supported";
+    case st::kFileUnsupportedSampleRate: return "Sample rate not supported (1000 Hz to 768 kHz)";
+    case st::kFileInvalid: return "The audio file is damaged";
+    case st::kFileUnspecified: return "The audio file cannot be read";
+    case st::kEndOfFile: return "Unexpected end of file";
+    case st::kMemFull: return "Out of memory";
+    case st::kExtFileInvalidSeek: return "Position beyond the end of the audio file";
+    default: return "";
+    }
+}
+
 }  // namespace pal

@@ -99,6 +99,9 @@ constexpr int kFileUnsupportedDataFormat = fourCC("fmt?");
 constexpr int kFileInvalid = fourCC("dta?");
 // Any other failure of the decoder.
 constexpr int kFileUnspecified = fourCC("wht?");
+// The file's sample rate is outside what any recording uses (below 1000 Hz
+// or above 768 kHz): a damaged header, refused before it sets a length.
+constexpr int kFileUnsupportedSampleRate = fourCC("rat?");
 // Client-format and position errors of the converting reader.
 constexpr int kExtFileNonPCMClientFormat = -66563;
 constexpr int kExtFileInvalidOperationOrder = -66565;
@@ -133,5 +136,11 @@ constexpr int kMIDIIDNotUnique = -10843;
 // and the signed number. Not translated. (AudioDevices_ns::getAudioErrorText
 // gives the same texts.)
 std::string audioStatusText(int status);
+
+// The cause of a failure of the audio file service in a few words ("No such
+// file", "Permission denied", "Not an audio file", ...), to follow the
+// program's own message; "" for statuses that are not about files. Not
+// translated.
+std::string fileStatusText(int status);
 
 }  // namespace pal

@@ -46,15 +46,37 @@ struct TFFTCache::TSize
     }
 };
 
-TFFTCache FFTCache;
+namespace {
 
-TFFTCache::TFFTCache()
+// FFTW's planner is not reentrant: every plan of the process is made under
+// this lock (plans are then used without it).
+std::mutex& plannerMutex()
 {
-    for (int l = kMinLog2; l <= kMaxLog2; ++l)
-        mSizes.push_back(std::make_unique<TSize>(1 << l));
+    static std::mutex m;
+    return m;
 }
 
-TFFTCache::~TFFTCache() = default;
+}  // namespace
+
+TFFTCache FFTCache;
+
+// Nothing is planned when the program loads: each length gets its plans on
+// first use and keeps them for the process.
+TFFTCache::TFFTCache() = default;
+
+TFFTCache::~TFFTCache()
+{
+    for (std::atomic<TSize*>& slot : mSizes)
+        delete slot.exchange(nullptr);
+}
+
+int TFFTCache::preparedLengths() const
+{
+    int n = 0;
+    for (const std::atomic<TSize*>& slot : mSizes)
+        n += slot.load(std::memory_order_acquire) != nullptr;
+    return n;
+}
 
 int TFFTCache::sizeClass(int n)
 {
@@ -73,7 +95,15 @@ TFFTCache::TSize& TFFTCache::sizeOf(int n)
         throw std::invalid_argument("FFT length must be a power of two from 2 to 2^19");
     int l = 0;
     while ((1 << l) < n) ++l;
-    return *mSizes[static_cast<size_t>(l - kMinLog2)];
+    std::atomic<TSize*>& slot = mSizes[static_cast<size_t>(l - kMinLog2)];
+    if (TSize* ready = slot.load(std::memory_order_acquire))
+        return *ready;
+    std::lock_guard<std::mutex> lock(plannerMutex());
+    if (TSize* ready = slot.load(std::memory_order_relaxed))
+        return *ready;
+    auto made = std::make_unique<TSize>(n);
+    slot.store(made.get(), std::memory_order_release);
+    return *made.release();
 }
 
 void TFFTCache::cdft(int n, int isgn, double* a)
@@ -258,7 +288,11 @@ fftw_plan hartleyPlan(int n)
     }
     auto it = gHartleyPlans.find(n);
     if (it != gHartleyPlans.end()) return it->second;
-    fftw_plan p = fftw_plan_r2r_1d(n, gHartleyWork, gHartleyWork, FFTW_DHT, FFTW_ESTIMATE);
+    fftw_plan p = nullptr;
+    {
+        std::lock_guard<std::mutex> planning(plannerMutex());
+        p = fftw_plan_r2r_1d(n, gHartleyWork, gHartleyWork, FFTW_DHT, FFTW_ESTIMATE);
+    }
     gHartleyPlans[n] = p;
     return p;
 }

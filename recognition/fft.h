@@ -21,12 +21,16 @@
 // runs them only on the worker thread of the one current long operation.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 // Prepared transform plans and work buffers for every power-of-two length
-// from 2 to 2^19 (built once, when the program loads).
+// from 2 to 2^19, each made on the first transform of its length and kept
+// for the process (nothing is planned before main). Making a length's plans
+// is safe from any thread.
 class TFFTCache
 {
 public:
@@ -46,10 +50,13 @@ public:
     void cdft(int n, int isgn, double* a);
     void rdft(int n, int isgn, double* a);
 
+    // How many lengths have their plans made so far (tests, diagnosis).
+    int preparedLengths() const;
+
 private:
     struct TSize;
     TSize& sizeOf(int n);
-    std::vector<std::unique_ptr<TSize>> mSizes;  // index log2(n) - kMinLog2
+    std::array<std::atomic<TSize*>, kMaxLog2 - kMinLog2 + 1> mSizes{};  // index log2(n) - kMinLog2; owned
 };
 
 extern TFFTCache FFTCache;

@@ -22,8 +22,18 @@ echo "== cached samples: a 3-minute 44.1 kHz stereo MP3 loaded at 22050 Hz and r
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/poly180.mp3"
 echo "== transcription: 60 s polyphonic, cached samples at 22050 Hz"
 "${one[@]}" build/bench/ruvo_bench_transcribe --out "$out/a.mid" "$inputs/poly60_22k.wav"
-echo "== transcription: 60 s polyphonic, 44.1 kHz stereo MP3 to MIDI file"
-"${one[@]}" build/bench/ruvo_bench_transcribe --out "$out/b.mid" "$inputs/poly60.mp3"
+echo "== transcription: 60 s polyphonic, 44.1 kHz stereo MP3 to MIDI file (target: realtime_x >= 250, startup_cpu_ms < 20)"
+line60=$("${one[@]}" build/bench/ruvo_bench_transcribe --out "$out/b.mid" "$inputs/poly60.mp3")
+echo "$line60"
+echo "== transcription: the whole 5-minute MP3"
+line300=$("${one[@]}" build/bench/ruvo_bench_transcribe --out "$out/d.mid" "$inputs/poly300.mp3")
+echo "$line300"
+# Memory per audio hour: the growth of the peak between the two lengths,
+# scaled to an hour, on top of what the short run needs.
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
+awk -v a="$(field peak_rss_mb "$line60")" -v b="$(field peak_rss_mb "$line300")" \
+    -v sa="$(field audio_s "$line60")" -v sb="$(field audio_s "$line300")" \
+    'BEGIN { s = (b - a) / (sb - sa); printf "peak memory for an audio hour: %.0f MB (%.2f MB per audio minute beyond the 60 s run'"'"'s %.0f MB)\n", a + s * (3600 - sa), s * 60, a }'
 echo "== transcription: the last 10 s of a 5-minute MP3"
 "${one[@]}" build/bench/ruvo_bench_transcribe --begin 290 --out "$out/c.mid" "$inputs/poly300.mp3"
 echo "== live detectors"

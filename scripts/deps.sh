@@ -2,6 +2,9 @@
 # Installs every Debian package the program, its tests and benchmarks need.
 # Idempotent: asks apt only when something is missing. Run as root (or with
 # sudo available) on Debian 12.
+#   scripts/deps.sh          what the build, tests and benchmarks need
+#   scripts/deps.sh --fuzz   also clang with its sanitizer and libFuzzer
+#                            runtimes (scripts/fuzz.sh)
 set -euo pipefail
 
 packages=(
@@ -20,6 +23,9 @@ packages=(
   # drawings: resources/images/make.sh renders the SVG sources into PNGs
   librsvg2-bin
 )
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

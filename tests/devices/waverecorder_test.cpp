@@ -416,3 +416,28 @@ TEST_F(RecorderTest, NoBlockIsWrittenWhileTheFileCloses)
     EXPECT_EQ(probe->writesIntoClosed, 0);
     EXPECT_EQ(probe->closes, 40);
 }
+
+// While recording, the file's header is kept up to date every few seconds
+// of audio: a file the program never closes (a crash) still says how much
+// audio it holds, less at most those seconds.
+TEST_F(RecorderTest, HeaderIsKeptUpToDateWhileRecording)
+{
+    const std::string path = dir + "running.wav";
+    TWaveFileRecorder recorder;
+    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
+    ASSERT_TRUE(recorder.Start());
+    const std::uint64_t perSecond = recorder.GetBytesPerSecond();
+    const std::uint64_t patchEvery = perSecond * TWaveFileRecorder::kHeaderPatchSeconds;
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 3 * patchEvery + perSecond; }));
+
+    // Read the file as a crash would leave it, with the recorder still running.
+    const std::vector<char> bytes = ruvo::test::readFile(path);
+    ASSERT_GE(bytes.size(), 46u);
+    const std::uint32_t dataSize = le32(bytes, 42);
+    EXPECT_GE(dataSize, 3 * patchEvery);
+    EXPECT_LE(dataSize, bytes.size() - 46);
+    EXPECT_EQ(le32(bytes, 4), dataSize + 38);
+    ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
+    const std::vector<char> done = ruvo::test::readFile(path);
+    EXPECT_EQ(le32(done, 42), done.size() - 46);
+}

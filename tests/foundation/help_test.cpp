@@ -77,7 +77,7 @@ TEST(Help, CollectionForTheInterfaceLanguage)
         EXPECT_EQ(help::chooseCollection(dir, language).str(), dir + expected) << language;
 }
 
-TEST(Help, UserCopyOutlivesTheShippedCollectionAndIsNeverReplaced)
+TEST(Help, UserCopyOutlivesTheShippedCollectionAndFollowsNewerOnes)
 {
     ASSERT_TRUE(hfile::exists(builtCollection())) << builtCollection().str();
     const std::string shipped = ruvo::test::scratchDir("help-ship-copy");
@@ -90,8 +90,11 @@ TEST(Help, UserCopyOutlivesTheShippedCollectionAndIsNeverReplaced)
         << "named after the chosen collection";
     ASSERT_TRUE(hfile::exists(copy));
 
-    // The shipped collection goes away; help keeps working from the copy.
+    // The shipped collection goes away; help keeps working from the copy,
+    // and nothing is made in the shipped collection's place.
     std::filesystem::remove(shipped + "ruvo_German.qhc");
+    EXPECT_EQ(help::prepareUserCollection(shipped + "ruvo_German.qhc"), copy);
+    EXPECT_FALSE(std::filesystem::exists(shipped + "ruvo_German.qhc"));
     {
         QHelpEngineCore engine(copy.toQString());
         ASSERT_TRUE(engine.setupData());
@@ -99,14 +102,52 @@ TEST(Help, UserCopyOutlivesTheShippedCollectionAndIsNeverReplaced)
         EXPECT_TRUE(page.contains("<h1>Quick start</h1>")) << page.left(200).constData();
     }
 
-    // An existing copy stays as it is.
-    const auto before = std::filesystem::last_write_time(copy.str());
-    const auto size = std::filesystem::file_size(copy.str());
+    // A shipped collection older than the copy leaves it as it is.
     std::filesystem::copy_file(builtDir + "ruvo.qhc", shipped + "ruvo_German.qhc");
+    const auto before = std::filesystem::last_write_time(copy.str());
+    std::filesystem::last_write_time(shipped + "ruvo_German.qhc", before - std::chrono::hours(1));
     EXPECT_EQ(help::prepareUserCollection(shipped + "ruvo_German.qhc"), copy);
     EXPECT_EQ(std::filesystem::last_write_time(copy.str()), before);
-    EXPECT_EQ(std::filesystem::file_size(copy.str()), size);
+
+    // A newer one (the program was updated or repaired) replaces it.
+    std::filesystem::last_write_time(shipped + "ruvo_German.qhc", before + std::chrono::hours(1));
+    EXPECT_EQ(help::prepareUserCollection(shipped + "ruvo_German.qhc"), copy);
+    EXPECT_NE(std::filesystem::last_write_time(copy.str()), before);
+    {
+        QHelpEngineCore engine(copy.toQString());
+        ASSERT_TRUE(engine.setupData());
+        EXPECT_FALSE(engine.registeredDocumentations().isEmpty());
+    }
     closeHelp();
+}
+
+// The install once lacked its collection and the user's copy came out
+// empty: once the shipped collection is back, help is whole again, even when
+// the shipped file is not newer than the empty copy.
+TEST(Help, EmptyUserCopyIsRebuiltOnceTheShippedCollectionIsBack)
+{
+    ASSERT_TRUE(hfile::exists(builtCollection())) << builtCollection().str();
+    const std::string shipped = ruvo::test::scratchDir("help-ship-repair");
+    const std::string builtDir = builtCollection().getDirectory().str();
+    const hfilename userFolder = SystemFolders::getSpecificSettingsFolder("Help");
+    hfile::makePath(userFolder);
+    const std::string copy = userFolder.str() + "ruvo_Polish.qhc";
+    {
+        QHelpEngineCore empty(QString::fromStdString(copy));  // what the broken install left
+        ASSERT_TRUE(empty.setupData());
+    }
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    std::filesystem::copy_file(builtDir + "ruvo.qhc", shipped + "ruvo_Polish.qhc");
+    std::filesystem::copy_file(builtDir + "ruvo.qch", shipped + "ruvo.qch");
+    std::filesystem::last_write_time(shipped + "ruvo_Polish.qhc",
+                                     std::filesystem::last_write_time(copy) - std::chrono::hours(1));
+
+    EXPECT_EQ(help::prepareUserCollection(shipped + "ruvo_Polish.qhc").str(), copy);
+    QHelpEngineCore engine(QString::fromStdString(copy));
+    ASSERT_TRUE(engine.setupData());
+    EXPECT_FALSE(engine.registeredDocumentations().isEmpty());
+    const QByteArray page = engine.fileData(QUrl(kPrefix + "quickstart.htm"));
+    EXPECT_TRUE(page.contains("<h1>Quick start</h1>"));
 }
 
 TEST(Help, BrowserWithoutEngineLoadsNoHelpPages)

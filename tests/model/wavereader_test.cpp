@@ -181,7 +181,7 @@ TEST_F(WaveReaderTest, FilesWithoutAudioFailWithStatusAndText)
     TWaveReader missing;
     EXPECT_FALSE(missing.Open(dir + "missing.wav"));
     EXPECT_EQ(missing.lastStatus, pal::status::kFileNotFound);
-    EXPECT_EQ(missing.errorText, "Audio Hardware Error code -43");
+    EXPECT_EQ(missing.errorText, "No such file");  // the cause, not a bare code
 
     // A folder fails silently: status 0, the text unchanged.
     TWaveReader folder;

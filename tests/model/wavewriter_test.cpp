@@ -115,7 +115,8 @@ TEST(WaveFileWriter, OpenChecksInOrder)
     const std::string dir = ruvo::test::scratchDir("wavewriter-open");
     struct Case { unsigned long rate; unsigned short channels, bits; const char* error; };
     const Case cases[] = {
-        {22050, 2, 24, "Invalid bits per sample."},
+        {22050, 2, 12, "Invalid bits per sample."},
+        {22050, 2, 64, "Invalid bits per sample."},
         {22050, 2, 0, "Invalid bits per sample."},
         {22050, 0, 24, "Invalid channel count."},
         {0, 0, 24, "Invalid samples per second."},

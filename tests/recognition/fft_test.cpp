@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "recognition/fft.h"
@@ -288,3 +289,39 @@ TEST(FFTHartleySingle, TablesExpandAndPowerSpectrum)
 }
 
 }  // namespace
+
+// Plans are made on the first transform of each length, not when the
+// program loads, and are kept; first uses from several threads at once each
+// get the same result as one after the other.
+TEST(FFT, PlansAreMadeOnFirstUseOfEachLength)
+{
+    TFFTCache cache;
+    EXPECT_EQ(cache.preparedLengths(), 0);
+    std::vector<double> a = randomData(1024, 1);
+    std::vector<double> reference = a;
+    rdft_c(1024, 1, reference.data());
+    cache.rdft(1024, 1, a.data());
+    EXPECT_EQ(cache.preparedLengths(), 1);
+    EXPECT_EQ(a, reference);
+    cache.rdft(1024, -1, a.data());
+    EXPECT_EQ(cache.preparedLengths(), 1);
+
+    TFFTCache shared;
+    const int lengths[] = {64, 128, 256, 512, 2048, 4096, 8192, 16384};
+    std::vector<std::vector<double>> results(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<double> x = randomData(lengths[t], 7);
+            shared.cdft(lengths[t], 1, x.data());
+            results[static_cast<size_t>(t)] = std::move(x);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(shared.preparedLengths(), 8);
+    for (int t = 0; t < 8; ++t) {
+        std::vector<double> x = randomData(lengths[t], 7);
+        cdft_c(lengths[t], 1, x.data());
+        EXPECT_EQ(results[static_cast<size_t>(t)], x) << lengths[t];
+    }
+}

@@ -174,6 +174,40 @@ TEST_F(ExpansionTest, SavesAFlacInItsOwnFormat)
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"pattern.flac", "pattern.wav", "saved.wav"}));
 }
 
+// "Save Audio as Wave" of 24-bit files (WAV and AIFF) writes 24-bit WAV
+// with the same samples; 64-bit floating point comes out as 32-bit
+// integers. Each is read back by libsndfile through the reader.
+TEST_F(ExpansionTest, SavesWideFormatsAsWave)
+{
+    const int frames = 5000;
+    const std::string wav = dir + "pattern.wav";
+    ASSERT_TRUE(ruvo::test::writeWav16(wav, 22050, 2, frames, pattern));
+    struct Case { const char* name; const char* soxOptions; std::uint16_t bits; };
+    const Case cases[] = {{"w24.wav", "-b 24", 24}, {"a24.aiff", "-b 24", 24}, {"f64.wav", "-e floating-point -b 64", 32},
+                          {"s32.wav", "-b 32", 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir + c.name, dest = dir + c.name + ".saved.wav";
+        ASSERT_TRUE(run("sox '" + wav + "' " + c.soxOptions + " '" + source + "'"));
+        EXPECT_EQ(WaveUtil::expandSourceToDest(source, dest, false), static_cast<unsigned>(frames));
+        const Wav out = readWav(dest);
+        ASSERT_TRUE(out.ok);
+        EXPECT_EQ(out.bits, c.bits);
+        EXPECT_EQ(out.channels, 2);
+        EXPECT_EQ(out.dataSize, static_cast<std::uint32_t>(frames * 2 * c.bits / 8));
+        EXPECT_EQ(out.fileSize, 46u + out.dataSize);
+        EXPECT_EQ(decode(dest, 22050, 2), decode(wav, 22050, 2)) << "the same samples at 16 bits";
+        // The low bytes of the wider samples are the 16-bit ones padded.
+        const std::vector<char> bytes = ruvo::test::readFile(dest);
+        const int width = c.bits / 8;
+        for (int i = 0; i < 6; ++i) {
+            const short expected = pattern(i / 2, i % 2);
+            const std::uint32_t v = le(bytes, 46 + static_cast<std::size_t>(i * width), width);
+            EXPECT_EQ(static_cast<short>(v >> (8 * (width - 2))), expected) << i;
+        }
+    }
+}
+
 // Around the chunk size every frame arrives once and in place.
 TEST_F(ExpansionTest, ChunkBoundaries)
 {

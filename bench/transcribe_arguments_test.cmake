@@ -1,0 +1,37 @@
+# The transcription benchmark's command line on a one-second file: the
+# output may not be the input (which stays untouched), and times beyond the
+# file are clamped to it instead of hanging or failing.
+#   cmake -DBENCH=<ruvo_bench_transcribe> -DWORK=<folder> -P transcribe_arguments_test.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+execute_process(COMMAND sox -n -r 22050 -c 1 -b 16 ${WORK}/in.wav synth 1 pluck C4 RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sox could not make the input")
+endif()
+file(SHA256 ${WORK}/in.wav before)
+
+function(expect_run expected_rc)
+  execute_process(COMMAND ${BENCH} ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 120)
+  if(NOT "${rc}" STREQUAL "${expected_rc}")
+    message(FATAL_ERROR "${ARGN}: exit ${rc}, expected ${expected_rc}\n${out}${err}")
+  endif()
+  set(last_output "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+expect_run(2 --out ${WORK}/in.wav ${WORK}/in.wav)
+expect_run(2 --out ${WORK}/./in.wav ${WORK}/in.wav)
+file(SHA256 ${WORK}/in.wav after)
+if(NOT before STREQUAL after)
+  message(FATAL_ERROR "the input was overwritten")
+endif()
+
+expect_run(0 --end 1e12 --out ${WORK}/end.mid ${WORK}/in.wav)
+if(NOT last_output MATCHES "audio_s=1.000 ")
+  message(FATAL_ERROR "--end past the file is not the whole file: ${last_output}")
+endif()
+# A begin past the end leaves nothing to transcribe: a message, at once.
+expect_run(1 --begin 1e12 --out ${WORK}/begin.mid ${WORK}/in.wav)
+if(NOT last_output MATCHES "too short")
+  message(FATAL_ERROR "--begin past the file: ${last_output}")
+endif()

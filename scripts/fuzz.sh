@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses (tests/fuzz/) with clang, AddressSanitizer
+# and UndefinedBehaviorSanitizer into build-fuzz/, makes seed corpora from
+# tests/data/, tests/fuzz/seeds/ and small sox-made audio files, and runs
+# each harness for SECONDS (default 600), two at a time, at low priority.
+# Per harness it prints the executions and the coverage reached; inputs that
+# break a rule land in build-fuzz/findings/<harness>/ (slow-unit-* files there
+# only note inputs slower than 10 s, usually on a busy machine) (copy them into
+# tests/data/fuzz-regressions/<harness>/ once mended: test_fuzz runs them).
+#   scripts/fuzz.sh [SECONDS] [HARNESS...]     harnesses: midi audio xml records
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+shift || true
+harnesses=("$@")
+[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(midi audio xml records)
+
+scripts/deps.sh --fuzz
+build=build-fuzz
+export CCACHE_DIR=${CCACHE_DIR:-/work/.ccache}
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVO_FUZZ=ON \
+  -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+targets=()
+for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
+nice cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-4}" --target "${targets[@]}"
+
+# Seed corpora.
+seeds=$build/seeds
+mkdir -p "$seeds"/{midi,audio,xml,records}
+cp tests/data/midi/*.mid "$seeds/midi/" 2>/dev/null || true
+cp tests/fuzz/seeds/xml/* "$seeds/xml/"
+cp tests/fuzz/seeds/records/* "$seeds/records/"
+if command -v sox >/dev/null && [[ ! -f $seeds/audio/s16.wav ]]; then
+  tone=(synth 0.05 sine 440)
+  sox -n -r 8000 -c 1 -b 8 "$seeds/audio/u8.wav" "${tone[@]}"
+  sox -n -r 22050 -c 2 -b 16 "$seeds/audio/s16.wav" "${tone[@]}"
+  sox -n -r 44100 -c 2 -b 24 "$seeds/audio/s24.wav" "${tone[@]}"
+  sox -n -r 48000 -c 1 -b 32 "$seeds/audio/s32.wav" "${tone[@]}"
+  sox -n -r 22050 -c 1 -e floating-point -b 32 "$seeds/audio/f32.wav" "${tone[@]}"
+  sox -n -r 22050 -c 1 -e floating-point -b 64 "$seeds/audio/f64.wav" "${tone[@]}"
+  sox -n -r 22050 -c 2 -b 16 "$seeds/audio/s16.aiff" "${tone[@]}"
+  sox -n -r 22050 -c 1 -b 16 "$seeds/audio/s16.au" "${tone[@]}"
+  sox -n -r 22050 -c 1 -b 16 "$seeds/audio/s16.flac" "${tone[@]}"
+  sox -n -r 22050 -c 1 "$seeds/audio/v.ogg" "${tone[@]}"
+  sox -n -r 22050 -c 1 "$seeds/audio/m.mp3" "${tone[@]}" 2>/dev/null || true
+fi
+for h in midi audio xml records; do
+  [[ -d tests/data/fuzz-regressions/$h ]] && cp tests/data/fuzz-regressions/$h/* "$seeds/$h/" 2>/dev/null || true
+done
+
+mkdir -p "$build/logs"
+run_one() {
+  local h=$1 corpus=$build/corpus/$1 findings=$build/findings/$1/
+  mkdir -p "$corpus" "$findings"
+  TMPDIR=$(mktemp -d) LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp" nice -n 15 "$build/bin/fuzz_$h" "$corpus" "$seeds/$h" \
+    -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    -print_final_stats=1 -artifact_prefix="$findings" >"$build/logs/$h.log" 2>&1 || true
+  local runs cov
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$h.log" | grep -o '[0-9]*$' || echo "?")
+  cov=$(grep -o 'cov: [0-9]* ft: [0-9]*' "$build/logs/$h.log" | tail -1 || echo "?")
+  local found
+  found=$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)
+  echo "$h: executions=$runs $cov findings=$found (log $build/logs/$h.log)"
+}
+
+# Two at a time: the machine is shared.
+pids=()
+for h in "${harnesses[@]}"; do
+  run_one "$h" &
+  pids+=($!)
+  if [[ ${#pids[@]} -ge 2 ]]; then
+    wait "${pids[0]}"
+    pids=("${pids[@]:1}")
+  fi
+done
+wait

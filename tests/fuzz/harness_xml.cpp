@@ -1,0 +1,86 @@
+#include "tests/fuzz/harnesses.h"
+
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "model/algdat.h"
+#include "model/features.h"
+#include "model/notes.h"
+#include "model/spectralmatrix.h"
+
+namespace ruvo::fuzz {
+
+namespace {
+
+// The notes document writes its notes in no musical order: its text is
+// compared with the note elements sorted.
+std::string canonical(const std::string& xml)
+{
+    std::vector<std::string> notes;
+    std::string rest;
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t begin = xml.find("<Note ", at);
+        if (begin == std::string::npos)
+            break;
+        const std::size_t end = xml.find("/>", begin);
+        if (end == std::string::npos)
+            break;
+        rest.append(xml, at, begin - at);
+        notes.push_back(xml.substr(begin, end + 2 - begin));
+        at = end + 2;
+    }
+    rest.append(xml, at, std::string::npos);
+    std::sort(notes.begin(), notes.end());
+    for (const std::string& n : notes)
+        rest += n;
+    return rest;
+}
+
+// Reads `text`; when that works, what it writes must read back and write
+// the same again.
+template <typename T>
+void roundTrip(const std::string& text, bool sortNotes)
+{
+    T first;
+    try {
+        first.fromXMLString(text);
+    } catch (const std::exception&) {
+        return;  // refused with a message
+    }
+    const std::string written = first.toXMLString();
+    T second;
+    try {
+        second.fromXMLString(written);
+    } catch (const std::exception&) {
+        require(false, "a saved XML form does not load");
+    }
+    const std::string again = second.toXMLString();
+    if (sortNotes)
+        require(canonical(written) == canonical(again), "a saved XML form changes when loaded and saved again");
+    else
+        require(written == again, "a saved XML form changes when loaded and saved again");
+}
+
+}  // namespace
+
+int xmlReaders(const std::uint8_t* data, std::size_t size)
+{
+    // The first byte picks the reader, so that each keeps its own corpus
+    // entries; the rest is the text.
+    if (size < 1)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 5) {
+    case 0: roundTrip<TNotes>(text, true); break;
+    case 1: roundTrip<halgdat>(text, false); break;
+    case 2: roundTrip<halgdat::TEqualizerSettings>(text, false); break;
+    case 3: roundTrip<HSpectralMatrix>(text, false); break;
+    default: roundTrip<TFeatures>(text, false); break;
+    }
+    return 0;
+}
+
+}  // namespace ruvo::fuzz

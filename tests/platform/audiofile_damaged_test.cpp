@@ -1,0 +1,227 @@
+// Damaged and unusual audio files: headers claiming rates no recording has,
+// a named pipe, a WAV whose sizes were never written, samples that are no
+// number, and the texts that say why a file does not open.
+#include "platform/audiofile.h"
+#include "platform/status.h"
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace st = pal::status;
+
+namespace {
+
+// A canonical 44-byte RIFF WAVE header followed by `data`.
+std::string wavFile(int format, int channels, int rate, int bits, const std::string& data,
+                    std::uint32_t dataSize, std::uint32_t riffSize)
+{
+    auto le = [](std::uint32_t v, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    const int align = channels * bits / 8;
+    return "RIFF" + le(riffSize, 4) + "WAVEfmt " + le(16, 4) + le(format, 2) + le(channels, 2) + le(rate, 4) +
+           le(rate * align, 4) + le(align, 2) + le(bits, 2) + "data" + le(dataSize, 4) + data;
+}
+
+std::string pcm16(const std::vector<short>& samples)
+{
+    return std::string(reinterpret_cast<const char*>(samples.data()), samples.size() * 2);
+}
+
+std::vector<short> readShorts(pal::AudioFile& file, int channels)
+{
+    std::vector<short> all, block(1024 * channels);
+    for (;;) {
+        std::uint32_t frames = 1024;
+        file.read(block.data(), frames);
+        if (frames == 0)
+            break;
+        all.insert(all.end(), block.begin(), block.begin() + frames * channels);
+    }
+    return all;
+}
+
+std::vector<short> ramp(int n)
+{
+    std::vector<short> s;
+    for (int i = 0; i < n; ++i)
+        s.push_back(static_cast<short>((i * 37) % 20000 - 10000));
+    return s;
+}
+
+}  // namespace
+
+// A header's rate decides how long the audio lasts: rates below 1000 Hz or
+// above 768 kHz are damage and refused with their own status; the edges
+// open.
+TEST(AudioFileDamaged, RatesNoRecordingHasAreRefused)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-rates");
+    const std::string data = pcm16(ramp(400));
+    struct Case { int rate; int status; };
+    const Case cases[] = {{1, st::kFileUnsupportedSampleRate}, {999, st::kFileUnsupportedSampleRate},
+                          {1000, st::kOk}, {768000, st::kOk}, {768001, st::kFileUnsupportedSampleRate}};
+    for (const Case& c : cases) {
+        const std::string path = dir + std::to_string(c.rate) + ".wav";
+        ruvo::test::writeFile(path, wavFile(1, 1, c.rate, 16, data, 800, 836));
+        pal::AudioFile file;
+        EXPECT_EQ(file.open(path), c.status) << c.rate;
+        EXPECT_EQ(file.isOpen(), c.status == st::kOk);
+    }
+    // The 1 Hz FLAC kept from fuzzing (it read as 27 hours at 22050 Hz).
+    pal::AudioFile flac;
+    EXPECT_EQ(flac.open(ruvo::test::dataPath("fuzz-regressions/audio/rate-one-hertz.flac")),
+              st::kFileUnsupportedSampleRate);
+    EXPECT_EQ(pal::fileStatusText(st::kFileUnsupportedSampleRate), "Sample rate not supported (1000 Hz to 768 kHz)");
+}
+
+// A named pipe given as an audio file is refused at once, writer or not.
+TEST(AudioFileDamaged, NamedPipeIsRefusedAtOnce)
+{
+    const std::string path = ruvo::test::scratchDir("audiofile-fifo") + "pipe.wav";
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto opened = std::async(std::launch::async, [&] {
+        pal::AudioFile file;
+        return file.open(path);
+    });
+    if (opened.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked open go before failing.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        opened.wait();
+        if (fd >= 0)
+            ::close(fd);
+        FAIL() << "opening a named pipe blocked";
+    }
+    EXPECT_EQ(opened.get(), st::kFileUnsupportedType);
+}
+
+// What a recorder leaves when it dies before writing the sizes (RIFF size
+// 38, data size 0, the audio after it) reads to the end of the file, as does
+// a data size that runs past the end; a written size is kept.
+TEST(AudioFileDamaged, WavWithUnwrittenSizesReadsToTheEnd)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-unpatched");
+    const std::vector<short> samples = ramp(3000);  // 1500 stereo frames
+    const std::string data = pcm16(samples);
+    struct Case { const char* name; std::uint32_t dataSize, riffSize; std::size_t frames; };
+    const Case cases[] = {
+        {"unpatched.wav", 0, 38, 1500},
+        {"past-end.wav", 1000000, 1000036, 1500},
+        {"all-ones.wav", 0xFFFFFFFF, 0xFFFFFFFF, 1500},
+        {"written.wav", 4000, 4036, 1000},  // a header patched mid-recording
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ruvo::test::writeFile(dir + c.name, wavFile(1, 2, 22050, 16, data, c.dataSize, c.riffSize));
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(dir + c.name), st::kOk);
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        EXPECT_EQ(length, static_cast<std::int64_t>(c.frames));
+        const std::vector<short> read = readShorts(file, 2);
+        ASSERT_EQ(read.size(), c.frames * 2);
+        EXPECT_TRUE(std::equal(read.begin(), read.end(), samples.begin()));
+        // Seeks work in the patched view too.
+        ASSERT_EQ(file.seek(700), st::kOk);
+        short frame[2];
+        std::uint32_t one = 1;
+        file.read(frame, one);
+        EXPECT_EQ(frame[0], samples[1400]);
+    }
+    // An odd byte at the end is not a frame.
+    ruvo::test::writeFile(dir + "odd.wav", wavFile(1, 2, 22050, 16, data + "x", 0, 38));
+    pal::AudioFile odd;
+    ASSERT_EQ(odd.open(dir + "odd.wav"), st::kOk);
+    EXPECT_EQ(readShorts(odd, 2).size(), 3000u);
+}
+
+// Samples that are no number read as silence at every client width and
+// through the resampler, without touching their neighbours.
+TEST(AudioFileDamaged, NotANumberReadsAsSilence)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-nan");
+    std::vector<float> samples(2000);
+    for (int i = 0; i < 2000; ++i)
+        samples[i] = i % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.5f;
+    const std::string data(reinterpret_cast<const char*>(samples.data()), samples.size() * 4);
+    ruvo::test::writeFile(dir + "nan.wav", wavFile(3, 1, 22050, 32, data, 8000, 8036));
+
+    for (int bits : {8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(dir + "nan.wav"), st::kOk);
+        ASSERT_EQ(file.setClientFormat(22050, 1, bits), st::kOk);
+        std::vector<unsigned char> bytes(2000 * 4);
+        std::uint32_t frames = 2000;
+        file.read(bytes.data(), frames);
+        ASSERT_EQ(frames, 2000u);
+        const int width = bits / 8;
+        for (int i = 0; i < 14; ++i) {
+            long long v = 0;
+            for (int b = width - 1; b >= 0; --b)
+                v = (v << 8) | bytes[static_cast<size_t>(i * width + b)];
+            if (bits == 8)
+                v -= 128;
+            else if (v >= (1LL << (bits - 1)))
+                v -= 1LL << bits;
+            const long long half = 1LL << (bits - 2);
+            if (i % 7 == 0)
+                EXPECT_EQ(v, 0) << i;
+            else
+                EXPECT_NEAR(static_cast<double>(v), static_cast<double>(half), 1.0) << i;
+        }
+    }
+
+    // Through the resampler the silence stays where it was: the audio around
+    // it is not lost.
+    pal::AudioFile file;
+    ASSERT_EQ(file.open(dir + "nan.wav"), st::kOk);
+    ASSERT_EQ(file.setClientFormat(44100, 1, 16), st::kOk);
+    const std::vector<short> read = readShorts(file, 1);
+    ASSERT_GT(read.size(), 3000u);
+    int loud = 0;
+    for (std::size_t i = 1000; i < 3000; ++i)
+        loud += std::abs(read[i]) > 8000;
+    EXPECT_GT(loud, 1000);
+}
+
+// Each way a file can fail to open has a text that says why.
+TEST(AudioFileDamaged, StatusesSayTheCause)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-causes");
+    ruvo::test::writeFile(dir + "text.wav", "This is not audio at all, just some text.\n");
+    ruvo::test::writeFile(dir + "locked.wav", wavFile(1, 1, 22050, 16, pcm16(ramp(100)), 200, 236));
+    ::chmod((dir + "locked.wav").c_str(), 0);
+    struct Case { std::string name; int status; const char* text; };
+    std::vector<Case> cases = {
+        {"missing.wav", st::kFileNotFound, "No such file"},
+        {"text.wav", st::kFileUnsupportedType, "Not an audio file"},
+    };
+    if (::geteuid() != 0)  // the superuser reads anything
+        cases.push_back({"locked.wav", st::kFilePermission, "Permission denied"});
+    for (const Case& c : cases) {
+        pal::AudioFile file;
+        EXPECT_EQ(file.open(dir + c.name), c.status) << c.name;
+        EXPECT_EQ(pal::fileStatusText(c.status), c.text);
+    }
+    EXPECT_EQ(pal::fileStatusText(st::kFileUnsupportedDataFormat), "Audio format not supported");
+    EXPECT_EQ(pal::fileStatusText(st::kFileInvalid), "The audio file is damaged");
+    EXPECT_EQ(pal::fileStatusText(st::kBadDevice), "");
+    EXPECT_EQ(pal::fileStatusText(st::kOk), "");
+}
