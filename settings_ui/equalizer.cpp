@@ -117,7 +117,7 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
 {
     dialog->setObjectName(QStringLiteral("TEquaForm"));
     auto* outer = new QVBoxLayout(dialog);
-    outer->setContentsMargins(6, 6, 6, 6);
+    outer->setContentsMargins(4, 4, 4, 4);
     outer->setSpacing(4);
 
     PageControl1 = named<QTabWidget>(dialog, "PageControl1");
@@ -126,8 +126,8 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     // "All to" buttons on the right.
     PitchTab = named<QWidget>(nullptr, "PitchTab");
     auto* pitch = new QHBoxLayout(PitchTab);
-    pitch->setContentsMargins(4, 4, 4, 4);
-    pitch->setSpacing(6);
+    pitch->setContentsMargins(4, 4, 2, 4);
+    pitch->setSpacing(4);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
     NoteInfoPanel = panel(PitchTab, "NoteInfoPanel");
@@ -182,6 +182,7 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     AT0Btn = named<QPushButton>(RightPanel, "AT0Btn");
     for (QPushButton* b : {AT100Btn, AT50Btn, AT0Btn}) {
         b->setAutoDefault(false);
+        b->setFixedWidth(60);
         right->addWidget(b);
     }
     right->addStretch();

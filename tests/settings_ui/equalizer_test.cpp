@@ -125,6 +125,34 @@ protected:
     Recorder rec;
 };
 
+TEST_F(EqualizerTest, FormTextsSizeAndHelpTopic)
+{
+    EXPECT_EQ(form->size(), QSize(632, 426));
+    EXPECT_EQ(form->windowTitle(), "Equalizer");
+    EXPECT_EQ(form->property("HelpContext").toString(), "equalizer");
+    EXPECT_FALSE(form->windowIcon().isNull());
+    EXPECT_EQ(f->PageControl1->tabText(0), "Pitch");
+    EXPECT_EQ(f->PageControl1->tabText(1), "Scale Mask");
+    EXPECT_EQ(f->PageControl1->currentIndex(), 0);
+    EXPECT_EQ(f->KeyCBox->count(), 12);
+    EXPECT_EQ(f->KeyCBox->itemText(10), "A#/B");
+    EXPECT_EQ(f->KeyCBox->itemText(11), "H");
+    QStringList scales;
+    for (int i = 0; i < f->ScalesListBox->count(); ++i)
+        scales << f->ScalesListBox->item(i)->text();
+    EXPECT_EQ(scales, (QStringList{"Chromatic", "Natural Major", "Natural Minor", "Harmonic Minor", "Melodic Minor"}));
+    EXPECT_EQ(f->ScalesListBox->currentRow(), 0);
+    EXPECT_EQ(f->EQArea->actions().size(), 3);
+    EXPECT_EQ(f->doAllTo50->toolTip(), "All to 50%");
+    EXPECT_EQ(f->UseAutoKeyCBox->text(), "Use recognized Key (if detected)");
+    EXPECT_TRUE(f->OKBtn->isDefault());
+    TEquaForm fresh;
+    EXPECT_EQ(int(fresh.working.Equalizer_Major), 1) << "a new dialog keeps the default C major";
+    EXPECT_TRUE(fresh.form()->SMidiMajor->isChecked());
+    EXPECT_FALSE(thumb.pixmap(Qt::ReturnByValue).isNull()) << "the status-bar picture is set";
+    EXPECT_EQ(thumb.pixmap(Qt::ReturnByValue).size(), QSize(84, 51));
+}
+
 // ---------------------------------------------------------------- gains
 
 TEST_F(EqualizerTest, SetEquaClampsAndTellsOnlyChanges)
