@@ -41,10 +41,9 @@ class TGraphicLabel;
 class TNoteMIDIStream;
 class TPresetFrame;
 
-// Receives equalizer band changes: band 0..83, value the band's effective
-// gain 0..1000. Called synchronously on the main thread.
-// gain 0..1000. Called synchronously on the main thread, in the order the
-// listeners were added.
+// Listeners (realtime/equalizerlistener.h) receive band changes: band
+// 0..83, value the band's effective gain 0..1000, synchronously on the main
+// thread, in the order the listeners were added.
 class TEquaForm : public QDialog
 {
     Q_OBJECT
