@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSplashScreen>
 
+#include "app/documents.h"
 #include "app/mainwindow.h"
 #include "devices/devicecatalogue.h"
 #include "devices/midiout.h"
@@ -35,6 +36,7 @@
 #include "model/options.h"
 #include "realtime/formrealtime.h"
 #include "realtime/realtimemodule.h"
+#include "realtime/realtimeshell.h"
 #include "settings_ui/drumdetectionform.h"
 #include "settings_ui/equalizer.h"
 #include "settings_ui/recognitionsettings.h"
@@ -177,6 +179,33 @@ bool isQuickExit(const std::vector<std::string>& arguments)
     return arguments.size() >= 2 && arguments[1] == "/q";
 }
 
+// What the dialogs and live recognition ask of the parts above them.
+static void connectDialogs()
+{
+    rtshell::addEqualizerListener = [](TEqualizerListener* listener) { EqualizerModule.addListener(listener); };
+    rtshell::showOptionsDevices = [] { return OptionsManager::showModal(OptionsManager::TabDevices); };
+    rtshell::showSettingsMidi = [] { return Settings ? Settings->showModal(TRecognitionSettings::TabMIDI) : 0; };
+    rtshell::showEqualizer = [] { EqualizerModule.show(true); };
+    OptionsManager::applyOptions = [] { return SetOptions(); };
+    // The files open documents still read: their own files, the decoded or
+    // recorded audio an audio window reads, and its slowed copy.
+    OptionsManager::filesInUse = [] {
+        std::vector<std::string> files;
+        if (!RUVOState)
+            return files;
+        for (const auto& document : RUVOState->documents()) {
+            if (!document->filePath.empty())
+                files.push_back(document->filePath.str());
+            if (const auto* wave = dynamic_cast<const TWavData*>(document.get())) {
+                for (const hfilename& file : {wave->sourceFile, wave->slowFile})
+                    if (!file.empty())
+                        files.push_back(file.str());
+            }
+        }
+        return files;
+    };
+}
+
 int run(const std::vector<std::string>& args)
 {
     gArguments = args;
@@ -235,6 +264,7 @@ int run(const std::vector<std::string>& args)
     createDialog(InputStringForm, MainWindow);
     createDialog(NotePropertyForm, MainWindow);
     createDialog(NewsForm, MainWindow);
+    connectDialogs();
     // 12. On Linux this shows the main window, then runs the start step.
     MainWindow->initMacOS();
     // 13.
