@@ -48,13 +48,6 @@ void ensureTables()
         TTranslationCache::mStringCache = new std::map<std::string, std::string>;
 }
 
-}  // namespace
-
-const char* const cLanguageFilesSection = "Localizations";
-std::string InterfaceLanguage;
-
-namespace {
-
 bool loadLanguage(QTranslator& translator, const std::string& language)
 {
     const QString file = QString::fromUtf8(language.c_str()) + ".qm";
@@ -131,6 +124,8 @@ QString QLL(const char* text, int id)
     return QString::fromUtf8(LLL(text, id));
 }
 
+std::string InterfaceLanguage;
+
 std::string getInterfaceLanguage()
 {
     std::string language;
@@ -174,3 +169,5 @@ void attachTranslatorToApplication()
     loadTranslator();
     QCoreApplication::installTranslator(currentTranslator());
 }
+
+const char* const cLanguageFilesSection = "Localizations";
