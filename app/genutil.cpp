@@ -27,3 +27,9 @@ bool TGenUtil::canReopenWave()
         return false;
     return open->close();
 }
+
+// Stand-in until the conversion driver lands: transcription does nothing.
+bool TGenUtil::processWaveWindow(TChildW*)
+{
+    return false;
+}

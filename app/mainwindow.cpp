@@ -236,8 +236,10 @@ bool TMainWindow::SetOptions()
         MidiOut.SetDevice(options.midiOutputDevice.c_str());
         // 4.
         NMidiOut::setBlockProgramChange(options.neverSendProgramChange);
-        // 5. The open audio window's output device: the audio window has no
-        // playback of its own yet, so there is nothing to switch.
+        // 5.
+        if (RUVOState)
+            if (auto* audio = dynamic_cast<TChildW*>(RUVOState->findWavWindow()))
+                audio->SetDevice(options.audioOutputDevice.c_str());
         // 6.
         const std::set<TMDIChild*> windows = MDI.getWindows();
         for (TMDIChild* window : windows)

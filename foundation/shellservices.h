@@ -11,6 +11,7 @@
 
 #include "foundation/translation.h"  // GlobalShutdown
 
+class TChildW;
 class TMainWindow;
 
 // The one main window; null until start-up has built it and again after it
@@ -49,4 +50,8 @@ public:
     // file may be opened at a time..." when the options ask for it). Defined
     // by the application shell (app/), which owns the windows.
     static bool canReopenWave();
+    // Transcribes the audio window's selection and opens the result; a
+    // failure (cancellation too) is shown under "Error in conversion
+    // process" and gives false. Defined by the shell.
+    static bool processWaveWindow(TChildW* audioWindow);
 };

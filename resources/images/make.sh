@@ -19,3 +19,11 @@ for size in 16 22 24 32 48 64 128 256; do
   rsvg-convert -w $size -h $size src/ruvo.svg -o icons/$size/ruvo.png
 done
 rsvg-convert -w 420 -h 200 src/logo.svg -o logo.png
+# The audio window's commands and window icon (src/childw).
+mkdir -p iChildW/24
+for n in 0 1 2 3 4 5 6 7 8 9 10 12; do
+  rsvg-convert -w 24 -h 24 src/childw/$n.svg -o iChildW/24/$n.png
+  rsvg-convert -w 48 -h 48 src/childw/$n.svg -o iChildW/24/$n@2x.png
+done
+rsvg-convert -w 20 -h 20 src/childw/window.svg -o iChildW/iChildW20.png
+rsvg-convert -w 40 -h 40 src/childw/window.svg -o iChildW/iChildW20@2x.png

@@ -236,7 +236,10 @@ TEST(Help, ContentsIndexAndSearchWork)
     QHelpContentWidget* contents = engine->contentWidget();
     ASSERT_TRUE(waitFor([&] { return contents->model() && contents->model()->rowCount() > 0; }));
     const QModelIndex top = contents->model()->index(0, 0);
+<<<<<<< HEAD
     // quick start, settings, main window, features, progress, MIDI window
+=======
+>>>>>>> h19
     EXPECT_EQ(contents->model()->rowCount(top), 6);
     ASSERT_TRUE(waitFor([&] { return contents->isExpanded(top); }, 3000));
 
