@@ -236,11 +236,8 @@ TEST(Help, ContentsIndexAndSearchWork)
     QHelpContentWidget* contents = engine->contentWidget();
     ASSERT_TRUE(waitFor([&] { return contents->model() && contents->model()->rowCount() > 0; }));
     const QModelIndex top = contents->model()->index(0, 0);
-<<<<<<< HEAD
-    // quick start, settings, main window, features, progress, MIDI window
-=======
->>>>>>> h19
-    EXPECT_EQ(contents->model()->rowCount(top), 6);
+    // quick start, settings, main, audio and MIDI windows, features, progress
+    EXPECT_EQ(contents->model()->rowCount(top), 7);
     ASSERT_TRUE(waitFor([&] { return contents->isExpanded(top); }, 3000));
 
     // Choosing an entry opens its page.
