@@ -290,7 +290,10 @@ TMDIChild* TRUVOState::findWindow(const hfilename& path) const
 void TRUVOState::saveAs(TWinData& document, const hfilename& path)
 {
     if (RUVOState) {
-        TMDIChild* shown = RUVOState->findWindow(path);
+        // Compared in canonical form, as the windows store their paths, so
+        // that another spelling of the same file (a linked folder, "..")
+        // is refused too.
+        TMDIChild* shown = RUVOState->findWindow(path.expandAndCanonize());
         if (shown && shown != document.window)
             throw std::runtime_error(
                 LLL("Some other window is associated with this file. Please close it first.", 10230));

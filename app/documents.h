@@ -213,8 +213,8 @@ public:
     // equals `path` (hfilename::isEqualTo) and that has a window; null for an
     // empty path or when there is none.
     TMDIChild* findWindow(const hfilename& path) const;
-    // Saves the document to `path` unless another window shows that file:
-    // then throws "Some other window is associated with this file. Please
+    // Saves the document to `path` unless another window shows that file
+    // (under any spelling of its path): then throws "Some other window is associated with this file. Please
     // close it first.". Uses the global registry for the check.
     static void saveAs(TWinData& document, const hfilename& path);
     // The largest caption number among listed documents of the kind; 0 when

@@ -86,7 +86,7 @@ namespace InternetUtil {
 
 std::string addInfo(const std::string& link)
 {
-    return addInfo(link, getInterfaceLanguage());
+    return addInfo(link, InterfaceLanguage);
 }
 
 std::string addInfo(const std::string& link, const std::string& language)

@@ -69,7 +69,7 @@ namespace InternetUtil {
 using THTTPParameters = std::vector<std::pair<std::string, std::string>>;
 
 // The link with ("ref", Version::ProgramID) and, when the interface
-// language (getInterfaceLanguage) is not empty, ("language", its name)
+// language (InterfaceLanguage) is not empty, ("language", its name)
 // added: after "?" when the link has none, else after "&".
 std::string addInfo(const std::string& link);
 // The same with a given interface language name.

@@ -48,12 +48,19 @@ void ensureTables()
         TTranslationCache::mStringCache = new std::map<std::string, std::string>;
 }
 
+}  // namespace
+
+const char* const cLanguageFilesSection = "Localizations";
+std::string InterfaceLanguage;
+
+namespace {
+
 bool loadLanguage(QTranslator& translator, const std::string& language)
 {
     const QString file = QString::fromUtf8(language.c_str()) + ".qm";
-    if (translator.load(file, SystemFolders::getSpecificSettingsFolder("Localizations").toQString()))
+    if (translator.load(file, SystemFolders::getSpecificSettingsFolder(cLanguageFilesSection).toQString()))
         return true;
-    return translator.load(file, SystemFolders::getSpecificResourceSettingsFolder("Localizations").toQString());
+    return translator.load(file, SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString());
 }
 
 QTranslator* currentTranslator()

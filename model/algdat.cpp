@@ -231,6 +231,16 @@ void halgdat::copyDrumDetectionItems(const halgdat& other)
     copyItems(kDrumItems, *this, other);
 }
 
+void copyDrumDetectionItems(halgdat& destination, const halgdat& source)
+{
+    destination.copyDrumDetectionItems(source);
+}
+
+void assignDrumDetectionItems(halgdat& destination, halgdat&& source)
+{
+    destination.copyDrumDetectionItems(source);
+}
+
 void halgdat::copyPitchItems(const halgdat& other)
 {
     copyItems(kPitchItems, *this, other);

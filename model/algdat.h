@@ -236,6 +236,12 @@ private:
 // Null until the first halgdat or TEqualizerSettings is constructed.
 extern TDataItemMaster* DataItemMaster;
 
+// The 14 drum detection items of `source` into `destination` (what the drum
+// detection dialog edits); the other items stay.
+void copyDrumDetectionItems(halgdat& destination, const halgdat& source);
+// The same from a temporary that is thrown away afterwards.
+void assignDrumDetectionItems(halgdat& destination, halgdat&& source);
+
 namespace Data {
 // The current recognition parameters.
 extern halgdat AlgorithmSettings;

@@ -196,6 +196,12 @@ TNotes::TNotes()
     tracks.resize(1);
 }
 
+TNotes::TNotes(const TNotes& other)
+    : TNotes()
+{
+    CopyFrom(other);
+}
+
 TNotes::~TNotes()
 {
     deleteAllNotes();

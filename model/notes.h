@@ -169,7 +169,8 @@ public:
 
     TNotes();
     ~TNotes() override;
-    TNotes(const TNotes&) = delete;
+    // A new document made with CopyFrom(other): new owned notes, no chords.
+    TNotes(const TNotes& other);
     // CopyFrom(other) unless it is this document.
     TNotes& operator=(const TNotes& other);
 

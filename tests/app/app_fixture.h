@@ -95,8 +95,10 @@ protected:
         iLongOperationForm = progress.get();
         RUVOState = &registry;
         manager.init(&mainWindow);
-        dir = scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        tempDir = scratchDir(std::string("temp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Canonical, as the windows store their paths.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = hfilename(scratchDir(name)).expandAndCanonize().str() + "/";
+        tempDir = hfilename(scratchDir("temp-" + name)).expandAndCanonize().str() + "/";
         hfile::setTempDir(tempDir);
     }
     void TearDown() override

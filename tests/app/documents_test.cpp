@@ -1,5 +1,7 @@
 // Documents, the document registry and file-kind detection, on files the
 // tests make: WAV from the synthesiser, MP3 from lame, MIDI from the writer.
+#include <unistd.h>
+
 #include <QFile>
 
 #include "app/documents.h"
@@ -209,8 +211,13 @@ TEST_F(DocumentsTest, RegistryRefusesAFileAnotherWindowShows)
 
     EXPECT_EQ(registry.findWindow(dir + "shown.mid"), shownWindow);
     EXPECT_EQ(registry.findWindow(""), nullptr);
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { TRUVOState::saveAs(*other, dir + "shown.mid"); }),
-              "Some other window is associated with this file. Please close it first.");
+    const std::string refusal = "Some other window is associated with this file. Please close it first.";
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { TRUVOState::saveAs(*other, dir + "shown.mid"); }), refusal);
+    // Under another spelling of the same file too.
+    hfile::makePath(dir + "sub");
+    ASSERT_EQ(::symlink(dir.c_str(), (dir + "alias").c_str()), 0);
+    for (const std::string& spelling : {dir + "sub/../shown.mid", dir + "alias/shown.mid", dir + "./shown.mid"})
+        EXPECT_EQ(errorOf<std::runtime_error>([&] { TRUVOState::saveAs(*other, spelling); }), refusal) << spelling;
     std::shared_ptr<TMidData> unchanged;
     TMidData::New(dir + "shown.mid", unchanged);
     EXPECT_EQ(unchanged->notes->getNoteCount(), 2u);

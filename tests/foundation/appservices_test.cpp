@@ -132,9 +132,14 @@ TEST(ApplicationServices, QueryParameters)
     EXPECT_EQ(addInfo("http://kelandra.example/?", "Fran\xC3\xA7" "ais"),
               "http://kelandra.example/?&" + ref + "&language=Fran%C3%A7ais");
 
-    // Without a language argument: the interface language of the settings.
+    // Without a language argument: the interface language of this run, none
+    // until start-up (or the language dialog) sets it.
     LanguageScope german("German");
+    ASSERT_TRUE(InterfaceLanguage.empty());
+    EXPECT_EQ(addInfo("http://kelandra.example/"), "http://kelandra.example/?" + ref);
+    InterfaceLanguage = "German";
     EXPECT_EQ(addInfo("http://kelandra.example/"), "http://kelandra.example/?" + ref + "&language=German");
+    InterfaceLanguage.clear();
 
     EXPECT_EQ(InternetUtil::formHTTPGetParameters({}), "");
     EXPECT_EQ(InternetUtil::formHTTPGetParameters({{"a b", "\xC3\xA9"}, {"x", ""}}), "a%20b=%C3%A9&x=");
@@ -146,7 +151,7 @@ TEST(ApplicationServices, QueryParameters)
 TEST(ApplicationServices, LinksOpenByScheme)
 {
     std::remove(std::getenv("RUVO_OPEN_LOG"));
-    LanguageScope english("English");
+    InterfaceLanguage = "English";
     const std::string ref = std::string("ref=") + Version::ProgramID;
     ChmRecorder chm;
     QDesktopServices::setUrlHandler("chm", &chm, "open");
@@ -178,6 +183,7 @@ TEST(ApplicationServices, LinksOpenByScheme)
     std::sort(lines.begin(), lines.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(lines, expected);
+    InterfaceLanguage.clear();
 }
 
 TEST(ApplicationServices, WebRequestThroughTheProgramsManager)

@@ -279,6 +279,14 @@ TEST(RecognitionParameters, CopiesTakeEveryBlockAsItStands)
     EXPECT_EQ(int(drums.Pitch_Drums_High_Instrument), 46);
     EXPECT_EQ(int(drums.Pitch_Method), 10);
     EXPECT_EQ(int(drums.MIDI_Tempo), 120);
+    halgdat freeCopy, moved;
+    copyDrumDetectionItems(freeCopy, source);
+    assignDrumDetectionItems(moved, halgdat(source));
+    for (const halgdat* d : {&freeCopy, &moved}) {
+        EXPECT_EQ(int(d->Pitch_Drums_Low_Boost), -80);
+        EXPECT_EQ(int(d->Pitch_Drums_High_Instrument), 46);
+        EXPECT_EQ(int(d->Pitch_Method), 10);
+    }
 
     halgdat pitch;
     pitch.copyPitchItems(source);

@@ -256,6 +256,16 @@ TEST(NoteModel, CopyMakesNewOwnedNotesAndKeepsOwnChords)
 
     TNote* inserted = target.InsertNoteCopy(n);
     EXPECT_EQ(inserted->flags, n->flags);
+
+    // A copy-constructed document is the assigned one without chords.
+    const TNotes constructed(source);
+    EXPECT_EQ(constructed.copyright, "(c) 2024");
+    EXPECT_EQ(constructed.bars.metreNumerator, 6u);
+    EXPECT_EQ(trackCounts(constructed), (std::vector<int>{0, 0, 1}));
+    ASSERT_EQ(constructed.getNoteCount(), 1u);
+    EXPECT_NE(*constructed.getNoteSet().begin(), n);
+    EXPECT_TRUE((*constructed.getNoteSet().begin())->isEqualTo(n));
+    EXPECT_EQ(constructed.chords.size(), 0u);
 }
 
 TEST(NoteModel, OwnershipMovesAndDoubleAttachIsHarmless)
