@@ -17,6 +17,60 @@ TChildW::TChildW(std::shared_ptr<TWavData> document)
     resize(640, 320);
     saveDialog.reset(xInitSaveDialog(this, QLL("Save Audio as Wave (Uncompressed)", 1007)));
     saveDialog->setNameFilters(DialogFilters::SaveWave());
+    endFunction = [this] { QMetaObject::invokeMethod(this, [this] { playbackEnded(); }, Qt::QueuedConnection); };
+}
+
+TChildW::~TChildW()
+{
+    Stop();
+}
+
+void TChildW::tellListener(bool stopped)
+{
+    IWaveWindowListener* told = listener;
+    listener = nullptr;
+    if (told)
+        told->WavePlaybackFinished(stopped);
+}
+
+void TChildW::playbackEnded()
+{
+    player.Stop(true);
+    tellListener(false);
+}
+
+void TChildW::preparePlayback(long long begin, long long end, bool, IWaveWindowListener* newListener)
+{
+    Stop();
+    const std::shared_ptr<TWavData> document = getWavData();
+    if (!player.Open(document->sourceFile)) {
+        showError(LLL("Audio Playback Error", 10417), player.GetLastErrorText());
+        return;
+    }
+    player.SetEndCallback(&endFunction);
+    player.SetMlscSelectionBegin(static_cast<unsigned>(std::max<long long>(begin, 0) * 1000 / 22050));
+    if (end >= 0)
+        player.SetMlscSelectionEnd(static_cast<unsigned>(end * 1000 / 22050));
+    listener = newListener;
+    player.Pause();
+}
+
+void TChildW::resumePlayback()
+{
+    if (!player.Play())
+        showError(LLL("Audio Playback Error", 10417), player.GetLastErrorText());
+}
+
+void TChildW::Stop()
+{
+    player.Stop(true);
+    player.Close();
+    tellListener(true);
+}
+
+long long TChildW::getPlayingPosition()
+{
+    return static_cast<long long>(player.GetMlscPosition()) * 22050 / 1000;
 }
 
 TChildW* TChildW::New(std::shared_ptr<TWavData> document)

@@ -10,9 +10,22 @@
 // GUI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/mdichild.h"
+#include "devices/waveplayer.h"
+
+// Told once per playback of the audio window: true when the playback was
+// stopped, false when it ran to the end of its range.
+class IWaveWindowListener
+{
+public:
+    virtual void WavePlaybackFinished(bool stopped) const = 0;
+
+protected:
+    ~IWaveWindowListener() = default;
+};
 
 class TChildW : public TMDIChild
 {
@@ -38,6 +51,27 @@ public:
     // "wav" (a temporary recording has no file).
     hfilename suggestNewFileName() override;
 
+    ~TChildW() override;
+
+    // Playback of the range begin..end (samples; end -1: to the end of the
+    // file): stops any playback (telling its listener), opens the player and
+    // waits paused; `listener` is told when this playback ends.
+    void preparePlayback(long long begin, long long end, bool slow, IWaveWindowListener* listener);
+    // Starts the prepared player.
+    void resumePlayback();
+    // Stops and closes the player and tells the listener.
+    void Stop();
+    // The playback position in samples of the recording.
+    long long getPlayingPosition();
+
 protected:
     explicit TChildW(std::shared_ptr<TWavData> document);
+
+private:
+    void playbackEnded();
+    void tellListener(bool stopped);
+
+    TWavePlayer player;
+    std::function<void()> endFunction;
+    IWaveWindowListener* listener = nullptr;
 };

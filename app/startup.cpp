@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSplashScreen>
 
+#include "app/conversiontask.h"
 #include "app/mainwindow.h"
 #include "devices/devicecatalogue.h"
 #include "devices/midiout.h"
@@ -72,7 +73,8 @@ bool writeOptionsToSettings(const Data::TOptions& options, const std::string& ke
 
 void Init()
 {
-    // 1. The FFT tables are made on first use; nothing to build here.
+    // 1.
+    globalinit();
     // 2.
     help::registerHelpUrlScheme();
     // 3.

@@ -6,3 +6,8 @@ TMidiPropertyForm::TMidiPropertyForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("TMidiPropertyForm");
 }
+
+bool TMidiPropertyForm::editMidiProperty(const std::shared_ptr<TNotes>&, const std::string&)
+{
+    return false;
+}

@@ -4,11 +4,20 @@
 
 #include <QDialog>
 
+#include <memory>
+#include <string>
+
+class TNotes;
+
 class TMidiPropertyForm : public QDialog
 {
     Q_OBJECT
 public:
     explicit TMidiPropertyForm(QWidget* parent = nullptr);
+
+    // Edits the notes' properties in place; true when anything changed.
+    // Changes nothing yet.
+    bool editMidiProperty(const std::shared_ptr<TNotes>& notes, const std::string& name);
 };
 
 // The one instance, made at start-up; null before.

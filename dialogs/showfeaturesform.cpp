@@ -6,3 +6,8 @@ TShowFeaturesForm::TShowFeaturesForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName("TShowFeaturesForm");
 }
+
+void TShowFeaturesForm::ShowFeatures(TFeatures*, TNotes*, bool& changed)
+{
+    changed = false;
+}

@@ -1,5 +1,7 @@
 #include "foundation/shellservices.h"
 
+#include <QTime>
+
 std::atomic<bool> GlobalShutdown{false};
 TMainWindow* MainWindow = nullptr;
 TInfoHook __sendinfo = nullptr;
@@ -19,4 +21,12 @@ QString TGenUtil::ExtractExtensions(const QStringList& filters)
     if (result.size() > 1)
         result.chop(1);
     return result + ")";
+}
+
+std::string TGenUtil::MsTime2string(std::uint32_t milliseconds)
+{
+    const QTime time = QTime(0, 0).addMSecs(static_cast<int>(milliseconds % 86400000u));
+    QString text = time.toString(QStringLiteral("h:mm:ss.zzz"));
+    text.chop(1);
+    return text.toStdString();
 }

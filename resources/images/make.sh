@@ -19,3 +19,8 @@ for size in 16 22 24 32 48 64 128 256; do
   rsvg-convert -w $size -h $size src/ruvo.svg -o icons/$size/ruvo.png
 done
 rsvg-convert -w 420 -h 200 src/logo.svg -o logo.png
+mkdir -p iChildM/24
+for n in 0 1 2 3 4 5 7 8 17 18 20 21 23; do
+  rsvg-convert -w 24 -h 24 src/childm/$n.svg -o iChildM/24/$n.png
+done
+rsvg-convert -w 16 -h 16 src/childm/window.svg -o iChildM/iChildM16.png
