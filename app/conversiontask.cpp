@@ -228,7 +228,14 @@ void processWaveData(const std::shared_ptr<TWavData>& audioDocument, halgdat& pa
 
 void a2mProcess::processWaveWindow(const std::shared_ptr<TWavData>& audioDocument, halgdat& parameters)
 {
-    processWaveData(audioDocument, parameters, false);
+    try {
+        processWaveData(audioDocument, parameters, false);
+    } catch (...) {
+        // A conversion that failed in any step (the tuning detection too)
+        // leaves nothing half-made behind.
+        releaseConversionData();
+        throw;
+    }
     std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audioDocument);
     if (Context.notes) {
         std::shared_ptr<TMidData> midi;
