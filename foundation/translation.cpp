@@ -48,13 +48,6 @@ void ensureTables()
         TTranslationCache::mStringCache = new std::map<std::string, std::string>;
 }
 
-}  // namespace
-
-const char* const cLanguageFilesSection = "Localizations";
-std::string InterfaceLanguage;
-
-namespace {
-
 bool loadLanguage(QTranslator& translator, const std::string& language)
 {
     const QString file = QString::fromUtf8(language.c_str()) + ".qm";
@@ -174,3 +167,5 @@ void attachTranslatorToApplication()
     loadTranslator();
     QCoreApplication::installTranslator(currentTranslator());
 }
+
+const char* const cLanguageFilesSection = "Localizations";

@@ -21,15 +21,6 @@ extern std::atomic<bool> GlobalShutdown;
 // The process-wide translator, null until loadTranslator() creates it.
 extern QTranslator* MainTranslator;
 
-// The interface language chosen for this run (e.g. "English"): set by
-// start-up from getInterfaceLanguage() and by the language dialog; stored
-// under "Language" at exit. Empty until set. GUI thread.
-extern std::string InterfaceLanguage;
-
-// The folder of the translation files ("Localizations"), below the settings
-// folder (the user's own) and below the resource folder (those installed).
-extern const char* const cLanguageFilesSection;
-
 // The translated UTF-8 text, or `text` itself.
 const char* LLL(const char* text, int id);
 // QString::fromUtf8(LLL(text, id)).
@@ -56,3 +47,8 @@ public:
     static std::map<int, std::string>* mNumCache;
     static std::map<std::string, std::string>* mStringCache;
 };
+
+// The folder of the translation files ("Localizations"), below the settings
+// folder (the user's own copies) and below the resource folder (those
+// installed with the program).
+extern const char* const cLanguageFilesSection;
