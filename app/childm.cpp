@@ -128,6 +128,7 @@ void TChildM::buildForm()
     setObjectName(QStringLiteral("TChildM"));
     setWindowIcon(QIcon(QStringLiteral(":/iChildM/iChildM16.png")));
     setMinimumSize(200, 120);
+    resize(480, 160);
     setProperty("HelpContext", QStringLiteral("midiwindow"));
 
     auto makeAction = [this](const char* name, const char* icon, const char* theme, const char* text,

@@ -76,7 +76,6 @@ static shots::Register shot("childm", [] {
     if (!midi)
         return static_cast<QWidget*>(nullptr);
     audio->hide();
-    midi->resize(520, 150);
     midi->SetPosition(2340);
     midi->show();
     return static_cast<QWidget*>(midi);
