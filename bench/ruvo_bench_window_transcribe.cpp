@@ -3,9 +3,7 @@
 // the MIDI window is shown; then, in the same run, times the transcription
 // benchmark program (ruvo_bench_transcribe, beside this program) on the
 // same file and selection, and prints both figures and their ratio:
-//   window_defaults_s=<seconds, default parameters: tuning detection first>
-//   window_s=<seconds, tuning detection off> program_s=<wall_s of the program>
-//   ratio=<window_s/program_s>
+//   window_s=<seconds> program_s=<wall_s of the program> ratio=<window/program>
 //
 //   ruvo_bench_window_transcribe IN
 #include <chrono>
@@ -112,8 +110,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const double programSeconds = m.captured(1).toDouble();
-    std::printf("window_defaults_s=%.3f window_s=%.3f program_s=%.3f ratio=%.2f notes=%zu\n", windowDefaults, window,
-                programSeconds, window / programSeconds, midi->getMidData()->notes->getNoteCount());
+    std::printf("window_s=%.3f program_s=%.3f ratio=%.2f notes=%zu\n", window, programSeconds,
+                window / programSeconds, midi->getMidData()->notes->getNoteCount());
     TMDIChild::noToAll = true;
     manager.tryCloseAllWindows();
     return 0;
