@@ -83,7 +83,6 @@ public:
     // The option "Save Unsaved MIDI".
     bool needAskToSave() override;
     bool canSaveAsMIDI() override { return true; }
-    bool saveAsMIDIWindow() override { return saveAsWindow(); }
     IPlayWindowManager* getPlayManager() override { return &playManager; }
     // Writes the notes at `path` through the registry (which refuses a file
     // another window shows), then finishes the save; a failure is shown
