@@ -1,21 +1,235 @@
 #include "app/childm.h"
 
-#include <QLabel>
+#include <stdexcept>
 
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "dialogs/showfeaturesform.h"
+#include "foundation/appservices.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
+#include "foundation/help.h"
+#include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/winmac.h"
+#include "model/notes.h"
 #include "model/options.h"
+
+static void initChildMResources()
+{
+    static bool done = false;
+    if (!done) {
+        Q_INIT_RESOURCE(childm);
+        done = true;
+    }
+}
+
+namespace {
+
+constexpr int kSampleRate = 22050;
+
+QString tr_(const char* text)
+{
+    return QApplication::translate("TChildM", text);
+}
+
+}  // namespace
+
+// --- Embedded helpers -------------------------------------------------------
+
+void TMIDIWaveWindowListener::WavePlaybackFinished(bool) const
+{
+    window->listenerHeld = false;
+    window->stopPlayback();
+}
+
+std::int64_t TMIDISyncPlayTimeManager::GetNativeTime()
+{
+    if (window->syncActive) {
+        if (TChildW* source = window->sourceWindow.data())
+            return source->getPlayingPosition() * 1000 / kSampleRate;
+        // The audio window has gone: the sequencer reads this clock under its
+        // lock, so no box is shown here; the Stop that follows the window's
+        // going ends the sync.
+    }
+    return static_cast<std::int64_t>(WinMac_ns::getTime());
+}
+
+void TMIDIPlayManager::Stop()
+{
+    window->stopPlayback();
+}
+
+void TMIDIPlayManager::Start()
+{
+    if (window->playModeSync())
+        window->on_doSyncPlay_triggered();
+    else
+        window->on_doPlay_triggered();
+}
+
+void TMIDIPlayManager::Pause()
+{
+    window->on_doPause_triggered();
+}
+
+void TMIDIPlayManager::Forward()
+{
+    const std::shared_ptr<TMidData> document = window->getMidData();
+    window->SetPosition(static_cast<int>(document->notes->GetEndTime() * 1000 / kSampleRate));
+}
+
+void TMIDIPlayManager::Rewind()
+{
+    window->SetPosition(0);
+}
+
+bool TMIDIPlayManager::isPlaying()
+{
+    return window->isPlaying() || window->isPaused();
+}
+
+std::int64_t TMIDIPlayManager::getPosition()
+{
+    return static_cast<std::int64_t>(window->getPosition()) * kSampleRate / 1000;
+}
+
+// --- The window ---------------------------------------------------------------
 
 TChildM::TChildM(const std::shared_ptr<TMidData>& document)
     : TMDIChild(document)
 {
-    setObjectName(QStringLiteral("TChildM"));
-    setCentralWidget(new QLabel(this));
-    resize(480, 160);
+    initChildMResources();
+    playCallback.endOfPlay = [this] { emit signalMIDIStop(); };
+    playCallback.takeOver = [this] { emit signalMIDIUnload(); };
+    buildForm();
+    positionTimer = new QTimer(this);
+    positionTimer->setInterval(50);
+    connect(positionTimer, &QTimer::timeout, this, &TChildM::PlayPosTimerTimer);
+    connect(this, &TChildM::signalMIDIStop, this, &TChildM::onMIDIStop);
+    connect(this, &TChildM::signalMIDIUnload, this, &TChildM::onMIDIStopUnload);
     saveDialog.reset(xInitSaveDialog(this, QLL("Save MIDI File", 48)));
     saveDialog->setNameFilters({QStringLiteral("MIDI ") + QLL("Files", 1406) + QStringLiteral(" (*.mid)"),
                                 QLL("All Files", 1407) + QStringLiteral(" (*.*)")});
+}
+
+void TChildM::buildForm()
+{
+    setObjectName(QStringLiteral("TChildM"));
+    setWindowIcon(QIcon(QStringLiteral(":/iChildM/iChildM16.png")));
+    setMinimumSize(200, 120);
+    resize(480, 160);
+    setProperty("HelpContext", QStringLiteral("midiwindow"));
+
+    auto makeAction = [this](const char* name, const char* icon, const char* theme, const char* text,
+                             const char* tip) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        if (icon) {
+            const QIcon own(QString::fromLatin1(icon));
+            action->setIcon(theme ? QIcon::fromTheme(QString::fromLatin1(theme), own) : own);
+        }
+        action->setText(tr_(text));
+        action->setToolTip(tr_(tip ? tip : text));
+        action->setStatusTip(tr_(tip ? tip : text));
+        return action;
+    };
+    doPlay = makeAction("doPlay", ":/iChildM/24/0.png", "media-playback-start", "Play", nullptr);
+    doPause = makeAction("doPause", ":/iChildM/24/1.png", "media-playback-pause", "Pause", nullptr);
+    doStop = makeAction("doStop", ":/iChildM/24/2.png", "media-playback-stop", "Stop", nullptr);
+    doSyncPlay = makeAction("doSyncPlay", ":/iChildM/24/3.png", nullptr, "Sync Play", nullptr);
+    doProperty = makeAction("doProperty", ":/iChildM/24/8.png", "document-properties",
+                            "Edit MIDI File Properties...", "Edit current MIDI file properties");
+    doTranspose = makeAction("doTranspose", ":/iChildM/24/4.png", nullptr, "Transpose",
+                             "Transpose all notes up or down");
+    doSetInstrument = makeAction("doSetInstrument", ":/iChildM/24/5.png", nullptr, "Set Instrument",
+                                 "Change all notes to a specific instrument");
+    QAction* doAssociateWithSource = makeAction("doAssociateWithSource", nullptr, nullptr, "Associate with Audio...",
+                                                "Associate MIDI data with an Audio file");
+    doOpenSource = makeAction("doOpenSource", ":/iChildM/24/23.png", nullptr, "Open Associated Audio",
+                              "Open associated Audio file");
+    makeAction("doPlayModeMIDI", nullptr, nullptr, "Play", nullptr);
+    makeAction("doPlayModeSync", nullptr, nullptr, "Sync Play", nullptr);
+    doShowFeatures = makeAction("doShowFeatures", ":/iChildM/24/7.png", nullptr, "Composition Analysis", nullptr);
+    QAction* doTranspose_2 = makeAction("doTranspose_2", ":/iChildM/24/17.png", nullptr, "Transpose",
+                                        "Transpose all notes up or down");
+    QAction* doSetInstrument_2 = makeAction("doSetInstrument_2", ":/iChildM/24/18.png", nullptr, "Set Instrument",
+                                            "Change all notes to a specific instrument");
+    QAction* doShowFeatures_2 =
+        makeAction("doShowFeatures_2", ":/iChildM/24/20.png", nullptr, "Composition Analysis", nullptr);
+    doShowFeatures_2->setToolTip(QString());
+    doShowFeatures_2->setStatusTip(QString());
+    QAction* doProperty_2 = makeAction("doProperty_2", ":/iChildM/24/21.png", nullptr,
+                                       "Edit MIDI File Properties...", "Edit current MIDI file properties");
+    doProperty_2->setStatusTip(QString());
+    connect(doTranspose_2, &QAction::triggered, doTranspose, &QAction::trigger);
+    connect(doSetInstrument_2, &QAction::triggered, doSetInstrument, &QAction::trigger);
+    connect(doShowFeatures_2, &QAction::triggered, doShowFeatures, &QAction::trigger);
+    connect(doProperty_2, &QAction::triggered, doProperty, &QAction::trigger);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 4, 6, 4);
+    TrackBar1 = new QSlider(Qt::Horizontal, central);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
+    TrackBar1->setSingleStep(20);
+    TrackBar1->setPageStep(200);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setMinimumHeight(20);
+    TrackBar1->setMaximum(1000);
+    TrackBar1->setTickInterval(50);
+    timeLabel = new QLabel(QStringLiteral("00:00:00"), central);
+    timeLabel->setObjectName(QStringLiteral("timeLabel"));
+    timeLabel->setTextFormat(Qt::PlainText);
+    timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    timeLabel->setMinimumHeight(20);
+    layout->addWidget(TrackBar1);
+    layout->addWidget(timeLabel);
+    setCentralWidget(central);
+
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("toolBar"));
+    toolBar->setMovable(false);
+    toolBar->setFloatable(false);
+    toolBar->addAction(doPlay);
+    toolBar->addAction(doPause);
+    toolBar->addAction(doStop);
+    toolBar->addAction(doSyncPlay);
+    toolBar->addSeparator();
+    toolBar->addAction(doTranspose);
+    toolBar->addAction(doSetInstrument);
+    toolBar->addSeparator();
+    toolBar->addAction(doProperty);
+    toolBar->addAction(doShowFeatures);
+    addToolBar(Qt::TopToolBarArea, toolBar);
+
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("menuBar"));
+    QMenu* menuEdit = bar->addMenu(tr_("Edit"));
+    menuEdit->setObjectName(QStringLiteral("menuEdit"));
+    menuEdit->addAction(doTranspose_2);
+    menuEdit->addAction(doSetInstrument_2);
+    QMenu* menuView = bar->addMenu(tr_("View"));
+    menuView->setObjectName(QStringLiteral("menuView"));
+    menuView->addAction(doShowFeatures_2);
+    QMenu* menuOperations = bar->addMenu(tr_("&Operations"));
+    menuOperations->setObjectName(QStringLiteral("menuOperations"));
+    menuOperations->addAction(doProperty_2);
+    menuOperations->addSeparator();
+    menuOperations->addAction(doAssociateWithSource);
+    menuOperations->addAction(doOpenSource);
+
+    QMetaObject::connectSlotsByName(this);
 }
 
 TChildM* TChildM::New(const std::shared_ptr<TMidData>& document)
@@ -23,8 +237,39 @@ TChildM* TChildM::New(const std::shared_ptr<TMidData>& document)
     if (document->window)
         throw LLL("Window is already opened on this data.", 10400);
     auto* window = new TChildM(document);
-    window->addWindow(true);
+    try {
+        window->Init();
+    } catch (...) {
+        delete window;
+        throw;
+    }
     return window;
+}
+
+TChildM::~TChildM()
+{
+    stopPlayback();
+    // A synchronised run that a Play ended still leaves the audio window
+    // holding this window's listener: end that playback now.
+    if (listenerHeld && sourceWindow)
+        TGenUtil::stopWavePlayback(sourceWindow.data());
+    listenerHeld = false;
+    MidiOut.Stop(playCallback);
+}
+
+void TChildM::Init()
+{
+    playing = paused = syncActive = false;
+    const std::shared_ptr<TMidData> document = getMidData();
+    length = static_cast<int>(document->notes->getAudibleEndTime() * 1000 / kSampleRate);
+    if (length < 100)
+        throw std::runtime_error(LLL("MIDI file too short", 10145));
+    sliderGuard = false;
+    TrackBar1->setMaximum(length / 50);
+    TrackBar1->setTickInterval(length < 40000 ? 20 : 200);
+    SetPosition(0);
+    UpdateButtons();
+    addWindow(true);
 }
 
 std::shared_ptr<TMidData> TChildM::getMidData() const
@@ -50,4 +295,218 @@ bool TChildM::saveFile(const hfilename& path)
         showError(std::string(title) + "\n" + LLL("(RUVO damaged?)", 20001));
     }
     return false;
+}
+
+void TChildM::setSliderValue(int value)
+{
+    sliderGuard = true;
+    TrackBar1->setValue(value);
+    sliderGuard = false;
+}
+
+void TChildM::SetPosition(int ms)
+{
+    position = ms;
+    setSliderValue(ms / 50);
+    timeLabel->setText(QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms))));
+    MidiOut.SetMlscPosition(playCallback, ms);
+}
+
+void TChildM::UpdateButtons()
+{
+    doPlay->setEnabled(!playing);
+    doStop->setEnabled(playing || paused);
+    doPause->setEnabled(playing);
+    doTranspose->setEnabled(!playing);
+    doSetInstrument->setEnabled(!playing);
+    doOpenSource->setEnabled(getMidData()->spectrogram != nullptr);
+}
+
+void TChildM::Play(bool pauseOnly)
+{
+    try {
+        if (playing) {
+            if (pauseOnly) {
+                MidiOut.Pause(playCallback);
+                playing = false;
+                paused = true;
+                UpdateButtons();
+            }
+            return;
+        }
+        if (paused && pauseOnly)
+            return;
+        MidiOut.Play(playCallback, *getMidData()->notes, true, 100, syncActive ? &syncClock : nullptr);
+        playing = false;
+        paused = true;
+        SetPosition(position);
+        if (!pauseOnly) {
+            MidiOut.Resume(playCallback, nullptr);
+            playing = true;
+            paused = false;
+            positionTimer->start();
+        }
+        syncActive = false;
+        UpdateButtons();
+    } catch (const std::exception& e) {
+        showException(LLL("Error Playing MIDI", 10405), e);
+        UpdateButtons();
+    } catch (...) {
+        showUnknownError(LLL("Error Playing MIDI", 10405));
+        UpdateButtons();
+    }
+}
+
+void TChildM::on_doPlay_triggered()
+{
+    Play(false);
+}
+
+void TChildM::on_doPause_triggered()
+{
+    Play(true);
+}
+
+void TChildM::stopPlayback()
+{
+    const bool wasSync = syncActive;
+    playing = paused = syncActive = false;
+    if (positionTimer)
+        positionTimer->stop();
+    SetPosition(0);
+    MidiOut.Stop(playCallback);
+    UpdateButtons();
+    if (wasSync && sourceWindow)
+        TGenUtil::stopWavePlayback(sourceWindow.data());
+}
+
+void TChildM::on_doStop_triggered()
+{
+    stopPlayback();
+}
+
+void TChildM::syncPlay()
+{
+    const std::shared_ptr<TMidData> document = getMidData();
+    TChildW* source = TGenUtil::getParentWaveWindow(document->spectrogram, true);
+    sourceWindow = source;
+    if (!source)
+        throw std::runtime_error(LLL("Cannot find corresponding Source File", 10146));
+    listenerHeld = true;
+    TGenUtil::prepareWaveForPlaying(source, static_cast<int>(document->spectrogram->begin),
+                                    static_cast<int>(document->spectrogram->end), &waveListener, false);
+    // The audio window may have refused the playback and dropped the listener.
+    stopPlayback();
+    SetPosition(0);
+    on_doPause_triggered();
+    Play(false);
+    syncActive = true;
+    positionTimer->start();
+    if (sourceWindow)
+        TGenUtil::startWavePlayback(sourceWindow.data());
+}
+
+void TChildM::on_doSyncPlay_triggered()
+{
+    const char* title = LLL("Error in Sync Playback", 10403);
+    try {
+        syncPlay();
+    } catch (const std::exception& e) {
+        showException(title, e);
+    } catch (...) {
+        showUnknownError(title);
+    }
+}
+
+void TChildM::on_doPlayModeMIDI_triggered()
+{
+    playMode = false;
+}
+
+void TChildM::on_doPlayModeSync_triggered()
+{
+    playMode = true;
+}
+
+void TChildM::on_doProperty_triggered()
+{
+    const std::shared_ptr<TMidData> document = getMidData();
+    if (TGenUtil::editMidiProperty(document->notes, windowTitle().toStdString()))
+        document->makeUnsaved();
+}
+
+void TChildM::on_doShowFeatures_triggered()
+{
+    if (!ShowFeaturesForm)
+        return;
+    const std::shared_ptr<TMidData> document = getMidData();
+    bool changed = false;
+    ShowFeaturesForm->ShowFeatures(document->features.get(), document->notes.get(), changed);
+    if (changed)
+        document->makeUnsaved();
+}
+
+void TChildM::on_TrackBar1_valueChanged(int value)
+{
+    if (sliderGuard || TrackBar1->maximum() <= 0)
+        return;
+    SetPosition(static_cast<int>(static_cast<float>(value) * static_cast<float>(length) /
+                                 static_cast<float>(TrackBar1->maximum())));
+}
+
+void TChildM::PlayPosTimerTimer()
+{
+    if (!playing)
+        return;
+    TNotesPlayer& player = MidiOut.GetPlayer();
+    player.GetPosition();
+    const std::uint32_t rate = player.GetRate() ? player.GetRate() : kSampleRate;
+    position = static_cast<int>(static_cast<std::uint64_t>(player.GetPositionTicks()) * 1000 / rate);
+    setSliderValue(position / 50);
+    timeLabel->setText(QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(position))));
+}
+
+void TChildM::onMIDIStop()
+{
+    MidiOut.Stop(playCallback);
+    playing = paused = false;
+    positionTimer->stop();
+    UpdateButtons();
+    SetPosition(0);
+}
+
+void TChildM::onMIDIStopUnload()
+{
+    MidiOut.Stop(playCallback);
+    playing = paused = false;
+    positionTimer->stop();
+    UpdateButtons();
+}
+
+bool TChildM::event(QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        Application::showStatusTip(static_cast<QStatusTipEvent*>(e)->tip());
+        return true;
+    }
+    return TMDIChild::event(e);
+}
+
+void TChildM::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Space:
+        if (playing)
+            Play(true);
+        else
+            Play(false);
+        break;
+    case Qt::Key_F1:
+    case Qt::Key_Help:
+        help::showHelp(static_cast<QWidget*>(this));
+        break;
+    default:
+        break;
+    }
+    e->accept();
 }

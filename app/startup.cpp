@@ -9,6 +9,7 @@
 #include <QSplashScreen>
 
 #include "app/documents.h"
+#include "app/conversiontask.h"
 #include "app/mainwindow.h"
 #include "devices/devicecatalogue.h"
 #include "devices/midiout.h"
@@ -74,7 +75,8 @@ bool writeOptionsToSettings(const Data::TOptions& options, const std::string& ke
 
 void Init()
 {
-    // 1. The FFT tables are made on first use; nothing to build here.
+    // 1.
+    globalinit();
     // 2.
     help::registerHelpUrlScheme();
     // 3.

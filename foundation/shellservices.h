@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QString>
@@ -11,8 +12,13 @@
 
 #include "foundation/translation.h"  // GlobalShutdown
 
+class hfilename;
+class IWaveWindowListener;
+class QWidget;
 class TChildW;
+class TGSData;
 class TMainWindow;
+class TNotes;
 
 // The one main window; null until start-up has built it and again after it
 // is deleted at shutdown. GUI thread.
@@ -50,8 +56,25 @@ public:
     // file may be opened at a time..." when the options ask for it). Defined
     // by the application shell (app/), which owns the windows.
     static bool canReopenWave();
+
+    // An audio file chosen in an open dialog that starts in `startPath` (or
+    // on the desktop when that is empty): canonical, empty when cancelled.
+    // Defined by the shell.
+    static QString executeWavOpenDialog(QWidget* parent, const hfilename& startPath);
     // Transcribes the audio window's selection and opens the result; a
     // failure (cancellation too) is shown under "Error in conversion
     // process" and gives false. Defined by the shell.
     static bool processWaveWindow(TChildW* audioWindow);
+    // The audio window showing the source audio of a transcription, opened
+    // when needed (with `keepFocus` the active window stays active); null
+    // when there is none or none can be had. Defined by the shell.
+    static TChildW* getParentWaveWindow(const std::shared_ptr<TGSData>& spectrogram, bool keepFocus);
+    // Playback requests handed on to the audio window. Defined by the shell.
+    static void prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
+                                      bool slow);
+    static void startWavePlayback(TChildW* audioWindow);
+    static void stopWavePlayback(TChildW* audioWindow);
+    // The MIDI properties dialog on `notes`; true when anything changed.
+    // Defined by the shell.
+    static bool editMidiProperty(const std::shared_ptr<TNotes>& notes, const std::string& title);
 };

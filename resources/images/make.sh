@@ -27,3 +27,8 @@ for n in 0 1 2 3 4 5 6 7 8 9 10 12; do
 done
 rsvg-convert -w 20 -h 20 src/childw/window.svg -o iChildW/iChildW20.png
 rsvg-convert -w 40 -h 40 src/childw/window.svg -o iChildW/iChildW20@2x.png
+mkdir -p iChildM/24
+for n in 0 1 2 3 4 5 7 8 17 18 20 21 23; do
+  rsvg-convert -w 24 -h 24 src/childm/$n.svg -o iChildM/24/$n.png
+done
+rsvg-convert -w 16 -h 16 src/childm/window.svg -o iChildM/iChildM16.png

@@ -1,0 +1,396 @@
+// The main road: an audio file opened through the window factory, a range
+// selected, transcribed into a MIDI window, played through the virtual MIDI
+// output, played in sync with the audio, saved as a Standard MIDI File and
+// read back; cancellation half-way; the MIDI window's transport; the glue's
+// time text.
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/childm.h"
+#include "app/childw.h"
+#include "app/conversiontask.h"
+#include "app/mdifactory.h"
+#include "devices/ruvomidiout.h"
+#include "foundation/shellservices.h"
+#include "model/algdat.h"
+#include "model/features.h"
+#include "model/midireader.h"
+#include "platform/midi.h"
+#include "foundation/version.h"
+#include "tests/app/app_fixture.h"
+
+#include <QElapsedTimer>
+
+using namespace ruvo::test;
+
+namespace {
+
+// Runs the event loop until `done` holds or `ms` pass.
+template <class F>
+bool spinUntil(F done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+struct Played
+{
+    int key;
+    int onsetMs;
+};
+
+// Three harmonic notes one after the other: C4, E4, G4, 0.4 s each.
+const std::vector<Played> kMelody = {{60, 100}, {64, 550}, {67, 1000}};
+
+class TranscriptionTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        savedSettings = Data::AlgorithmSettings;
+        Data::AlgorithmSettings = halgdat();
+        Data::AlgorithmSettings.MIDI_AutoDetermineKey = 0;
+        pal::midi::clearRecordedMessages();
+        MidiOut.GetPlayer().SelectDevice(1u);
+    }
+    void TearDown() override
+    {
+        ShellTest::TearDown();
+        Data::AlgorithmSettings = savedSettings;
+    }
+
+    std::string makeMelody(const std::string& name, double seconds = 1.6)
+    {
+        const std::string path = dir + name;
+        synth::TSignal signal(seconds);
+        for (const Played& p : kMelody)
+            signal.note(p.key, p.onsetMs / 1000.0, 0.4, 0.3);
+        synth::writeWav16(path, signal);
+        return path;
+    }
+
+    TChildW* openAudio(const std::string& path)
+    {
+        EXPECT_TRUE(MDIFactory::showWindow(hfilename(path), false));
+        return qobject_cast<TChildW*>(registry.findWavWindow());
+    }
+
+    TChildM* midiWindow() const
+    {
+        for (TMDIChild* w : manager.getWindows())
+            if (auto* m = qobject_cast<TChildM*>(w))
+                return m;
+        return nullptr;
+    }
+
+    static std::vector<int> noteOns()
+    {
+        std::vector<int> keys;
+        for (const auto& m : pal::midi::recordedMessages())
+            if (m.destination == 0 && m.bytes.size() == 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0)
+                keys.push_back(m.bytes[1]);
+        return keys;
+    }
+
+    halgdat savedSettings;
+};
+
+// Each played note was found: its key, and its onset within 60 ms.
+void expectMelody(const TNotes& notes)
+{
+    for (const Played& p : kMelody) {
+        bool found = false;
+        for (const TNote* n : notes.getNoteSet()) {
+            const int onset = static_cast<int>(n->GetBeginTime() * 1000 / 22050);
+            if (n->key + 24 == p.key && std::abs(onset - p.onsetMs) <= 60)
+                found = true;
+        }
+        EXPECT_TRUE(found) << "MIDI " << p.key << " at " << p.onsetMs << " ms";
+    }
+}
+
+}  // namespace
+
+TEST_F(TranscriptionTest, OpenSelectTranscribePlaySyncSaveAndClose)
+{
+    const std::string wav = makeMelody("melody.wav");
+    TChildW* audio = openAudio(wav);
+    ASSERT_NE(audio, nullptr);
+    const std::shared_ptr<TWavData> document = audio->getWavData();
+    document->selectionBegin = 0;
+    document->selectionEnd = document->sampleCount - 1;
+
+    ASSERT_TRUE(TGenUtil::processWaveWindow(audio)) << ::testing::PrintToString(texts());
+    EXPECT_FALSE(a2mProcess::Context.notes) << "the context is emptied after the conversion";
+    EXPECT_FALSE(a2mProcess::Context.wave);
+    TChildM* midi = midiWindow();
+    ASSERT_NE(midi, nullptr);
+    const std::shared_ptr<TMidData> result = midi->getMidData();
+    expectMelody(*result->notes);
+    ASSERT_TRUE(result->spectrogram);
+    EXPECT_EQ(result->spectrogram->source, document);
+    EXPECT_EQ(result->notes->copyright, std::string(Version::CopyrightMsg));
+    EXPECT_GE(midi->getLength(), 1300);
+
+    // Play alone through the toolbar: the notes reach the virtual output.
+    QToolBar* bar = midi->findChild<QToolBar*>("toolBar");
+    ASSERT_NE(bar, nullptr);
+    QAction* play = midi->findChild<QAction*>("doPlay");
+    QAction* stop = midi->findChild<QAction*>("doStop");
+    QAction* sync = midi->findChild<QAction*>("doSyncPlay");
+    QTest::mouseClick(bar->widgetForAction(play), Qt::LeftButton);
+    EXPECT_TRUE(midi->isPlaying());
+    EXPECT_FALSE(play->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return !midi->isPlaying(); }));
+    std::set<int> heard;
+    for (int k : noteOns())
+        heard.insert(k);
+    for (const Played& p : kMelody)
+        EXPECT_TRUE(heard.count(p.key)) << "MIDI " << p.key << " was played";
+    EXPECT_EQ(midi->getPosition(), 0) << "the end of the notes rewinds";
+
+    // Sync Play: the audio window plays its range with the MIDI; the MIDI
+    // window's Stop stops both.
+    QTest::mouseClick(bar->widgetForAction(sync), Qt::LeftButton);
+    EXPECT_TRUE(midi->isPlaying());
+    EXPECT_TRUE(midi->isSyncActive());
+    EXPECT_EQ(midi->getSourceWindow(), audio);
+    QTest::qWait(150);
+    QTest::mouseClick(bar->widgetForAction(stop), Qt::LeftButton);
+    EXPECT_FALSE(midi->isPlaying());
+    EXPECT_FALSE(midi->isSyncActive());
+
+    // Save As: a Standard MIDI File the reader gives back with the same notes.
+    const std::string midPath = dir + "melody.mid";
+    answers.fileAnswers.push_back({QString::fromStdString(midPath)});
+    ASSERT_TRUE(midi->saveAsWindow());
+    EXPECT_TRUE(result->saved);
+    EXPECT_EQ(midi->windowTitle().toStdString(), hfilename(midPath).expandAndCanonize().str());
+    TNotes back;
+    ASSERT_EQ(MIDIParser::importmid(back, hfilename(midPath)), 0u);
+    EXPECT_EQ(back.getNoteCount(), result->notes->getNoteCount());
+    expectMelody(back);
+
+    // Everything closes without a question: the MIDI file is saved, the
+    // audio file is the user's own.
+    const size_t asked = answers.messages.size();
+    EXPECT_TRUE(manager.tryCloseAllWindows());
+    settle();
+    EXPECT_EQ(answers.messages.size(), asked);
+    EXPECT_TRUE(manager.getWindows().empty());
+}
+
+// The audio window goes while the MIDI window plays in sync: pausing, closing
+// the audio window, then stopping and closing the MIDI window touch nothing
+// deleted.
+TEST_F(TranscriptionTest, AudioWindowClosedDuringSyncPlay)
+{
+    TChildW* audio = openAudio(makeMelody("sync.wav"));
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
+    TChildM* midi = midiWindow();
+    ASSERT_NE(midi, nullptr);
+    midi->findChild<QAction*>("doSyncPlay")->trigger();
+    ASSERT_TRUE(midi->isSyncActive());
+    midi->findChild<QAction*>("doPause")->trigger();
+    EXPECT_TRUE(midi->isPaused());
+    TMDIChild::noToAll = true;
+    audio->close();
+    settle();
+    EXPECT_EQ(midi->getSourceWindow(), nullptr);
+    EXPECT_FALSE(midi->isSyncActive()) << "the audio window's going stops the sync";
+    midi->findChild<QAction*>("doStop")->trigger();
+    midi->close();
+    settle();
+    EXPECT_TRUE(manager.getWindows().empty());
+
+    // The mirror case: a Play ends the sync flag while the audio still
+    // holds the listener; closing the MIDI window then ends that playback.
+    audio = openAudio(makeMelody("sync2.wav"));
+    ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
+    midi = midiWindow();
+    midi->findChild<QAction*>("doSyncPlay")->trigger();
+    midi->findChild<QAction*>("doPause")->trigger();
+    midi->findChild<QAction*>("doPlay")->trigger();
+    EXPECT_FALSE(midi->isSyncActive());
+    midi->close();
+    settle();
+    audio->Stop();  // would call a deleted listener if it were still held
+    SUCCEED();
+}
+
+// Cancel in the progress dialog half-way: an error under "Error in
+// conversion process", no MIDI window, nothing left in the context; the
+// next conversion starts clean.
+TEST_F(TranscriptionTest, CancelHalfWayLeavesNothing)
+{
+    TChildW* audio = openAudio(makeMelody("long.wav", 12.0));
+    ASSERT_NE(audio, nullptr);
+    // The person presses Cancel after the recognition has made some
+    // progress: the next cancel check finds the request.
+    auto checks = std::make_shared<int>(0);
+    ProgressMeter::GlobalContext.cancelCheck = [checks] {
+        if (++*checks == 20)
+            if (TLongTask* t = CurrentLongTask.load())
+                t->canceled = true;
+        DefaultCancelChecker();
+    };
+    EXPECT_FALSE(TGenUtil::processWaveWindow(audio));
+    ProgressMeter::GlobalContext.cancelCheck = savedCheck;
+    EXPECT_GE(*checks, 20);
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_EQ(answers.messages.back().title.toStdString(), "Error in conversion process");
+    EXPECT_EQ(answers.messages.back().text.toStdString(), "The operation was canceled by user.");
+    EXPECT_EQ(midiWindow(), nullptr);
+    EXPECT_FALSE(a2mProcess::Context.notes);
+    EXPECT_FALSE(a2mProcess::Context.spectrogram);
+    EXPECT_FALSE(a2mProcess::Context.features);
+
+    // Notes of an earlier run never leak into the next result.
+    a2mProcess::Context.notes = std::make_shared<TNotes>();
+    a2mProcess::Context.notes->InsertNote(0, 22050, 10, 100, 0, 0, 1);
+    std::shared_ptr<TWavData> document = audio->getWavData();
+    document->selectionBegin = 0;
+    document->selectionEnd = 22050 * 2;
+    ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
+    TChildM* midi = midiWindow();
+    ASSERT_NE(midi, nullptr);
+    const TNotes& notes = *midi->getMidData()->notes;
+    for (const TNote* n : notes.getNoteSet())
+        EXPECT_NE(n->key, 10) << "a stale note leaked into the result";
+    expectMelody(notes);
+}
+
+// Key detection: with the recognized key steering the equalizer the result
+// carries the detected key and the equalizer is told; with detection off
+// the parameters' key stays.
+TEST_F(TranscriptionTest, KeyOfTheResult)
+{
+    TChildW* audio = openAudio(makeMelody("key.wav"));
+    ASSERT_NE(audio, nullptr);
+    struct Case
+    {
+        int useRecognizedKey, autoKey, method;
+        bool keyFromParameters;
+    };
+    for (const Case c : {Case{0, 0, 0, true}, Case{0, 1, 0, false}, Case{1, 1, 0, false}}) {
+        Data::AlgorithmSettings = halgdat();
+        Data::AlgorithmSettings.Equalizer.Equalizer_UseRecognizedKey = c.useRecognizedKey;
+        Data::AlgorithmSettings.MIDI_AutoDetermineKey = c.autoKey;
+        Data::AlgorithmSettings.MIDI_Key = -3;
+        Data::AlgorithmSettings.MIDI_Minor = 1;
+        Data::AlgorithmSettings.MIDI_Tempo = 90;
+        Data::AlgorithmSettings.MIDI_MetreUp = 3;
+        Data::AlgorithmSettings.MIDI_MetreDown = 3;
+        ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
+        TChildM* midi = midiWindow();
+        ASSERT_NE(midi, nullptr);
+        const TNotes& notes = *midi->getMidData()->notes;
+        EXPECT_EQ(notes.bars.tempo, 90.0);
+        EXPECT_EQ(notes.bars.metreNumerator, 3u);
+        EXPECT_EQ(notes.bars.metreDenominator, 8u);
+        if (c.keyFromParameters) {
+            EXPECT_EQ(notes.key, -3);
+            EXPECT_TRUE(notes.minor);
+        } else {
+            // C, E and G: C major.
+            EXPECT_EQ(notes.key, 0) << c.useRecognizedKey;
+            EXPECT_FALSE(notes.minor);
+            EXPECT_FALSE(midi->getMidData()->features->keyCandidates.empty());
+        }
+        if (c.useRecognizedKey) {
+            EXPECT_EQ(static_cast<int>(Data::AlgorithmSettings.Equalizer.Equalizer_Tonality), 0);
+            EXPECT_EQ(static_cast<int>(Data::AlgorithmSettings.Equalizer.Equalizer_Major), 1);
+        }
+        TMDIChild::noToAll = true;
+        midi->close();
+        settle();
+        TMDIChild::noToAll = false;
+    }
+}
+
+// The MIDI window's transport and its length rules.
+TEST_F(TranscriptionTest, MidiWindowTransport)
+{
+    auto makeDoc = [](long long endSample) {
+        auto notes = std::make_shared<TNotes>();
+        notes->InsertNote(0, endSample, 36, 100, 0, 0, 1);
+        std::shared_ptr<TMidData> doc;
+        TMidData::New(nullptr, notes, nullptr, "t", doc);
+        return doc;
+    };
+    TMDIChild::noToAll = true;  // unsaved results close without asking
+    // 99 ms: too short; 100 ms opens.
+    EXPECT_THROW(TChildM::New(makeDoc(99 * 22050 / 1000 + 1)), std::runtime_error);
+    EXPECT_TRUE(manager.getWindows().empty());
+    struct Ticks
+    {
+        long long ms;
+        int tick;
+    };
+    for (const Ticks t : {Ticks{39999, 20}, Ticks{40000, 200}}) {
+        TChildM* w = TChildM::New(makeDoc(t.ms * 22050 / 1000 + 1));
+        EXPECT_EQ(w->getLength(), t.ms);
+        EXPECT_EQ(w->findChild<QSlider*>("TrackBar1")->tickInterval(), t.tick);
+        EXPECT_EQ(w->findChild<QSlider*>("TrackBar1")->maximum(), t.ms / 50);
+        w->close();
+        settle();
+    }
+
+    TChildM* first = TChildM::New(makeDoc(22050 * 3));
+    TChildM* second = TChildM::New(makeDoc(22050 * 3));
+    // Pause while stopped cues silently; a second Pause does nothing.
+    first->SetPosition(1000);
+    first->findChild<QAction*>("doPause")->trigger();
+    EXPECT_TRUE(first->isPaused());
+    EXPECT_FALSE(first->isPlaying());
+    first->findChild<QAction*>("doPause")->trigger();
+    EXPECT_TRUE(first->isPaused());
+    EXPECT_TRUE(noteOns().empty());
+    // Space plays from the cued position, Space again pauses.
+    QTest::keyClick(first, Qt::Key_Space);
+    EXPECT_TRUE(first->isPlaying());
+    QTest::qWait(200);
+    EXPECT_GE(first->getPosition(), 1000);
+    QTest::keyClick(first, Qt::Key_Space);
+    EXPECT_TRUE(first->isPaused());
+    const int kept = first->getPosition();
+    // Play while playing does nothing; the second window's Play takes over
+    // the first, which keeps its position.
+    first->findChild<QAction*>("doPlay")->trigger();
+    first->findChild<QAction*>("doPlay")->trigger();
+    EXPECT_TRUE(first->isPlaying());
+    second->findChild<QAction*>("doPlay")->trigger();
+    settle();
+    EXPECT_TRUE(second->isPlaying());
+    EXPECT_FALSE(first->isPlaying());
+    EXPECT_FALSE(first->isPaused());
+    EXPECT_GE(first->getPosition(), kept);
+    second->findChild<QAction*>("doStop")->trigger();
+    EXPECT_FALSE(second->isPlaying());
+    EXPECT_EQ(second->getPosition(), 0);
+}
+
+TEST(GlueText, TimeText)
+{
+    EXPECT_EQ(TGenUtil::MsTime2string(0), "0:00:00.00");
+    EXPECT_EQ(TGenUtil::MsTime2string(61234), "0:01:01.23");
+    EXPECT_EQ(TGenUtil::MsTime2string(3600000), "1:00:00.00");
+    EXPECT_EQ(TGenUtil::MsTime2string(86400000), "0:00:00.00");
+    EXPECT_EQ(TGenUtil::MsTime2string(59999), "0:00:59.99");
+}
