@@ -1,0 +1,265 @@
+#include "app/conversiontask.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "app/documents.h"
+#include "app/mdifactory.h"
+#include "dialogs/showfeaturesform.h"
+#include "foundation/shellservices.h"
+#include "foundation/translation.h"
+#include "foundation/version.h"
+#include "model/algdat.h"
+#include "model/features.h"
+#include "model/hwav.h"
+#include "model/midiwriter.h"
+#include "model/notes.h"
+#include "model/options.h"
+#include "model/spectralmatrix.h"
+#include "recognition/fft.h"
+#include "recognition/keydetect.h"
+#include "recognition/recognition.h"
+#include "recognition/tuning.h"
+#include "settings_ui/equalizer.h"
+
+namespace a2mProcess {
+
+TConversionContext Context;
+
+}  // namespace a2mProcess
+
+using a2mProcess::Context;
+
+namespace {
+
+const char* processingTitle()
+{
+    return LLL("Processing...", 943);
+}
+
+std::string sourceCaption()
+{
+    return Context.source ? Context.source->generateCaption() : std::string();
+}
+
+// Runs one recognition pass on `parameters` as a long operation.
+void runTask(const halgdat* parameters)
+{
+    TConversionTask task(parameters);
+    task.title = processingTitle();
+    task.description = sourceCaption();
+    TLongOperator::takeOperation(&task);
+}
+
+bool hasKeyCandidates()
+{
+    return Context.features && !Context.features->keyCandidates.empty();
+}
+
+// The notes take the best key candidate, when there is one.
+void adoptBestKey()
+{
+    if (!hasKeyCandidates() || !Context.notes)
+        return;
+    const TTonality& best = Context.features->keyCandidates.begin()->second;
+    Context.notes->key = static_cast<signed char>(best.getNumberOfSharps());
+    Context.notes->minor = !best.major;
+}
+
+void showCompositionAnalysis(bool quiet)
+{
+    if (quiet || !Data::Options.autoOpenCompositionAnalysis || !ShowFeaturesForm)
+        return;
+    const bool tuned = Context.features && Context.features->tuningState == TFeatures::TuningDetected;
+    if (!tuned && !hasKeyCandidates())
+        return;
+    bool changed = false;
+    ShowFeaturesForm->ShowFeatures(Context.features.get(), Context.notes.get(), changed);
+}
+
+void detectKey()
+{
+    if (Context.notes && Context.features)
+        Tonality::getKey(*Context.notes, Context.features->keyCandidates);
+}
+
+// The spectrogram document of the context's result, or null.
+std::shared_ptr<TGSData> makeSpectrogramDocument(const std::shared_ptr<TWavData>& audioDocument)
+{
+    std::shared_ptr<TGSData> spectrogram;
+    if (Context.spectrogram)
+        TGSData::New(Context.spectrogram, audioDocument, audioDocument->name,
+                     static_cast<int>(audioDocument->selectionBegin), static_cast<int>(audioDocument->selectionEnd),
+                     spectrogram);
+    return spectrogram;
+}
+
+}  // namespace
+
+TConversionTask::TConversionTask(const halgdat* parameters_) : parameters(parameters_)
+{
+    additionalInfo = LLL("Play with <a href=\"chm:settingrecognitionparameters\">Recognition Settings</a> to get "
+                         "better results",
+                         20000);
+}
+
+void TConversionTask::execute()
+{
+    a2mProcess::processWaveToNotes(Context.wave, Context.spectrogram, Context.notes, *parameters, Context.features);
+}
+
+void TConversionTask::finalize()
+{
+    if (failed || canceled)
+        releaseConversionData();
+}
+
+void a2mProcess::processWaveToNotes(std::shared_ptr<hwav>& wave, std::shared_ptr<HSpectralMatrix>& spectrogram,
+                                    std::shared_ptr<TNotes>& notes, const halgdat& parameters,
+                                    std::shared_ptr<TFeatures>& features)
+{
+    try {
+        if (!wave)
+            throw std::runtime_error("No audio to convert");
+        if (!spectrogram)
+            spectrogram = std::make_shared<HSpectralMatrix>();
+        if (!notes)
+            Notes::createNewNotes(parameters, notes);
+        if (!features)
+            features = std::make_shared<TFeatures>();
+        Recognition::processWaveToNotes(*wave, spectrogram.get(), *notes, parameters, *features, false);
+    } catch (const std::exception&) {
+        throw;
+    } catch (...) {
+        const std::string file = Context.source ? Context.source->sourceFile.str() : std::string();
+        throw std::runtime_error(std::string(LLL("Unknown error processing ", 10136)) + file);
+    }
+}
+
+void releaseConversionData()
+{
+    Context.wave.reset();
+    Context.spectrogram.reset();
+    Context.notes.reset();
+    Context.features.reset();
+}
+
+void rerunConversionTask()
+{
+    Context.notes.reset();
+    runTask(Context.parameters);
+}
+
+void applyMidiProperties()
+{
+    if (!Context.notes || !Context.parameters)
+        return;
+    const halgdat& p = *Context.parameters;
+    TNotes& notes = *Context.notes;
+    notes.key = static_cast<signed char>(static_cast<int>(p.MIDI_Key));
+    notes.minor = p.MIDI_Minor != 0;
+    notes.bars.metreNumerator = static_cast<unsigned>(static_cast<int>(p.MIDI_MetreUp));
+    notes.bars.metreDenominator = 1u << static_cast<unsigned>(static_cast<int>(p.MIDI_MetreDown));
+    notes.bars.tempo = static_cast<double>(static_cast<int>(p.MIDI_Tempo));
+    notes.copyright = Version::CopyrightMsg;
+}
+
+void processWaveData(const std::shared_ptr<TWavData>& audioDocument, halgdat& parameters, bool quiet)
+{
+    // A conversion that failed half-way must leave nothing for this one.
+    releaseConversionData();
+    __sendinfo = SetLongOperationComment;
+    Context.parameters = &parameters;
+    Context.source = audioDocument.get();
+    EqualizerModule.updateState();
+
+    Context.wave = audioDocument->samples;
+    if (!Context.wave)
+        throw std::runtime_error("No audio to convert");
+    Context.wave->setSelection(static_cast<int>(audioDocument->selectionBegin),
+                               static_cast<int>(audioDocument->selectionEnd));
+    Context.features = std::make_shared<TFeatures>();
+
+    if (parameters.NeedToDetectGlobalTuning()) {
+        const TTuningInfo tuning = getTuningInfo(audioDocument->generateCaption(), *Context.wave, nullptr, nullptr);
+        Context.features->tuningState = tuning.state;
+        Context.features->detune = tuning.deviation;
+        Context.features->quality = tuning.quality;
+        Context.features->comment = tuning.text;
+    }
+
+    const bool twoPass =
+        parameters.Equalizer.Equalizer_UseRecognizedKey != 0 && parameters.MIDI_AutoDetermineKey != 0 &&
+        parameters.Pitch_Method != 9;
+    if (!twoPass) {
+        rerunConversionTask();
+        applyMidiProperties();
+        if (parameters.MIDI_AutoDetermineKey != 0) {
+            detectKey();
+            adoptBestKey();
+        }
+        showCompositionAnalysis(quiet);
+        return;
+    }
+
+    {
+        // First pass with a neutral scale mask, to find the key.
+        halgdat neutral(parameters);
+        neutral.Equalizer.resetScaleMask();
+        Context.notes.reset();
+        runTask(&neutral);
+        Context.parameters = &parameters;
+    }
+    applyMidiProperties();
+    detectKey();
+    adoptBestKey();
+    showCompositionAnalysis(quiet);
+    Context.tonality = TTonality::createBySharpNumber(Context.notes->key, !Context.notes->minor);
+    if (hasKeyCandidates()) {
+        Data::AlgorithmSettings.Equalizer.setTonalityIfNeeded(static_cast<int>(Context.tonality.tonic),
+                                                              Context.tonality.major);
+        EqualizerModule.applyState();
+    }
+    rerunConversionTask();
+    applyMidiProperties();
+    Context.notes->key = static_cast<signed char>(Context.tonality.getNumberOfSharps());
+    Context.notes->minor = !Context.tonality.major;
+}
+
+void a2mProcess::processWaveWindow(const std::shared_ptr<TWavData>& audioDocument, halgdat& parameters)
+{
+    processWaveData(audioDocument, parameters, false);
+    std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audioDocument);
+    if (Context.notes) {
+        std::shared_ptr<TMidData> midi;
+        TMidData::New(spectrogram, Context.notes, Context.features, audioDocument->name, midi);
+        MDIFactory::showSafeMIDIWindow(midi);
+    }
+    releaseConversionData();
+}
+
+void a2mProcess::batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
+                              bool, halgdat& parameters)
+{
+    for (const hfilename& file : files) {
+        std::shared_ptr<TWavData> audio;
+        TWavData::New(file, audio, false);
+        processWaveData(audio, parameters, true);
+        std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audio);
+        if (saveMIDI && Context.notes) {
+            std::shared_ptr<TMidData> midi;
+            TMidData::New(spectrogram, Context.notes, Context.features, audio->name, midi);
+            const hfilename name = file.getFullName().changeExtension(hfilename(midi->getExtention()));
+            midi->saveAs(hfilename::fromDirAndName(outputFolder, name));
+        }
+        spectrogram.reset();
+        releaseConversionData();
+        Context.source = nullptr;
+        audio.reset();
+    }
+}
+
+void globalinit()
+{
+    fftinit();
+}

@@ -1,0 +1,96 @@
+// Transcription of an audio document's selection into notes: the one
+// conversion context shared by the driver, the recognition task on the
+// worker thread and the code that turns the result into documents.
+//
+// Offers TConversionTask (one recognition pass as a long operation) and the
+// functions of a2mProcess. One conversion runs at a time; the driver runs on
+// the GUI thread and each recognition pass on the long operation's worker,
+// while the GUI thread waits in the modal progress dialog, so the context is
+// touched by one thread at a time.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/hfilename.h"
+#include "foundation/longoperation.h"
+#include "model/tonality.h"
+
+class halgdat;
+class hwav;
+class HSpectralMatrix;
+class TFeatures;
+class TNotes;
+class TWavData;
+
+// The conversion context. Empty between conversions.
+namespace a2mProcess {
+
+struct TConversionContext
+{
+    std::shared_ptr<hwav> wave;
+    std::shared_ptr<HSpectralMatrix> spectrogram;
+    std::shared_ptr<TNotes> notes;
+    std::shared_ptr<TFeatures> features;
+    TTonality tonality;
+    halgdat* parameters = nullptr;  // not owned
+    TWavData* source = nullptr;     // not owned
+};
+
+extern TConversionContext Context;
+
+}  // namespace a2mProcess
+
+// One recognition pass over the context as a long operation.
+class TConversionTask : public TLongTask
+{
+public:
+    explicit TConversionTask(const halgdat* parameters);
+    // Worker thread: recognizes the context's wave into its notes.
+    void execute() override;
+    // GUI thread: empties the context when the pass failed or was cancelled.
+    void finalize() override;
+    bool hasProgress() override { return true; }
+
+    const halgdat* parameters;
+};
+
+namespace a2mProcess {
+
+// Converts the document's selection, makes the spectrogram and MIDI
+// documents and opens the MIDI window; the context is empty afterwards.
+// Every failure of the conversion passes to the caller, which then has no
+// documents; a failure to open the window is shown under "MIDI Window
+// Error" and counts as done.
+void processWaveWindow(const std::shared_ptr<TWavData>& audioDocument, halgdat& parameters);
+
+// Makes what is missing of spectrogram, notes and features, then
+// recognizes the wave's selection. Runs on the worker thread. A failure
+// that is no std::exception becomes "Unknown error processing <file>".
+void processWaveToNotes(std::shared_ptr<hwav>& wave, std::shared_ptr<HSpectralMatrix>& spectrogram,
+                        std::shared_ptr<TNotes>& notes, const halgdat& parameters,
+                        std::shared_ptr<TFeatures>& features);
+
+// Converts each file into `outputFolder`/<name>.mid (when `saveMIDI`),
+// quietly and without windows; stops with the first failure, which is
+// thrown. `saveEditorFiles` is not used.
+void batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
+                  bool saveEditorFiles, halgdat& parameters);
+
+}  // namespace a2mProcess
+
+// The driver: empties the context, then fills it from the document's
+// selection: tuning when asked, one or two recognition passes, key
+// detection, the composition analysis (never when `quiet`) and the MIDI
+// properties. Throws on failure.
+void processWaveData(const std::shared_ptr<TWavData>& audioDocument, halgdat& parameters, bool quiet);
+// One recognition pass on fresh notes, with the context's parameters.
+void rerunConversionTask();
+// The parameters' key, tempo and metre, and the copyright text, on the
+// context's notes.
+void applyMidiProperties();
+// Empties the context's wave, spectrogram, notes and features.
+void releaseConversionData();
+// Builds the recognition engine's shared tables; once, at start-up.
+void globalinit();
