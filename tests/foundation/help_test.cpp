@@ -195,7 +195,7 @@ TEST(Help, ContentsIndexAndSearchWork)
     QHelpContentWidget* contents = engine->contentWidget();
     ASSERT_TRUE(waitFor([&] { return contents->model() && contents->model()->rowCount() > 0; }));
     const QModelIndex top = contents->model()->index(0, 0);
-    EXPECT_EQ(contents->model()->rowCount(top), 4);  // quick start, settings, progress, MIDI window
+    EXPECT_EQ(contents->model()->rowCount(top), 5);  // quick start, settings, progress, batch conversion, MIDI window
     ASSERT_TRUE(waitFor([&] { return contents->isExpanded(top); }, 3000));
 
     // Choosing an entry opens its page.
