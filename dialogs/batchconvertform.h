@@ -1,18 +1,79 @@
-// The batch conversion dialog. Stand-in until the dialog itself lands: an empty dialog with
-// the entry points the application shell calls.
+// Batch conversion: the user collects audio files, chooses an output folder
+// and what to save, and presses Convert; the files are then turned into MIDI
+// files one after the other with the current recognition parameters,
+// without opening windows.
+//
+// TBatchConvertForm is made once at start-up (the global BatchConvertForm,
+// parented to the main window) and keeps its list, folder and check boxes
+// for the rest of the run. batchConvert() runs it and then the batch.
+//
+// GUI thread. Failures are shown in error boxes; nothing here throws to its
+// caller.
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+class TFileDialog;
 
 class TBatchConvertForm : public QDialog
 {
     Q_OBJECT
+
 public:
     explicit TBatchConvertForm(QWidget* parent = nullptr);
+    ~TBatchConvertForm() override;
+
+    // Runs the dialog and, when it is accepted, converts the listed files;
+    // reports the outcome in a box.
+    void batchConvert();
+
+    QLabel* Label1 = nullptr;
+    QListWidget* FilesLBox = nullptr;
+    QPushButton* AddBtn = nullptr;
+    QPushButton* RemoveBtn = nullptr;
+    QPushButton* ClearBtn = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* OutputDirEdit = nullptr;
+    QToolButton* OutDirSelectBtn = nullptr;
+    QCheckBox* SaveMIDICBox = nullptr;
+    QCheckBox* SaveRVNECBox = nullptr;
+    QFrame* MainPanel = nullptr;
+    QFrame* BottomPanel = nullptr;
+    QPushButton* ConvertBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+public slots:
+    void on_AddBtn_clicked();
+    void on_RemoveBtn_clicked();
+    void on_ClearBtn_clicked();
+    void on_OutDirSelectBtn_clicked();
+    // Checks the input (files, something to save, a folder, in that order)
+    // and accepts the dialog; a failed check shows its message and leaves
+    // the dialog open.
+    void on_ConvertBtn_clicked();
+
+private:
+    void buildForm();
+    // Converts the listed files into the chosen folder.
+    void runBatch();
+
+    std::unique_ptr<TFileDialog> openDialog;
+    std::unique_ptr<TFileDialog> folderDialog;
 };
 
 // The one instance, made at start-up; null before.
 extern TBatchConvertForm* BatchConvertForm;
 
-// Runs the batch conversion dialog (and, when accepted, the batch).
+// The main window's batch command: BatchConvertForm->batchConvert() once the
+// dialog exists.
 void batchConvert();

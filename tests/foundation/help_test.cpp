@@ -236,8 +236,9 @@ TEST(Help, ContentsIndexAndSearchWork)
     QHelpContentWidget* contents = engine->contentWidget();
     ASSERT_TRUE(waitFor([&] { return contents->model() && contents->model()->rowCount() > 0; }));
     const QModelIndex top = contents->model()->index(0, 0);
-    // quick start, settings, main, audio and MIDI windows, features, progress
-    EXPECT_EQ(contents->model()->rowCount(top), 7);
+    // quick start, settings, main, audio and MIDI windows, features, progress,
+    // batch conversion
+    EXPECT_EQ(contents->model()->rowCount(top), 8);
     ASSERT_TRUE(waitFor([&] { return contents->isExpanded(top); }, 3000));
 
     // Choosing an entry opens its page.
