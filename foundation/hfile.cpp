@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <set>
 #include <string>
 #include <cstdint>
 #include <fcntl.h>
@@ -129,7 +130,7 @@ bool createExclusive(const hfilename& path)
 bool getFileListInDir(const hfilename& dir, std::vector<hfilename>& out)
 {
     out.clear();
-    const QStringList names = QDir(dir.toQString()).entryList(QDir::Files, QDir::Unsorted);
+    const QStringList names = QDir(dir.toQString()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
     out.reserve(size_t(names.size()));
     for (const QString& name : names)
         out.push_back(hfilename::fromQString(name));
@@ -151,6 +152,34 @@ hfilename getTempDir()
     return gTempDir;
 }
 
+namespace {
+
+// The folder with its links resolved, then the name: one spelling for every
+// way of naming the same file in an existing folder.
+std::string resolvedLocation(const hfilename& path)
+{
+    const hfilename name = path.getFullName();
+    hfilename dir = path.getDirectory();
+    if (dir.empty())
+        dir = getCurrentDirectory();
+    return hfilename::fromDirAndName(dir.expandAndCanonize(), name).str();
+}
+
+std::set<std::string>& handedOutTemporaries()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+}  // namespace
+
+bool isProgramTemporary(const hfilename& path)
+{
+    if (path.empty())
+        return false;
+    return handedOutTemporaries().count(resolvedLocation(path)) != 0;
+}
+
 hfilename getTemporary(const std::string& prefix, const hfilename& ext)
 {
     if (gTempDir.empty())
@@ -162,8 +191,10 @@ hfilename getTemporary(const std::string& prefix, const hfilename& ext)
         // A dangling symbolic link does not "exist" for QFile but still
         // occupies the name; anything at all under it makes the name taken.
         struct stat info;
-        if (!exists(path) && ::lstat(path.c_str(), &info) != 0)
+        if (!exists(path) && ::lstat(path.c_str(), &info) != 0) {
+            handedOutTemporaries().insert(resolvedLocation(path));
             return path;
+        }
     }
 }
 

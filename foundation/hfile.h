@@ -52,8 +52,8 @@ FILE* fopenExclusive(const hfilename& path, const char* mode = "wb");
 // empty file. True when this call created it.
 bool createExclusive(const hfilename& path);
 
-// Names only: the plain, non-hidden files of `dir`, unsorted. Always true;
-// a missing folder gives an empty list.
+// Names only: the plain, non-hidden files of `dir`, in name order ignoring
+// case. Always true; a missing folder gives an empty list.
 bool getFileListInDir(const hfilename& dir, std::vector<hfilename>& out);
 // The process's current folder, ending in '/'.
 hfilename getCurrentDirectory();
@@ -70,6 +70,11 @@ hfilename getTemporary(const std::string& prefix, const hfilename& ext);
 // getTemporary followed by createExclusive, retried while another process
 // takes the name first. Empty when no file could be created.
 hfilename createTemporary(const std::string& prefix, const hfilename& ext);
+// Whether getTemporary handed out this name during this run (the folder is
+// compared after resolving links, so another spelling of the same folder
+// matches). Code that deletes a file because it is "temporary" asks this
+// first, so that a file the user chose is never taken for one.
+bool isProgramTemporary(const hfilename& path);
 
 // Which temporary names removeTempFiles may delete.
 enum class TempNameForm {

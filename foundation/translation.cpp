@@ -124,6 +124,8 @@ QString QLL(const char* text, int id)
     return QString::fromUtf8(LLL(text, id));
 }
 
+std::string InterfaceLanguage;
+
 std::string getInterfaceLanguage()
 {
     std::string language;

@@ -26,6 +26,11 @@ const char* LLL(const char* text, int id);
 // QString::fromUtf8(LLL(text, id)).
 QString QLL(const char* text, int id);
 
+// The chosen interface language name; empty until start-up sets it from
+// getInterfaceLanguage() (the languages dialog changes it, the orderly end
+// stores it under "Language"). GUI thread.
+extern std::string InterfaceLanguage;
+
 // The interface language name ("Language" in the settings store, else the
 // system locale's language, e.g. "German").
 std::string getInterfaceLanguage();

@@ -12,3 +12,13 @@ const char* const CopyrightMsg = "Transcribed with RUVO";
 const char* const ProductFolder = "/Sonarel/RUVO1";
 
 }  // namespace Version
+
+namespace Links {
+
+const char* const Company = "https://www.kelandra.example/";
+const char* const FAQ = "https://www.kelandra.example/ruvo/faq.html";
+const char* const Forum = "https://forum.kelandra.example/ruvo/";
+const char* const News = "https://www.kelandra.example/ruvo/news.xml";
+const char* const Samples = "https://www.kelandra.example/ruvo/samples.html";
+
+}  // namespace Links

@@ -14,3 +14,14 @@ extern const char* const CopyrightMsg;      // written into every transcription 
 extern const char* const ProductFolder;     // the program's folder below the preferences folder
 
 }  // namespace Version
+
+// Addresses on the maker's web site (UTF-8).
+namespace Links {
+
+extern const char* const Company;  // the home page
+extern const char* const FAQ;      // frequently asked questions
+extern const char* const Forum;    // the user forum
+extern const char* const News;     // the news feed (RSS) of this program
+extern const char* const Samples;  // recognition samples
+
+}  // namespace Links

@@ -145,6 +145,19 @@ TEST(Files, FolderListing)
 
     EXPECT_EQ(listNames(dir), (std::set<std::string>{"a.txt", "b.wav"}));
 
+    // In name order, letter case ignored.
+    writeFile(dir + "C.mid", "1");
+    writeFile(dir + "B.txt", "1");
+    std::vector<hfilename> ordered;
+    hfile::getFileListInDir(dir, ordered);
+    std::vector<std::string> texts;
+    for (const hfilename& n : ordered)
+        texts.push_back(n.str());
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0], "a.txt");
+    EXPECT_EQ(texts[3], "C.mid");
+    EXPECT_TRUE(std::set<std::string>({texts[1], texts[2]}) == std::set<std::string>({"b.wav", "B.txt"}));
+
     std::vector<hfilename> names{hfilename("stale")};
     EXPECT_TRUE(hfile::getFileListInDir(dir + "missing", names));
     EXPECT_TRUE(names.empty()) << "the output list is emptied first";
@@ -170,6 +183,29 @@ TEST(Files, TemporaryNamesFollowTheCounter)
     const hfilename expanded = hfile::getTemporary("w_song", "wav");
     EXPECT_EQ(expanded.str(), dir + "w_song" + std::to_string(n + 4) + ".wav");
     EXPECT_NE(hfile::getTemporary("Record", "wav"), hfile::getTemporary("Record", "wav"));
+}
+
+// Only names getTemporary handed out count as the program's temporary files,
+// however the folder is spelled; a look-alike name the program never gave is
+// not one.
+TEST(Files, ProgramTemporariesAreTheNamesHandedOut)
+{
+    const std::string dir = scratchDir("handedout");
+    hfile::setTempDir(dir);
+    const hfilename given = hfile::getTemporary("Record", "wav");
+    EXPECT_TRUE(hfile::isProgramTemporary(given));
+    ASSERT_TRUE(hfile::makePath(dir + "sub"));
+    EXPECT_TRUE(hfile::isProgramTemporary(dir + "sub/../" + given.getFullName().str()));
+    const std::string link = scratchDir("handedout-link");
+    ::rmdir(link.substr(0, link.size() - 1).c_str());
+    ASSERT_EQ(::symlink(dir.c_str(), link.substr(0, link.size() - 1).c_str()), 0);
+    EXPECT_TRUE(hfile::isProgramTemporary(link + given.getFullName().str()));
+
+    const int n = counterOf(given, "Record");
+    EXPECT_FALSE(hfile::isProgramTemporary(dir + "Record" + std::to_string(n + 1000) + ".wav"));
+    EXPECT_FALSE(hfile::isProgramTemporary(dir + "Record.wav"));
+    EXPECT_FALSE(hfile::isProgramTemporary(""));
+    EXPECT_FALSE(hfile::isProgramTemporary(given.getFullName()));
 }
 
 TEST(Files, TemporaryNameSkipsDanglingLinks)

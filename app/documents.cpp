@@ -1,0 +1,362 @@
+#include "app/documents.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "app/childw.h"
+#include "foundation/binarystream.h"
+#include "foundation/hfile.h"
+#include "foundation/task.h"
+#include "foundation/translation.h"
+#include "model/algdat.h"
+#include "model/features.h"
+#include "model/filetypes.h"
+#include "model/hwav.h"
+#include "model/midireader.h"
+#include "model/midiwriter.h"
+#include "model/notes.h"
+#include "model/options.h"
+#include "model/spectralmatrix.h"
+#include "model/wavereader.h"
+#include "model/wavexpand.h"
+
+TRUVOState* RUVOState = nullptr;
+
+namespace {
+
+constexpr int kCacheRate = 22050;  // Hz
+
+bool equalIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TWinData
+
+TWinData::TWinData()
+    : settings(std::make_shared<halgdat>(Data::AlgorithmSettings))
+{
+}
+
+TWinData::~TWinData() = default;
+
+std::string TWinData::generateCaption()
+{
+    if (!filePath.empty())
+        return filePath.str();
+    id = TRUVOState::getNewId(*this);
+    return std::string(LLL("Unsaved", 10211)) + " \"" + name + "." + getExtention() + "\" #" + std::to_string(id);
+}
+
+void TWinData::makeUnsaved()
+{
+    saved = false;
+}
+
+void TWinData::setFilePath(const hfilename& path)
+{
+    filePath = path;
+    name = path.getFullName().str();
+    id = 0;
+    saved = true;
+}
+
+// ---------------------------------------------------------------------------
+// TWavData
+
+TWavData::TWavData() = default;
+
+TWavData::~TWavData()
+{
+    if (samples)
+        samples->closeWave();
+    // Deleted only when the program named the file itself: the flag alone
+    // never deletes a file.
+    if (temporarySource && hfile::isProgramTemporary(sourceFile))
+        hfile::remove(sourceFile);
+    if (!slowFile.empty() && hfile::exists(slowFile))
+        hfile::remove(slowFile);
+}
+
+void TWavData::New(const hfilename& path, std::shared_ptr<TWavData>& out, bool temporaryRecording)
+{
+    // A failure destroys the half-made document, which removes any temporary
+    // file it has made so far.
+    std::shared_ptr<TWavData> document(new TWavData());
+    document->load(path, temporaryRecording);
+    out = std::move(document);
+}
+
+bool TWavData::needToCreateTemporaryFile(const hfilename& path)
+{
+    return hFileInfo::Init(path).needsExpansion;
+}
+
+void TWavData::load(const hfilename& path, bool temporaryRecording)
+{
+    const bool temporary = temporaryRecording && hfile::isProgramTemporary(path);
+    sourceFile = path;
+    temporarySource = temporary;
+    if (temporary)
+        name = path.getFullName().str();
+    else
+        setFilePath(path);
+
+    std::int64_t decodedLength = 0;
+    if (needToCreateTemporaryFile(path)) {
+        hfilename expanded;
+        decodedLength = WaveUtil::expandSource(path, expanded, true);
+        sourceFile = expanded;
+        temporarySource = true;
+    }
+
+    samples = std::make_shared<hwav>(kCacheRate);
+    const int result = samples->readWave(sourceFile);
+    if (result == 1 || result == 2)
+        throw std::runtime_error(LLL("Error opening audio file", 10250));
+    if (result != 0)
+        throw std::runtime_error(LLL("This audio file type is not supported", 10251));
+
+    sampleCount = samples->length;
+    sourceLength = decodedLength != 0 ? decodedLength : sampleCount;
+    selectionBegin = 0;
+    selectionEnd = sampleCount - 1;
+
+    if (Data::Options.createSlowAudioImmediately)
+        createSlowAudio(Data::Options.slowAudioSpeed);
+}
+
+void TWavData::saveAs(const hfilename& path) const
+{
+    const hfilename& source = filePath.empty() ? sourceFile : filePath;
+    if (source.expandAndCanonize() == path.expandAndCanonize())
+        return;
+    WaveUtil::expandSourceToDest(source, path, false);
+}
+
+std::string TWavData::generateCaption()
+{
+    if (!filePath.empty())
+        return filePath.str();
+    return std::string(LLL("Unsaved", 10211)) + " \"" + name + "\"";
+}
+
+bool TWavData::createSlowAudio(int percent)
+{
+    const hfilename target = hfile::getTemporary(sourceFile.getNamePart().str() + "sp", "wav");
+    slowTask = std::make_shared<WaveUtil::TWaveSlowTask>(sourceFile, target, 100.0 / percent);
+    try {
+        runForeground(slowTask);
+    } catch (...) {
+        // The state below tells; a missing slow-down program only means
+        // there is no slow playback.
+    }
+    const bool made = slowTask->state == 3;
+    slowFile = made ? target : hfilename();
+    slowPercent = percent;
+    return made;
+}
+
+hfilename TWavData::getSlowAudioFile(int percent)
+{
+    if (!slowFile.empty() && hfile::exists(slowFile) && slowPercent == percent)
+        return slowFile;
+    if (createSlowAudio(percent))
+        return slowFile;
+    throw std::runtime_error(LLL("Cannot create slowed down audio", 20003));
+}
+
+// ---------------------------------------------------------------------------
+// TMidData
+
+TMidData::TMidData() = default;
+TMidData::~TMidData() = default;
+
+void TMidData::New(std::shared_ptr<TGSData> spectrogram, std::shared_ptr<TNotes> notes,
+                   std::shared_ptr<TFeatures> features, const std::string& sourceName,
+                   std::shared_ptr<TMidData>& out)
+{
+    std::shared_ptr<TMidData> document(new TMidData());
+    document->spectrogram = std::move(spectrogram);
+    document->notes = std::make_shared<TNotes>();
+    if (notes) {
+        *document->notes = *notes;
+        TNoteArray all;
+        document->notes->getAllNotes(all);
+        for (TNote* note : all)
+            note->flags = NoteFlags::Default;
+    }
+    document->features = std::move(features);
+    document->name = hfilename(sourceName).removeExtension().str();
+    out = std::move(document);
+}
+
+void TMidData::New(const hfilename& path, std::shared_ptr<TMidData>& out)
+{
+    auto notes = std::make_shared<TNotes>();
+    if (MIDIParser::importmid(*notes, path) != 0)
+        throw std::runtime_error(LLL("Error reading MIDI file", 10786));
+    notes->bars.makeConsistent();
+    std::shared_ptr<TMidData> document(new TMidData());
+    document->notes = std::move(notes);
+    document->setFilePath(path);
+    out = std::move(document);
+}
+
+void TMidData::saveAs(const hfilename& path) const
+{
+    Stream::TMemoryOut image;
+    Notes::transmid(*notes, image);
+    if (!image.saveToFile(path))
+        throw std::runtime_error(std::string(LLL("Writing file", 10201)) + " <" + path.str() + "> " +
+                                 LLL("is failed.", 10202));
+}
+
+// ---------------------------------------------------------------------------
+// TGSData
+
+TGSData::TGSData() = default;
+TGSData::~TGSData() = default;
+
+void TGSData::New(std::shared_ptr<HSpectralMatrix> matrix, std::shared_ptr<TWavData> source,
+                  const std::string& name, int begin, int end, std::shared_ptr<TGSData>& out)
+{
+    std::shared_ptr<TGSData> document(new TGSData());
+    document->matrix = std::move(matrix);
+    document->source = std::move(source);
+    document->name = name;
+    document->begin = begin;
+    document->end = end;
+    out = std::move(document);
+}
+
+std::string TGSData::getExtention() const
+{
+    return ruvo::filetypes::GS.extension;
+}
+
+void TGSData::saveAs(const hfilename&) const
+{
+    throw std::runtime_error("Cannot save GS file");
+}
+
+// ---------------------------------------------------------------------------
+// TRUVOState
+
+void TRUVOState::addChild(const std::shared_ptr<TWinData>& document)
+{
+    if (!document)
+        return;
+    for (const auto& listed : mDocuments)
+        if (listed.get() == document.get())
+            return;
+    mDocuments.push_back(document);
+}
+
+void TRUVOState::removeChild(const TWinData* document)
+{
+    for (auto it = mDocuments.begin(); it != mDocuments.end(); ++it) {
+        if (it->get() == document) {
+            mDocuments.erase(it);
+            return;
+        }
+    }
+}
+
+TMDIChild* TRUVOState::findWavWindow() const
+{
+    for (const auto& document : mDocuments)
+        if (document->getType() == dtWave && dynamic_cast<TChildW*>(document->window))
+            return document->window;
+    return nullptr;
+}
+
+TMDIChild* TRUVOState::findWindow(const hfilename& path) const
+{
+    if (path.empty())
+        return nullptr;
+    for (const auto& document : mDocuments)
+        if (!document->filePath.empty() && document->filePath.isEqualTo(path) && document->window)
+            return document->window;
+    return nullptr;
+}
+
+void TRUVOState::saveAs(TWinData& document, const hfilename& path)
+{
+    if (RUVOState) {
+        TMDIChild* shown = RUVOState->findWindow(path);
+        if (shown && shown != document.window)
+            throw std::runtime_error(
+                LLL("Some other window is associated with this file. Please close it first.", 10230));
+    }
+    document.saveAs(path);
+}
+
+std::uint64_t TRUVOState::getMaxId(EDataType kind) const
+{
+    std::uint64_t largest = 0;
+    for (const auto& document : mDocuments)
+        if (document->getType() == kind)
+            largest = std::max(largest, document->id);
+    return largest;
+}
+
+std::uint64_t TRUVOState::getNewId(const TWinData& document)
+{
+    const EDataType kind = document.getType();
+    if (document.id != 0) {
+        bool taken = false;
+        if (RUVOState)
+            for (const auto& listed : RUVOState->mDocuments)
+                if (listed.get() != &document && listed->getType() == kind && listed->id == document.id)
+                    taken = true;
+        if (!taken)
+            return document.id;
+    }
+    return 1 + (RUVOState ? RUVOState->getMaxId(kind) : 0);
+}
+
+// ---------------------------------------------------------------------------
+// hFileInfo
+
+hFileInfo hFileInfo::Init(const hfilename& path)
+{
+    static const char* const listed[] = {"wav", "mp3", "mp1", "mp2", "mpp", "wma", "aif", "aiff",
+                                         "aifc", "au", "snd", "avr", "iff", "mid", ruvo::filetypes::NE.extension};
+    hFileInfo info;
+    info.path = path.str();
+    const std::string extension = path.getExtension().str();
+    for (const char* known : listed)
+        if (equalIgnoringCase(extension, known))
+            info.knownExtension = true;
+
+    if (equalIgnoringCase(extension, "mid") || equalIgnoringCase(extension, "rmi"))
+        info.kind = kMidi;
+    else if (equalIgnoringCase(extension, ruvo::filetypes::GS.extension))
+        info.kind = kGS;
+    else if (equalIgnoringCase(extension, ruvo::filetypes::NMP.extension))
+        info.kind = kNoteMap;
+    else if (equalIgnoringCase(extension, ruvo::filetypes::NE.extension))
+        info.kind = kNoteEditor;
+    else if (equalIgnoringCase(extension, ruvo::filetypes::SE.extension))
+        info.kind = kScoreEditor;
+
+    if (info.kind == kUnknown) {
+        TWaveReader reader;
+        const bool identified = reader.Identify(path);
+        info.errorText = reader.errorText;
+        if (identified) {
+            info.kind = reader.fileKind == 2 ? kMp3 : kAudio;
+            info.needsExpansion = reader.isCompressed;
+        } else if (equalIgnoringCase(extension, "wma")) {
+            info.kind = kUndecodableWma;
+        }
+    }
+    return info;
+}

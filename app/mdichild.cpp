@@ -1,0 +1,225 @@
+#include "app/mdichild.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+
+#include "app/mdimanager.h"
+#include "foundation/filedialog.h"
+#include "foundation/translation.h"
+#include "foundation/uiseams.h"
+
+TMDIManager* TMDIChild::mManager = nullptr;
+bool TMDIChild::noToAll = false;
+
+namespace {
+
+IMDIMainWindow* mainWindowOfManager()
+{
+    return TMDIChild::mManager ? TMDIChild::mManager->getMainWindow() : nullptr;
+}
+
+}  // namespace
+
+TMDIChild::TMDIChild(std::shared_ptr<TWinData> document)
+    : QMainWindow(nullptr), data(std::move(document))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    data->window = this;
+    // Empty until the first save sets the title from a file path.
+    setToolTip(windowTitle());
+    if (!data->filePath.empty())
+        if (IMDIMainWindow* main = mainWindowOfManager())
+            main->AddToMRUList(data->filePath);
+    if (RUVOState)
+        RUVOState->addChild(data);
+}
+
+TMDIChild::~TMDIChild()
+{
+    // A window deleted without going through its close (at program exit, by
+    // its owner) must not leave a dangling back-pointer, registry entry or
+    // manager entry behind.
+    if (data && data->window == this) {
+        data->window = nullptr;
+        if (RUVOState)
+            RUVOState->removeChild(data.get());
+    }
+    if (mManager && mManager->getWindows().count(this))
+        mManager->closeWindow(this);
+}
+
+EDataType TMDIChild::getType() const
+{
+    return data ? data->getType() : dtUnknown;
+}
+
+void TMDIChild::replaceWinData(std::shared_ptr<TWinData> document)
+{
+    if (data) {
+        if (RUVOState)
+            RUVOState->removeChild(data.get());
+        if (data->window == this)
+            data->window = nullptr;
+    }
+    data = std::move(document);
+    data->window = this;
+    if (RUVOState)
+        RUVOState->addChild(data);
+}
+
+void TMDIChild::addWindow(bool fixedSize)
+{
+    setWindowTitle(QString::fromStdString(data->generateCaption()));
+    if (mManager)
+        mManager->addWindow(this, fixedSize);
+    else
+        show();
+}
+
+void TMDIChild::activate()
+{
+    if (isMinimized())
+        showNormal();
+    activateWindow();
+    raise();
+}
+
+bool TMDIChild::saveWindow()
+{
+    if (!canSave())
+        return true;
+    if (canSaveInPlace() && !data->filePath.empty())
+        return saveFile(data->filePath);
+    return saveAsWindow();
+}
+
+bool TMDIChild::saveAsWindow()
+{
+    if (!canSave())
+        return true;
+    if (!saveDialog)
+        return false;
+    hfilename proposal = data->filePath;
+    if (!canSaveInPlace() || proposal.empty()) {
+        proposal = suggestNewFileName();
+        // A bare name goes next to the document's file; without a file it
+        // stays bare, so that the dialog starts in its default save folder.
+        const hfilename folder = data->filePath.getDirectory();
+        if (proposal.getDirectory().empty() && !folder.empty())
+            proposal = hfilename::fromDirAndName(folder, proposal);
+    }
+    saveDialog->mStartPath = proposal.removeExtension().toQString();
+    if (!saveDialog->exec())
+        return false;
+    return saveFile(hfilename::fromQString(saveDialog->mSelectedFile));
+}
+
+bool TMDIChild::canSave()
+{
+    return true;
+}
+
+bool TMDIChild::needAskToSave()
+{
+    return false;
+}
+
+bool TMDIChild::canSaveInPlace()
+{
+    return true;
+}
+
+bool TMDIChild::saveFile(const hfilename& path)
+{
+    const hfilename canonical = path.expandAndCanonize();
+    data->setFilePath(canonical);
+    setWindowTitle(QString::fromStdString(data->generateCaption()));
+    setToolTip(windowTitle());
+    if (IMDIMainWindow* main = mainWindowOfManager())
+        main->AddToMRUList(canonical);
+    return true;
+}
+
+bool TMDIChild::canSaveAsMIDI()
+{
+    return false;
+}
+
+bool TMDIChild::saveAsMIDIWindow()
+{
+    if (!saveDialog)
+        return false;
+    if (!canSaveAsMIDI())
+        return true;
+    const QStringList kept = saveDialog->nameFilters();
+    saveDialog->setNameFilters({QStringLiteral("MIDI ") + QLL("Files", 1406) + QStringLiteral(" (*.mid)"),
+                                QLL("All Files", 1407) + QStringLiteral(" (*.*)")});
+    bool result = false;
+    try {
+        result = saveAsWindow();
+    } catch (...) {
+        saveDialog->setNameFilters(kept);
+        throw;
+    }
+    saveDialog->setNameFilters(kept);
+    return result;
+}
+
+IPlayWindowManager* TMDIChild::getPlayManager()
+{
+    return nullptr;
+}
+
+hfilename TMDIChild::suggestNewFileName()
+{
+    return data->name;
+}
+
+bool TMDIChild::canClose()
+{
+    return askSaveFile();
+}
+
+bool TMDIChild::askSaveFile()
+{
+    if (!canSave() || data->saved || !needAskToSave() || noToAll)
+        return true;
+    const QString text = QLL("Save", 262) + QLatin1Char(' ') + windowTitle() + QStringLiteral("  ?");
+    for (;;) {
+        const int answer =
+            ui::question(this, QString(), text,
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel,
+                         QMessageBox::Yes);
+        switch (answer) {
+        case QMessageBox::Yes:
+            if (saveWindow())
+                return true;
+            break;  // failed or cancelled: ask again
+        case QMessageBox::No:
+            return true;
+        case QMessageBox::NoToAll:
+            noToAll = true;
+            return true;
+        case QMessageBox::Cancel:
+        case QMessageBox::Escape:
+            return false;
+        default:
+            break;
+        }
+    }
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event)
+{
+    if (!canClose()) {
+        event->ignore();
+        return;
+    }
+    if (RUVOState)
+        RUVOState->removeChild(data.get());
+    if (data->window == this)
+        data->window = nullptr;
+    if (mManager)
+        mManager->closeWindow(this);
+    event->accept();
+}

@@ -1,0 +1,117 @@
+#include "app/mdifactory.h"
+
+#include <stdexcept>
+
+#include <QApplication>
+
+#include "app/childm.h"
+#include "app/childw.h"
+#include "app/documents.h"
+#include "foundation/errors.h"
+#include "foundation/hfile.h"
+#include "foundation/shellservices.h"
+#include "foundation/translation.h"
+
+namespace {
+
+// The document a file gives, by its kind; throws the failure to report.
+std::shared_ptr<TWinData> openDocument(const hfilename& path)
+{
+    if (!hfile::exists(path))
+        throw std::runtime_error(LLL("File does not exist", 10168));
+    const hFileInfo info = hFileInfo::Init(path);
+    switch (info.kind) {
+    case hFileInfo::kUnknown:
+    case hFileInfo::kUndecodableWma:
+        if (info.knownExtension)
+            throw std::runtime_error(info.errorText);
+        throw std::runtime_error(LLL("Unknown file type", 10495));
+    case hFileInfo::kAudio:
+    case hFileInfo::kMp3:
+    case 8:
+    case 9: {
+        std::shared_ptr<TWavData> audio;
+        TWavData::New(path, audio, false);
+        return audio;
+    }
+    case hFileInfo::kMidi: {
+        std::shared_ptr<TMidData> midi;
+        TMidData::New(path, midi);
+        return midi;
+    }
+    case hFileInfo::kGS:
+        throw std::runtime_error(LLL("GS files are no longer supported.", 10496));
+    default:
+        throw std::runtime_error(LLL("Unknown file type", 10495));
+    }
+}
+
+}  // namespace
+
+bool MDIFactory::showWindow(const hfilename& path, bool quiet)
+{
+    const hfilename canonical = path.expandAndCanonize();
+    if (RUVOState)
+        if (TMDIChild* shown = RUVOState->findWindow(canonical)) {
+            shown->activate();
+            return true;
+        }
+    const char* title = LLL("Error opening file", 10500);
+    try {
+        showWindow(openDocument(canonical));
+        return true;
+    } catch (const std::exception& e) {
+        QApplication::restoreOverrideCursor();
+        if (!quiet)
+            showException(title, e);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        if (!quiet)
+            showUnknownError(title);
+    }
+    return false;
+}
+
+void MDIFactory::showWindow(std::shared_ptr<TWinData> document)
+{
+    if (!document)
+        throw std::runtime_error("Internal error. No data.");
+    switch (document->getType()) {
+    case dtWave:
+        showWavWindow(std::static_pointer_cast<TWavData>(document));
+        return;
+    case dtMidi:
+        showMidWindow(std::static_pointer_cast<TMidData>(document));
+        return;
+    case dtGS:
+        throw std::runtime_error(LLL("GS files are no longer supported.", 10496));
+    default:
+        throw std::runtime_error("Internal error. Unknown data type.");
+    }
+}
+
+TChildW* MDIFactory::showWavWindow(std::shared_ptr<TWavData> document)
+{
+    if (!document || document->window)
+        return nullptr;
+    if (!TGenUtil::canReopenWave())
+        return nullptr;
+    return TChildW::New(std::move(document));
+}
+
+TChildM* MDIFactory::showMidWindow(std::shared_ptr<TMidData> document)
+{
+    return TChildM::New(document);
+}
+
+void MDIFactory::showSafeMIDIWindow(std::shared_ptr<TWinData> document)
+{
+    const char* title = LLL("MIDI Window Error", 10475);
+    try {
+        showWindow(std::move(document));
+    } catch (const std::exception& e) {
+        showException(title, e);
+    } catch (...) {
+        showUnknownError(title);
+    }
+}

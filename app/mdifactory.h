@@ -1,0 +1,40 @@
+// The window factory: opens a file by name, or shows a document object, in
+// the window that fits its kind, keeping to one audio window at a time and
+// reporting failures under the right title.
+//
+// Offers MDIFactory (static functions only). GUI thread only.
+#pragma once
+
+#include <memory>
+
+#include "foundation/hfilename.h"
+
+class TChildM;
+class TChildW;
+class TMidData;
+class TWavData;
+class TWinData;
+
+class MDIFactory
+{
+public:
+    // Opens a file by name: activates the window that already shows it, or
+    // classifies the file, makes its document and shows it. True when a
+    // window was activated or a document was made and handed to
+    // showWindow(document) (also when the one-audio-window rule then keeps
+    // it from showing); false after a failure, which is shown under
+    // "Error opening file" unless `quiet`.
+    static bool showWindow(const hfilename& path, bool quiet);
+    // Shows a document in a new window of its kind. Throws
+    // std::runtime_error for a null document, a spectrogram document
+    // ("GS files are no longer supported.") or an unknown kind.
+    static void showWindow(std::shared_ptr<TWinData> document);
+    // The audio window of a document that has none (when the one-audio-
+    // window rule allows it); null otherwise.
+    static TChildW* showWavWindow(std::shared_ptr<TWavData> document);
+    // The MIDI window of the document.
+    static TChildM* showMidWindow(std::shared_ptr<TMidData> document);
+    // showWindow(document), with any failure shown under "MIDI Window Error"
+    // instead of passed on.
+    static void showSafeMIDIWindow(std::shared_ptr<TWinData> document);
+};

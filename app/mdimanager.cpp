@@ -1,0 +1,150 @@
+#include "app/mdimanager.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "app/mdichild.h"
+
+TMDIManager::~TMDIManager()
+{
+    if (TMDIChild::mManager == this)
+        TMDIChild::mManager = nullptr;
+}
+
+void TMDIManager::init(IMDIMainWindow* window)
+{
+    mainWindow = window;
+    TMDIChild::mManager = this;
+}
+
+void TMDIManager::addWindow(TMDIChild* window, bool fixedSize)
+{
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    initMacMenu(window);
+    window->installEventFilter(this);
+    if (mainWindow)
+        if (QObject* filter = mainWindow->asEventFilter())
+            window->installEventFilter(filter);
+    if (fixedSize) {
+        // No maximise button, and no resizing once shown. The close and
+        // minimise buttons are named explicitly: with the customise hint a
+        // Linux window manager shows only the buttons the flags list.
+        Qt::WindowFlags flags = window->windowFlags();
+        flags &= ~Qt::WindowMaximizeButtonHint;
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+        window->setWindowFlags(flags);
+        window->show();
+        window->setFixedSize(window->size());
+    } else {
+        window->show();
+    }
+    windows.insert(window);
+    if (mainWindow)
+        mainWindow->onAddMDIChild(window);
+    // An activation that arrived while the window was being shown, before it
+    // was in the set, is taken now.
+    if (window->isActiveWindow() && activeWindow != window) {
+        QEvent activated(QEvent::WindowActivate);
+        eventFilter(window, &activated);
+    }
+}
+
+void TMDIManager::initMacMenu(TMDIChild* window)
+{
+    if (!mainWindow)
+        return;
+    QMenuBar* mainBar = mainWindow->appMenu();
+    if (!mainBar)
+        return;
+    QList<QMenu*> mainMenus;
+    for (QAction* action : mainBar->actions())
+        if (action->menu())
+            mainMenus.push_back(action->menu());
+    if (mainMenus.isEmpty())
+        return;
+
+    QMenuBar* bar = window->menuBar();
+    const QList<QAction*> own = bar->actions();
+    QMenu* windowList = mainWindow->windowListMenu();
+    IMDIMainWindow* main = mainWindow;
+    for (int i = 0; i < mainMenus.size(); ++i) {
+        QMenu* copy = nullptr;
+        copyMenu(mainMenus[i], copy, bar);
+        if (i == 0 && !own.isEmpty())
+            bar->insertMenu(own.first(), copy);
+        else
+            bar->addMenu(copy);
+        if (mainMenus[i] == windowList)
+            QObject::connect(copy, &QMenu::aboutToShow, copy, [main, copy] { main->onChildWindowListShow(copy); });
+    }
+}
+
+void TMDIManager::copyMenu(QMenu* source, QMenu*& out, QWidget* parent)
+{
+    if (!source)
+        return;
+    out = new QMenu(source->title(), parent);
+    for (QAction* action : source->actions()) {
+        if (QMenu* sub = action->menu()) {
+            QMenu* subCopy = out->addMenu(action->text());
+            for (QAction* subAction : sub->actions())
+                subCopy->addAction(subAction);
+        } else {
+            out->addAction(action);
+        }
+    }
+}
+
+void TMDIManager::closeWindow(TMDIChild* window)
+{
+    if (mainWindow)
+        mainWindow->onRemoveMDIChild(window);
+    windows.erase(window);
+    if (activeWindow == window) {
+        activeWindow = nullptr;
+        if (mainWindow)
+            mainWindow->onDeactivateMDIChild(window);
+    }
+}
+
+bool TMDIManager::tryCloseAllWindows()
+{
+    while (!windows.empty()) {
+        TMDIChild* first = *windows.begin();
+        if (!first->close())
+            return false;
+        // A window that accepted its close but did not leave the set would
+        // be asked again and again.
+        if (windows.count(first))
+            closeWindow(first);
+    }
+    return true;
+}
+
+bool TMDIManager::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate) {
+        auto* window = dynamic_cast<TMDIChild*>(object);
+        if (window && windows.count(window) && window != activeWindow) {
+            if (TMDIChild* previous = activeWindow) {
+                activeWindow = nullptr;
+                if (mainWindow)
+                    mainWindow->onDeactivateMDIChild(previous);
+            }
+            activeWindow = window;
+            if (mainWindow)
+                mainWindow->onActivateMDIChild(window);
+        }
+    } else if (event->type() == QEvent::WindowDeactivate) {
+        if (object == activeWindow && activeWindow) {
+            TMDIChild* window = activeWindow;
+            activeWindow = nullptr;
+            if (mainWindow)
+                mainWindow->onDeactivateMDIChild(window);
+        }
+    }
+    return false;
+}

@@ -1,0 +1,15 @@
+// The text input dialog. Stand-in until the dialog itself lands: an empty dialog with
+// the entry points the application shell calls.
+#pragma once
+
+#include <QDialog>
+
+class TInputStringForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TInputStringForm(QWidget* parent = nullptr);
+};
+
+// The one instance, made at start-up; null before.
+extern TInputStringForm* InputStringForm;

@@ -1,0 +1,15 @@
+// The MIDI properties dialog. Stand-in until the dialog itself lands: an empty dialog with
+// the entry points the application shell calls.
+#pragma once
+
+#include <QDialog>
+
+class TMidiPropertyForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TMidiPropertyForm(QWidget* parent = nullptr);
+};
+
+// The one instance, made at start-up; null before.
+extern TMidiPropertyForm* MidiPropertyForm;

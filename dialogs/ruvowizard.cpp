@@ -1,0 +1,6 @@
+#include "dialogs/ruvowizard.h"
+
+int showStartUpWizard()
+{
+    return 0;
+}

@@ -1,0 +1,8 @@
+#include "dialogs/showfeaturesform.h"
+
+TShowFeaturesForm* ShowFeaturesForm = nullptr;
+
+TShowFeaturesForm::TShowFeaturesForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("TShowFeaturesForm");
+}

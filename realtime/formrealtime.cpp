@@ -1,0 +1,8 @@
+#include "realtime/formrealtime.h"
+
+TFormRealTime* FormRealTime = nullptr;
+
+TFormRealTime::TFormRealTime(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("TFormRealTime");
+}

@@ -1,0 +1,15 @@
+// The drum detection dialog. Stand-in until the dialog itself lands: an empty dialog with
+// the entry points the application shell calls.
+#pragma once
+
+#include <QDialog>
+
+class TDrumDetectionForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDrumDetectionForm(QWidget* parent = nullptr);
+};
+
+// The one instance, made at start-up; null before.
+extern TDrumDetectionForm* DrumDetectionForm;

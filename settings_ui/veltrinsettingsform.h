@@ -1,0 +1,15 @@
+// The algorithm parameter dialog. Stand-in until the dialog itself lands: an empty dialog with
+// the entry points the application shell calls.
+#pragma once
+
+#include <QDialog>
+
+class TVeltrinSettingsForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TVeltrinSettingsForm(QWidget* parent = nullptr);
+};
+
+// The one instance, made at start-up; null before.
+extern TVeltrinSettingsForm* VeltrinSettingsForm;

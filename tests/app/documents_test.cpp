@@ -1,0 +1,360 @@
+// Documents, the document registry and file-kind detection, on files the
+// tests make: WAV from the synthesiser, MP3 from lame, MIDI from the writer.
+#include <QFile>
+
+#include "app/documents.h"
+#include "foundation/hfile.h"
+#include "model/algdat.h"
+#include "model/features.h"
+#include "model/hwav.h"
+#include "model/notes.h"
+#include "model/spectralmatrix.h"
+#include "model/wavexpand.h"
+#include "tests/app/app_fixture.h"
+
+using ruvo::test::errorOf;
+using ruvo::test::ShellTest;
+
+namespace {
+
+using DocumentsTest = ShellTest;
+
+// A result of a transcription of `source`, not yet in the registry.
+std::shared_ptr<TMidData> result(const std::string& source = "song.wav")
+{
+    auto notes = std::make_shared<TNotes>();
+    notes->InsertNote(0, 22050, 45, 0, 0, 1, 1);
+    std::shared_ptr<TMidData> out;
+    TMidData::New(nullptr, notes, nullptr, source, out);
+    return out;
+}
+
+}  // namespace
+
+// Kinds by extension (any letter case), by the audio probe, and what a probe
+// that fails leaves: the reader's text, and whether the extension is listed.
+TEST_F(DocumentsTest, FileKindsByExtensionAndProbe)
+{
+    const std::string wav = makeWav("tone.wav");
+    const std::string mp3 = makeMp3("tone.mp3");
+    const std::string text = dir + "text";
+    writeText(text, "not audio at all, only some words of text\n");
+    struct Case
+    {
+        std::string path;
+        int kind;
+        bool known;
+        bool expand;
+        bool errorText;
+    };
+    const std::vector<Case> cases = {
+        {dir + "x.MID", 1, true, false, false},
+        {dir + "x.rmi", 1, false, false, false},
+        {dir + "x.gs", 2, false, false, false},
+        {dir + "x.nt", 3, false, false, false},
+        {dir + "x.rvne", 4, true, false, false},
+        {dir + "x.RVNE", 4, true, false, false},
+        {dir + "x.sce", 5, false, false, false},
+        {wav, 6, true, false, false},
+        {mp3, 7, true, true, false},
+        {text, 0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        const hFileInfo info = hFileInfo::Init(c.path);
+        EXPECT_EQ(info.kind, c.kind) << c.path;
+        EXPECT_EQ(info.knownExtension, c.known) << c.path;
+        EXPECT_EQ(info.needsExpansion, c.expand) << c.path;
+        EXPECT_EQ(!info.errorText.empty(), c.errorText) << c.path;
+        EXPECT_EQ(info.path, c.path);
+    }
+
+    // Undecodable content under listed and unlisted extensions; a real WAV
+    // under a note-editor or score-editor name is never probed.
+    for (const char* name : {"bad.wav", "bad.xyz", "bad.wma", "real.sce", "real.rvne", "real.Wav"}) {
+        const std::string path = dir + name;
+        hfile::remove(path);
+        if (std::string(name).rfind("bad", 0) == 0)
+            writeText(path, "RIFF but nothing after it");
+        else
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(wav), QString::fromStdString(path)));
+    }
+    const hFileInfo badWav = hFileInfo::Init(dir + "bad.wav");
+    EXPECT_EQ(badWav.kind, 0);
+    EXPECT_TRUE(badWav.knownExtension);
+    EXPECT_FALSE(badWav.errorText.empty());
+    const hFileInfo badOther = hFileInfo::Init(dir + "bad.xyz");
+    EXPECT_EQ(badOther.kind, 0);
+    EXPECT_FALSE(badOther.knownExtension);
+    const hFileInfo badWma = hFileInfo::Init(dir + "bad.wma");
+    EXPECT_EQ(badWma.kind, 10);
+    EXPECT_TRUE(badWma.knownExtension);
+    EXPECT_EQ(hFileInfo::Init(dir + "real.sce").kind, 5);
+    EXPECT_EQ(hFileInfo::Init(dir + "real.rvne").kind, 4);
+    EXPECT_EQ(hFileInfo::Init(dir + "real.Wav").kind, 6);
+    EXPECT_TRUE(hFileInfo::Init(dir + "real.Wav").knownExtension);
+}
+
+// Unsaved results are numbered per kind from 1; a new number is one more than
+// the largest in use, so a freed number comes back only when nothing higher
+// is in use; a document keeps its number across captions.
+TEST_F(DocumentsTest, UnsavedDocumentsAreNumberedPerKind)
+{
+    auto first = result();
+    registry.addChild(first);
+    EXPECT_EQ(first->generateCaption(), "Unsaved \"song.mid\" #1");
+    auto second = result("other.mp3");
+    registry.addChild(second);
+    EXPECT_EQ(second->generateCaption(), "Unsaved \"other.mid\" #2");
+    EXPECT_EQ(second->generateCaption(), "Unsaved \"other.mid\" #2");
+
+    registry.removeChild(first.get());
+    auto third = result();
+    registry.addChild(third);
+    EXPECT_EQ(third->generateCaption(), "Unsaved \"song.mid\" #3");
+
+    // A spectrogram document counts on its own.
+    std::shared_ptr<TGSData> gs;
+    TGSData::New(nullptr, nullptr, "song", 0, 100, gs);
+    registry.addChild(gs);
+    EXPECT_EQ(gs->generateCaption(), "Unsaved \"song.gs\" #1");
+
+    // A number another listed document of the kind shows is not kept.
+    auto copy = result();
+    copy->id = 3;
+    registry.addChild(copy);
+    EXPECT_EQ(copy->generateCaption(), "Unsaved \"song.mid\" #4");
+
+    registry.removeChild(second.get());
+    registry.removeChild(third.get());
+    registry.removeChild(copy.get());
+    auto fresh = result();
+    registry.addChild(fresh);
+    EXPECT_EQ(fresh->generateCaption(), "Unsaved \"song.mid\" #1");
+
+    // Saving shows the path and drops the number.
+    fresh->setFilePath(dir + "fresh.mid");
+    EXPECT_EQ(fresh->generateCaption(), dir + "fresh.mid");
+    EXPECT_EQ(fresh->id, 0u);
+    EXPECT_TRUE(fresh->saved);
+    EXPECT_EQ(fresh->name, "fresh.mid");
+}
+
+// A transcription result copies the notes with fresh flag words, shares the
+// features and is named after the audio without its extension.
+TEST_F(DocumentsTest, ResultCopiesNotesWithFreshFlags)
+{
+    auto notes = std::make_shared<TNotes>();
+    TNote* note = notes->InsertNote(0, 22050, 45, 0, 0, 1, 1);
+    note->flags = NoteFlags::Playing | NoteFlags::Mark1;
+    auto features = std::make_shared<TFeatures>();
+    std::shared_ptr<TMidData> doc;
+    TMidData::New(nullptr, notes, features, "take.one.wav", doc);
+    ASSERT_EQ(doc->notes->getNoteCount(), 1u);
+    EXPECT_NE(doc->notes.get(), notes.get());
+    TNoteArray copied;
+    doc->notes->getAllNotes(copied);
+    EXPECT_EQ(copied[0]->flags, NoteFlags::Default);
+    EXPECT_EQ(note->flags, NoteFlags::Playing | NoteFlags::Mark1);
+    EXPECT_EQ(doc->features, features);
+    EXPECT_EQ(doc->name, "take.one");
+    EXPECT_TRUE(doc->filePath.empty());
+    EXPECT_FALSE(doc->saved);
+    EXPECT_EQ(doc->getType(), dtMidi);
+
+    std::shared_ptr<TMidData> empty;
+    TMidData::New(nullptr, nullptr, nullptr, "x.wav", empty);
+    EXPECT_EQ(empty->notes->getNoteCount(), 0u);
+}
+
+// A MIDI file opens saved under its path; a damaged one is refused; saving
+// writes a file that reads back, and a write that fails says where.
+TEST_F(DocumentsTest, MidiFilesOpenAndSave)
+{
+    std::shared_ptr<TMidData> doc;
+    TMidData::New(makeMidi("three.mid"), doc);
+    EXPECT_EQ(doc->notes->getNoteCount(), 3u);
+    EXPECT_EQ(doc->filePath.str(), dir + "three.mid");
+    EXPECT_EQ(doc->name, "three.mid");
+    EXPECT_TRUE(doc->saved);
+
+    writeText(dir + "broken.mid", "MThd but broken");
+    std::shared_ptr<TMidData> broken;
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { TMidData::New(dir + "broken.mid", broken); }),
+              "Error reading MIDI file");
+    EXPECT_FALSE(broken);
+
+    doc->saveAs(dir + "copy.mid");
+    std::shared_ptr<TMidData> back;
+    TMidData::New(dir + "copy.mid", back);
+    EXPECT_EQ(back->notes->getNoteCount(), 3u);
+
+    const std::string nowhere = dir + "missing/folder/out.mid";
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { doc->saveAs(nowhere); }),
+              "Writing file <" + nowhere + "> is failed.");
+}
+
+// The registry refuses to save a document over a file another window shows,
+// but lets a document save over its own file.
+TEST_F(DocumentsTest, RegistryRefusesAFileAnotherWindowShows)
+{
+    std::shared_ptr<TMidData> shown, other;
+    TMidData::New(makeMidi("shown.mid", 2), shown);
+    TMidData::New(makeMidi("other.mid", 5), other);
+    auto* shownWindow = reinterpret_cast<TMDIChild*>(&mainWindow);  // any non-null pointer
+    auto* otherWindow = reinterpret_cast<TMDIChild*>(&manager);
+    shown->window = shownWindow;
+    other->window = otherWindow;
+    registry.addChild(shown);
+    registry.addChild(other);
+
+    EXPECT_EQ(registry.findWindow(dir + "shown.mid"), shownWindow);
+    EXPECT_EQ(registry.findWindow(""), nullptr);
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { TRUVOState::saveAs(*other, dir + "shown.mid"); }),
+              "Some other window is associated with this file. Please close it first.");
+    std::shared_ptr<TMidData> unchanged;
+    TMidData::New(dir + "shown.mid", unchanged);
+    EXPECT_EQ(unchanged->notes->getNoteCount(), 2u);
+
+    EXPECT_EQ(errorOf([&] { TRUVOState::saveAs(*other, dir + "other.mid"); }), "<no error>");
+    EXPECT_EQ(errorOf([&] { TRUVOState::saveAs(*other, dir + "new.mid"); }), "<no error>");
+    EXPECT_TRUE(hfile::exists(dir + "new.mid"));
+
+    // Unsaved documents have no file to be found by.
+    auto unsaved = result();
+    unsaved->window = otherWindow;
+    registry.addChild(unsaved);
+    EXPECT_EQ(registry.findWindow(""), nullptr);
+    shown->window = nullptr;
+    other->window = nullptr;
+    unsaved->window = nullptr;
+}
+
+TEST_F(DocumentsTest, SpectrogramDocumentsCannotBeSaved)
+{
+    std::shared_ptr<TGSData> gs;
+    TGSData::New(std::make_shared<HSpectralMatrix>(), nullptr, "take", 10, 20, gs);
+    EXPECT_EQ(gs->getExtention(), "gs");
+    EXPECT_EQ(gs->begin, 10);
+    EXPECT_EQ(gs->end, 20);
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { gs->saveAs(dir + "x.gs"); }), "Cannot save GS file");
+}
+
+// An audio file opens saved with the whole file selected (end inclusive);
+// its settings are a copy of the global parameters.
+TEST_F(DocumentsTest, AudioFileOpensWithTheWholeFileSelected)
+{
+    std::shared_ptr<TWavData> doc;
+    TWavData::New(makeWav("tone.wav", 1.0), doc, false);
+    EXPECT_EQ(doc->sampleCount, 22050);
+    EXPECT_EQ(doc->sourceLength, 22050);
+    EXPECT_EQ(doc->selectionBegin, 0);
+    EXPECT_EQ(doc->selectionEnd, 22049);
+    EXPECT_TRUE(doc->saved);
+    EXPECT_EQ(doc->filePath.str(), dir + "tone.wav");
+    EXPECT_EQ(doc->sourceFile.str(), dir + "tone.wav");
+    EXPECT_FALSE(doc->temporarySource);
+    EXPECT_EQ(doc->generateCaption(), dir + "tone.wav");
+    EXPECT_NE(doc->settings.get(), &Data::AlgorithmSettings);
+    EXPECT_EQ(doc->settings->toXMLString(), Data::AlgorithmSettings.toXMLString());
+    doc.reset();
+    EXPECT_TRUE(hfile::exists(dir + "tone.wav"));
+
+    writeText(dir + "noise.wav", "RIFF....WAVEfmt nothing usable");
+    std::shared_ptr<TWavData> bad;
+    // The reader cannot open it (its status is not one of the refusals).
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { TWavData::New(dir + "noise.wav", bad, false); }),
+              "Error opening audio file");
+    EXPECT_FALSE(bad);
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { TWavData::New(dir + "absent.wav", bad, false); }),
+              "Error opening audio file");
+}
+
+// An MP3 is decoded into a temporary WAV that lives as long as the document.
+TEST_F(DocumentsTest, DecodedTemporaryFileGoesWithTheDocument)
+{
+    const std::string mp3 = makeMp3("tone.mp3", 1.0);
+    std::shared_ptr<TWavData> doc;
+    TWavData::New(mp3, doc, false);
+    EXPECT_TRUE(doc->temporarySource);
+    EXPECT_NE(doc->sourceFile.str(), mp3);
+    EXPECT_EQ(doc->sourceFile.getDirectory().str(), tempDir);
+    EXPECT_TRUE(hfile::exists(doc->sourceFile));
+    EXPECT_EQ(doc->filePath.str(), mp3);
+    // The decoder's length, about a second (the encoder pads).
+    EXPECT_NEAR(double(doc->sourceLength), 22050.0, 2500.0);
+    EXPECT_GT(doc->sampleCount, 0);
+    const hfilename temporary = doc->sourceFile;
+    doc.reset();
+    EXPECT_FALSE(hfile::exists(temporary));
+    EXPECT_TRUE(hfile::exists(mp3));
+}
+
+// A recording the program made in its temporary folder opens unsaved without
+// a path and goes with the document; the same flag given for a file the
+// program did not make is ignored, so the user's file is never deleted.
+TEST_F(DocumentsTest, OnlyTheProgramsOwnTemporaryRecordingIsDeleted)
+{
+    const hfilename recording = hfile::getTemporary("Record", "wav");
+    ruvo::test::synth::writeWav16(recording.str(), ruvo::test::synth::TSignal(0.25));
+    std::shared_ptr<TWavData> doc;
+    TWavData::New(recording, doc, true);
+    EXPECT_TRUE(doc->filePath.empty());
+    EXPECT_FALSE(doc->saved);
+    EXPECT_TRUE(doc->temporarySource);
+    EXPECT_EQ(doc->generateCaption(), "Unsaved \"" + recording.getFullName().str() + "\"");
+    EXPECT_EQ(doc->id, 0u);
+    doc.reset();
+    EXPECT_FALSE(hfile::exists(recording));
+
+    // The user's file, even one lying in the temporary folder under a name
+    // like the program's.
+    for (const std::string& path : {makeWav("mine.wav"), tempDir + "Record99.wav"}) {
+        if (!hfile::exists(path))
+            ruvo::test::synth::writeWav16(path, ruvo::test::synth::TSignal(0.25));
+        std::shared_ptr<TWavData> user;
+        TWavData::New(path, user, true);
+        EXPECT_FALSE(user->temporarySource) << path;
+        EXPECT_EQ(user->filePath.str(), path);
+        EXPECT_TRUE(user->saved);
+        user->temporarySource = true;  // even when set afterwards
+        user.reset();
+        EXPECT_TRUE(hfile::exists(path)) << path;
+    }
+}
+
+// The slowed-down copy is made once per speed and removed with the document;
+// without the slow-down program an audio file still opens.
+TEST_F(DocumentsTest, SlowedDownCopyIsMadeOncePerSpeed)
+{
+    Data::Options.createSlowAudioImmediately = true;
+    Data::Options.slowAudioSpeed = 50;
+    std::shared_ptr<TWavData> doc;
+    TWavData::New(makeWav("tone.wav", 0.5), doc, false);
+    ASSERT_FALSE(doc->slowFile.empty());
+    EXPECT_TRUE(hfile::exists(doc->slowFile));
+    EXPECT_EQ(doc->slowFile.getFullName().str().rfind("tonesp", 0), 0u) << doc->slowFile.str();
+    EXPECT_EQ(doc->slowPercent, 50);
+    const auto task = doc->slowTask;
+    EXPECT_EQ(doc->getSlowAudioFile(50), doc->slowFile);
+    EXPECT_EQ(doc->slowTask, task);
+    const hfilename first = doc->slowFile;
+    const hfilename other = doc->getSlowAudioFile(75);
+    EXPECT_NE(doc->slowTask, task);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(doc->slowPercent, 75);
+    doc.reset();
+    EXPECT_FALSE(hfile::exists(other));
+
+    const QByteArray path = qgetenv("PATH");
+    const std::string empty = dir + "no-programs";
+    hfile::makePath(empty);
+    qputenv("PATH", QByteArray::fromStdString(empty));
+    std::shared_ptr<TWavData> without;
+    const std::string error = errorOf([&] { TWavData::New(dir + "tone.wav", without, false); });
+    EXPECT_EQ(error, "<no error>");
+    ASSERT_TRUE(without);
+    EXPECT_TRUE(without->slowFile.empty());
+    EXPECT_EQ(errorOf<std::runtime_error>([&] { without->getSlowAudioFile(50); }),
+              "Cannot create slowed down audio");
+    qputenv("PATH", path);
+}

@@ -1,0 +1,547 @@
+// The window factory, the document-window base and the window manager with
+// real windows under offscreen Qt; questions and file dialogs are answered
+// by script.
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include "app/childm.h"
+#include "app/childw.h"
+#include "app/mdifactory.h"
+#include "foundation/shellservices.h"
+#include "model/notes.h"
+#include "tests/app/app_fixture.h"
+
+using ruvo::test::ShellTest;
+
+namespace {
+
+class MdiTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        // Records where each save question starts and which filters it
+        // offers, then lets the scripted answers reply.
+        previousFileHandler = ui::setFileDialogHandler([this](TFileDialog& dialog) {
+            startPaths.push_back(dialog.mStartPath.toStdString());
+            filtersAsked.push_back(dialog.nameFilters());
+            return previousFileHandler(dialog);
+        });
+    }
+    void TearDown() override
+    {
+        ui::setFileDialogHandler(previousFileHandler);
+        ShellTest::TearDown();
+    }
+
+    // An unsaved MIDI result shown in its window.
+    TChildM* resultWindow(const std::string& source, const std::string& objectName)
+    {
+        auto notes = std::make_shared<TNotes>();
+        notes->InsertNote(0, 22050, 45, 0, 0, 1, 1);
+        std::shared_ptr<TMidData> doc;
+        TMidData::New(nullptr, notes, nullptr, source, doc);
+        TChildM* window = MDIFactory::showMidWindow(doc);
+        window->setObjectName(QString::fromStdString(objectName));
+        return window;
+    }
+    TMDIChild* openedWindow(const std::string& path)
+    {
+        EXPECT_TRUE(MDIFactory::showWindow(path, false));
+        return registry.findWindow(hfilename(path).expandAndCanonize());
+    }
+    std::vector<TMDIChild*> openWindows() const
+    {
+        return std::vector<TMDIChild*>(manager.getWindows().begin(), manager.getWindows().end());
+    }
+    void answer(std::initializer_list<int> buttons)
+    {
+        for (int b : buttons)
+            answers.messageAnswers.push_back(b);
+    }
+
+    ui::FileDialogHandler previousFileHandler;
+    std::vector<std::string> startPaths;
+    std::vector<QStringList> filtersAsked;
+};
+
+// A window whose close is accepted but that never leaves the manager.
+class StubbornWindow : public TMDIChild
+{
+public:
+    explicit StubbornWindow(std::shared_ptr<TWinData> doc) : TMDIChild(std::move(doc)) {}
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++closes;
+        event->accept();
+    }
+};
+
+// A window with menus of its own and a name proposal of its own, saved only
+// through Save As.
+class ToolWindow : public TMDIChild
+{
+public:
+    explicit ToolWindow(std::shared_ptr<TWinData> doc) : TMDIChild(std::move(doc))
+    {
+        setObjectName("tool");
+        menuBar()->addMenu("Tools")->addAction("Measure");
+        menuBar()->addMenu("View");
+        saveDialog.reset(xInitSaveDialog(this, "Save"));
+        saveDialog->setNameFilters({"Tool files (*.tool)"});
+    }
+    bool canSaveInPlace() override { return false; }
+    hfilename suggestNewFileName() override { return proposal; }
+    bool saveFile(const hfilename& path) override
+    {
+        saved.push_back(path.str());
+        return TMDIChild::saveFile(path);
+    }
+    hfilename proposal = "other.wav";
+    std::vector<std::string> saved;
+};
+
+std::vector<std::string> menuTitles(QMenuBar* bar)
+{
+    std::vector<std::string> titles;
+    for (QAction* a : bar->actions())
+        titles.push_back(a->text().toStdString());
+    return titles;
+}
+
+}  // namespace
+
+// Every way opening a file by name fails, each under "Error opening file";
+// quietly nothing is shown.
+TEST_F(MdiTest, OpeningByNameReportsEachFailure)
+{
+    const std::string wavBytes = ruvo::test::readText(makeWav("real.wav"));
+    writeText(dir + "words.txt", "only words");
+    writeText(dir + "bad.wav", "RIFF and then nothing usable");
+    for (const char* name : {"a.gs", "a.nt", "a.rvne", "a.sce"})
+        writeText(dir + name, wavBytes);
+    const std::string readerText = hFileInfo::Init(dir + "bad.wav").errorText;
+    ASSERT_FALSE(readerText.empty());
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {dir + "absent.mid", "File does not exist"},
+        {dir + "words.txt", "Unknown file type"},
+        {dir + "bad.wav", readerText},
+        {dir + "a.gs", "GS files are no longer supported."},
+        {dir + "a.nt", "Unknown file type"},
+        {dir + "a.rvne", "Unknown file type"},
+        {dir + "a.sce", "Unknown file type"},
+    };
+    for (const auto& [path, text] : cases) {
+        answers.messages.clear();
+        EXPECT_FALSE(MDIFactory::showWindow(path, false)) << path;
+        ASSERT_EQ(answers.messages.size(), 1u) << path;
+        EXPECT_EQ(answers.messages[0].title.toStdString(), "Error opening file") << path;
+        EXPECT_EQ(answers.messages[0].text.toStdString(), text) << path;
+
+        answers.messages.clear();
+        EXPECT_FALSE(MDIFactory::showWindow(path, true)) << path;
+        EXPECT_TRUE(answers.messages.empty()) << path;
+    }
+    EXPECT_TRUE(manager.getWindows().empty());
+    EXPECT_TRUE(registry.documents().empty());
+}
+
+// An audio and a MIDI file open in their windows; opening a shown file again
+// only activates its window; the windows enter the registry, the manager and
+// the recent files.
+TEST_F(MdiTest, FilesOpenInTheirWindowsOnce)
+{
+    const std::string wav = makeWav("tone.wav");
+    const std::string mid = makeMidi("tune.mid");
+    hfile::makePath(dir + "sub");
+    TMDIChild* audio = openedWindow(wav);
+    TMDIChild* midi = openedWindow(dir + "sub/../tune.mid");
+    ASSERT_TRUE(dynamic_cast<TChildW*>(audio));
+    ASSERT_TRUE(dynamic_cast<TChildM*>(midi));
+    EXPECT_EQ(audio->windowTitle().toStdString(), wav);
+    EXPECT_EQ(midi->windowTitle().toStdString(), mid);
+    EXPECT_EQ(registry.findWavWindow(), audio);
+    EXPECT_EQ(registry.documents().size(), 2u);
+    EXPECT_EQ(mainWindow.recent, (std::vector<std::string>{wav, mid}));
+    EXPECT_TRUE(answers.messages.empty());
+
+    writeText(mid, "changed on disk, not read again");
+    EXPECT_TRUE(MDIFactory::showWindow(mid, false));
+    EXPECT_EQ(manager.getWindows().size(), 2u);
+    EXPECT_TRUE(answers.messages.empty());
+
+    // A MIDI window keeps its size and has no maximise button; an audio
+    // window can be resized.
+    EXPECT_EQ(midi->minimumSize(), midi->maximumSize());
+    EXPECT_FALSE(midi->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(midi->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_NE(audio->minimumSize(), audio->maximumSize());
+
+    // Showing a document that has a window already is refused by the MIDI
+    // window and ignored for audio.
+    auto midiDoc = std::static_pointer_cast<TMidData>(midi->getData());
+    bool thrownText = false;
+    try {
+        MDIFactory::showWindow(midiDoc);
+    } catch (const char* text) {
+        thrownText = std::string(text) == "Window is already opened on this data.";
+    }
+    EXPECT_TRUE(thrownText);
+    EXPECT_EQ(MDIFactory::showWavWindow(std::static_pointer_cast<TWavData>(audio->getData())), nullptr);
+
+    // Closing leaves registry and manager, and clears the back-pointer.
+    midi->close();
+    settle();
+    EXPECT_EQ(midiDoc->window, nullptr);
+    EXPECT_EQ(registry.documents().size(), 1u);
+    EXPECT_EQ(manager.getWindows().size(), 1u);
+}
+
+// Documents of other kinds are refused; failures of a result's window are
+// shown under "MIDI Window Error".
+TEST_F(MdiTest, ShowingDocumentsOfOtherKinds)
+{
+    EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([] { MDIFactory::showWindow(std::shared_ptr<TWinData>()); }),
+              "Internal error. No data.");
+    std::shared_ptr<TGSData> gs;
+    TGSData::New(nullptr, nullptr, "x", 0, 0, gs);
+    EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { MDIFactory::showWindow(gs); }),
+              "GS files are no longer supported.");
+
+    MDIFactory::showSafeMIDIWindow(gs);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title.toStdString(), "MIDI Window Error");
+    EXPECT_EQ(answers.messages[0].text.toStdString(), "GS files are no longer supported.");
+    EXPECT_TRUE(manager.getWindows().empty());
+}
+
+// One audio window at a time: asked first (No keeps the first and opens
+// nothing, still a success), or closed at once when the option is off.
+TEST_F(MdiTest, OneAudioWindowAtATime)
+{
+    const std::string first = makeWav("first.wav"), second = makeWav("second.wav");
+    TMDIChild* window = openedWindow(first);
+    ASSERT_TRUE(window);
+
+    answer({QMessageBox::No});
+    EXPECT_TRUE(MDIFactory::showWindow(second, false));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text.toStdString(),
+              "Only one Audio file may be opened at a time. Would you like to close previous Audio file?");
+    EXPECT_EQ(answers.messages[0].defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(registry.findWavWindow(), window);
+    EXPECT_EQ(manager.getWindows().size(), 1u);
+
+    answer({QMessageBox::Yes});
+    EXPECT_TRUE(MDIFactory::showWindow(second, false));
+    settle();
+    TMDIChild* now = registry.findWavWindow();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->getData()->filePath.str(), second);
+    EXPECT_EQ(manager.getWindows().size(), 1u);
+
+    Data::Options.askToClosePreviousWave = false;
+    answers.messages.clear();
+    EXPECT_TRUE(MDIFactory::showWindow(first, false));
+    settle();
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(registry.findWavWindow()->getData()->filePath.str(), first);
+}
+
+// The save question: its text and buttons; Yes with a save that is cancelled
+// or fails asks again; No closes.
+TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)
+{
+    TChildM* window = resultWindow("song.wav", "song");
+    const std::string title = "Unsaved \"song.mid\" #1";
+    EXPECT_EQ(window->windowTitle().toStdString(), title);
+
+    // Yes + Cancel in the file dialog, Yes + a folder that does not exist,
+    // then No.
+    answer({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Ok, QMessageBox::No});
+    answers.fileAnswers.push_back({});
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "missing/song.mid")});
+    EXPECT_TRUE(window->close());
+    const auto asked = texts();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[0], "Save " + title + "  ?");
+    EXPECT_EQ(asked[1], asked[0]);
+    EXPECT_EQ(answers.messages[2].title.toStdString(), "Error writing MIDI file");
+    EXPECT_EQ(asked[2], "Writing file <" + dir + "missing/song.mid> is failed.");
+    EXPECT_EQ(asked[3], asked[0]);
+    const auto& question = answers.messages[0];
+    EXPECT_TRUE(question.title.isEmpty());
+    EXPECT_EQ(question.parent, window);
+    EXPECT_EQ(question.defaultButton, QMessageBox::Yes);
+    EXPECT_EQ(question.buttons,
+              QMessageBox::Yes | QMessageBox::No | QMessageBox::NoToAll | QMessageBox::Cancel);
+    settle();
+    EXPECT_TRUE(manager.getWindows().empty());
+
+    // Yes and a good file: saved, titled by its path, in the recent files.
+    window = resultWindow("song.wav", "song");
+    answer({QMessageBox::Yes});
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "song.mid")});
+    auto doc = window->getData();
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(doc->saved);
+    EXPECT_EQ(doc->filePath.str(), dir + "song.mid");
+    EXPECT_EQ(mainWindow.recent.back(), dir + "song.mid");
+    std::shared_ptr<TMidData> back;
+    TMidData::New(dir + "song.mid", back);
+    EXPECT_EQ(back->notes->getNoteCount(), 1u);
+
+    // No question with the option off, or for a saved document.
+    Data::Options.askToSaveUnsavedMidi = false;
+    answers.messages.clear();
+    EXPECT_TRUE(resultWindow("x.wav", "x")->close());
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+// Closing all: Cancel stops at that window and leaves it and every window
+// not yet asked open; No to All silences every later question of the run.
+TEST_F(MdiTest, CloseAllStopsAtCancelAndNoToAllSilencesTheRest)
+{
+    for (int i = 0; i < 3; ++i)
+        resultWindow("take" + std::to_string(i) + ".wav", "take" + std::to_string(i));
+    const std::vector<TMDIChild*> order = openWindows();  // by address
+    answer({QMessageBox::No, QMessageBox::Cancel});
+    EXPECT_FALSE(manager.tryCloseAllWindows());
+    settle();
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[0].parent, order[0]);
+    EXPECT_EQ(answers.messages[1].parent, order[1]);
+    EXPECT_EQ(openWindows(), (std::vector<TMDIChild*>{order[1], order[2]}));
+
+    answer({QMessageBox::NoToAll});
+    EXPECT_TRUE(manager.tryCloseAllWindows());
+    settle();
+    EXPECT_EQ(answers.messages.size(), 3u);
+    EXPECT_TRUE(manager.getWindows().empty());
+    EXPECT_TRUE(registry.documents().empty());
+
+    // Later closes in the same run ask nothing either.
+    EXPECT_TRUE(resultWindow("later.wav", "later")->close());
+    EXPECT_EQ(answers.messages.size(), 3u);
+
+    EXPECT_TRUE(manager.tryCloseAllWindows());
+}
+
+// A window that accepts its close but never leaves the manager cannot keep
+// closing all windows going forever.
+TEST_F(MdiTest, CloseAllEndsEvenWhenAWindowStaysRegistered)
+{
+    resultWindow("a.wav", "a");
+    std::shared_ptr<TMidData> other;
+    TMidData::New(nullptr, nullptr, nullptr, "b.wav", other);
+    auto* stubborn = new StubbornWindow(other);
+    stubborn->setObjectName("stubborn");
+    stubborn->addWindow(false);
+    Data::Options.askToSaveUnsavedMidi = false;
+
+    EXPECT_TRUE(manager.tryCloseAllWindows());
+    settle();
+    EXPECT_TRUE(manager.getWindows().empty());
+    EXPECT_NE(std::find(mainWindow.log.begin(), mainWindow.log.end(), "remove stubborn"), mainWindow.log.end());
+}
+
+// The main menus are copied around the window's own menus and hold the main
+// window's own actions: a command chosen in the copy runs the main handler,
+// and enabled state is shared. The copied window list asks the main window
+// to fill it.
+TEST_F(MdiTest, CopiedMenusShareTheMainActions)
+{
+    std::shared_ptr<TMidData> doc;
+    TMidData::New(nullptr, nullptr, nullptr, "t.wav", doc);
+    auto* window = new ToolWindow(doc);
+    window->addWindow(false);
+    QMenuBar* bar = window->menuBar();
+    EXPECT_EQ(menuTitles(bar), (std::vector<std::string>{"File", "Tools", "View", "Edit", "Window"}));
+
+    QMenu* file = bar->actions()[0]->menu();
+    ASSERT_TRUE(file);
+    EXPECT_NE(file, mainWindow.fileMenu);
+    ASSERT_EQ(file->actions().size(), 3);
+    EXPECT_EQ(file->actions()[0], mainWindow.openAction);
+    EXPECT_EQ(file->actions()[1], mainWindow.saveAction);
+    QMenu* recent = file->actions()[2]->menu();
+    ASSERT_TRUE(recent);
+    EXPECT_NE(recent, mainWindow.recentMenu);
+    EXPECT_EQ(recent->title().toStdString(), "Recent");
+    EXPECT_EQ(recent->actions(), mainWindow.recentMenu->actions());
+
+    file->actions()[0]->trigger();
+    EXPECT_EQ(mainWindow.openTriggered, 1);
+    mainWindow.saveAction->setEnabled(false);
+    EXPECT_FALSE(file->actions()[1]->isEnabled());
+
+    QMenu* list = bar->actions()[4]->menu();
+    emit list->aboutToShow();
+    ASSERT_EQ(mainWindow.listShownIn.size(), 1u);
+    EXPECT_EQ(mainWindow.listShownIn[0], list);
+    EXPECT_TRUE(mainWindow.listShownIn[0] != mainWindow.windowMenu);
+
+    // A window without menus of its own gets the copies in order.
+    auto* plain = resultWindow("p.wav", "plain");
+    EXPECT_EQ(menuTitles(plain->menuBar()), (std::vector<std::string>{"File", "Edit", "Window"}));
+}
+
+// Activation is tracked per document window: the previous window is
+// deactivated before the next one is activated; a closing active window is
+// deactivated.
+TEST_F(MdiTest, ActiveWindowIsTrackedInOrder)
+{
+    TChildM* a = resultWindow("a.wav", "a");
+    TChildM* b = resultWindow("b.wav", "b");
+    QApplication::setActiveWindow(a);
+    EXPECT_EQ(manager.getActiveWindow(), a);
+    mainWindow.log.clear();
+    QApplication::setActiveWindow(b);
+    EXPECT_EQ(manager.getActiveWindow(), b);
+    QApplication::setActiveWindow(a);
+    EXPECT_EQ(manager.getActiveWindow(), a);
+    QApplication::setActiveWindow(b);
+    EXPECT_EQ(mainWindow.log, (std::vector<std::string>{"deactivate a", "activate b", "deactivate b", "activate a",
+                                                        "deactivate a", "activate b"}));
+    // The main window and other widgets are not document windows.
+    QApplication::setActiveWindow(&mainWindow);
+    EXPECT_EQ(manager.getActiveWindow(), nullptr);
+    EXPECT_EQ(mainWindow.log.back(), "deactivate b");
+    QApplication::setActiveWindow(b);
+
+    Data::Options.askToSaveUnsavedMidi = false;
+    b->close();
+    EXPECT_EQ(manager.getActiveWindow(), nullptr);
+    EXPECT_EQ(mainWindow.log.back(), "deactivate b");
+    EXPECT_EQ(mainWindow.log[mainWindow.log.size() - 2], "remove b");
+}
+
+// Save As proposes: the window's suggestion placed in the folder of the
+// document's file, without extension; a bare name when the document has no
+// file (the dialog then starts in its default save folder). Saving as MIDI
+// offers the MIDI filters and puts the window's own back, also on cancel.
+TEST_F(MdiTest, SaveAsProposalsAndMidiFilters)
+{
+    std::shared_ptr<TMidData> doc;
+    TMidData::New(makeMidi("tune.mid"), doc);
+    auto* tool = new ToolWindow(doc);
+    tool->addWindow(false);
+
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "saved.tool")});
+    EXPECT_TRUE(tool->saveWindow());  // never in place: always asks
+    ASSERT_EQ(startPaths.size(), 1u);
+    EXPECT_EQ(startPaths[0], dir + "other");
+    EXPECT_EQ(tool->saved, (std::vector<std::string>{dir + "saved.tool"}));
+    EXPECT_EQ(tool->windowTitle().toStdString(), dir + "saved.tool");
+    EXPECT_EQ(tool->toolTip(), tool->windowTitle());
+
+    tool->proposal = dir + "elsewhere/named.x.wav";
+    EXPECT_FALSE(tool->saveAsWindow());
+    EXPECT_EQ(startPaths.back(), dir + "elsewhere/named.x");
+
+    // The base cannot save as MIDI: nothing asked.
+    EXPECT_TRUE(tool->saveAsMIDIWindow());
+    EXPECT_EQ(startPaths.size(), 2u);
+
+    TChildM* result = resultWindow("song.wav", "song");
+    EXPECT_FALSE(result->saveAsWindow());
+    EXPECT_EQ(startPaths.back(), (TFileDialog::mDefaultSaveDirectory + "/song").toStdString());
+
+    const QStringList midiFilters = {"MIDI Files (*.mid)", "All Files (*.*)"};
+    EXPECT_EQ(filtersAsked.back(), midiFilters);
+    EXPECT_FALSE(result->saveAsMIDIWindow());
+    EXPECT_EQ(filtersAsked.back(), midiFilters);
+
+    // A MIDI window whose dialog offers other filters gets them back.
+    struct Access : TChildM
+    {
+        using TChildM::saveDialog;
+    };
+    auto& saveDialog = static_cast<Access*>(static_cast<TChildM*>(result))->saveDialog;
+    saveDialog->setNameFilters({"Own (*.own)"});
+    EXPECT_FALSE(result->saveAsMIDIWindow());
+    EXPECT_EQ(filtersAsked.back(), midiFilters);
+    EXPECT_EQ(saveDialog->nameFilters(), QStringList{"Own (*.own)"});
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "song.mid")});
+    EXPECT_TRUE(result->saveAsMIDIWindow());
+    EXPECT_EQ(saveDialog->nameFilters(), QStringList{"Own (*.own)"});
+    EXPECT_TRUE(hfile::exists(dir + "song.mid"));
+}
+
+// A window refuses to save over a file another window shows, and says so.
+TEST_F(MdiTest, SavingOverAnotherWindowsFileIsRefused)
+{
+    const std::string shownPath = makeMidi("shown.mid", 2);
+    TMDIChild* shown = openedWindow(shownPath);
+    TMDIChild* other = openedWindow(makeMidi("other.mid", 5));
+    ASSERT_TRUE(shown && other);
+    EXPECT_FALSE(other->saveFile(shownPath));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title.toStdString(), "Error writing MIDI file");
+    EXPECT_EQ(answers.messages[0].text.toStdString(),
+              "Some other window is associated with this file. Please close it first.");
+    std::shared_ptr<TMidData> unchanged;
+    TMidData::New(shownPath, unchanged);
+    EXPECT_EQ(unchanged->notes->getNoteCount(), 2u);
+    EXPECT_EQ(other->getData()->filePath.str(), dir + "other.mid");
+
+    // Saving in place over its own file is fine.
+    EXPECT_TRUE(other->saveWindow());
+}
+
+// The audio window saves through Save As: a WAV written at the chosen place
+// and shown from there, or, under its own source's name, nothing written and
+// the temporary recording kept.
+TEST_F(MdiTest, AudioWindowSavesAsWav)
+{
+    const std::string mp3 = makeMp3("tone.mp3", 0.5);
+    TMDIChild* window = openedWindow(mp3);
+    ASSERT_TRUE(window);
+    auto before = std::static_pointer_cast<TWavData>(window->getData());
+    before->selectionBegin = 100;
+    before->selectionEnd = 1000000;
+    const hfilename decoded = before->sourceFile;
+
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "tone.wav")});
+    EXPECT_TRUE(window->saveWindow());
+    EXPECT_EQ(startPaths.back(), dir + "tone");
+    auto after = std::static_pointer_cast<TWavData>(window->getData());
+    ASSERT_NE(after, before);
+    EXPECT_EQ(after->filePath.str(), dir + "tone.wav");
+    EXPECT_EQ(after->window, window);
+    EXPECT_EQ(before->window, nullptr);
+    EXPECT_EQ(after->selectionBegin, 100);
+    EXPECT_EQ(after->selectionEnd, after->sampleCount);
+    EXPECT_EQ(hFileInfo::Init(dir + "tone.wav").kind, 6);
+    EXPECT_EQ(registry.documents().size(), 1u);
+    before.reset();
+    EXPECT_FALSE(hfile::exists(decoded));
+
+    // A temporary recording saved under its own name stays and is kept.
+    window->close();
+    settle();
+    const hfilename recording = hfile::getTemporary("Record", "wav");
+    ruvo::test::synth::writeWav16(recording.str(), ruvo::test::synth::TSignal(0.25));
+    std::shared_ptr<TWavData> take;
+    TWavData::New(recording, take, true);
+    TChildW* recorded = MDIFactory::showWavWindow(take);
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(recorded->suggestNewFileName(), recording.getFullName());
+    const std::string defaultFolder = TFileDialog::mDefaultSaveDirectory.toStdString();
+    answers.fileAnswers.push_back({recording.toQString()});
+    EXPECT_TRUE(recorded->saveAsWindow());
+    EXPECT_EQ(startPaths.back(), defaultFolder + "/" + recording.getNamePart().str());
+    EXPECT_FALSE(take->temporarySource);
+    EXPECT_TRUE(take->saved);
+    recorded->close();
+    take.reset();
+    settle();
+    EXPECT_TRUE(hfile::exists(recording));
+}
