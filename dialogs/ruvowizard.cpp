@@ -1,5 +1,7 @@
 #include "dialogs/ruvowizard.h"
 
+QPointer<QWizard> RuvoWizard;
+
 int showStartUpWizard()
 {
     return 0;
