@@ -26,6 +26,15 @@ extern TInfoHook __sendinfo;
 class TGenUtil
 {
 public:
+    // The file chosen in the main window's open dialog, empty when
+    // cancelled; the dialog starts in the folder stored under "openDialog"
+    // until it has returned a file, and a chosen file's folder is stored
+    // there. Defined by the application shell (app/).
+    static QString executeOpenDialog();
+    // Runs the wave recorder and opens the recording in an audio window;
+    // true when a recording was made and shown. Defined by the shell.
+    static bool recordNewWave();
+
     // The patterns of file-dialog filters ("Audio files (*.wav *.mp3)") as
     // one filter: "(" + each filter's text between its first "(" and the
     // next ")", separated by one space, + ")". A pattern in two filters is

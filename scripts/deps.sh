@@ -14,6 +14,8 @@ packages=(
   timgm6mb-soundfont fluid-soundfont-gm rubberband-cli xdg-utils
   # tests, fixtures and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
+  # drawings: resources/images/make.sh renders the SVG sources into PNGs
+  librsvg2-bin
 )
 
 missing=()

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the program into build/ and starts it with
-# the given files. Until the application shell lands, the program transcribes
-# each audio file named into FILE.mid beside it (without files it reports its
-# version and audio devices).
+# its main window, opening the files named (audio or MIDI). Without a display
+# (no DISPLAY or WAYLAND_DISPLAY) the program says so and exits.
 set -euo pipefail
 files=()
 for f in "$@"; do files+=("$(realpath -- "$f")"); done

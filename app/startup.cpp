@@ -1,0 +1,255 @@
+#include "app/startup.h"
+
+#include <exception>
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+#include <QPalette>
+#include <QPixmap>
+#include <QSplashScreen>
+
+#include "app/mainwindow.h"
+#include "devices/devicecatalogue.h"
+#include "devices/midiout.h"
+#include "dialogs/aboutbox.h"
+#include "dialogs/batchconvertform.h"
+#include "dialogs/inputstringform.h"
+#include "dialogs/languagesform.h"
+#include "dialogs/latencyform.h"
+#include "dialogs/midipropertyform.h"
+#include "dialogs/newsform.h"
+#include "dialogs/notepropertyform.h"
+#include "dialogs/optionsform.h"
+#include "dialogs/showfeaturesform.h"
+#include "dialogs/waverecorderform.h"
+#include "foundation/appservices.h"
+#include "foundation/binarystream.h"
+#include "foundation/help.h"
+#include "foundation/longoperation.h"
+#include "foundation/longoperationform.h"
+#include "foundation/settings.h"
+#include "foundation/shellservices.h"
+#include "foundation/translation.h"
+#include "foundation/winmac.h"
+#include "model/algdat.h"
+#include "model/options.h"
+#include "realtime/formrealtime.h"
+#include "realtime/realtimemodule.h"
+#include "settings_ui/drumdetectionform.h"
+#include "settings_ui/equalizer.h"
+#include "settings_ui/recognitionsettings.h"
+#include "settings_ui/veltrinsettingsform.h"
+
+QApplication* gApp = nullptr;
+
+// The program's own images (compiled into this library).
+static void initProgramImages()
+{
+    Q_INIT_RESOURCE(mainwindow);
+}
+
+bool readOptionsFromSettings(Data::TOptions& options, const std::string& key)
+{
+    try {
+        Stream::TMemoryStreamIn in;
+        if (!TSettings().readByteArray(key, in.bytes()))
+            return false;
+        Data::TOptions decoded;
+        decoded.readFrom(in);
+        options = decoded;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool writeOptionsToSettings(const Data::TOptions& options, const std::string& key)
+{
+    Stream::TMemoryStreamOut out;
+    options.writeTo(out);
+    return TSettings().writeByteArray(key, out.bytes());
+}
+
+void Init()
+{
+    // 1. The FFT tables are made on first use; nothing to build here.
+    // 2.
+    help::registerHelpUrlScheme();
+    // 3.
+    Data::TOptions stored;
+    // 4.
+    if (InterfaceLanguage.empty())
+        InterfaceLanguage = getInterfaceLanguage();
+    try {
+        // 5.
+        if (!readOptionsFromSettings(stored, "Options"))
+            return;
+        // 6.
+        if (stored.autoSaveRecognitionSettings) {
+            std::string xml;
+            if (TSettings().readString("Settings", xml))
+                Data::AlgorithmSettings.fromXMLString(xml);
+            else
+                Data::AlgorithmSettings = halgdat();
+        }
+    } catch (...) {
+        // 7. A damaged "Settings": nothing is taken.
+        return;
+    }
+    // 8.
+    if (stored.autoSaveInterface) {
+        Data::Options = stored;
+    } else {
+        Data::Options.autoSaveRecognitionSettings = stored.autoSaveRecognitionSettings;
+        Data::Options.autoSaveInterface = false;
+    }
+}
+
+void ShutDownPlugins()
+{
+    EqualizerModule.updateState();
+}
+
+namespace startup {
+
+namespace {
+
+std::vector<std::string> gArguments;
+
+// The module records that are stored "at exit", written while the program
+// is still whole rather than from the destructors of static objects.
+void storeModuleSettings()
+{
+    WaveRecorderModule.store();
+    RealTimeModule.store();
+}
+
+template <typename Dialog, typename Parent>
+void createDialog(Dialog*& global, Parent* parent)
+{
+    global = new Dialog(parent);
+    global->installEventFilter(MainWindow);
+}
+
+// The dialog globals point into the main window's children: cleared when it
+// goes.
+void forgetDialogs()
+{
+    ShowFeaturesForm = nullptr;
+    Settings = nullptr;
+    DrumDetectionForm = nullptr;
+    VeltrinSettingsForm = nullptr;
+    EquaForm = nullptr;
+    FormRealTime = nullptr;
+    Options = nullptr;
+    LatencyForm = nullptr;
+    LanguagesForm = nullptr;
+    iLongOperationForm = nullptr;
+    WaveRecForm = nullptr;
+    MidiPropertyForm = nullptr;
+    BatchConvertForm = nullptr;
+    AboutBox = nullptr;
+    InputStringForm = nullptr;
+    NotePropertyForm = nullptr;
+    NewsForm = nullptr;
+}
+
+void deleteMainWindow()
+{
+    TMainWindow* window = MainWindow;
+    Application::setMainWindowServices(nullptr);
+    MainWindow = nullptr;
+    delete window;
+    forgetDialogs();
+}
+
+}  // namespace
+
+bool shutDownMidiAtExit = true;
+
+const std::vector<std::string>& arguments()
+{
+    return gArguments;
+}
+
+bool isQuickExit(const std::vector<std::string>& arguments)
+{
+    return arguments.size() >= 2 && arguments[1] == "/q";
+}
+
+int run(const std::vector<std::string>& args)
+{
+    gArguments = args;
+    GlobalShutdown = false;
+    resetStartStep();
+    initProgramImages();
+    QGuiApplication::setDesktopFileName(QStringLiteral("ruvo"));
+    QIcon programIcon = QIcon::fromTheme(QStringLiteral("ruvo"));
+    if (programIcon.isNull())
+        for (const char* size : {"32", "48", "128"})
+            programIcon.addFile(QStringLiteral(":/iMain/icons/%1.png").arg(size));
+    QApplication::setWindowIcon(programIcon);
+
+    // 4.
+    NetworkAccessManager = new QNetworkAccessManager(gApp);
+    // 5.
+    attachTranslatorToApplication();
+    // 6.
+    QPalette palette = QApplication::palette();
+    palette.setBrush(QPalette::All, QPalette::Link, QBrush(QColor(0x00, 0x66, 0xCC)));
+    QApplication::setPalette(palette);
+    // 7.
+    QSplashScreen splash(QPixmap(QStringLiteral(":/Resources/logo.png")));
+    splash.show();
+    QCoreApplication::processEvents();
+    // 8.
+    init::initializeAudioDevices = audio::devices::initialize;
+    init::onStart();
+    // 9.
+    MainWindow = new TMainWindow(nullptr);
+    Application::setMainWindowServices(MainWindow);
+    // 10.
+    if (isQuickExit(args)) {
+        MainWindow->InitPlugins();
+        deleteMainWindow();
+        storeModuleSettings();
+        return 0;
+    }
+    // 11. The dialogs, in this order: the equalizer dialog exists before the
+    // start step binds the equalizer module to it, and the two algorithm
+    // dialogs are children of the recognition settings dialog.
+    createDialog(ShowFeaturesForm, MainWindow);
+    createDialog(Settings, MainWindow);
+    createDialog(DrumDetectionForm, Settings);
+    createDialog(VeltrinSettingsForm, Settings);
+    createDialog(EquaForm, MainWindow);
+    createDialog(FormRealTime, MainWindow);
+    createDialog(Options, MainWindow);
+    createDialog(LatencyForm, MainWindow);
+    createDialog(LanguagesForm, MainWindow);
+    createDialog(iLongOperationForm, MainWindow);
+    createDialog(WaveRecForm, MainWindow);
+    createDialog(MidiPropertyForm, MainWindow);
+    createDialog(BatchConvertForm, MainWindow);
+    createDialog(AboutBox, MainWindow);
+    createDialog(InputStringForm, MainWindow);
+    createDialog(NotePropertyForm, MainWindow);
+    createDialog(NewsForm, MainWindow);
+    // 12. On Linux this shows the main window, then runs the start step.
+    MainWindow->initMacOS();
+    // 13.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // 14.
+    splash.finish(MainWindow);
+    const int result = QApplication::exec();
+    // 15.
+    GlobalShutdown = true;
+    init::onShutdown();
+    storeModuleSettings();
+    if (shutDownMidiAtExit)
+        NMidiOut::Shutdown();
+    deleteMainWindow();
+    return result;
+}
+
+}  // namespace startup

@@ -1,0 +1,8 @@
+#include "dialogs/ruvowizard.h"
+
+QPointer<QWizard> RuvoWizard;
+
+int showStartUpWizard()
+{
+    return 0;
+}

@@ -1,0 +1,411 @@
+// The main window: its form (every command's text, shortcut and initial
+// state, menu and toolbar order), the recent-files list, the window list,
+// dropped files, applying the options, and F1 context help.
+#include <QAction>
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/mdifactory.h"
+#include "devices/midiout.h"
+#include "devices/ruvomidiout.h"
+#include "foundation/help.h"
+#include "foundation/systemfolders.h"
+#include "foundation/widgets.h"
+#include "tests/app/shell_fixture.h"
+
+namespace ruvo::test {
+namespace {
+
+class MainWindowTest : public ShellFixture
+{
+protected:
+    QAction* action(const char* name) { return MainWindow->findChild<QAction*>(name); }
+    QMenu* menu(const char* name) { return MainWindow->findChild<QMenu*>(name); }
+    QToolBar* toolBar() { return MainWindow->findChild<QToolBar*>("mainToolBar"); }
+
+    // The object names of a menu's actions, "|" for a separator, a submenu
+    // by its menu's object name.
+    static QStringList layout(const QWidget* widget)
+    {
+        QStringList names;
+        for (QAction* a : widget->actions()) {
+            if (a->isSeparator())
+                names << "|";
+            else if (a->menu())
+                names << a->menu()->objectName();
+            else
+                names << a->objectName();
+        }
+        return names;
+    }
+
+    // Stores recent paths as keys "0".. (an empty entry leaves its key out).
+    static void storeRecent(const std::vector<std::string>& paths)
+    {
+        TSettings recent("Recent");
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (!paths[i].empty())
+                recent.writeString(std::to_string(i), paths[i]);
+    }
+    static std::vector<std::string> recentKeys(int upTo)
+    {
+        TSettings recent("Recent");
+        std::vector<std::string> values;
+        for (int i = 0; i <= upTo; ++i) {
+            std::string value;
+            values.push_back(recent.readString(std::to_string(i), value) ? value : "-");
+        }
+        return values;
+    }
+    QStringList visibleRecentTexts() const
+    {
+        QStringList texts;
+        for (int i = 0; i < 10; ++i)
+            if (MainWindow->recentFileAction(i)->isVisible())
+                texts << MainWindow->recentFileAction(i)->text();
+        return texts;
+    }
+};
+
+TEST_F(MainWindowTest, EveryCommandHasItsTextShortcutTipsAndInitialState)
+{
+    makeMainWindow();
+    struct Row
+    {
+        const char* name;
+        const char* text;
+        const char* shortcut;  // "" for none; all shortcuts work application-wide
+        const char* statusTip;
+        const char* toolTip;  // null: the text without "&" (the toolkit's default)
+        int iconN;            // -1: none
+        bool enabled;
+    };
+    const Row rows[] = {
+        {"doOpenFile", "&Open...", "Ctrl+O", "Open Audio, MIDI or Note Editor file", nullptr, 2, true},
+        {"doSave", "Save", "Ctrl+S", "Save file", nullptr, 6, false},
+        {"doSaveAs", "Save &as...", "", "Save file with different name", nullptr, -1, false},
+        {"doSaveAsMIDI", "Save as MIDI...", "", "", nullptr, -1, false},
+        {"doCloseFile", "&Close", "", "Close current file", nullptr, 1, false},
+        {"doShowWizard", "Start &Wizard", "", "Easy perform basic operations in a few steps", nullptr, -1, true},
+        {"doBatchConvert", "Batch Convert...", "", "Recognize many files at once", nullptr, -1, true},
+        {"doRecordWave", "Record Wave", "Ctrl+R", "Record a new Wave", nullptr, 0, true},
+        {"doStartRealtime", "Real&Time Recognition", "Ctrl+T", "Start Realtime Module", nullptr, 4, true},
+        {"doExit", "E&xit", "", "Exit RUVO", nullptr, -1, true},
+        {"doRecognitionSettings", "&Recognition Settings", "", "Adjust Recognition Settings", nullptr, 7, true},
+        {"doShowEqualizer", "Adjust &Equalizer", "", "Show Equalizer window", nullptr, 5, true},
+        {"doShowMixer", "Launch Audio MIDI Setup", "", "Start Windows Mixer", nullptr, 9, true},
+        {"doGeneralOptions", "&General Options", "", "Set up General Options", nullptr, 3, true},
+        {"doShowLanguageManager", "Languages...", "", "Select or create another localization", nullptr, -1, true},
+        {"doActWindowMinimizeItem", "&Minimize All", "", "Minimize all windows", "Minimize all windows", -1, true},
+        {"doHelpShow", "&Help Topics", "", "Show Help Topics", nullptr, -1, true},
+        {"doActFeatures1", "&Features", "", "Show list of features", "Show list of features", -1, true},
+        {"doHelpQuickstart", "&Quick Start", "", "Show Quick Start Guide", nullptr, -1, true},
+        {"doShowNews", "Show &News", "", "", "Show News from Internet", -1, true},
+        {"doActWebSite1", "&Web Site", "", "Open RUVO site in Web Browser ", "Open RUVO site in Web Browser ", -1, true},
+        {"doActOnlineFAQ1", "&Online FAQ", "", "Open Online FAQ in Web Browser ", "Open Online FAQ in Web Browser ", -1,
+         true},
+        {"doActUserForum1", "&User Forum", "", "Open User Forum in Web Browser ", "Open User Forum in Web Browser ", -1,
+         true},
+        {"doActHelpAboutItem", "&About", "", "Show About dialog", "Show About dialog", -1, true},
+    };
+    int actions = 0;
+    for (QAction* a : MainWindow->menuBar()->findChildren<QAction*>())
+        actions += a->objectName().startsWith("do") ? 1 : 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QAction* a = action(row.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->text(), QString(row.text));
+        EXPECT_EQ(a->shortcut().toString(), QString(row.shortcut));
+        if (*row.shortcut) {
+            EXPECT_EQ(a->shortcutContext(), Qt::ApplicationShortcut);
+        }
+        EXPECT_EQ(a->statusTip(), QString(row.statusTip));
+        if (row.toolTip) {
+            EXPECT_EQ(a->toolTip(), QString(row.toolTip));
+        }
+        EXPECT_EQ(a->property("iconN").isValid() ? a->property("iconN").toInt() : -1, row.iconN);
+        if (row.iconN >= 0) {
+            EXPECT_FALSE(a->icon().isNull());
+        }
+        EXPECT_EQ(a->isEnabled(), row.enabled);
+        EXPECT_EQ(a->isVisible(), std::string(row.name) != "doSaveAsMIDI");
+    }
+    EXPECT_EQ(action("doShowNews")->iconText(), QString("Show News from Internet"));
+    EXPECT_EQ(action("doExit")->menuRole(), QAction::QuitRole);
+    EXPECT_EQ(action("doGeneralOptions")->menuRole(), QAction::PreferencesRole);
+    EXPECT_EQ(action("doActHelpAboutItem")->menuRole(), QAction::AboutRole);
+    EXPECT_EQ(action("doActFeatures1")->property("HelpContext").toString(), QString("features"));
+    EXPECT_EQ(action("doHelpQuickstart")->property("HelpContext").toString(), QString("quickstart"));
+    EXPECT_EQ(MainWindow->property("HelpContext").toString(), QString("mainwindow"));
+    EXPECT_EQ(MainWindow->windowTitle(), QString("RUVO"));
+
+    EXPECT_EQ(layout(MainWindow->menuBar()), QStringList({"menuFile", "menuOptions", "MenuWindows", "menuHelp"}));
+    EXPECT_EQ(menu("menuFile")->title(), QString("&File"));
+    EXPECT_EQ(menu("MenuWindows")->title(), QString("&Window"));
+    EXPECT_EQ(layout(menu("menuFile")),
+              QStringList({"doOpenFile", "doSave", "doSaveAs", "doSaveAsMIDI", "doCloseFile", "|", "doShowWizard",
+                           "doBatchConvert", "|", "doRecordWave", "doStartRealtime", "|", "dxReopenBarSubItem", "|",
+                           "doExit"}));
+    EXPECT_EQ(layout(menu("menuOptions")), QStringList({"doRecognitionSettings", "doShowEqualizer", "doShowMixer", "|",
+                                                      "doGeneralOptions", "|", "doShowLanguageManager"}));
+    EXPECT_EQ(layout(menu("MenuWindows")), QStringList({"doActWindowMinimizeItem", "|"}));
+    EXPECT_EQ(layout(menu("menuHelp")),
+              QStringList({"doHelpShow", "doActFeatures1", "doHelpQuickstart", "|", "doShowNews", "|",
+                           "doActWebSite1", "doActOnlineFAQ1", "doActUserForum1", "|", "doActHelpAboutItem"}));
+    EXPECT_EQ(menu("dxReopenBarSubItem")->title(), QString("R&eopen"));
+    EXPECT_EQ(menu("dxReopenBarSubItem")->statusTip(), QString("Reopen most recently used items"));
+    EXPECT_EQ(layout(toolBar()),
+              QStringList({"doOpenFile", "doRecordWave", "doSave", "doCloseFile", "doStartRealtime",
+                           "doShowEqualizer", "doRecognitionSettings", "doGeneralOptions", "doShowMixer"}));
+    EXPECT_EQ(toolBar()->iconSize(), QSize(24, 24));
+    EXPECT_EQ(MainWindow->statusBar()->height(), 26);
+    EXPECT_EQ(MainWindow->equalizerPicture()->size(), QSize(84, 26));
+}
+
+TEST_F(MainWindowTest, CommandsReachTheirTargets)
+{
+    makeMainWindow();
+    // The web commands hand their links to the desktop's open program,
+    // which the test environment records.
+    QTest::qWait(0);
+    action("doActUserForum1")->trigger();
+    action("doActWebSite1")->trigger();
+    // Help Topics and Features open their topics in the help window.
+    action("doActFeatures1")->trigger();
+    ASSERT_NE(help::helpWindow(), nullptr);
+    EXPECT_TRUE(help::helpWindow()->browser()->source().toString().contains("features"));
+    action("doHelpShow")->trigger();
+    EXPECT_TRUE(help::helpWindow()->browser()->source().toString().contains("mainwindow"));
+    help::cleanup();
+    // A status tip sent to the services lands in the status bar.
+    Application::showStatusTip("Transcribing");
+    EXPECT_EQ(MainWindow->statusBar()->currentMessage(), QString("Transcribing"));
+    // Open: the chosen file opens, and its folder is remembered.
+    const std::string midi = makeMidi("opened.mid");
+    answers.fileAnswers.push_back({QString::fromStdString(midi)});
+    action("doOpenFile")->trigger();
+    EXPECT_EQ(openDocuments(), std::vector<std::string>({"opened.mid"}));
+    std::string folder;
+    EXPECT_TRUE(TSettings().readString("openDialog", folder));
+    EXPECT_TRUE(hfilename(folder).isEqualTo(hfilename(dir)));
+    // With a document window active the document commands are enabled.
+    settle();
+    EXPECT_TRUE(action("doCloseFile")->isEnabled());
+    action("doCloseFile")->trigger();
+    settle();
+    EXPECT_TRUE(openDocuments().empty());
+    EXPECT_FALSE(action("doCloseFile")->isEnabled());
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(MainWindowTest, RecentFilesFollowTheStoredList)
+{
+    // Nothing stored: Reopen is disabled and every entry hidden.
+    makeMainWindow();
+    EXPECT_FALSE(menu("dxReopenBarSubItem")->isEnabled());
+    EXPECT_TRUE(visibleRecentTexts().isEmpty());
+
+    // A gap at key "3": three entries, numbered as their mnemonics.
+    storeRecent({"/m/a.mid/", "/m/b.mid", "/m/c.mid", "", "/m/e.mid"});
+    MainWindow->UpdateRecentFiles();
+    EXPECT_TRUE(menu("dxReopenBarSubItem")->isEnabled());
+    EXPECT_EQ(visibleRecentTexts(), QStringList({"&1 /m/a.mid/", "&2 /m/b.mid", "&3 /m/c.mid"}));
+    EXPECT_EQ(MainWindow->recentFileAction(1)->data().toString(), QString("/m/b.mid"));
+
+    // The first again (a trailing separator makes no difference): nothing is
+    // written, so key "0" keeps its stored form.
+    AddToMRUList("/m/a.mid");
+    EXPECT_EQ(recentKeys(4), std::vector<std::string>({"/m/a.mid/", "/m/b.mid", "/m/c.mid", "-", "/m/e.mid"}));
+
+    // The third becomes first; the next addition writes keys "0" to "3", so
+    // the old key "4" is read again as the fifth entry.
+    AddToMRUList("/m/c.mid");
+    EXPECT_EQ(recentKeys(4), std::vector<std::string>({"/m/c.mid", "/m/a.mid/", "/m/b.mid", "-", "/m/e.mid"}));
+    AddToMRUList("/m/d.mid");
+    EXPECT_EQ(recentKeys(4),
+              std::vector<std::string>({"/m/d.mid", "/m/c.mid", "/m/a.mid/", "/m/b.mid", "/m/e.mid"}));
+    EXPECT_EQ(visibleRecentTexts().size(), 5);
+    EXPECT_EQ(visibleRecentTexts().last(), QString("&5 /m/e.mid"));
+
+    // Ten stored: the oldest goes to key "10", which is never read.
+    TSettings().remove("Recent");
+    std::vector<std::string> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back("/m/" + std::to_string(i) + ".mid");
+    storeRecent(ten);
+    AddToMRUList("/m/new.mid");
+    const std::vector<std::string> keys = recentKeys(10);
+    EXPECT_EQ(keys[0], "/m/new.mid");
+    EXPECT_EQ(keys[1], "/m/0.mid");
+    EXPECT_EQ(keys[10], "/m/9.mid");
+    EXPECT_EQ(visibleRecentTexts().size(), 10);
+    EXPECT_EQ(visibleRecentTexts().last(), QString("&10 /m/8.mid"));
+}
+
+TEST_F(MainWindowTest, RecentEntryOpensItsFileAndAMissingOneStays)
+{
+    const std::string midi = makeMidi("recent.mid");
+    storeRecent({dir + "gone.mid", midi});
+    makeMainWindow();
+    MainWindow->recentFileAction(0)->trigger();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title, QString("Error opening file"));
+    EXPECT_TRUE(openDocuments().empty());
+    MainWindow->recentFileAction(1)->trigger();
+    EXPECT_EQ(openDocuments(), std::vector<std::string>({"recent.mid"}));
+    // Opening it made it first; the missing file stays listed.
+    EXPECT_EQ(recentKeys(1), std::vector<std::string>({midi, dir + "gone.mid"}));
+}
+
+TEST_F(MainWindowTest, WindowMenuListsTheDocumentWindows)
+{
+    makeMainWindow();
+    ASSERT_TRUE(MDIFactory::showWindow(makeMidi("one.mid"), false));
+    ASSERT_TRUE(MDIFactory::showWindow(makeMidi("two.mid"), false));
+    settle();
+    QMenu* windows = menu("MenuWindows");
+    ASSERT_EQ(windows->actions().size(), 4);
+    QAction* first = windows->actions()[2];
+    QAction* second = windows->actions()[3];
+    EXPECT_TRUE(first->text().endsWith("one.mid"));
+    EXPECT_TRUE(second->text().endsWith("two.mid"));
+    EXPECT_TRUE(first->isCheckable());
+
+    // Closing one removes its entry; the other's title is refreshed when the
+    // menu opens.
+    auto* firstWindow = qobject_cast<TMDIChild*>(first->data().value<QObject*>());
+    auto* secondWindow = qobject_cast<TMDIChild*>(second->data().value<QObject*>());
+    ASSERT_NE(firstWindow, nullptr);
+    firstWindow->close();
+    settle();
+    ASSERT_EQ(windows->actions().size(), 3);
+    EXPECT_EQ(windows->actions()[2], second);
+    secondWindow->setWindowTitle("renamed.mid");
+    emit windows->aboutToShow();
+    EXPECT_EQ(second->text(), QString("renamed.mid"));
+
+    // A document window's copy of the menu shares the same entries.
+    QMenu copy;
+    MainWindow->onChildWindowListShow(&copy);
+    EXPECT_EQ(copy.actions(), windows->actions());
+    // Minimize All.
+    action("doActWindowMinimizeItem")->trigger();
+    EXPECT_TRUE(secondWindow->isMinimized());
+}
+
+TEST_F(MainWindowTest, DroppedFileOpensQuietlyAndWebLinksAreRefused)
+{
+    makeMainWindow();
+    const std::string wav = makeWav("dropped.wav");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir)), QUrl("https://www.example.org/a.wav"),
+                  QUrl::fromLocalFile(QString::fromStdString(wav))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(MainWindow, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(MainWindow, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped.wav"}));
+    EXPECT_TRUE(answers.messages.empty());
+
+    QMimeData web;
+    web.setUrls({QUrl("https://www.example.org/a.wav")});
+    QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(MainWindow, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    // Nothing that opens: the drop is ignored, without a message.
+    QMimeData nothing;
+    nothing.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir + "missing.wav"))});
+    QDropEvent ignored(QPointF(10, 10), Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(MainWindow, &ignored);
+    EXPECT_FALSE(ignored.isAccepted());
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(MainWindowTest, OptionsSwitchIconSizeAndTheTemporaryFolder)
+{
+    makeMainWindow();
+    Data::Options.largeIcons = true;
+    Data::Options.tempFolder = dir;
+    EXPECT_TRUE(SetOptions());
+    EXPECT_EQ(toolBar()->iconSize(), QSize(32, 32));
+    EXPECT_EQ(hfile::getTempDir().removeEndingPathSeparator().str(), hfilename(dir).removeEndingPathSeparator().str());
+    Data::Options.largeIcons = false;
+    Data::Options.tempFolder = dir + "does-not-exist";
+    EXPECT_TRUE(SetOptions());
+    EXPECT_EQ(toolBar()->iconSize(), QSize(24, 24));
+    EXPECT_EQ(Data::Options.tempFolder, SystemFolders::getTempFolder().str());
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+// Shuts the MIDI outputs of this process down for good (the test runs in a
+// process of its own under CTest).
+TEST_F(MainWindowTest, FailedMidiDeviceIsShownAndTheTemporaryFolderIsStillSet)
+{
+    makeMainWindow();
+    ASSERT_GE(NMidiOut::GetDeviceCount(), 2u);
+    // A paused playback on the built-in synthesiser; switching its device
+    // reopens the output, which fails once the MIDI system is shut down.
+    TNotes notes;
+    notes.InsertNote(0, 22050, 45, 0, 0, 1, 1);
+    PlayCallback player;
+    MidiOut.Play(player, notes, true, 100, nullptr);
+    NMidiOut::Shutdown();
+    hfile::setTempDir(hfilename(dir));
+    Data::Options.midiOutputDevice = NMidiOut::DeviceToName(1);
+    Data::Options.tempFolder.clear();
+    Data::Options.largeIcons = true;
+
+    EXPECT_FALSE(SetOptions());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title, QString("Error setting Options"));
+    EXPECT_FALSE(answers.messages[0].text.isEmpty());
+    // The step before the failure was applied, and so was the temporary
+    // folder: the system's, stored in the options.
+    EXPECT_EQ(toolBar()->iconSize(), QSize(32, 32));
+    EXPECT_EQ(hfile::getTempDir().removeEndingPathSeparator().str(),
+              SystemFolders::getTempFolder().removeEndingPathSeparator().str());
+    EXPECT_EQ(Data::Options.tempFolder, SystemFolders::getTempFolder().str());
+    MidiOut.Stop(player);
+}
+
+TEST_F(MainWindowTest, F1OpensTheTopicOfTheNearestWidgetThatNamesOne)
+{
+    makeMainWindow();
+    QDialog dialog(MainWindow);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* group = new QGroupBox("Group", &dialog);
+    group->setProperty("HelpContext", "quickstart");
+    auto* inner = new QVBoxLayout(group);
+    auto* edit = new QLineEdit(group);
+    inner->addWidget(edit);
+    layout->addWidget(group);
+    dialog.installEventFilter(MainWindow);
+    edit->setFocus();
+
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    ASSERT_NE(help::helpWindow(), nullptr);
+    EXPECT_TRUE(help::helpWindow()->browser()->source().toString().contains("quickstart"));
+    // Other keys pass; F1 on the main window itself opens its own topic.
+    QTest::keyClick(MainWindow, Qt::Key_F1);
+    EXPECT_TRUE(help::helpWindow()->browser()->source().toString().contains("mainwindow"));
+    help::cleanup();
+}
+
+}  // namespace
+}  // namespace ruvo::test

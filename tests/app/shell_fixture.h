@@ -1,0 +1,133 @@
+// Shared pieces of the main window and start-up tests: a clean settings store
+// under the program's own root, saved and restored options and recognition
+// parameters, scripted answers to every question, and generated WAV and MIDI
+// files in a scratch folder.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include "app/mainwindow.h"
+#include "app/mdichild.h"
+#include "app/startup.h"
+#include "foundation/binarystream.h"
+#include "foundation/hfile.h"
+#include "foundation/longoperation.h"
+#include "foundation/longoperationform.h"
+#include "foundation/settings.h"
+#include "foundation/shellservices.h"
+#include "foundation/version.h"
+#include "model/algdat.h"
+#include "model/midiwriter.h"
+#include "model/notes.h"
+#include "model/options.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/synth.h"
+#include "tests/support/test_env.h"
+
+namespace ruvo::test {
+
+class ShellFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
+        TSettings().clear();
+        savedOptions = Data::Options;
+        savedParameters = Data::AlgorithmSettings;
+        Data::Options = Data::TOptions();
+        TMDIChild::noToAll = false;
+        // The program may be started several times in this process.
+        startup::shutDownMidiAtExit = false;
+        dir = processDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        QDir().mkpath(QString::fromStdString(dir));
+    }
+    void TearDown() override
+    {
+        if (MainWindow) {
+            TMDIChild::noToAll = true;
+            TMainWindow::MDI.tryCloseAllWindows();
+            settle();
+            delete MainWindow;
+            MainWindow = nullptr;
+            Application::setMainWindowServices(nullptr);
+        }
+        progress.reset();
+        iLongOperationForm = nullptr;
+        settle();
+        Data::Options = savedOptions;
+        Data::AlgorithmSettings = savedParameters;
+        TMDIChild::noToAll = false;
+        GlobalShutdown = false;
+    }
+
+    // The main window alone, as start-up's step 9 makes it, with the
+    // progress dialog that opening files may need.
+    TMainWindow* makeMainWindow()
+    {
+        progress = std::make_unique<TLongOperationForm>();
+        iLongOperationForm = progress.get();
+        MainWindow = new TMainWindow(nullptr);
+        Application::setMainWindowServices(MainWindow);
+        return MainWindow;
+    }
+
+    static void settle()
+    {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+
+    // A mono 16-bit WAV at 22050 Hz holding an A4.
+    std::string makeWav(const std::string& name, double seconds = 0.3)
+    {
+        const std::string path = dir + name;
+        synth::TSignal signal(seconds);
+        signal.note(69, 0.0, seconds);
+        synth::writeWav16(path, signal);
+        return path;
+    }
+    // A Standard MIDI File with `count` quarter notes from C4 up.
+    std::string makeMidi(const std::string& name, int count = 3)
+    {
+        const std::string path = dir + name;
+        TNotes notes;
+        for (int i = 0; i < count; ++i)
+            notes.InsertNote(i * 11025, (i + 1) * 11025, static_cast<unsigned char>(36 + i), 0, 0, 1, 1);
+        Stream::TMemoryOut image;
+        Notes::transmid(notes, image);
+        EXPECT_TRUE(image.saveToFile(path));
+        return path;
+    }
+
+    // The keys at the store's root and in its groups ("Recent/0"...).
+    static QStringList storedKeys() { return TSettings().allKeys(); }
+    static bool stored(const char* key) { return TSettings().contains(key); }
+
+    // The file names of the documents that have a window.
+    static std::vector<std::string> openDocuments()
+    {
+        std::vector<std::string> names;
+        if (RUVOState)
+            for (const auto& document : RUVOState->documents())
+                if (document->window)
+                    names.push_back(document->name);
+        return names;
+    }
+
+    ScriptedUi answers;
+    Data::TOptions savedOptions;
+    halgdat savedParameters;
+    std::unique_ptr<TLongOperationForm> progress;
+    std::string dir;
+};
+
+}  // namespace ruvo::test

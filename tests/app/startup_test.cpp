@@ -1,0 +1,333 @@
+// Start-up and shut-down: the program run as main runs it (offscreen, with
+// its event loop), what is read from and written to the settings store, the
+// "/q" path, the command line, and the save questions at the end (Cancel
+// keeps the program running, No to All silences the rest).
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+
+#include "app/childm.h"
+#include "app/mdifactory.h"
+#include "dialogs/aboutbox.h"
+#include "dialogs/newsform.h"
+#include "dialogs/optionsform.h"
+#include "foundation/appservices.h"
+#include "foundation/xmlserial.h"
+#include "realtime/formrealtime.h"
+#include "settings_ui/drumdetectionform.h"
+#include "settings_ui/equalizer.h"
+#include "settings_ui/recognitionsettings.h"
+#include "settings_ui/veltrinsettingsform.h"
+#include "tests/app/shell_fixture.h"
+
+namespace ruvo::test {
+namespace {
+
+class StartupTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        gApp = qobject_cast<QApplication*>(QCoreApplication::instance());
+    }
+
+    // Runs the program with the arguments; `whileRunning` runs once the event
+    // loop has started and must end the program (or schedule that itself).
+    int runProgram(std::vector<std::string> arguments, std::function<void()> whileRunning)
+    {
+        arguments.insert(arguments.begin(), "ruvo");
+        if (whileRunning)
+            whenRunning(std::move(whileRunning));
+        return startup::run(arguments);
+    }
+    // Start-up lets the event loop run once for its splash: wait until the
+    // program's own loop runs.
+    static void whenRunning(std::function<void()> action)
+    {
+        QTimer::singleShot(10, [action] {
+            if (MainWindow && QThread::currentThread()->loopLevel() > 0) {
+                // A failed check must not leave the program running.
+                QTimer::singleShot(20000, MainWindow, [] {
+                    ADD_FAILURE() << "the program did not end";
+                    QCoreApplication::exit(99);
+                });
+                action();
+            } else {
+                whenRunning(action);
+            }
+        });
+    }
+
+    // The program's end as the Exit command does it.
+    static void exitProgram()
+    {
+        MainWindow->findChild<QAction*>("doExit")->trigger();
+    }
+
+    // A notes document with one note in a MIDI window, unsaved.
+    static TMDIChild* openUnsavedMidi(const std::string& name)
+    {
+        auto notes = std::make_shared<TNotes>();
+        notes->InsertNote(0, 11025, 45, 0, 0, 1, 1);
+        std::shared_ptr<TMidData> document;
+        TMidData::New(nullptr, notes, nullptr, name, document);
+        MDIFactory::showWindow(document);
+        return document->window;
+    }
+};
+
+TEST_F(StartupTest, QuickExitStartsTheModulesAndStoresNothing)
+{
+    TSettings().writeString("Language", "Dutch");
+    EXPECT_EQ(startup::run({"ruvo", "/q"}), 0);
+    EXPECT_EQ(MainWindow, nullptr);
+    // No dialog was made, the loop never ran, nothing of the end was written.
+    EXPECT_EQ(Options, nullptr);
+    EXPECT_EQ(iLongOperationForm, nullptr);
+    EXPECT_FALSE(GlobalShutdown);
+    EXPECT_EQ(storedKeys(), QStringList({"Language"}));
+    EXPECT_TRUE(startup::isQuickExit({"ruvo", "/q", "x"}));
+    EXPECT_FALSE(startup::isQuickExit({"ruvo", "/Q"}));
+    EXPECT_FALSE(startup::isQuickExit({"ruvo", "a.wav", "/q"}));
+}
+
+TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
+{
+    bool checked = false;
+    const int result = runProgram({}, [&] {
+        checked = true;
+        ASSERT_NE(MainWindow, nullptr);
+        EXPECT_TRUE(MainWindow->isVisible());
+        EXPECT_FALSE(MainWindow->menuBar()->isHidden());
+        EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+        // The dialogs in the order of their creation, each with F1 help.
+        QStringList dialogs;
+        for (QObject* child : MainWindow->children())
+            if (qobject_cast<QDialog*>(child))
+                dialogs << child->metaObject()->className();
+        EXPECT_EQ(dialogs, QStringList({"TShowFeaturesForm", "TRecognitionSettings", "TEquaForm", "TFormRealTime",
+                                        "TOptionsForm", "TLatencyForm", "TLanguagesForm", "TLongOperationForm",
+                                        "TWaveRecForm", "TMidiPropertyForm", "TBatchConvertForm", "TAboutBox",
+                                        "TInputStringForm", "TNotePropertyForm", "TNewsForm"}));
+        EXPECT_EQ(DrumDetectionForm->parent(), Settings);
+        EXPECT_EQ(VeltrinSettingsForm->parent(), Settings);
+        EXPECT_EQ(iLongOperationForm->parent(), MainWindow);
+        EXPECT_EQ(NetworkAccessManager->parent(), gApp);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Link), QColor(0x00, 0x66, 0xCC));
+        // The main window serves the foundation's window services.
+        Application::showStatusTip("ready");
+        EXPECT_EQ(MainWindow->statusBar()->currentMessage(), QString("ready"));
+        // A later show event does not repeat the start step.
+        MainWindow->hide();
+        MainWindow->show();
+        exitProgram();
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_EQ(Options, nullptr);
+    EXPECT_TRUE(GlobalShutdown);
+    // First run: the defaults save the options and the language, not the
+    // recognition settings; the window geometry is kept.
+    EXPECT_TRUE(stored("Options"));
+    EXPECT_TRUE(stored("Language"));
+    EXPECT_FALSE(stored("Settings"));
+    EXPECT_TRUE(stored("mainWindowGeometry"));
+    EXPECT_TRUE(stored("mainWindowState"));
+    Data::TOptions options;
+    options.largeIcons = true;
+    ASSERT_TRUE(readOptionsFromSettings(options, "Options"));
+    EXPECT_FALSE(options.largeIcons);
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+TEST_F(StartupTest, CommandLineOpensTheFirstAudioFileAndTheMidiFile)
+{
+    const std::string first = makeWav("first.wav");
+    const std::string second = makeWav("second.wav");
+    const std::string midi = makeMidi("notes.mid");
+    std::vector<std::string> opened;
+    runProgram({first, "/Q", second, midi}, [&] {
+        opened = openDocuments();
+        exitProgram();
+    });
+    EXPECT_EQ(opened, std::vector<std::string>({"first.wav", "notes.mid"}));
+    // The missing "/Q" and the second audio file were skipped silently.
+    EXPECT_TRUE(answers.messages.empty());
+    // Both opened files went into the recent files.
+    std::string recent;
+    EXPECT_TRUE(TSettings("Recent").readString("0", recent));
+    EXPECT_EQ(recent, midi);
+}
+
+TEST_F(StartupTest, CancelKeepsTheProgramRunningAndNoToAllEndsIt)
+{
+    bool stillRunning = false;
+    int windowsAfterCancel = 0;
+    bool geometryAfterCancel = true;
+    runProgram({}, [&] {
+        openUnsavedMidi("one");
+        openUnsavedMidi("two");
+        answers.messageAnswers.push_back(QMessageBox::Cancel);
+        exitProgram();
+        // Cancel: everything stays, nothing is stored.
+        stillRunning = MainWindow != nullptr && MainWindow->isVisible();
+        windowsAfterCancel = int(TMainWindow::MDI.getWindows().size());
+        geometryAfterCancel = stored("mainWindowGeometry") || stored("Options");
+        // No to All in the first question: the second window asks nothing.
+        answers.messageAnswers.push_back(QMessageBox::NoToAll);
+        exitProgram();
+    });
+    EXPECT_TRUE(stillRunning);
+    EXPECT_EQ(windowsAfterCancel, 2);
+    EXPECT_FALSE(geometryAfterCancel);
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[0].text, answers.messages[1].text);
+    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_TRUE(TMainWindow::MDI.getWindows().empty());
+    EXPECT_TRUE(stored("Options"));
+    EXPECT_TRUE(stored("mainWindowGeometry"));
+}
+
+TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
+{
+    struct Case
+    {
+        const char* name;
+        bool storeOptions;
+        bool autoSaveOptions;
+        bool autoSaveSettings;
+        const char* settingsText;  // null: no "Settings" key
+        // Expected afterwards.
+        bool largeIcons;
+        bool autoSaveSettingsAfter;
+        int pitchMethod;
+    };
+    // Before each case the parameters hold Pitch.Method 3; a stored
+    // "Settings" holds 5; the defaults have 10.
+    halgdat five;
+    five.Pitch_Method = 5;
+    const std::string fiveText = five.toXMLString();
+    const Case cases[] = {
+        {"first run: defaults, Settings not read", false, true, true, fiveText.c_str(), false, false, 3},
+        {"whole record taken, Settings read", true, true, true, fiveText.c_str(), true, true, 5},
+        {"options off: only the settings flag taken", true, false, true, fiveText.c_str(), false, true, 5},
+        {"settings flag on, no Settings: reset to defaults", true, true, true, nullptr, true, true, 10},
+        {"settings flag off: parameters untouched", true, true, false, fiveText.c_str(), true, false, 3},
+        {"damaged Settings: options not taken", true, true, true, "no XML here", false, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSettings().clear();
+        if (c.storeOptions) {
+            Data::TOptions record;
+            record.largeIcons = true;
+            record.autoSaveInterface = c.autoSaveOptions;
+            record.autoSaveRecognitionSettings = c.autoSaveSettings;
+            ASSERT_TRUE(writeOptionsToSettings(record, "Options"));
+        }
+        if (c.settingsText)
+            TSettings().writeString("Settings", c.settingsText);
+        Data::Options = Data::TOptions();
+        Data::AlgorithmSettings = halgdat();
+        Data::AlgorithmSettings.Pitch_Method = 3;
+        Init();
+        EXPECT_EQ(Data::Options.largeIcons, c.largeIcons);
+        EXPECT_EQ(Data::Options.autoSaveRecognitionSettings, c.autoSaveSettingsAfter);
+        if (c.storeOptions && !c.autoSaveOptions) {
+            EXPECT_FALSE(Data::Options.autoSaveInterface);
+        }
+        if (std::string(c.name).rfind("damaged", 0) != 0) {
+            EXPECT_EQ(int(Data::AlgorithmSettings.Pitch_Method), c.pitchMethod);
+        }
+    }
+}
+
+TEST_F(StartupTest, UnreadableOptionsLeaveTheCallersRecordUntouched)
+{
+    Data::TOptions written;
+    written.largeIcons = true;
+    Stream::TMemoryStreamOut out;
+    written.writeTo(out);
+    std::vector<char> bytes = out.bytes();
+    TSettings settings;
+    // A newer version of the record, and a cut one.
+    std::vector<char> newer = bytes;
+    const std::string signature = "Options";
+    newer[signature.size() + 1] = 11;
+    ASSERT_TRUE(settings.writeByteArray("Newer", newer));
+    ASSERT_TRUE(settings.writeByteArray("Cut", std::vector<char>(bytes.begin(), bytes.begin() + 40)));
+    for (const char* key : {"Newer", "Cut", "Missing"}) {
+        SCOPED_TRACE(key);
+        Data::TOptions mine;
+        mine.showNews = false;
+        mine.midiOutputDevice = "mine";
+        EXPECT_FALSE(readOptionsFromSettings(mine, key));
+        EXPECT_FALSE(mine.showNews);
+        EXPECT_EQ(mine.midiOutputDevice, "mine");
+        EXPECT_FALSE(mine.largeIcons);
+    }
+    Data::TOptions whole;
+    ASSERT_TRUE(settings.writeByteArray("Whole", bytes));
+    EXPECT_TRUE(readOptionsFromSettings(whole, "Whole"));
+    EXPECT_TRUE(whole.largeIcons);
+}
+
+TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
+{
+    makeMainWindow();
+    struct Case
+    {
+        bool autoSaveOptions;
+        bool autoSaveSettings;
+        bool settingsWritten;
+        bool languageWritten;
+        bool fullRecord;
+    };
+    const Case cases[] = {
+        {true, false, false, true, true},
+        {true, true, true, true, true},
+        {false, true, true, false, false},
+        {false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.autoSaveOptions << c.autoSaveSettings);
+        TSettings().clear();
+        Data::Options = Data::TOptions();
+        Data::Options.autoSaveInterface = c.autoSaveOptions;
+        Data::Options.autoSaveRecognitionSettings = c.autoSaveSettings;
+        Data::Options.largeIcons = true;
+        InterfaceLanguage = "Dutch";
+        MainWindow->ExitRUVO();
+        EXPECT_EQ(stored("Settings"), c.settingsWritten);
+        EXPECT_EQ(stored("Language"), c.languageWritten);
+        Data::TOptions record;
+        ASSERT_TRUE(readOptionsFromSettings(record, "Options"));
+        EXPECT_EQ(record.largeIcons, c.fullRecord);
+        EXPECT_EQ(record.autoSaveInterface, c.autoSaveOptions);
+        EXPECT_EQ(record.autoSaveRecognitionSettings, c.autoSaveSettings);
+    }
+    EXPECT_TRUE(answers.messages.empty());
+
+    // A store that cannot be written: one box, and the end goes on.
+    const QString file = TSettings().fileName();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    Data::Options.autoSaveInterface = true;
+    Data::Options.autoSaveRecognitionSettings = true;
+    MainWindow->ExitRUVO();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title, QString("Error"));
+    EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
+    QDir(file).removeRecursively();
+}
+
+}  // namespace
+}  // namespace ruvo::test
