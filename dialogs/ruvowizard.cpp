@@ -42,7 +42,7 @@ static void initWizardResources()
 
 namespace {
 
-QString tr(const char* context, const char* text)
+QString translated(const char* context, const char* text)
 {
     return QCoreApplication::translate(context, text);
 }
@@ -89,7 +89,7 @@ bool guarded(const QString& title, Work&& work)
     } catch (const std::exception& e) {
         showException(title.toStdString(), e);
     } catch (...) {
-        ui::critical(RuvoWizard.data(), title, tr("BasePage", "Unknown error."));
+        ui::critical(RuvoWizard.data(), title, translated("BasePage", "Unknown error."));
     }
     return false;
 }
@@ -153,22 +153,22 @@ void BasePage::showGroupbox(bool show)
 IntroPage::IntroPage(QWidget* parent) : BasePage(parent)
 {
     setObjectName(QStringLiteral("IntroPage"));
-    setTopText(QStringLiteral("<html><body><b>") + tr("IntroPage", "Welcome to the RUVO Recognition System!") +
+    setTopText(QStringLiteral("<html><body><b>") + translated("IntroPage", "Welcome to the RUVO Recognition System!") +
                QStringLiteral("</b><br><br>") +
-               tr("IntroPage", "This wizard will help you to accomplish basic recognition tasks in a few easy steps.") +
+               translated("IntroPage", "This wizard will help you to accomplish basic recognition tasks in a few easy steps.") +
                QStringLiteral("<br><br>") +
-               tr("IntroPage", "Please refer to the documentation for a detailed reference of RUVO features.") +
+               translated("IntroPage", "Please refer to the documentation for a detailed reference of RUVO features.") +
                QStringLiteral("</body></html>"));
     setGroupText(QLL("Select Action", 862));
     const char* texts[5] = {"Transcribe Pre-recorded MP3 or Wave", "Record a composition then transcribe it",
                             "Real-time Recognition", "Show Quick Start Guide", "Close the Wizard"};
     for (int i = 0; i < 5; ++i) {
-        actions[i] = new QRadioButton(tr("IntroPage", texts[i]), groupBox);
+        actions[i] = new QRadioButton(translated("IntroPage", texts[i]), groupBox);
         actions[i]->setObjectName(QStringLiteral("action%1").arg(i + 1));
         groupLayout->addWidget(actions[i]);
     }
     actions[0]->setChecked(true);
-    chkShowWizard = new QCheckBox(tr("IntroPage", "Show this Wizard on start-up"), this);
+    chkShowWizard = new QCheckBox(translated("IntroPage", "Show this Wizard on start-up"), this);
     chkShowWizard->setObjectName(QStringLiteral("chkShowWizard"));
     chkShowWizard->setChecked(Data::Options.startUpWithWizard);
     pageLayout->addWidget(chkShowWizard);
@@ -198,7 +198,7 @@ bool IntroPage::validatePage()
     // Next stays offered whatever is chosen; with the last two actions it
     // ends the wizard here.
     if (actions[3]->isChecked()) {
-        guarded(tr("IntroPage", "Show Quick Start Guide"), [] {
+        guarded(translated("IntroPage", "Show Quick Start Guide"), [] {
             if (wizardActions().showQuickStart)
                 wizardActions().showQuickStart();
             return true;
@@ -220,17 +220,17 @@ TransOpenPage::TransOpenPage(QWidget* parent) : BasePage(parent)
 {
     setObjectName(QStringLiteral("TransOpenPage"));
     setTopText(QStringLiteral("<html><body><br>") +
-               tr("TransOpenPage", "Please type in source file name or press <b>Browse</b> button, then press "
+               translated("TransOpenPage", "Please type in source file name or press <b>Browse</b> button, then press "
                                    "<b>Next</b> button to proceed.") +
-               QStringLiteral("<br><br>") + tr("TransOpenPage", "The Wave window will open automatically.") +
+               QStringLiteral("<br><br>") + translated("TransOpenPage", "The Wave window will open automatically.") +
                QStringLiteral("</body></html>"));
-    setGroupText(tr("TransOpenPage", "Select Audio File"));
+    setGroupText(translated("TransOpenPage", "Select Audio File"));
     fileEdit = new QLineEdit(groupBox);
     fileEdit->setObjectName(QStringLiteral("fileEdit"));
     groupLayout->addWidget(fileEdit);
     auto* row = new QHBoxLayout;
     row->setDirection(QBoxLayout::RightToLeft);
-    browseButton = new QPushButton(tr("TransOpenPage", "Browse..."), groupBox);
+    browseButton = new QPushButton(translated("TransOpenPage", "Browse..."), groupBox);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     browseButton->setMaximumWidth(120);
     row->addWidget(browseButton);
@@ -268,28 +268,28 @@ TransSettingsPage::TransSettingsPage(QWidget* parent) : BasePage(parent)
 {
     setObjectName(QStringLiteral("TransSettingsPage"));
     setTopText(QStringLiteral("<html><body>") +
-               tr("TransSettingsPage", "Select the appropriate recognition preset from the list.") +
+               translated("TransSettingsPage", "Select the appropriate recognition preset from the list.") +
                QStringLiteral("<br><br>") +
-               tr("TransSettingsPage", "You may also adjust recognition settings manually by clicking "
+               translated("TransSettingsPage", "You may also adjust recognition settings manually by clicking "
                                        "<b>Settings</b>, or load them from a disk file by clicking <b>Import</b>.") +
                QStringLiteral("<br><br>") +
-               tr("TransSettingsPage", "<b>Setting selection is crucial</b>. Several attempts are usually needed "
+               translated("TransSettingsPage", "<b>Setting selection is crucial</b>. Several attempts are usually needed "
                                        "to get sufficient transcription quality. ") +
                QStringLiteral("<br><br>") +
-               tr("TransSettingsPage",
+               translated("TransSettingsPage",
                   "Click on <b>Next</b> to start recognition. This may take a few moments, please wait.") +
                QStringLiteral("</body></html>"));
-    setGroupText(tr("TransSettingsPage", "Recognition Preset"));
+    setGroupText(translated("TransSettingsPage", "Recognition Preset"));
     auto* row = new QHBoxLayout;
     presetsCombo = new QComboBox(groupBox);
     presetsCombo->setObjectName(QStringLiteral("presetsCombo"));
     row->addWidget(presetsCombo, 1);
-    importButton = new QPushButton(tr("TransSettingsPage", "Import"), groupBox);
+    importButton = new QPushButton(translated("TransSettingsPage", "Import"), groupBox);
     importButton->setObjectName(QStringLiteral("importButton"));
     importButton->setMaximumWidth(120);
     row->addWidget(importButton);
     groupLayout->addLayout(row);
-    settingsButton = new QPushButton(tr("TransSettingsPage", "Settings..."), groupBox);
+    settingsButton = new QPushButton(translated("TransSettingsPage", "Settings..."), groupBox);
     settingsButton->setObjectName(QStringLiteral("settingsButton"));
     settingsButton->setMaximumWidth(120);
     groupLayout->addWidget(settingsButton);
@@ -312,7 +312,7 @@ TransSettingsPage::~TransSettingsPage() = default;
 
 void TransSettingsPage::doSettings()
 {
-    const int result = guarded(tr("TransSettingsPage", "Settings..."), [] {
+    const int result = guarded(translated("TransSettingsPage", "Settings..."), [] {
         return wizardActions().runRecognitionSettings && wizardActions().runRecognitionSettings() == 1;
     });
     mPresets->RefreshPresetsList(!result);
@@ -324,7 +324,7 @@ bool TransSettingsPage::validatePage()
     return guarded(title, [&] {
         TMDIChild* window = wizardActions().findAudioWindow ? wizardActions().findAudioWindow() : nullptr;
         if (!window) {
-            ui::critical(wizard(), title, tr("TransSettingsPage", "There is no open audio file to transcribe."));
+            ui::critical(wizard(), title, translated("TransSettingsPage", "There is no open audio file to transcribe."));
             return false;
         }
         return wizardActions().transcribe && wizardActions().transcribe(window);
@@ -336,16 +336,16 @@ bool TransSettingsPage::validatePage()
 TransCompletePage::TransCompletePage(QWidget* parent) : BasePage(parent)
 {
     setObjectName(QStringLiteral("TransCompletePage"));
-    setTopText(QStringLiteral("<html><body><b>") + tr("TransCompletePage", "Congratulations!") +
+    setTopText(QStringLiteral("<html><body><b>") + translated("TransCompletePage", "Congratulations!") +
                QStringLiteral("</b><br><br>") +
-               tr("TransCompletePage", "You have now completed the recognition process.") + QStringLiteral("<br><br>") +
-               tr("TransCompletePage", "To see recognition samples, click on one of the following buttons.") +
+               translated("TransCompletePage", "You have now completed the recognition process.") + QStringLiteral("<br><br>") +
+               translated("TransCompletePage", "To see recognition samples, click on one of the following buttons.") +
                QStringLiteral("</body></html>"));
-    setGroupText(tr("TransCompletePage", "See Samples"));
+    setGroupText(translated("TransCompletePage", "See Samples"));
     auto* row = new QHBoxLayout;
-    samplesButton = new QPushButton(tr("TransCompletePage", "Open Samples folder"), groupBox);
+    samplesButton = new QPushButton(translated("TransCompletePage", "Open Samples folder"), groupBox);
     samplesButton->setObjectName(QStringLiteral("samplesButton"));
-    wwwSamplesButton = new QPushButton(tr("TransCompletePage", "Go to WWW Samples"), groupBox);
+    wwwSamplesButton = new QPushButton(translated("TransCompletePage", "Go to WWW Samples"), groupBox);
     wwwSamplesButton->setObjectName(QStringLiteral("wwwSamplesButton"));
     row->addStretch(1);
     row->addWidget(samplesButton);
@@ -379,9 +379,9 @@ TRecordPage::TRecordPage(QWidget* parent) : BasePage(parent)
 {
     setObjectName(QStringLiteral("TRecordPage"));
     setTopText(QStringLiteral("<html><body>") +
-               tr("TRecordPage", "Click <b>Next</b> to open Wave Recorder and make the recording. ") +
+               translated("TRecordPage", "Click <b>Next</b> to open Wave Recorder and make the recording. ") +
                QStringLiteral("<br><br>") +
-               tr("TRecordPage", "The Wizard will proceed once the recording is completed.") +
+               translated("TRecordPage", "The Wizard will proceed once the recording is completed.") +
                QStringLiteral("</body></html>"));
     showGroupbox(false);
 }
@@ -413,17 +413,17 @@ TRealtimePage::TRealtimePage(QWidget* parent) : BasePage(parent)
 {
     setObjectName(QStringLiteral("TRealtimePage"));
     setTopText(QStringLiteral("<html><body>") +
-               tr("TRealtimePage", "Click <b>Finish</b> to start the Realtime Recognition Module.") +
+               translated("TRealtimePage", "Click <b>Finish</b> to start the Realtime Recognition Module.") +
                QStringLiteral("<br><br>") +
-               tr("TRealtimePage", "You will hear the recognized notes as they are being detected.") +
-               QStringLiteral("<br><br>") + tr("TRealtimePage", "Use Windows Mixer to select the recording source.") +
+               translated("TRealtimePage", "You will hear the recognized notes as they are being detected.") +
+               QStringLiteral("<br><br>") + translated("TRealtimePage", "Use Windows Mixer to select the recording source.") +
                QStringLiteral("</body></html>"));
     showGroupbox(false);
 }
 
 bool TRealtimePage::validatePage()
 {
-    guarded(tr("TRealtimePage", "Real-time Recognition"), [] {
+    guarded(translated("TRealtimePage", "Real-time Recognition"), [] {
         if (wizardActions().runRealTime)
             wizardActions().runRealTime();
         return true;

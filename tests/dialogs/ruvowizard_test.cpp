@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +103,14 @@ TEST_F(WizardTest, TheFirstThreeActionsLeadToTheirPagesAndBack)
 {
     EXPECT_EQ(wizard.windowTitle(), "RUVO Wizard");
     EXPECT_FALSE(wizard.pixmap(QWizard::WatermarkPixmap).isNull());
+    auto* intro = page<IntroPage>(1);
+    EXPECT_TRUE(intro->topLabel->text().startsWith("<html><body><b>Welcome to the RUVO Recognition System!</b>"));
+    EXPECT_EQ(intro->groupBox->title(), "Select Action");
+    EXPECT_EQ(intro->actions[4]->text(), "Close the Wizard");
+    EXPECT_EQ(page<TRealtimePage>(30)->topLabel->text(),
+              "<html><body>Click <b>Finish</b> to start the Realtime Recognition Module.<br><br>You will hear the "
+              "recognized notes as they are being detected.<br><br>Use Windows Mixer to select the recording "
+              "source.</body></html>");
     const struct
     {
         int action;
