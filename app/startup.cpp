@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSplashScreen>
 
+#include "app/childw.h"
 #include "app/documents.h"
 #include "app/conversiontask.h"
 #include "app/mainwindow.h"
@@ -22,6 +23,7 @@
 #include "dialogs/newsform.h"
 #include "dialogs/notepropertyform.h"
 #include "dialogs/optionsform.h"
+#include "dialogs/ruvowizard.h"
 #include "dialogs/showfeaturesform.h"
 #include "dialogs/waverecorderform.h"
 #include "foundation/appservices.h"
@@ -189,6 +191,10 @@ static void connectDialogs()
     rtshell::showSettingsMidi = [] { return Settings ? Settings->showModal(TRecognitionSettings::TabMIDI) : 0; };
     rtshell::showEqualizer = [] { EqualizerModule.show(true); };
     OptionsManager::applyOptions = [] { return SetOptions(); };
+    wizardActions().chooseAudioFile = [](QWidget* parent) { return TGenUtil::executeWavOpenDialog(parent, hfilename()); };
+    wizardActions().transcribe = [](TMDIChild* window) {
+        return TGenUtil::processWaveWindow(qobject_cast<TChildW*>(window));
+    };
     // The files open documents still read: their own files, the decoded or
     // recorded audio an audio window reads, and its slowed copy.
     OptionsManager::filesInUse = [] {

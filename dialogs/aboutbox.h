@@ -1,15 +1,51 @@
-// The about box. Stand-in until the dialog itself lands: an empty dialog with
-// the entry points the application shell calls.
+// The about box: the program's name, version and build, the maker's notice
+// and three links (support e-mail, web site, support page). One instance,
+// the global AboutBox, made at start-up with the main window as parent; the
+// Help menu's About command runs it application-modal. GUI thread.
 #pragma once
 
 #include <QDialog>
 
+class QLabel;
+
 class TAboutBox : public QDialog
 {
     Q_OBJECT
+
 public:
     explicit TAboutBox(QWidget* parent = nullptr);
+    ~TAboutBox() override;
+
+    // The program's build number, shown after the version.
+    static const int BuildNumber;
+    // The maker's support address, and its home and support pages.
+    static const char* const SupportMail;
+    static const char* const HomePage;
+    static const char* const SupportPage;
+
+    QLabel* ProgramNameLabel = nullptr;
+    QLabel* VerLabel = nullptr;
+    QLabel* CopyrightLabel = nullptr;
+    QLabel* ContactLabel = nullptr;
+    QLabel* ContactMailLabel = nullptr;
+    QLabel* GetSupportLabel = nullptr;
+    QLabel* GetSupportLinkLabel = nullptr;
+    QLabel* WebsiteLabel = nullptr;
+    QLabel* WebsiteLinkLabel = nullptr;
+
+public slots:
+    // A web link opens in the browser with the program's reference and
+    // language added; a "mailto:" link opens the mail program.
+    void showLink(const QString& url);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setupUi();
+    void retranslateUi();
+    // What the constructor puts into the translated texts.
+    void completeTexts();
 };
 
-// The one instance, made at start-up; null before.
 extern TAboutBox* AboutBox;

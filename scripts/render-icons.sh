@@ -18,3 +18,6 @@ for p in "mixer 0" "pause 1" "record 3" "stop 4"; do
   set -- $p
   render dialogs/icons/src/rec-$1.svg dialogs/icons/iRecordWave/24/$2 24
 done
+
+# The about box's background, 650 x 366.
+rsvg-convert -w 650 -h 366 dialogs/icons/src/about.svg -o dialogs/icons/iAbout/about.png
