@@ -88,11 +88,12 @@ TEST_F(StartupTest, QuickExitStartsTheModulesAndStoresNothing)
     TSettings().writeString("Language", "Dutch");
     EXPECT_EQ(startup::run({"ruvo", "/q"}), 0);
     EXPECT_EQ(MainWindow, nullptr);
-    // No dialog was made, the loop never ran, nothing of the end was written.
+    // No dialog was made, the loop never ran, nothing of the end was written
+    // but the modules' own records, which the quick exit stores explicitly.
     EXPECT_EQ(Options, nullptr);
     EXPECT_EQ(iLongOperationForm, nullptr);
     EXPECT_FALSE(GlobalShutdown);
-    EXPECT_EQ(storedKeys(), QStringList({"Language"}));
+    EXPECT_EQ(storedKeys(), QStringList({"Language", "RealtimeModule", "WaveRecorderModule"}));
     EXPECT_TRUE(startup::isQuickExit({"ruvo", "/q", "x"}));
     EXPECT_FALSE(startup::isQuickExit({"ruvo", "/Q"}));
     EXPECT_FALSE(startup::isQuickExit({"ruvo", "a.wav", "/q"}));
