@@ -1,6 +1,7 @@
 // The screenshot program: runs every registered maker (or the ones named
 // after the output folder) and writes NAME.png into the output folder.
 //   ruvo_screenshots OUTDIR [NAME...]
+//   ruvo_screenshots --list          the registered names
 // Run by scripts/screenshots.sh under xvfb-run.
 #include <cstdio>
 #include <set>
@@ -43,6 +44,11 @@ int main(int argc, char** argv)
     ruvo::test::prepareEnvironment();
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const auto& entry : shots::registry())
+            std::printf("%s\n", entry.first.c_str());
+        return 0;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: ruvo_screenshots OUTDIR [NAME...]\n");
         return 2;
