@@ -17,7 +17,6 @@ harnesses=("$@")
 
 scripts/deps.sh --fuzz
 build=build-fuzz
-export CCACHE_DIR=${CCACHE_DIR:-/work/.ccache}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVO_FUZZ=ON \
