@@ -35,12 +35,15 @@ function(ruvo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
 endfunction()
 
-# ruvo_test(<name> SOURCES <files...> DEPENDS <targets...> [GUI])
+# ruvo_test(<name> SOURCES <files...> DEPENDS <targets...> [GUI] [SERIAL <filter>])
 # One GoogleTest executable; every test case becomes a CTest test that runs in
 # the headless environment (tests/headless.env) with its own temporary
 # settings, home and temporary folders (made by the test main).
+# SERIAL: the test cases matching the GoogleTest filter run alone, never
+# beside other tests (those that drive a sound server in real time: on a
+# loaded machine its requests time out).
 function(ruvo_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "SERIAL" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${RUVO_WARNINGS})
   if(ARG_GUI)
@@ -48,7 +51,18 @@ function(ruvo_test name)
   else()
     target_link_libraries(${name} PRIVATE ruvo_test_main ${ARG_DEPENDS})
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${RUVO_TEST_ENVIRONMENT}" TIMEOUT 300)
+  if(ARG_SERIAL)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_FILTER "-${ARG_SERIAL}"
+      PROPERTIES ENVIRONMENT "${RUVO_TEST_ENVIRONMENT}" TIMEOUT 300)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      TEST_FILTER "${ARG_SERIAL}"
+      PROPERTIES ENVIRONMENT "${RUVO_TEST_ENVIRONMENT}" TIMEOUT 300 RUN_SERIAL TRUE)
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "${RUVO_TEST_ENVIRONMENT}" TIMEOUT 300)
+  endif()
 endfunction()

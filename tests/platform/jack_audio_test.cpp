@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -21,17 +22,26 @@ namespace {
 
 constexpr const char* kLoopName = "ruvo_audio_loop";
 
-// The JACK device named `name` in the device list after a rescan, or null.
+// The JACK device named `name` in the device list after a rescan. A scan
+// whose server request timed out (a loaded machine) is tried again, for up
+// to five seconds.
 bool findJackDevice(const std::string& name, pal::AudioDeviceInfo& found)
 {
-    pal::rescanAudioDevices();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::vector<pal::AudioDeviceInfo> devices;
-    pal::audioDevices(devices);
+    do {
+        pal::rescanAudioDevices();
+        pal::audioDevices(devices);
+        for (const auto& d : devices)
+            if (d.typeName == "JACK" && d.name == name && d.inputChannels > 0 && d.outputChannels > 0) {
+                found = d;
+                return true;
+            }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
     for (const auto& d : devices)
-        if (d.typeName == "JACK" && d.name == name) {
-            found = d;
-            return true;
-        }
+        std::cerr << "listed: " << d.typeName << " \"" << d.name << "\" in " << d.inputChannels << " out "
+                  << d.outputChannels << "\n";
     return false;
 }
 
