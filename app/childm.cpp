@@ -1,5 +1,7 @@
 #include "app/childm.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "dialogs/notepropertyform.h"
 #include "dialogs/showfeaturesform.h"
 #include "foundation/appservices.h"
 #include "foundation/errors.h"
@@ -24,6 +27,7 @@
 #include "foundation/winmac.h"
 #include "model/notes.h"
 #include "model/options.h"
+#include "model/spectralmatrix.h"
 
 static void initChildMResources()
 {
@@ -37,6 +41,11 @@ static void initChildMResources()
 namespace {
 
 constexpr int kSampleRate = 22050;
+constexpr unsigned char kPercussionChannel = 10;
+// Keys run 0..83 (MIDI notes 24..107).
+constexpr unsigned char kKeyCount = 84;
+// An instrument cache of this value holds no instrument.
+constexpr unsigned char kUndefinedProgram = 128;
 
 QString tr_(const char* text)
 {
@@ -431,8 +440,67 @@ void TChildM::on_doPlayModeSync_triggered()
 void TChildM::on_doProperty_triggered()
 {
     const std::shared_ptr<TMidData> document = getMidData();
-    if (TGenUtil::editMidiProperty(document->notes, windowTitle().toStdString()))
-        document->makeUnsaved();
+    TBars& bars = document->notes->bars;
+    const unsigned numerator = bars.metreNumerator;
+    if (!TGenUtil::editMidiProperty(document->notes, document->generateCaption()))
+        return;
+    // Bars of the old length no longer hold whole bars of the new metre.
+    if (bars.metreNumerator != numerator)
+        bars.makeConsistent();
+    document->makeUnsaved();
+}
+
+void TChildM::on_doTranspose_triggered()
+{
+    char semitones = 0;
+    if (NotePropertyTranspose(semitones))
+        applyTranspose(semitones);
+}
+
+void TChildM::applyTranspose(char semitones)
+{
+    if (semitones == 0)
+        return;
+    const std::shared_ptr<TMidData> document = getMidData();
+    TNoteArray all;
+    document->notes->getAllNotes(all);
+    // Drum notes stand for instruments, not pitches.
+    for (TNote* note : all)
+        if (note->channel != kPercussionChannel)
+            note->SetKey(static_cast<unsigned char>(note->key + semitones));
+    // A key below 0 has wrapped to 220 or more.
+    for (TNote* note : all)
+        if (note->key >= kKeyCount)
+            note->Delete();
+    document->makeUnsaved();
+}
+
+void TChildM::on_doSetInstrument_triggered()
+{
+    setInstrument();
+}
+
+void TChildM::setInstrument()
+{
+    const std::shared_ptr<TMidData> document = getMidData();
+    const TNotes::TNoteSet& notes = document->notes->getNoteSet();
+    if (instrumentCache == kUndefinedProgram && !notes.empty()) {
+        instrumentCache = (*notes.begin())->program;
+        for (const TNote* note : notes)
+            if (note->program != instrumentCache) {
+                instrumentCache = kUndefinedProgram;
+                break;
+            }
+    }
+    unsigned char chosen = instrumentCache;
+    if (!NotePropertyInstrument(chosen))
+        return;
+    instrumentCache = chosen;
+    if (instrumentCache >= kUndefinedProgram)
+        return;
+    for (TNote* note : notes)
+        note->program = instrumentCache;
+    document->makeUnsaved();
 }
 
 void TChildM::on_doShowFeatures_triggered()
@@ -444,6 +512,54 @@ void TChildM::on_doShowFeatures_triggered()
     ShowFeaturesForm->ShowFeatures(document->features.get(), document->notes.get(), changed);
     if (changed)
         document->makeUnsaved();
+}
+
+void TChildM::on_doAssociateWithSource_triggered()
+{
+    associateWithSourceFile();
+}
+
+void TChildM::associateWithSourceFile()
+{
+    const std::shared_ptr<TMidData> document = getMidData();
+    const std::shared_ptr<TGSData> old = document->spectrogram;
+    hfilename start;
+    if (old && old->source)
+        start = old->source->filePath;
+    const QString chosen = TGenUtil::executeWavOpenDialog(this, start);
+    if (chosen.isEmpty())
+        return;
+    const char* title = LLL("Error opening Source File", 10408);
+    try {
+        std::shared_ptr<TWavData> audio;
+        TWavData::New(hfilename::fromQString(chosen), audio, false);
+        std::shared_ptr<HSpectralMatrix> matrix = old ? old->matrix : nullptr;
+        if (!matrix)
+            matrix = std::make_shared<HSpectralMatrix>();
+        const long long end = std::min<long long>(document->notes->GetEndTime(), INT_MAX);
+        std::shared_ptr<TGSData> link;
+        TGSData::New(matrix, audio, std::string(), 0, static_cast<int>(end), link);
+        document->spectrogram = link;
+        UpdateButtons();
+    } catch (const std::exception& e) {
+        showError(title, std::string(e.what()) + " " + chosen.toStdString() + " ");
+    } catch (...) {
+        showUnknownError(title);
+    }
+}
+
+void TChildM::on_doOpenSource_triggered()
+{
+    // Opening the audio window can fail (a file too short to show); the
+    // failure is reported here rather than escaping the event loop.
+    const char* title = LLL("Error opening Source File", 10408);
+    try {
+        TGenUtil::getParentWaveWindow(getMidData()->spectrogram, false);
+    } catch (const std::exception& e) {
+        showException(title, e);
+    } catch (...) {
+        showUnknownError(title);
+    }
 }
 
 void TChildM::on_TrackBar1_valueChanged(int value)

@@ -101,6 +101,20 @@ public:
 
     void UpdateButtons();
     void SetPosition(int ms);
+
+    // Shifts every note off the percussion channel by `semitones` (modulo
+    // 256), then removes every note whose key is 84 or more, so that a note
+    // pushed out of the range 0..83 either way goes. 0 changes nothing, not
+    // even the saved state.
+    void applyTranspose(char semitones);
+    // Asks for one instrument and gives it to every note. The question
+    // preselects the instrument chosen last time in this window, else the
+    // notes' common program, else "<Undefined>" (which changes nothing).
+    void setInstrument();
+    // Asks for an audio file and links the notes to it (from sample 0 to the
+    // notes' end); a failure is shown and keeps the old link. The document's
+    // saved state stays.
+    void associateWithSourceFile();
     // Stop: ends MIDI playback and, when it was synchronised, the audio's.
     void stopPlayback();
     bool playModeSync() const { return playMode; }
@@ -117,7 +131,11 @@ public slots:
     void on_doPlayModeMIDI_triggered();
     void on_doPlayModeSync_triggered();
     void on_doProperty_triggered();
+    void on_doTranspose_triggered();
+    void on_doSetInstrument_triggered();
     void on_doShowFeatures_triggered();
+    void on_doAssociateWithSource_triggered();
+    void on_doOpenSource_triggered();
     void on_TrackBar1_valueChanged(int value);
     void PlayPosTimerTimer();
     void onMIDIStop();
