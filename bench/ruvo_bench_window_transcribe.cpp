@@ -38,6 +38,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "app/childm.h"
 #include "app/childw.h"
@@ -45,6 +46,7 @@
 #include "app/documents.h"
 #include "app/mdifactory.h"
 #include "app/mdimanager.h"
+#include "foundation/hfile.h"
 #include "foundation/longoperation.h"
 #include "foundation/longoperationform.h"
 #include "foundation/settings.h"
@@ -164,6 +166,13 @@ int main(int argc, char** argv)
     // The same parameters as the benchmark program: the defaults.
     Data::AlgorithmSettings = halgdat();
 
+    // The decoded copy of a compressed file goes into a folder of its own,
+    // removed at the end.
+    QTemporaryDir temporary;
+    if (!temporary.isValid())
+        return 1;
+    hfile::setTempDir(hfilename::fromDirAndName(hfilename::fromQString(temporary.path()), hfilename()));
+
     BenchMainWindow main;
     TRUVOState registry;
     RUVOState = &registry;
@@ -225,5 +234,6 @@ int main(int argc, char** argv)
                 window, median(windowCpu), program, median(programCpu), window / program, plain, window / plain,
                 open, notes, programNotes, runs, loadBefore.c_str(), loadAverage().c_str());
     manager.tryCloseAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }
