@@ -2,7 +2,12 @@
 // transcribes a range of it with default recognition parameters (through the
 // recognition entry: the recognizer chosen by Pitch.Method, the general one
 // unless --method says otherwise), writes the notes as a Standard MIDI File
-// and prints one line of figures:
+// and prints one line of figures. With --steps-of-window it also takes the
+// steps the audio window's Transcribe takes at these parameters: the global
+// tuning detection before the recognition when the parameters ask for it
+// (its result tunes the recognition), and the key detection after it when
+// MIDI.AutoDetermineKey is on, so that its time compares with that path's.
+// Figures:
 //   audio_s=<selection seconds> wall_s=<seconds> realtime_x=<audio_s/wall_s>
 //   cpu_s=<seconds> notes=<count> peak_rss_mb=<MB> start_rss_mb=<MB>
 //   peak_mb_per_audio_hour=<MB> startup_cpu_ms=<ms>
@@ -12,7 +17,8 @@
 // peak_mb_per_audio_hour is the peak memory above the start-up memory,
 // scaled to an hour of audio.
 //
-//   ruvo_bench_transcribe [--method N] [--begin SECONDS] [--end SECONDS] --out OUT.mid IN
+//   ruvo_bench_transcribe [--method N] [--steps-of-window] [--begin SECONDS] [--end SECONDS]
+//                         --out OUT.mid IN
 //
 // The selection is clamped to the file; the output must not be the input.
 #include <sys/resource.h>
@@ -33,14 +39,17 @@
 #include "model/midiwriter.h"
 #include "model/notes.h"
 #include "model/spectralmatrix.h"
+#include "recognition/keydetect.h"
 #include "recognition/recognition.h"
+#include "recognition/tuning.h"
 
 namespace {
 
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: ruvo_bench_transcribe [--method N] [--begin SECONDS] [--end SECONDS] --out OUT.mid IN\n");
+                 "usage: ruvo_bench_transcribe [--method N] [--steps-of-window] [--begin SECONDS] [--end SECONDS] "
+                 "--out OUT.mid IN\n");
     return 2;
 }
 
@@ -86,6 +95,7 @@ int main(int argc, char** argv)
     const double startupCpu = cpuSeconds();
     const double startRss = peakRssMb();
     int method = -1;
+    bool windowSteps = false;
     double beginSeconds = -1, endSeconds = -1;
     std::string out, in;
     for (int i = 1; i < argc; ++i) {
@@ -93,6 +103,8 @@ int main(int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         if (a == "--method" && hasValue)
             method = std::atoi(argv[++i]);
+        else if (a == "--steps-of-window")
+            windowSteps = true;
         else if (a == "--begin" && hasValue)
             beginSeconds = std::atof(argv[++i]);
         else if (a == "--end" && hasValue)
@@ -128,8 +140,17 @@ int main(int argc, char** argv)
         std::shared_ptr<TNotes> notes;
         Notes::createNewNotes(params, notes);
         TFeatures features;
+        if (windowSteps && params.NeedToDetectGlobalTuning()) {
+            TAutoTune tune(wave, nullptr, nullptr);
+            const TTuningInfo tuning = tune.getTuning();
+            features.tuningState = tuning.state;
+            features.detune = tuning.deviation;
+            features.quality = tuning.quality;
+        }
         HSpectralMatrix display;
         Recognition::processWaveToNotes(wave, &display, *notes, params, features, false);
+        if (windowSteps && params.MIDI_AutoDetermineKey != 0)
+            Tonality::getKey(*notes, features.keyCandidates);
         const size_t count = notes->getNoteCount();
         Stream::TMemoryStreamOut midi;
         Notes::transmid(*notes, midi);

@@ -205,7 +205,18 @@ double TAutoTune::processPeaks_getDeviation(double frequency, int key)
 void TAutoTune::processPeaks()
 {
     sampleBuffer.resize(kMaxWindow);
-    for (TPeak& p : peaks) {
+    // The peaks are measured in the order of their notes' times, so that the
+    // samples are read moving forward through the file instead of jumping
+    // back and forth (every jump decodes a stretch of the file anew); the
+    // peaks themselves keep their order.
+    std::vector<TPeak*> byTime;
+    byTime.reserve(peaks.size());
+    for (TPeak& p : peaks)
+        byTime.push_back(&p);
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [](const TPeak* a, const TPeak* b) { return a->note->GetTime() < b->note->GetTime(); });
+    for (TPeak* peak : byTime) {
+        TPeak& p = *peak;
         const int key = p.note->key;
         const int size = processPeaks_getWindowSize(key);
         processPeaks_prepareWaveData(p, size);

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors \
-  ruvo_bench_live bench_device_scans
+  ruvo_bench_live bench_device_scans ruvo_bench_window_transcribe
 
 inputs=build/bench/inputs
 [[ -f $inputs/poly300.mp3 ]] || bench/make_transcribe_inputs.sh "$inputs" >/dev/null
@@ -36,6 +36,8 @@ awk -v a="$(field peak_rss_mb "$line60")" -v b="$(field peak_rss_mb "$line300")"
     'BEGIN { s = (b - a) / (sb - sa); printf "peak memory for an audio hour: %.0f MB (%.2f MB per audio minute beyond the 60 s run'"'"'s %.0f MB)\n", a + s * (3600 - sa), s * 60, a }'
 echo "== transcription: the last 10 s of a 5-minute MP3"
 "${one[@]}" build/bench/ruvo_bench_transcribe --begin 290 --out "$out/c.mid" "$inputs/poly300.mp3"
+echo "== transcription from the audio window until the MIDI window is shown, against the program taking the same steps, medians of 5 (target: ratio <= 1.2)"
+XDG_CONFIG_HOME="$out/config" "${one[@]}" build/bench/ruvo_bench_window_transcribe --runs 5 "$inputs/poly60.mp3"
 echo "== live detectors"
 "${one[@]}" build/bin/bench_live_detectors
 echo "== live chain in real time (capture, detector, recorder, outputs), share of one core"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -45,6 +46,20 @@ bool spinUntil(F done, int ms = 10000)
         QTest::qWait(5);
     }
     return true;
+}
+
+// A drag with the left button held on `widget` from x `from` to x `to`,
+// half-way through the widget's height.
+void dragAcross(QWidget* widget, int from, int to)
+{
+    const int y = widget->height() / 2;
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(from, y));
+    // Moves with the button held (QTest's own moves carry no button).
+    for (int x : {(from + to) / 2, to}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(x, y), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &move);
+    }
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(to, y));
 }
 
 struct Played
@@ -132,10 +147,39 @@ TEST_F(TranscriptionTest, OpenSelectTranscribePlaySyncSaveAndClose)
     TChildW* audio = openAudio(wav);
     ASSERT_NE(audio, nullptr);
     const std::shared_ptr<TWavData> document = audio->getWavData();
-    document->selectionBegin = 0;
-    document->selectionEnd = document->sampleCount - 1;
 
-    ASSERT_TRUE(TGenUtil::processWaveWindow(audio)) << ::testing::PrintToString(texts());
+    // A drag on the waveform from 1.5 s back to the left edge selects the
+    // three notes (all but the last 0.1 s of the file).
+    QWidget* waveform = audio->findChild<QWidget*>("PaintBoxPanel");
+    ASSERT_NE(waveform, nullptr);
+    const int width = waveform->width();
+    ASSERT_GT(width, 100);
+    const int from = static_cast<int>(static_cast<double>(width) * 1.5 * 22050 / document->sampleCount);
+    dragAcross(waveform, from, 0);
+    EXPECT_EQ(document->selectionBegin, 0);
+    const double samplesPerPixel = static_cast<double>(document->sampleCount) / width;
+    EXPECT_NEAR(static_cast<double>(document->selectionEnd), 1.5 * 22050, 2 * samplesPerPixel);
+
+    // The Transcribe button runs the conversion and opens the MIDI window.
+    // Its long operations (the tuning detection, the recognition) show the
+    // progress dialog in its own modal loop while the work goes on, which
+    // closes it when the work is done.
+    QAction* transcribe = audio->findChild<QAction*>("doTranscribe");
+    QToolBar* audioBar = audio->findChild<QToolBar*>("toolbar");
+    ASSERT_NE(transcribe, nullptr);
+    ASSERT_NE(audioBar, nullptr);
+    ASSERT_TRUE(transcribe->isEnabled());
+    std::vector<std::string> progressShown;
+    for (int i = 0; i < 4; ++i)
+        answers.modalScripts.push_back([&progressShown](QDialog* dialog) {
+            progressShown.push_back(dialog->windowTitle().toStdString());
+            return dialog->exec();
+        });
+    QTest::mouseClick(audioBar->widgetForAction(transcribe), Qt::LeftButton);
+    answers.modalScripts.clear();
+    EXPECT_TRUE(texts().empty()) << ::testing::PrintToString(texts());
+    EXPECT_EQ(progressShown, std::vector<std::string>(2, "Processing..."))
+        << "the tuning detection and the recognition, each with its progress dialog";
     EXPECT_FALSE(a2mProcess::Context.notes) << "the context is emptied after the conversion";
     EXPECT_FALSE(a2mProcess::Context.wave);
     TChildM* midi = midiWindow();
