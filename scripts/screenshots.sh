@@ -18,8 +18,23 @@ trap 'rm -rf "$RUVO_TEST_TMP_ROOT"' EXIT
 # settings and no maker depends on what an earlier one left behind.
 names=("$@")
 [[ ${#names[@]} -gt 0 ]] || mapfile -t names < <(QT_QPA_PLATFORM=offscreen build/bin/ruvo_screenshots --list)
-failed=0
+# A picture that takes longer than this (seconds) is stopped and counted as
+# failed, so that one stalled window cannot hold up the others.
+limit=${RUVO_SHOT_TIMEOUT:-120}
+failed=()
 for name in "${names[@]}"; do
-  xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" build/bin/ruvo_screenshots docs/screenshots "$name" || failed=1
+  status=0
+  xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" \
+    timeout -k 10 "$limit" build/bin/ruvo_screenshots docs/screenshots "$name" || status=$?
+  if [[ $status -eq 124 || $status -eq 137 ]]; then
+    echo "$name: stopped after ${limit} s" >&2
+    failed+=("$name")
+  elif [[ $status -ne 0 ]]; then
+    echo "$name: failed (exit status $status)" >&2
+    failed+=("$name")
+  fi
 done
-exit $failed
+if [[ ${#failed[@]} -gt 0 ]]; then
+  echo "pictures that failed: ${failed[*]}" >&2
+  exit 1
+fi

@@ -462,11 +462,13 @@ TEST_F(MdiTest, SaveAsProposalsAndMidiFilters)
     EXPECT_EQ(filtersAsked.back(), midiFilters);
 
     // A MIDI window whose dialog offers other filters gets them back.
+    // The protected member is reached through a member pointer taken in a
+    // subclass; the window itself is no such subclass, so no downcast.
     struct Access : TChildM
     {
-        using TChildM::saveDialog;
+        static auto member() { return &Access::saveDialog; }
     };
-    auto& saveDialog = static_cast<Access*>(static_cast<TChildM*>(result))->saveDialog;
+    auto& saveDialog = static_cast<TChildM*>(result)->*Access::member();
     saveDialog->setNameFilters({"Own (*.own)"});
     EXPECT_FALSE(result->saveAsMIDIWindow());
     EXPECT_EQ(filtersAsked.back(), midiFilters);

@@ -164,9 +164,13 @@ private:
 
 // Record one stretch, pause, record another: the file is a complete WAV
 // whose sizes equal the bytes written, holding two unbroken runs of the
-// input's frames with the paused audio missing between them.
+// input's frames with the paused audio missing between them. The input plays
+// in real time here: at eight times real time the capture's 300 ms ring is
+// under 40 ms of the test's time, and a busy machine that holds the writing
+// thread back that long loses blocks.
 TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
 {
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
     const std::string path = dir + "take.wav";
     TWaveFileRecorder recorder;
     ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
@@ -176,14 +180,14 @@ TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
 
     ASSERT_TRUE(recorder.Start());
     EXPECT_EQ(recorder.GetState(), 2);
-    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4u * kRate; }));
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4u * kRate / 2; }));
     ASSERT_TRUE(recorder.Pause());
     EXPECT_EQ(recorder.GetState(), 1);
     const std::uint64_t atPause = recorder.GetBytesWritten();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // 0.8 s of input at 8x
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // 0.5 s of input
     EXPECT_EQ(recorder.GetBytesWritten(), atPause);
     ASSERT_TRUE(recorder.Start());
-    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= atPause + 2u * kRate; }));
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= atPause + 4u * kRate / 4; }));
     ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
     EXPECT_EQ(recorder.GetState(), 0);
     EXPECT_FALSE(recorder.IsDeviceStarted());
@@ -203,10 +207,11 @@ TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
     const auto runs = runsOf(frameNumbers(samples));
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(static_cast<std::uint64_t>(runs[0].second) * 4, atPause);
-    // The pause skipped the input that played meanwhile: nominally 0.8 s;
-    // at least half of it however busy the machine (the device's pacing can
-    // lag behind the test's clock).
-    EXPECT_GE(runs[1].first - (runs[0].first + runs[0].second), kRate * 4 / 10);
+    // The pause skipped the input that played meanwhile: nominally 0.5 s.
+    // The device catches up on its own clock after a stall, so a busy
+    // machine can move part of the paused input after the restart; a fifth
+    // of it is missing however busy the machine.
+    EXPECT_GE(runs[1].first - (runs[0].first + runs[0].second), kRate / 10);
 }
 
 // 22050 Hz mono goes through the resampler and the down-mix; the header

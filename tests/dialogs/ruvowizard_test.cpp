@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/documents.h"
+#include "foundation/hfile.h"
 #include "foundation/systemfolders.h"
 #include "foundation/version.h"
 #include "model/algdat.h"
@@ -297,6 +298,10 @@ TEST_F(WizardTest, CompletionPageOpensTheSamplesAndRealtimePageStartsLiveRecogni
     EXPECT_GE(done->samplesButton->width(), 185);
     EXPECT_EQ(calls, (std::vector<std::string>{"folder " + SystemFolders::getProgramResourceFolder().str() + "Samples",
                                                std::string("web ") + Links::Samples}));
+    // The folder it opens holds the sample recordings made with the build.
+    for (const char* name : {"C major scale.wav", "Chord sequence.wav", "Drum loop.wav"})
+        EXPECT_TRUE(hfile::exists(hfilename(SystemFolders::getProgramResourceFolder().str() + "Samples/" + name)))
+            << name;
 
     calls.clear();
     choose(3);

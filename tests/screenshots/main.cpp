@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "foundation/hfile.h"
+#include "foundation/uiseams.h"
 #include "tests/screenshots/shots.h"
 #include "tests/support/test_env.h"
 
@@ -37,6 +39,21 @@ void settle(int ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// Closing a window can ask (an unsaved transcription: "save changes?"); with
+// nobody at the screen such a box would wait for ever. While pictures are
+// put away every question is answered with "No" (else the first button
+// offered) and noted on stderr.
+int answerWithoutAsking(const ui::MessageRequest& request)
+{
+    std::fprintf(stderr, "answered without asking: %s\n", qPrintable(request.text));
+    if (request.buttons & QMessageBox::No)
+        return QMessageBox::No;
+    for (unsigned bit = QMessageBox::FirstButton; bit <= QMessageBox::LastButton; bit <<= 1)
+        if (request.buttons & bit)
+            return static_cast<int>(bit);
+    return QMessageBox::Ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -55,6 +72,12 @@ int main(int argc, char** argv)
     }
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);
+    // The program's own temporary files (slowed-down audio, converted
+    // copies) go to the process's private folder; unset, they would land in
+    // the current folder.
+    const std::string temp = ruvo::test::processDir() + "temp/";
+    QDir().mkpath(QString::fromStdString(temp));
+    hfile::setTempDir(hfilename(temp));
     std::set<std::string> wanted;
     for (int i = 2; i < argc; ++i)
         wanted.insert(argv[i]);
@@ -82,9 +105,14 @@ int main(int argc, char** argv)
         } else {
             std::printf("%s\n", qPrintable(file));
         }
+        const ui::MessageHandler asking = ui::setMessageHandler(answerWithoutAsking);
         widget->close();
         delete widget;
         settle(50);
+        ui::setMessageHandler(asking);
     }
+    // The makers' static windows go when the program ends: no questions then
+    // either.
+    ui::setMessageHandler(answerWithoutAsking);
     return failures == 0 ? 0 : 1;
 }

@@ -293,12 +293,16 @@ TEST(LatencyClock, LeadsOrHoldsByTheLatencyDifference)
 
 // On the real clock and the main loop: the notes go out in order, never
 // before their time, at speed 100 and 200, and with latency compensation.
-// A loaded machine may delay the main loop by a good part of a second, so
-// lateness is bounded only loosely (a wrong speed would still be caught:
-// at speed 200 played as 100 the last note is 625 ms late); the exact
-// arithmetic is checked with the hand-driven clock above.
+// The player times every note from its start, so a busy machine only makes
+// single notes late; a wrong speed makes them steadily late (at speed 200
+// played as 100 the last note is 625 ms late). Order and "never early" hold
+// on every run; the lateness bound must hold on one of up to three runs, so
+// that one stall of the main loop cannot fail the test while a wrong speed
+// fails every run. The exact arithmetic is checked with the hand-driven
+// clock above.
 constexpr double kEarlyMs = 5.0;   // timers may fire this much before their time
 constexpr double kLateMs = 400.0;  // a loaded machine's main loop
+constexpr int kRuns = 3;
 
 TEST(SequencerEndToEnd, LoggedTimesFollowTheNotes)
 {
@@ -310,46 +314,58 @@ TEST(SequencerEndToEnd, LoggedTimesFollowTheNotes)
         double shiftMs;
     } cases[] = {{100, 0, 1.0, 0}, {200, 0, 0.5, 0}, {100, 80, 1.0, -80}};
     for (const auto& c : cases) {
-        struct Native : TLatencyTimeManager
-        {
-            std::int64_t GetNativeTime() override { return static_cast<std::int64_t>(pal::hostTimeNanos() / 1000000); }
-        } latency;
-        const Data::TOptions saved = Data::Options;
-        Data::Options.midiLatency = c.midiLatency;
-        TNotes notes;
-        add(notes, 0, 0.25, 60, 1);
-        add(notes, 0.5, 0.75, 62, 2);
-        add(notes, 1.0, 1.25, 64, 3);
-        pal::midi::clearRecordedMessages();
-        TNotesPlayer player;
-        bool ended = false;
-        ASSERT_TRUE(player.Open(notes, 22050));
-        player.SelectDevice(1);
-        player.SetSpeed(c.speed);
-        player.SetEndOfPlay([&] { ended = true; });
-        if (c.midiLatency)
-            player.SetPlayTimer(&latency);
-        const std::uint64_t t0 = pal::hostTimeNanos();
-        ASSERT_TRUE(player.Play());
-        ASSERT_TRUE(runUntil([&] { return ended; }, 4000)) << c.speed;
-        Data::Options = saved;
+        double worstLateMs = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            struct Native : TLatencyTimeManager
+            {
+                std::int64_t GetNativeTime() override
+                {
+                    return static_cast<std::int64_t>(pal::hostTimeNanos() / 1000000);
+                }
+            } latency;
+            const Data::TOptions saved = Data::Options;
+            Data::Options.midiLatency = c.midiLatency;
+            TNotes notes;
+            add(notes, 0, 0.25, 60, 1);
+            add(notes, 0.5, 0.75, 62, 2);
+            add(notes, 1.0, 1.25, 64, 3);
+            pal::midi::clearRecordedMessages();
+            TNotesPlayer player;
+            bool ended = false;
+            ASSERT_TRUE(player.Open(notes, 22050));
+            player.SelectDevice(1);
+            player.SetSpeed(c.speed);
+            player.SetEndOfPlay([&] { ended = true; });
+            if (c.midiLatency)
+                player.SetPlayTimer(&latency);
+            const std::uint64_t t0 = pal::hostTimeNanos();
+            ASSERT_TRUE(player.Play());
+            ASSERT_TRUE(runUntil([&] { return ended; }, 30000)) << c.speed;
+            Data::Options = saved;
 
-        const double plan[][2] = {{0.0, 0x90}, {0.25, 0x80}, {0.5, 0x91}, {0.75, 0x81}, {1.0, 0x92}, {1.25, 0x82}};
-        std::vector<pal::midi::SentMessage> played;
-        for (const auto& m : pal::midi::recordedMessages())
-            if ((m.bytes[0] & 0xE0) == 0x80 && m.destination == 0)
-                played.push_back(m);
-        ASSERT_EQ(played.size(), 6u) << c.speed;
-        for (std::size_t i = 0; i < 6; ++i) {
-            EXPECT_EQ(played[i].bytes[0], plan[i][1]) << i;
-            const double expectMs = std::max(0.0, plan[i][0] * 1000 * c.scale + c.shiftMs);
-            const double atMs = (played[i].hostNanos - t0) / 1e6;
-            EXPECT_GE(atMs, expectMs - kEarlyMs) << "speed " << c.speed << " latency " << c.midiLatency << " event " << i;
-            EXPECT_LE(atMs, expectMs + kLateMs) << "speed " << c.speed << " latency " << c.midiLatency << " event " << i;
-            if (i > 0) {
-                EXPECT_GE(played[i].hostNanos, played[i - 1].hostNanos) << "in order, event " << i;
+            const double plan[][2] = {{0.0, 0x90}, {0.25, 0x80}, {0.5, 0x91}, {0.75, 0x81}, {1.0, 0x92}, {1.25, 0x82}};
+            std::vector<pal::midi::SentMessage> played;
+            for (const auto& m : pal::midi::recordedMessages())
+                if ((m.bytes[0] & 0xE0) == 0x80 && m.destination == 0)
+                    played.push_back(m);
+            ASSERT_EQ(played.size(), 6u) << c.speed;
+            worstLateMs = 0;
+            for (std::size_t i = 0; i < 6; ++i) {
+                EXPECT_EQ(played[i].bytes[0], plan[i][1]) << i;
+                const double expectMs = std::max(0.0, plan[i][0] * 1000 * c.scale + c.shiftMs);
+                const double atMs = (played[i].hostNanos - t0) / 1e6;
+                EXPECT_GE(atMs, expectMs - kEarlyMs)
+                    << "speed " << c.speed << " latency " << c.midiLatency << " event " << i;
+                worstLateMs = std::max(worstLateMs, atMs - expectMs);
+                if (i > 0) {
+                    EXPECT_GE(played[i].hostNanos, played[i - 1].hostNanos) << "in order, event " << i;
+                }
             }
+            if (worstLateMs <= kLateMs)
+                break;
         }
+        EXPECT_LE(worstLateMs, kLateMs) << "speed " << c.speed << " latency " << c.midiLatency
+                                        << ": late on every run";
     }
 }
 

@@ -129,12 +129,27 @@ TEST(PlatformTimers, HandlesAreUniqueAndNoTimerObjectIsLeft)
 
 TEST(PlatformTimers, FiresWhileAModalDialogRuns)
 {
-    Fired f;
-    QDialog dialog;
-    timeSetEvent(40, 1, record, reinterpret_cast<std::uintptr_t>(&f), 0);
-    QTimer::singleShot(200, &dialog, &QDialog::accept);
-    dialog.exec();
-    ASSERT_EQ(f.handles.size(), 1u);
-    // Fired inside the dialog's own loop, before the dialog closed.
-    EXPECT_LT(f.times[0], 200);
+    // The timer's callback closes the dialog, which it can only do from
+    // inside the dialog's own loop; a late fallback closes it with the other
+    // result should the timer never fire. Nothing here depends on how busy
+    // the machine is.
+    struct Modal
+    {
+        Fired fired;
+        QDialog dialog;
+        bool shownAtFiring = false;
+    } modal;
+    auto closeDialog = [](std::uintptr_t id, std::uint32_t msg, std::uintptr_t user, std::uintptr_t dw1,
+                          std::uintptr_t dw2) {
+        auto* m = reinterpret_cast<Modal*>(user);
+        record(id, msg, reinterpret_cast<std::uintptr_t>(&m->fired), dw1, dw2);
+        m->shownAtFiring = m->dialog.isVisible();
+        m->dialog.accept();
+    };
+    timeSetEvent(40, 1, closeDialog, reinterpret_cast<std::uintptr_t>(&modal), 0);
+    QTimer::singleShot(30000, &modal.dialog, &QDialog::reject);
+    EXPECT_EQ(modal.dialog.exec(), QDialog::Accepted) << "the timer fired while the dialog ran";
+    ASSERT_EQ(modal.fired.handles.size(), 1u);
+    EXPECT_TRUE(modal.shownAtFiring);
+    EXPECT_GE(modal.fired.times[0], 39) << "not before its time";
 }
