@@ -98,15 +98,22 @@ TEST_F(JackAudio, PlaybackComesBackBitForBit)
     std::size_t next = 0;  // frames handed out
     pal::AudioOutputUnit unit;
     const pal::StreamFormat format{double(JackServer::kRate), 2, 16, false};
-    ASSERT_EQ(unit.open(device.id, format,
-                        [&](void* buffer, std::uint32_t n) {
-                            std::lock_guard<std::mutex> lock(mutex);
-                            const std::size_t count = std::min<std::size_t>(n, frames - next);
-                            std::memcpy(buffer, samples.data() + 2 * next, count * 4);
-                            next += count;
-                            return static_cast<std::uint32_t>(count);
-                        }),
-              pal::status::kOk);
+    auto render = [&](void* buffer, std::uint32_t n) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::size_t count = std::min<std::size_t>(n, frames - next);
+        std::memcpy(buffer, samples.data() + 2 * next, count * 4);
+        next += count;
+        return static_cast<std::uint32_t>(count);
+    };
+    // A request to a starved server can time out: tried up to three times.
+    int opened = pal::status::kOk;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        opened = unit.open(device.id, format, render);
+        if (opened == pal::status::kOk)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_EQ(opened, pal::status::kOk);
     EXPECT_EQ(unit.deviceSampleRate(), JackServer::kRate);
     ASSERT_EQ(unit.start(), pal::status::kOk);
     ASSERT_TRUE(waitFor(
@@ -157,11 +164,21 @@ TEST_F(JackAudio, CaptureArrivesBitForBit)
         void audioDeviceAboutToStart(juce::AudioIODevice*) override {}
         void audioDeviceStopped() override {}
     } capture;
-    std::unique_ptr<juce::AudioIODevice> input = pal::createAudioDeviceObject(device.id, true);
-    ASSERT_TRUE(input);
+    std::unique_ptr<juce::AudioIODevice> input;
     juce::BigInteger channels;
     channels.setRange(0, 2, true);
-    ASSERT_EQ(input->open(channels, {}, JackServer::kRate, JackServer::kPeriod), "");
+    juce::String error;
+    // A request to a starved server can time out: tried up to three times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        input = pal::createAudioDeviceObject(device.id, true);
+        ASSERT_TRUE(input);
+        error = input->open(channels, {}, JackServer::kRate, JackServer::kPeriod);
+        if (error.isEmpty())
+            break;
+        input.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(input) << error.toStdString();
     pal::settleJackChannels(*input, 2, 0);
     EXPECT_EQ(input->getActiveInputChannels().countNumberOfSetBits(), 2);
     input->start(&capture);
