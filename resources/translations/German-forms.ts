@@ -424,7 +424,7 @@
     <message>
         <location filename="../../dialogs/aboutbox.cpp" line="133"/>
         <source>Transcriber</source>
-        <translation>Transkription</translation>
+        <translation>Transcriber</translation>
     </message>
 </context>
 <context>
@@ -1036,7 +1036,7 @@
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="479"/>
         <source>Polyphony</source>
-        <translation>Polyphonie</translation>
+        <translation>Stimmen</translation>
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="482"/>
@@ -1105,12 +1105,12 @@
     <message>
         <location filename="../../dialogs/languagesform.cpp" line="59"/>
         <source>Select Active Language:</source>
-        <translation>Aktive Sprache auswählen:</translation>
+        <translation>Aktive Sprache:</translation>
     </message>
     <message>
         <location filename="../../dialogs/languagesform.cpp" line="60"/>
         <source>Restart the program to apply.</source>
-        <translation>Die Änderung wird nach einem Neustart des Programms wirksam.</translation>
+        <translation>Gilt nach einem Neustart des Programms.</translation>
     </message>
     <message>
         <location filename="../../dialogs/languagesform.cpp" line="61"/>
@@ -1620,7 +1620,7 @@
     <message>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="324"/>
         <source>Time Shift of Bass (Shifted Back)</source>
-        <translation>Zeitversatz des Basses (nach hinten verschoben)</translation>
+        <translation>Zeitversatz des Basses (zurück)</translation>
     </message>
     <message>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="325"/>
@@ -1635,7 +1635,7 @@
     <message>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="327"/>
         <source>Use Equalizer to choose pitch ranges for recognition.</source>
-        <translation>Wählen Sie mit dem Equalizer die Tonhöhenbereiche für die Erkennung.</translation>
+        <translation>Tonhöhenbereiche der Erkennung im Equalizer wählen.</translation>
     </message>
     <message>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="328"/>
