@@ -200,6 +200,9 @@ TEST_F(ShippedLanguagesTest, GermanChosenInTheDialogIsTheInterfaceOfTheNextStart
     EXPECT_EQ(texts.value("helpMenu"), "&Hilfe");
     EXPECT_EQ(texts.value("languagesTitle"), "Sprachverwaltung");
     EXPECT_EQ(texts.value("languagesCancel"), "Abbrechen");
+    // Qt's own buttons come from the same file.
+    EXPECT_EQ(texts.value("wizardNext"), "&Weiter >");
+    EXPECT_EQ(texts.value("questionYes"), "&Ja");
 
     choose("English");
     texts = restart();
@@ -209,6 +212,8 @@ TEST_F(ShippedLanguagesTest, GermanChosenInTheDialogIsTheInterfaceOfTheNextStart
     EXPECT_EQ(texts.value("fileMenu"), "&File");
     EXPECT_EQ(texts.value("languagesTitle"), "Language Manager");
     EXPECT_EQ(texts.value("languagesCancel"), "Cancel");
+    EXPECT_EQ(texts.value("wizardNext"), "&Next >");
+    EXPECT_EQ(texts.value("questionYes"), "&Yes");
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QWizard>
 
 #include "app/mainwindow.h"
 #include "dialogs/languagesform.h"
@@ -40,6 +42,12 @@ int main(int argc, char** argv)
     TLanguagesForm languages(nullptr);
     print("languagesTitle", languages.windowTitle());
     print("languagesCancel", languages.form()->CancelBtn->text());
+    // Qt's own buttons, as the wizard and the questions show them.
+    QWizard wizard;
+    print("wizardNext", wizard.buttonText(QWizard::NextButton));
+    QMessageBox question;
+    question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    print("questionYes", question.button(QMessageBox::Yes)->text());
     std::fflush(stdout);
 
     delete MainWindow;
