@@ -186,7 +186,7 @@ def scan_file(path, shown_path):
             pieces.append(t.value.encode("utf-8") if t.kind == "raw" else decode_literal(t.value))
             j += 1
         where = "%s:%d" % (shown_path, tok.line)
-        # The identifier: an integer literal (optionally negated is refused).
+        # The identifier: an integer literal (decimal, octal or hexadecimal).
         ok = (pieces and j + 2 < len(tokens) and tokens[j].value == ","
               and tokens[j + 1].kind == "number" and tokens[j + 2].value == ")")
         if not ok:
@@ -212,10 +212,16 @@ def scan_file(path, shown_path):
             problems.append("%s: text is not UTF-8" % where)
             continue
         number = tokens[j + 1].value.replace("'", "")
-        if not number.isdigit():
-            problems.append("%s: identifier %s is not a decimal number" % (where, number))
+        try:
+            if number[:2] in ("0x", "0X"):
+                ident = int(number[2:], 16)
+            elif len(number) > 1 and number.startswith("0"):
+                ident = int(number, 8)
+            else:
+                ident = int(number)
+        except ValueError:
+            problems.append("%s: identifier %s is not a plain integer" % (where, number))
             continue
-        ident = int(number)
         calls.append(Call(shown_path, tok.line, text, ident))
     return calls, problems
 
