@@ -153,33 +153,45 @@ void TChildM::buildForm()
         action->setStatusTip(tr_(tip ? tip : text));
         return action;
     };
-    doPlay = makeAction("doPlay", ":/iChildM/24/0.png", "media-playback-start", "Play", nullptr);
-    doPause = makeAction("doPause", ":/iChildM/24/1.png", "media-playback-pause", "Pause", nullptr);
-    doStop = makeAction("doStop", ":/iChildM/24/2.png", "media-playback-stop", "Stop", nullptr);
-    doSyncPlay = makeAction("doSyncPlay", ":/iChildM/24/3.png", nullptr, "Sync Play", nullptr);
+    doPlay = makeAction("doPlay", ":/iChildM/24/0.png", "media-playback-start", QT_TRANSLATE_NOOP("TChildM", "Play"),
+                        nullptr);
+    doPause = makeAction("doPause", ":/iChildM/24/1.png", "media-playback-pause", QT_TRANSLATE_NOOP("TChildM", "Pause"),
+                         nullptr);
+    doStop = makeAction("doStop", ":/iChildM/24/2.png", "media-playback-stop", QT_TRANSLATE_NOOP("TChildM", "Stop"),
+                        nullptr);
+    doSyncPlay =
+        makeAction("doSyncPlay", ":/iChildM/24/3.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "Sync Play"), nullptr);
     doProperty = makeAction("doProperty", ":/iChildM/24/8.png", "document-properties",
-                            "Edit MIDI File Properties...", "Edit current MIDI file properties");
-    doTranspose = makeAction("doTranspose", ":/iChildM/24/4.png", nullptr, "Transpose",
-                             "Transpose all notes up or down");
-    doSetInstrument = makeAction("doSetInstrument", ":/iChildM/24/5.png", nullptr, "Set Instrument",
-                                 "Change all notes to a specific instrument");
-    QAction* doAssociateWithSource = makeAction("doAssociateWithSource", nullptr, nullptr, "Associate with Audio...",
-                                                "Associate MIDI data with an Audio file");
-    doOpenSource = makeAction("doOpenSource", ":/iChildM/24/23.png", nullptr, "Open Associated Audio",
-                              "Open associated Audio file");
-    makeAction("doPlayModeMIDI", nullptr, nullptr, "Play", nullptr);
-    makeAction("doPlayModeSync", nullptr, nullptr, "Sync Play", nullptr);
-    doShowFeatures = makeAction("doShowFeatures", ":/iChildM/24/7.png", nullptr, "Composition Analysis", nullptr);
-    QAction* doTranspose_2 = makeAction("doTranspose_2", ":/iChildM/24/17.png", nullptr, "Transpose",
-                                        "Transpose all notes up or down");
-    QAction* doSetInstrument_2 = makeAction("doSetInstrument_2", ":/iChildM/24/18.png", nullptr, "Set Instrument",
-                                            "Change all notes to a specific instrument");
-    QAction* doShowFeatures_2 =
-        makeAction("doShowFeatures_2", ":/iChildM/24/20.png", nullptr, "Composition Analysis", nullptr);
+                            QT_TRANSLATE_NOOP("TChildM", "Edit MIDI File Properties..."),
+                            QT_TRANSLATE_NOOP("TChildM", "Edit current MIDI file properties"));
+    doTranspose = makeAction("doTranspose", ":/iChildM/24/4.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "Transpose"),
+                             QT_TRANSLATE_NOOP("TChildM", "Transpose all notes up or down"));
+    doSetInstrument =
+        makeAction("doSetInstrument", ":/iChildM/24/5.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "Set Instrument"),
+                   QT_TRANSLATE_NOOP("TChildM", "Change all notes to a specific instrument"));
+    QAction* doAssociateWithSource =
+        makeAction("doAssociateWithSource", nullptr, nullptr, QT_TRANSLATE_NOOP("TChildM", "Associate with Audio..."),
+                   QT_TRANSLATE_NOOP("TChildM", "Associate MIDI data with an Audio file"));
+    doOpenSource = makeAction("doOpenSource", ":/iChildM/24/23.png", nullptr,
+                              QT_TRANSLATE_NOOP("TChildM", "Open Associated Audio"),
+                              QT_TRANSLATE_NOOP("TChildM", "Open associated Audio file"));
+    makeAction("doPlayModeMIDI", nullptr, nullptr, QT_TRANSLATE_NOOP("TChildM", "Play"), nullptr);
+    makeAction("doPlayModeSync", nullptr, nullptr, QT_TRANSLATE_NOOP("TChildM", "Sync Play"), nullptr);
+    doShowFeatures = makeAction("doShowFeatures", ":/iChildM/24/7.png", nullptr,
+                                QT_TRANSLATE_NOOP("TChildM", "Composition Analysis"), nullptr);
+    QAction* doTranspose_2 =
+        makeAction("doTranspose_2", ":/iChildM/24/17.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "Transpose"),
+                   QT_TRANSLATE_NOOP("TChildM", "Transpose all notes up or down"));
+    QAction* doSetInstrument_2 =
+        makeAction("doSetInstrument_2", ":/iChildM/24/18.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "Set Instrument"),
+                   QT_TRANSLATE_NOOP("TChildM", "Change all notes to a specific instrument"));
+    QAction* doShowFeatures_2 = makeAction("doShowFeatures_2", ":/iChildM/24/20.png", nullptr,
+                                           QT_TRANSLATE_NOOP("TChildM", "Composition Analysis"), nullptr);
     doShowFeatures_2->setToolTip(QString());
     doShowFeatures_2->setStatusTip(QString());
     QAction* doProperty_2 = makeAction("doProperty_2", ":/iChildM/24/21.png", nullptr,
-                                       "Edit MIDI File Properties...", "Edit current MIDI file properties");
+                                       QT_TRANSLATE_NOOP("TChildM", "Edit MIDI File Properties..."),
+                                       QT_TRANSLATE_NOOP("TChildM", "Edit current MIDI file properties"));
     doProperty_2->setStatusTip(QString());
     connect(doTranspose_2, &QAction::triggered, doTranspose, &QAction::trigger);
     connect(doSetInstrument_2, &QAction::triggered, doSetInstrument, &QAction::trigger);

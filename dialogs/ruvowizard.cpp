@@ -160,8 +160,11 @@ IntroPage::IntroPage(QWidget* parent) : BasePage(parent)
                translated("IntroPage", "Please refer to the documentation for a detailed reference of RUVO features.") +
                QStringLiteral("</body></html>"));
     setGroupText(QLL("Select Action", 862));
-    const char* texts[5] = {"Transcribe Pre-recorded MP3 or Wave", "Record a composition then transcribe it",
-                            "Real-time Recognition", "Show Quick Start Guide", "Close the Wizard"};
+    const char* texts[5] = {QT_TRANSLATE_NOOP("IntroPage", "Transcribe Pre-recorded MP3 or Wave"),
+                            QT_TRANSLATE_NOOP("IntroPage", "Record a composition then transcribe it"),
+                            QT_TRANSLATE_NOOP("IntroPage", "Real-time Recognition"),
+                            QT_TRANSLATE_NOOP("IntroPage", "Show Quick Start Guide"),
+                            QT_TRANSLATE_NOOP("IntroPage", "Close the Wizard")};
     for (int i = 0; i < 5; ++i) {
         actions[i] = new QRadioButton(translated("IntroPage", texts[i]), groupBox);
         actions[i]->setObjectName(QStringLiteral("action%1").arg(i + 1));

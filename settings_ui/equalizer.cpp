@@ -324,8 +324,9 @@ void TEquaForm::Form::retranslateUi(QDialog* dialog)
     PageControl1->setTabText(1, tr("Scale Mask"));
     Label2->setText(tr("Note :"));
     NoteHzLbl->setText(tr("Hz"));
-    for (auto [action, text] : {std::pair{doAllTo100, "All to 100%"}, std::pair{doAllTo50, "All to 50%"},
-                                std::pair{doAllTo0, "All to 0%"}}) {
+    for (auto [action, text] : {std::pair{doAllTo100, QT_TRANSLATE_NOOP("TEquaForm", "All to 100%")},
+                                std::pair{doAllTo50, QT_TRANSLATE_NOOP("TEquaForm", "All to 50%")},
+                                std::pair{doAllTo0, QT_TRANSLATE_NOOP("TEquaForm", "All to 0%")}}) {
         action->setText(tr(text));
         action->setToolTip(tr(text));
         action->setStatusTip(QString());

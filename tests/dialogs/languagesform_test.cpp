@@ -7,13 +7,18 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMap>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "foundation/settings.h"
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
+#include "foundation/version.h"
 #include "tests/dialogs/print_qt.h"
 #include "tests/support/scripted_ui.h"
 
@@ -124,6 +129,91 @@ TEST_F(LanguagesTest, AnExistingFolderIsLeftAsItIs)
     again.setControls();
     EXPECT_EQ(QDir(folderPath()).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase),
               (QStringList{"English.qm", "French.QM", "German.qm", "notes.txt"}));
+}
+
+// The translations shipped beside the program, from the seeding of a new
+// user's folder through the choice in the dialog to the next start.
+class ShippedLanguagesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
+        QDir(folderPath()).removeRecursively();
+        InterfaceLanguage.clear();
+        LanguagesForm = new TLanguagesForm(nullptr);
+    }
+    void TearDown() override
+    {
+        delete LanguagesForm;
+        InterfaceLanguage.clear();
+    }
+    // Chooses `language` in the dialog and confirms, then stores the choice
+    // as the program's orderly end does.
+    void choose(const QString& language)
+    {
+        ui.modalScripts.push_back([language](QDialog* d) {
+            d->setResult(-1);
+            d->show();
+            TLanguagesForm::Form* f = static_cast<TLanguagesForm*>(d)->form();
+            f->LanguagesCBox->setCurrentIndex(f->LanguagesCBox->findText(language));
+            QTest::mouseClick(f->OKBtn, Qt::LeftButton);
+            return d->result();
+        });
+        ASSERT_EQ(TLanguagesForm::invokeLanguageManager(), QDialog::Accepted);
+        ASSERT_EQ(InterfaceLanguage, language.toStdString());
+        ASSERT_TRUE(TSettings().writeString("Language", InterfaceLanguage));
+    }
+    // The texts of a new start of the program in this test's settings.
+    static QMap<QString, QString> restart()
+    {
+        QProcess probe;
+        probe.start(QCoreApplication::applicationDirPath() + "/language_probe", QStringList());
+        EXPECT_TRUE(probe.waitForFinished(60000)) << probe.errorString().toStdString();
+        EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+        QMap<QString, QString> texts;
+        for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            const int tab = line.indexOf('\t');
+            texts.insert(line.left(tab), line.mid(tab + 1));
+        }
+        return texts;
+    }
+    ruvo::test::ScriptedUi ui;
+};
+
+TEST_F(ShippedLanguagesTest, GermanChosenInTheDialogIsTheInterfaceOfTheNextStart)
+{
+    // A new user's folder is seeded with the program's own translations.
+    LanguagesForm->setControls();
+    EXPECT_EQ(QDir(folderPath()).entryList(QDir::Files, QDir::Name), (QStringList{"English.qm", "German.qm"}));
+    EXPECT_GT(QFileInfo(folderPath() + "German.qm").size(), 10000);
+    EXPECT_EQ(LanguagesForm->form()->LanguagesCBox->count(), 2);
+
+    choose("German");
+    QMap<QString, QString> texts = restart();
+    EXPECT_EQ(texts.value("language"), "German");
+    // Looked up by identifier...
+    EXPECT_EQ(texts.value("error"), "Fehler");
+    EXPECT_EQ(texts.value("instrument"), QString::fromUtf8("0 Konzertfl\xC3\xBCgel"));
+    // ...and set by the forms (the main window's menus, a dialog).
+    EXPECT_EQ(texts.value("fileMenu"), "&Datei");
+    EXPECT_EQ(texts.value("helpMenu"), "&Hilfe");
+    EXPECT_EQ(texts.value("languagesTitle"), "Sprachverwaltung");
+    EXPECT_EQ(texts.value("languagesCancel"), "Abbrechen");
+    // Qt's own buttons come from the same file.
+    EXPECT_EQ(texts.value("wizardNext"), "&Weiter >");
+    EXPECT_EQ(texts.value("questionYes"), "&Ja");
+
+    choose("English");
+    texts = restart();
+    EXPECT_EQ(texts.value("language"), "English");
+    EXPECT_EQ(texts.value("error"), "Error");
+    EXPECT_EQ(texts.value("instrument"), "0 Acoustic Grand Piano");
+    EXPECT_EQ(texts.value("fileMenu"), "&File");
+    EXPECT_EQ(texts.value("languagesTitle"), "Language Manager");
+    EXPECT_EQ(texts.value("languagesCancel"), "Cancel");
+    EXPECT_EQ(texts.value("wizardNext"), "&Next >");
+    EXPECT_EQ(texts.value("questionYes"), "&Yes");
 }
 
 }  // namespace
