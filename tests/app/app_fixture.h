@@ -25,6 +25,7 @@
 #include "foundation/longoperationform.h"
 #include "foundation/progress.h"
 #include "model/options.h"
+#include "tests/app/generated_files.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
@@ -123,14 +124,7 @@ protected:
     }
 
     // A mono 16-bit WAV at 22050 Hz holding an A4 of `seconds`.
-    std::string makeWav(const std::string& name, double seconds = 0.5)
-    {
-        const std::string path = dir + name;
-        synth::TSignal signal(seconds);
-        signal.note(69, 0.0, seconds);
-        synth::writeWav16(path, signal);
-        return path;
-    }
+    std::string makeWav(const std::string& name, double seconds = 0.5) { return writeToneWav(dir + name, seconds); }
     // An MP3 made from such a WAV by the lame encoder.
     std::string makeMp3(const std::string& name, double seconds = 0.5)
     {
@@ -140,18 +134,8 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         return path;
     }
-    // A Standard MIDI File with `count` quarter notes from C4 up.
-    std::string makeMidi(const std::string& name, int count = 3)
-    {
-        const std::string path = dir + name;
-        TNotes notes;
-        for (int i = 0; i < count; ++i)
-            notes.InsertNote(i * 11025, (i + 1) * 11025, static_cast<unsigned char>(36 + i), 0, 0, 1, 1);
-        Stream::TMemoryOut image;
-        Notes::transmid(notes, image);
-        EXPECT_TRUE(image.saveToFile(path));
-        return path;
-    }
+    // A Standard MIDI File with `count` quarter notes from C2 up.
+    std::string makeMidi(const std::string& name, int count = 3) { return writeMidiSteps(dir + name, count); }
     static void writeText(const std::string& path, const std::string& text) { writeFile(path, text); }
 
     // The texts of the message boxes asked so far.

@@ -27,6 +27,7 @@
 #include "model/midiwriter.h"
 #include "model/notes.h"
 #include "model/options.h"
+#include "tests/app/generated_files.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_env.h"
@@ -86,27 +87,10 @@ protected:
         QApplication::processEvents();
     }
 
-    // A mono 16-bit WAV at 22050 Hz holding an A4.
-    std::string makeWav(const std::string& name, double seconds = 0.3)
-    {
-        const std::string path = dir + name;
-        synth::TSignal signal(seconds);
-        signal.note(69, 0.0, seconds);
-        synth::writeWav16(path, signal);
-        return path;
-    }
-    // A Standard MIDI File with `count` quarter notes from C4 up.
-    std::string makeMidi(const std::string& name, int count = 3)
-    {
-        const std::string path = dir + name;
-        TNotes notes;
-        for (int i = 0; i < count; ++i)
-            notes.InsertNote(i * 11025, (i + 1) * 11025, static_cast<unsigned char>(36 + i), 0, 0, 1, 1);
-        Stream::TMemoryOut image;
-        Notes::transmid(notes, image);
-        EXPECT_TRUE(image.saveToFile(path));
-        return path;
-    }
+    // A mono 16-bit WAV at 22050 Hz holding an A4 of `seconds`.
+    std::string makeWav(const std::string& name, double seconds = 0.3) { return writeToneWav(dir + name, seconds); }
+    // A Standard MIDI File with `count` quarter notes from C2 up.
+    std::string makeMidi(const std::string& name, int count = 3) { return writeMidiSteps(dir + name, count); }
 
     // The keys at the store's root and in its groups ("Recent/0"...).
     static QStringList storedKeys() { return TSettings().allKeys(); }
