@@ -63,17 +63,7 @@ protected:
 
     // The next modal run: the dialog is shown and `body` drives it; a dialog
     // left open is cancelled.
-    void script(std::function<void(QDialog*)> body)
-    {
-        answers.modalScripts.push_back([body](QDialog* dialog) {
-            dialog->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-            body(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-            return dialog->result();
-        });
-    }
+    void script(std::function<void(QDialog*)> body) { answers.onShown(std::move(body)); }
     template <class T>
     static T* child(QWidget* parent, const char* name)
     {

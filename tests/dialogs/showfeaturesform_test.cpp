@@ -69,17 +69,7 @@ protected:
 
     // Runs the dialog's next modal run through `script`, which gets the shown
     // dialog; returns the run's result.
-    void script(std::function<void(QDialog*)> body)
-    {
-        ui.modalScripts.push_back([body](QDialog* dialog) {
-            dialog->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-            body(dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-            return dialog->result();
-        });
-    }
+    void script(std::function<void(QDialog*)> body) { ui.onShown(std::move(body)); }
 
     // Double-clicks a row of the table as a person does.
     void doubleClickRow(int row)

@@ -11,6 +11,9 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "foundation/filedialog.h"
 #include "foundation/uiseams.h"
@@ -87,6 +90,20 @@ public:
     // it, drive its widgets and accept or reject it) and returns its result.
     // Without a script the run is rejected.
     std::deque<std::function<int(QDialog*)>> modalScripts;
+
+    // Queues a modal script that shows the dialog, lets `body` drive its
+    // widgets, and cancels the dialog if `body` left it open.
+    void onShown(std::function<void(QDialog*)> body)
+    {
+        modalScripts.push_back([body = std::move(body)](QDialog* dialog) {
+            dialog->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            body(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+            return dialog->result();
+        });
+    }
 
 private:
     ui::MessageHandler mOldMessage;
