@@ -8,7 +8,6 @@
 
 #include "foundation/uiseams.h"
 
-TInfoHook __sendmsg = nullptr;
 
 namespace {
 
@@ -72,14 +71,3 @@ void showDebugError(const std::string&)
 {
 }
 
-void sendinfo(const char* text)
-{
-    if (TInfoHook hook = __sendinfo)
-        hook(text);
-}
-
-void sendmsg(const char* text)
-{
-    if (TInfoHook hook = __sendmsg)
-        hook(text);
-}

@@ -30,7 +30,9 @@ public:
     // Runs the task behind the modal dialog; see the run's steps in the
     // source. Throws std::runtime_error(errorText) when the task failed.
     // GUI thread; refuses (std::logic_error) to start while a run is going.
-    void ProcessTask(TLongTask* task);
+    // Virtual, so that the long-operation service calls it without making
+    // every program that runs a task link the dialog.
+    virtual void ProcessTask(TLongTask* task);
 
     // Sets the running task's paused flag. Nothing in the program calls it.
     void setPaused(bool paused);
@@ -53,7 +55,7 @@ private:
     // run it belongs to: an end that arrives after that run is over (the
     // dialog was closed by a Cancel at the same moment, or the next run has
     // started) is dropped.
-    void postWorkerEnd();
+    virtual void postWorkerEnd();
     void onWorkerEnd(std::uint64_t run);
 
     Ui::TiLongOperationForm* ui;

@@ -1,10 +1,27 @@
 #include "foundation/shellservices.h"
 
+#include "foundation/errors.h"
+
 #include <QTime>
 
 std::atomic<bool> GlobalShutdown{false};
 TMainWindow* MainWindow = nullptr;
 TInfoHook __sendinfo = nullptr;
+TInfoHook __sendmsg = nullptr;
+
+// Kept apart from the message boxes (errors.cpp): the recognition reports
+// through these, and a program without a screen need not load the widgets.
+void sendinfo(const char* text)
+{
+    if (TInfoHook hook = __sendinfo)
+        hook(text);
+}
+
+void sendmsg(const char* text)
+{
+    if (TInfoHook hook = __sendmsg)
+        hook(text);
+}
 
 QString TGenUtil::ExtractExtensions(const QStringList& filters)
 {

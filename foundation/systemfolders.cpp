@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QFontDatabase>
-#include <QGuiApplication>
 
 #include "foundation/hfile.h"
 #include "foundation/version.h"
@@ -99,33 +97,6 @@ hfilename getInstallationLocation()
     return gInstallationLocation;
 }
 
-std::string GetDataFromPasteboard(QClipboard::Mode pasteboard)
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return std::string();
-    const QString text = QGuiApplication::clipboard()->text(pasteboard);
-    std::string result;
-    // At most 127 UTF-16 units, as the classic clipboard reader took them.
-    for (int i = 0; i < text.size() && i < 127; ++i) {
-        const ushort unit = text.at(i).unicode();
-        if (unit > 127)
-            break;
-        result.push_back(char(unit));
-    }
-    return result;
-}
-
-std::string getClipboardText()
-{
-    return GetDataFromPasteboard(QClipboard::Clipboard);
-}
-
-std::string getClipboardTextLine()
-{
-    const std::string text = getClipboardText();
-    return text.substr(0, text.find('\r'));
-}
-
 void showHelpFile(const std::string&)
 {
 }
@@ -157,25 +128,3 @@ std::uint32_t pGetModifyFileValue(const hfilename& path)
         return 0;
     return toClassicTime(info.st_mtime);
 }
-
-namespace Fonts {
-
-int installFont(const hfilename& name)
-{
-    const hfilename file = hfilename::fromDirAndName(SystemFolders::getProgramResourceFolder(), name);
-    return QFontDatabase::addApplicationFont(file.toQString());
-}
-
-bool removeFont(int id)
-{
-    if (id == -1)
-        return false;
-    return QFontDatabase::removeApplicationFont(id);
-}
-
-bool removeAllFonts()
-{
-    return QFontDatabase::removeAllApplicationFonts();
-}
-
-}  // namespace Fonts
