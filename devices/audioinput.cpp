@@ -114,19 +114,21 @@ Function getInputConverter(int deviceChannels, int outputChannels)
     return outputChannels == 1 ? StereoToMono : StereoToStereo;
 }
 
-Resampler::Resampler(int inRate, int outRate, long maxOutputFrames, bool prime)
-    : ratio_(static_cast<double>(outRate) / inRate), maxOutputFrames_(maxOutputFrames)
+Resampler::Resampler(int inRate, int outRate, long maxOutputFrames, bool prime, int channels)
+    : ratio_(static_cast<double>(outRate) / inRate), channels_(channels == 2 ? 2 : 1),
+      maxOutputFrames_(maxOutputFrames)
 {
-    state_ = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &error_);
+    state_ = src_new(SRC_SINC_MEDIUM_QUALITY, channels_, &error_);
     if (!state_ || !prime)
         return;
-    std::vector<float> silence(500, 0.0f);
-    std::vector<float> scratch(static_cast<std::size_t>(static_cast<int>(ratio_ * 500) + 10));
+    const std::size_t scratchFrames = static_cast<std::size_t>(static_cast<int>(ratio_ * 500) + 10);
+    std::vector<float> silence(500 * static_cast<std::size_t>(channels_), 0.0f);
+    std::vector<float> scratch(scratchFrames * static_cast<std::size_t>(channels_));
     SRC_DATA data{};
     data.data_in = silence.data();
     data.input_frames = 500;
     data.data_out = scratch.data();
-    data.output_frames = static_cast<long>(scratch.size());
+    data.output_frames = static_cast<long>(scratchFrames);
     data.end_of_input = 0;
     data.src_ratio = ratio_;
     src_process(state_, &data);
@@ -224,7 +226,11 @@ private:
 
     std::vector<float> work_[2];
     const float* workPointers_[2] = {nullptr, nullptr};
-    std::unique_ptr<converter::Resampler> resamplers_[2];
+    // One converter for all device channels in use; with two, the block is
+    // interleaved into pairIn_ and resampled into pairOut_, whose channels
+    // are then split into the work vectors.
+    std::unique_ptr<converter::Resampler> resampler_;
+    std::vector<float> pairIn_, pairOut_;
     converter::Function converter_ = converter::StereoToStereo;
 };
 
@@ -258,6 +264,8 @@ void Input::Private::initBuffers(int bufferFrames)
         work_[c].assign(static_cast<std::size_t>(workFrames), 0.0f);
         workPointers_[c] = work_[c].data();
     }
+    pairIn_.assign(static_cast<std::size_t>(4 * bufferFrames), 0.0f);
+    pairOut_.assign(static_cast<std::size_t>(2 * workFrames), 0.0f);
 }
 
 void Input::Private::stopThread()
@@ -309,10 +317,10 @@ bool Input::Private::Start()
     initBuffers(bufferFrames_);
 
     resampling_ = deviceRate_ != requested;
-    for (int c = 0; c < 2; ++c)
-        resamplers_[c].reset(resampling_ ? new converter::Resampler(deviceRate_, requested,
-                                                                    static_cast<long>(work_[c].size()), true)
-                                         : nullptr);
+    resampler_.reset(resampling_ ? new converter::Resampler(deviceRate_, requested,
+                                                            static_cast<long>(work_[0].size()), true,
+                                                            deviceChannels_ == 2 ? 2 : 1)
+                                 : nullptr);
 
     juce::BigInteger inputChannels;
     inputChannels.setRange(0, std::max(deviceChannels_, 1), true);
@@ -348,9 +356,26 @@ void Input::Private::convert(std::vector<std::int16_t>& target, const float* con
     const int piece = 2 * bufferFrames_;
     for (int offset = 0; offset < frames; offset += piece) {
         const int n = std::min(piece, frames - offset);
-        const long made = resamplers_[0]->process(inputs[0] + offset, work_[0].data(), n);
-        if (deviceChannels_ == 2)
-            resamplers_[1]->process(inputs[1] + offset, work_[1].data(), n);
+        long made;
+        if (deviceChannels_ == 2) {
+            const float* left = inputs[0] + offset;
+            const float* right = inputs[1] + offset;
+            float* pair = pairIn_.data();
+            for (int i = 0; i < n; ++i) {
+                pair[2 * i] = left[i];
+                pair[2 * i + 1] = right[i];
+            }
+            made = resampler_->process(pair, pairOut_.data(), n);
+            const float* out = pairOut_.data();
+            float* out0 = work_[0].data();
+            float* out1 = work_[1].data();
+            for (long i = 0; i < made; ++i) {
+                out0[i] = out[2 * i];
+                out1[i] = out[2 * i + 1];
+            }
+        } else {
+            made = resampler_->process(inputs[0] + offset, work_[0].data(), n);
+        }
         const std::size_t at = target.size();
         target.resize(at + static_cast<std::size_t>(made) * channels);
         converter_(workPointers_, target.data() + at, static_cast<unsigned>(made));
@@ -368,27 +393,31 @@ void Input::Private::audioDeviceIOCallbackWithContext(const float* const* inputs
         return;
     const float* channels[2] = {inputs[0], numInputs > 1 && inputs[1] ? inputs[1] : inputs[0]};
 
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::uint32_t slot = next_.load();
-    // Acquire: the consumer's reads of this buffer are finished before we
-    // write it again.
-    const bool free = !busy_[slot].load(std::memory_order_acquire) && queued() < bufferCount_;
-    std::vector<std::int16_t>& target = free ? ring_[slot] : spill_;
-    convert(target, channels, frames);
-    if (free) {
-        busy_[slot].store(true);
-        const std::uint32_t w = write_.load();
-        fifo_[w] = slot;
-        write_.store((w + 1) % fifoCapacity_);
-        next_.store((slot + 1) % bufferCount_);
-    } else {
-        // The consumer lags by the whole ring: this block is lost, the next
-        // one tries the same slot again.
-        overflow_.store(true);
-        dropped_.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::uint32_t slot = next_.load();
+        // Acquire: the consumer's reads of this buffer are finished before we
+        // write it again.
+        const bool free = !busy_[slot].load(std::memory_order_acquire) && queued() < bufferCount_;
+        std::vector<std::int16_t>& target = free ? ring_[slot] : spill_;
+        convert(target, channels, frames);
+        if (free) {
+            busy_[slot].store(true);
+            const std::uint32_t w = write_.load();
+            fifo_[w] = slot;
+            write_.store((w + 1) % fifoCapacity_);
+            next_.store((slot + 1) % bufferCount_);
+        } else {
+            // The consumer lags by the whole ring: this block is lost, the next
+            // one tries the same slot again.
+            overflow_.store(true);
+            dropped_.fetch_add(1);
+        }
+        owner_.meter_->OnDataReceived(target.data(), target.size() * 2);
     }
+    // Signalled once the mutex is free: woken while we still held it, the
+    // processing thread would only wake to wait for the mutex.
     wake_.notify_one();
-    owner_.meter_->OnDataReceived(target.data(), target.size() * 2);
 }
 
 void Input::Private::run()

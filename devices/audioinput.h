@@ -53,19 +53,24 @@ void MonoToMono(const float* const* channels, std::int16_t* out, unsigned frames
 
 Function getInputConverter(int deviceChannels, int outputChannels);
 
-// One channel of libsamplerate's medium-quality sinc converter, streaming.
+// libsamplerate's medium-quality sinc converter, streaming, for one channel
+// or two interleaved ones. A two-channel converter gives each channel
+// exactly (bit for bit) what a one-channel converter of its own would, at
+// little more than the cost of one: the filter's coefficients are worked out
+// once per tap for both.
 class Resampler
 {
 public:
     // ratio = outRate / inRate; process() writes at most maxOutputFrames.
     // With `prime`, the filter's delay line is first filled by converting
     // 500 frames of silence, whose output is discarded.
-    Resampler(int inRate, int outRate, long maxOutputFrames, bool prime);
+    Resampler(int inRate, int outRate, long maxOutputFrames, bool prime, int channels = 1);
     ~Resampler();
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
 
-    // Converts one block; the number of frames written to `out`.
+    // Converts one block of `frames` frames (interleaved when two channels);
+    // the number of frames written to `out`.
     long process(const float* in, float* out, long frames);
 
     // 0, or libsamplerate's error code of the converter's creation.
@@ -74,6 +79,7 @@ public:
 private:
     SRC_STATE_tag* state_ = nullptr;
     double ratio_;
+    int channels_;
     long maxOutputFrames_;
     int error_ = 0;
 };

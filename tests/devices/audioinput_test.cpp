@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 using ruvo::test::ScopedEnv;
 
@@ -156,6 +158,45 @@ TEST(AudioCapture, SampleConverters)
     EXPECT_EQ(cv::getInputConverter(1, 2), &cv::MonoToStereo);
     EXPECT_EQ(cv::getInputConverter(2, 1), &cv::StereoToMono);
     EXPECT_EQ(cv::getInputConverter(2, 2), &cv::StereoToStereo);
+}
+
+// Capture resamples a stereo device with one two-channel converter. Each of
+// its channels must be, bit for bit, what a one-channel converter of its own
+// gives, with unrelated signals in the two channels, blocks of changing
+// length and the filter primed, at the rates capture converts between.
+TEST(AudioCapture, TwoChannelResamplerMatchesTwoSingleOnes)
+{
+    namespace cv = audio::converter;
+    const int rates[][2] = {{44100, 22050}, {48000, 22050}, {48000, 44100}, {44100, 48000}};
+    for (const auto& rate : rates) {
+        const long capacity = static_cast<long>(rate[1] * (2.0 * 1024 / rate[0])) + 200;
+        cv::Resampler pair(rate[0], rate[1], capacity, true, 2);
+        cv::Resampler left(rate[0], rate[1], capacity, true), right(rate[0], rate[1], capacity, true);
+        std::vector<float> in0(1024), in1(1024), interleaved(2048), out0(capacity), out1(capacity),
+            outPair(2 * capacity);
+        std::uint32_t noise = 12345;
+        long frame = 0, compared = 0;
+        for (int block = 0; block < 60; ++block) {
+            const int frames = 128 + (block * 337) % 897;  // 128 ... 1024
+            for (int f = 0; f < frames; ++f, ++frame) {
+                noise = noise * 1664525u + 1013904223u;
+                in0[f] = 0.6f * static_cast<float>(std::sin(frame * 0.031));
+                in1[f] = static_cast<float>(static_cast<std::int32_t>(noise)) / 4.3e9f;
+                interleaved[2 * f] = in0[f];
+                interleaved[2 * f + 1] = in1[f];
+            }
+            const long made0 = left.process(in0.data(), out0.data(), frames);
+            const long made1 = right.process(in1.data(), out1.data(), frames);
+            const long made = pair.process(interleaved.data(), outPair.data(), frames);
+            ASSERT_EQ(made, made0);
+            ASSERT_EQ(made, made1);
+            for (long i = 0; i < made; ++i, ++compared) {
+                ASSERT_EQ(outPair[2 * i], out0[i]) << rate[0] << " -> " << rate[1] << ", frame " << compared;
+                ASSERT_EQ(outPair[2 * i + 1], out1[i]) << rate[0] << " -> " << rate[1] << ", frame " << compared;
+            }
+        }
+        EXPECT_GT(compared, 60 * 128 * rate[1] / rate[0] / 2);
+    }
 }
 
 // End to end through "Virtual Input": a two-tone stereo WAV played at a
