@@ -24,6 +24,7 @@
 #include "foundation/longoperation.h"
 #include "foundation/longoperationform.h"
 #include "foundation/progress.h"
+#include "model/algdat.h"
 #include "model/options.h"
 #include "tests/app/generated_files.h"
 #include "tests/support/scripted_ui.h"
@@ -87,6 +88,7 @@ protected:
     void SetUp() override
     {
         savedOptions = Data::Options;
+        savedParameters = Data::AlgorithmSettings;
         // The slowed-down copy runs an external program; the tests that are
         // about it switch it back on.
         Data::Options.createSlowAudioImmediately = false;
@@ -113,7 +115,16 @@ protected:
         iLongOperationForm = nullptr;
         ProgressMeter::GlobalContext.cancelCheck = savedCheck;
         Data::Options = savedOptions;
+        Data::AlgorithmSettings = savedParameters;
         TMDIChild::noToAll = false;
+    }
+
+    // The recognition parameters at their defaults, without key detection
+    // (restored after the test).
+    static void useDefaultRecognition()
+    {
+        Data::AlgorithmSettings = halgdat();
+        Data::AlgorithmSettings.MIDI_AutoDetermineKey = 0;
     }
 
     // Lets deleteLater and posted events run.
@@ -148,6 +159,8 @@ protected:
     }
 
     Data::TOptions savedOptions;
+
+    halgdat savedParameters;
     std::function<void()> savedCheck;
     std::unique_ptr<TLongOperationForm> progress;
     TRUVOState registry;

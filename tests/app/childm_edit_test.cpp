@@ -33,9 +33,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        savedSettings = Data::AlgorithmSettings;
-        Data::AlgorithmSettings = halgdat();
-        Data::AlgorithmSettings.MIDI_AutoDetermineKey = 0;
+        useDefaultRecognition();
         MidiOut.GetPlayer().SelectDevice(1u);
         NotePropertyForm = new TNotePropertyForm;
         MidiPropertyForm = new TMidiPropertyForm;
@@ -50,7 +48,6 @@ protected:
         NotePropertyForm = nullptr;
         MidiPropertyForm = nullptr;
         ShowFeaturesForm = nullptr;
-        Data::AlgorithmSettings = savedSettings;
     }
 
     TChildM* midiWindow() const
@@ -98,8 +95,6 @@ protected:
             keys.insert(n->key);
         return keys;
     }
-
-    halgdat savedSettings;
 };
 
 // Harmonic tones from E1 to D7: a low, a middle and a high note.

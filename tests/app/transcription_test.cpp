@@ -77,18 +77,10 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        savedSettings = Data::AlgorithmSettings;
-        Data::AlgorithmSettings = halgdat();
-        Data::AlgorithmSettings.MIDI_AutoDetermineKey = 0;
+        useDefaultRecognition();
         pal::midi::clearRecordedMessages();
         MidiOut.GetPlayer().SelectDevice(1u);
     }
-    void TearDown() override
-    {
-        ShellTest::TearDown();
-        Data::AlgorithmSettings = savedSettings;
-    }
-
     std::string makeMelody(const std::string& name, double seconds = 1.6)
     {
         const std::string path = dir + name;
@@ -121,8 +113,6 @@ protected:
                 keys.push_back(m.bytes[1]);
         return keys;
     }
-
-    halgdat savedSettings;
 };
 
 // Each played note was found: its key, and its onset within 60 ms.

@@ -84,9 +84,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
-        savedSettings = Data::AlgorithmSettings;
-        Data::AlgorithmSettings = halgdat();
-        Data::AlgorithmSettings.MIDI_AutoDetermineKey = 0;
+        useDefaultRecognition();
         form = std::make_unique<TBatchConvertForm>(&mainWindow);
         BatchConvertForm = form.get();
         outDir = dir + "out/";
@@ -96,7 +94,6 @@ protected:
     {
         BatchConvertForm = nullptr;
         form.reset();
-        Data::AlgorithmSettings = savedSettings;
         ShellTest::TearDown();
     }
 
@@ -149,8 +146,6 @@ protected:
     {
         return answers.messages.empty() ? std::string() : answers.messages.back().text.toStdString();
     }
-
-    halgdat savedSettings;
     std::unique_ptr<TBatchConvertForm> form;
     std::string outDir;
 };
