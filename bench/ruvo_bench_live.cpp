@@ -14,6 +14,7 @@
 #include "recognition/advsensorsdetector.h"
 #include "recognition/correlatordetector.h"
 #include "tests/support/synth.h"
+#include "tests/realtime/live_setup.h"
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -91,30 +92,6 @@ std::string writePiece(double seconds, int rate)
     return path;
 }
 
-void configure(TRealTimeRuvo& engine)
-{
-    int gains[84];
-    Data::AlgorithmSettings.readfreqcorr(gains);
-    if (engine.algorithm == TRealTimeRuvo::algAdvancedSensors) {
-        auto* d = static_cast<TAdvancedSensors*>(engine.noteDetector);
-        d->SetOption_Monophonic(false);
-        d->SetOption_Equalizer(true);
-        d->SetOption_AutoTune(false);
-        d->SetSelectivity(0.02f);
-        d->SetRelativeGate(0.25f);
-        d->SetAbsoluteGate(-40.0f);
-        for (int k = 0; k < 84; ++k)
-            d->SetEqualizerKoeficient(k, gains[k] * 0.001f);
-    } else {
-        auto* d = static_cast<TRealTimeCorr1*>(engine.noteDetector);
-        d->Equalizer = true;
-        d->SetOption_AutoTune(false);
-        d->SetAbsoluteGate(-40.0f);
-        for (int k = 0; k < 84; ++k)
-            d->SetEqualizerKoeficient(k, gains[k] * 0.001f);
-    }
-}
-
 double run(TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm, const char* deviceRates, double seconds,
            std::size_t& notes)
 {
@@ -126,7 +103,7 @@ double run(TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm, const char* deviceRa
     engine.SelectWaveDevice("Virtual Input");
     engine.SelectMidiDevice(1u);
     engine.SelectAlgorithm(algorithm);
-    configure(engine);
+    ruvo::test::configureLiveDetector(engine);
     engine.OpenMidiOut();
     engine.OpenWindowOut([](unsigned int, int) {});
     engine.SetMinimalNoteDurationMlsc(40);

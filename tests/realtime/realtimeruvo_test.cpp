@@ -11,6 +11,7 @@
 #include "model/notes.h"
 #include "recognition/advsensorsdetector.h"
 #include "recognition/correlatordetector.h"
+#include "tests/realtime/live_setup.h"
 #include "tests/realtime/realtime_support.h"
 
 #include <gtest/gtest.h>
@@ -25,33 +26,6 @@ using namespace ruvo::test;
 using Algorithm = TRealTimeRuvo::TRealTimeRuvoAlgorithm;
 
 namespace {
-
-// The detector set up as the real-time window sets it up for its first two
-// rows (polyphonic sensors, correlators) with the default gates.
-void configure(TRealTimeRuvo& engine)
-{
-    int gains[84];
-    Data::AlgorithmSettings.readfreqcorr(gains);
-    if (engine.algorithm == TRealTimeRuvo::algAdvancedSensors) {
-        auto* d = static_cast<TAdvancedSensors*>(engine.noteDetector);
-        d->SetOption_Monophonic(false);
-        d->SetOption_Equalizer(true);
-        d->SetOption_AutoTune(false);
-        d->SetSelectivity(0.02f);
-        d->SetRelativeGate(0.25f);
-        d->SetAbsoluteGate(-40.0f);
-        for (int k = 0; k < 84; ++k)
-            d->SetEqualizerKoeficient(k, gains[k] * 0.001f);
-    } else if (engine.algorithm == TRealTimeRuvo::algCorrelators) {
-        auto* d = static_cast<TRealTimeCorr1*>(engine.noteDetector);
-        d->Equalizer = true;
-        d->SetOption_AutoTune(false);
-        d->Retrigger = true;
-        d->SetAbsoluteGate(-40.0f);
-        for (int k = 0; k < 84; ++k)
-            d->SetEqualizerKoeficient(k, gains[k] * 0.001f);
-    }
-}
 
 // Records the recorder's position at every note-on (processing thread).
 class OnsetOut : public TmtNoteOut
@@ -123,7 +97,7 @@ TEST_P(EngineEndToEnd, MelodyReachesMidiAndTheRecording)
     ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input")) << engine.GetLastError();
     ASSERT_TRUE(engine.SelectMidiDevice("Virtual MIDI Out 1"));
     ASSERT_TRUE(engine.SelectAlgorithm(c.algorithm));
-    configure(engine);
+    configureLiveDetector(engine);
     EXPECT_EQ(engine.GetCaptureRate(), c.captureRate);
     ASSERT_TRUE(engine.OpenMidiOut()) << engine.GetLastError();
     auto* onsets = new OnsetOut();
@@ -201,7 +175,7 @@ TEST_F(EngineFixture, AutoStartOpensTheTakeOnTheFirstNote)
     engine.SetAutoStartRecordingHandler([&] { ++fired; });
     ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input"));
     engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors);
-    configure(engine);
+    configureLiveDetector(engine);
     engine.SetMinimalNoteDurationMlsc(40);
     engine.SetMinimalPauseDurationMlsc(40);
     engine.BeginRecording(true);
@@ -260,14 +234,14 @@ TEST_F(EngineFixture, SwitchingDetectorsKeepsTheOutputs)
     ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input"));
     ASSERT_TRUE(engine.SelectMidiDevice(1u));
     EXPECT_TRUE(engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors));
-    configure(engine);
+    configureLiveDetector(engine);
     ASSERT_TRUE(engine.OpenMidiOut());
     engine.OpenWindowOut([](unsigned, int) {});
     ASSERT_TRUE(engine.WaveStart());
     engine.BeginRecording(true);
 
     EXPECT_TRUE(engine.SelectAlgorithm(TRealTimeRuvo::algCorrelators));
-    configure(engine);
+    configureLiveDetector(engine);
     EXPECT_EQ(engine.GetCaptureRate(), 44100u);
     EXPECT_TRUE(engine.IsWaveStarted());
     EXPECT_TRUE(engine.MidiOutIsOpen());
@@ -280,7 +254,7 @@ TEST_F(EngineFixture, SwitchingDetectorsKeepsTheOutputs)
     playUntil(engine, 1.1);  // the correlator's clock started at 0 with it
     const std::size_t before = midiNotes(0).size();
     EXPECT_TRUE(engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors));
-    configure(engine);
+    configureLiveDetector(engine);
     EXPECT_EQ(engine.GetCaptureRate(), 22050u);
     EXPECT_TRUE(engine.IsRecording());
     EXPECT_FALSE(engine.IsAutoStartRecording());
