@@ -44,4 +44,14 @@ void setBasicButtons(QDialog* dialog, QAbstractButton* ok, QAbstractButton* canc
     setHelpButton(dialog, help);
 }
 
+void setTabChain(std::initializer_list<QWidget*> widgets)
+{
+    QWidget* previous = nullptr;
+    for (QWidget* w : widgets) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 }  // namespace gui::dialogs

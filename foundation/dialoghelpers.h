@@ -2,6 +2,8 @@
 // application-modal, wiring its OK, Cancel and Help buttons. GUI thread.
 #pragma once
 
+#include <initializer_list>
+
 class QAbstractButton;
 class QDialog;
 class QWidget;
@@ -22,5 +24,7 @@ void setHelpButton(QDialog* dialog, QAbstractButton* help);
 // OK accepts, Cancel rejects, Help opens the dialog's topic; a null button
 // is skipped.
 void setBasicButtons(QDialog* dialog, QAbstractButton* ok, QAbstractButton* cancel, QAbstractButton* help);
+// Tab moves through the widgets in the order given.
+void setTabChain(std::initializer_list<QWidget*> widgets);
 
 }  // namespace gui::dialogs

@@ -167,16 +167,11 @@ void TDrumDetectionForm::Form::setupUi(QDialog* dialog)
         buttons->addWidget(b);
     outer->addLayout(buttons);
 
-    QWidget* order[] = {SensitivityTBar,       DiffVelocityCBox,        DiffInstrumentsCBox,
-                        HighPitchCBox,         HighPitchKeyCBox,        HighPitchOctaveSEdit,
-                        HighBoostSEdit,        HighPitchInstrumentCBox, HighPlayBtn,
-                        MediumPitchCBox,       MediumBoostSEdit,        MediumPitchInstrumentCBox,
-                        MediumPlayBtn,         LowPitchCBox,            LowPitchKeyCBox,
-                        LowPitchOctaveSEdit,   LowBoostSEdit,           LowPitchInstrumentCBox,
-                        LowPlayBtn,            OKBtn,                   DefaultBtn,
-                        HelpBtn,               CancelBtn};
-    for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    gui::dialogs::setTabChain({SensitivityTBar, DiffVelocityCBox, DiffInstrumentsCBox, HighPitchCBox,
+                               HighPitchKeyCBox, HighPitchOctaveSEdit, HighBoostSEdit, HighPitchInstrumentCBox,
+                               HighPlayBtn, MediumPitchCBox, MediumBoostSEdit, MediumPitchInstrumentCBox,
+                               MediumPlayBtn, LowPitchCBox, LowPitchKeyCBox, LowPitchOctaveSEdit, LowBoostSEdit,
+                               LowPitchInstrumentCBox, LowPlayBtn, OKBtn, DefaultBtn, HelpBtn, CancelBtn});
 
     retranslateUi(dialog);
     QObject::connect(CancelBtn, &QPushButton::clicked, dialog, &QDialog::reject);

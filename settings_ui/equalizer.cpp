@@ -291,10 +291,8 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     }
     outer->addWidget(BottomPanel);
 
-    QWidget* order[] = {PageControl1, AT100Btn,      AT50Btn,           AT0Btn, KeyCBox,    SMidiMajor, SMidiMinor,
-                        ScalesListBox, ApplyScaleMaskBtn, OKBtn,        DefaultBtn, HelpBtn,  CancelBtn};
-    for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    gui::dialogs::setTabChain({PageControl1, AT100Btn, AT50Btn, AT0Btn, KeyCBox, SMidiMajor, SMidiMinor,
+                               ScalesListBox, ApplyScaleMaskBtn, OKBtn, DefaultBtn, HelpBtn, CancelBtn});
 
     // Literal texts, set once.
     NoteNameLbl->setText(QStringLiteral("A#"));

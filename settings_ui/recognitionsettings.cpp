@@ -287,18 +287,12 @@ void TRecognitionSettings::Form::setupUi(QDialog* dialog)
         buttons->addWidget(b);
     outer->addLayout(buttons);
 
-    QWidget* order[] = {TabSettings,    SPitchMethod,      BShowEqualizer,
-                        SMinDuration,   SMinVelocity,      PBVelocityRange,
-                        SPeakVoice,     SSingleTrack,      SDetectGlobalTuning,
-                        SDetectGlobalTuningIfLocalUsed,    TBManualTuning,
-                        SMusicPatch,    GMPatchPlayBtn,    SAutoDetermineKey,
-                        SMidiKey,       SMidiMajor,        SMidiMinor,
-                        SMidiTempo,     PresetsCBox,       AddPresetBtn,
-                        RemovePresetBtn, ImportPresetBtn,  ExportPresetBtn,
-                        OKBtn,          DefaultBtn,        HelpBtn,
-                        CancelBtn};
-    for (size_t i = 1; i < sizeof order / sizeof order[0]; ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    gui::dialogs::setTabChain({TabSettings, SPitchMethod, BShowEqualizer, SMinDuration, SMinVelocity,
+                               PBVelocityRange, SPeakVoice, SSingleTrack, SDetectGlobalTuning,
+                               SDetectGlobalTuningIfLocalUsed, TBManualTuning, SMusicPatch, GMPatchPlayBtn,
+                               SAutoDetermineKey, SMidiKey, SMidiMajor, SMidiMinor, SMidiTempo, PresetsCBox,
+                               AddPresetBtn, RemovePresetBtn, ImportPresetBtn, ExportPresetBtn, OKBtn, DefaultBtn,
+                               HelpBtn, CancelBtn});
 
     retranslateUi(dialog);
     QObject::connect(CancelBtn, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -105,12 +105,8 @@ void TVeltrinSettingsForm::Form::setupUi(QDialog* dialog)
         buttons->addWidget(b);
     outer->addLayout(buttons);
 
-    QWidget::setTabOrder(SensitivityTBar, OvertoneFilteringTBar);
-    QWidget::setTabOrder(OvertoneFilteringTBar, VibratoSuppressionTBar);
-    QWidget::setTabOrder(VibratoSuppressionTBar, OKBtn);
-    QWidget::setTabOrder(OKBtn, DefaultBtn);
-    QWidget::setTabOrder(DefaultBtn, HelpBtn);
-    QWidget::setTabOrder(HelpBtn, CancelBtn);
+    gui::dialogs::setTabChain(
+        {SensitivityTBar, OvertoneFilteringTBar, VibratoSuppressionTBar, OKBtn, DefaultBtn, HelpBtn, CancelBtn});
 
     retranslateUi(dialog);
     QObject::connect(CancelBtn, &QPushButton::clicked, dialog, &QDialog::reject);
