@@ -18,6 +18,8 @@ packages=(
   timgm6mb-soundfont fluid-soundfont-gm rubberband-cli xdg-utils
   # tests, fixtures and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
+  # xvfb-run (scripts/screenshots.sh) needs xauth, only a recommendation of xvfb
+  xauth
   # the translation files: scripts/translations.py (lupdate, lrelease above)
   python3
   # a JACK server with its dummy backend: real MIDI and audio without a sound card
