@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <exception>
+#include <memory>
+#include <utility>
 
 #include <QApplication>
 #include <QNetworkAccessManager>
@@ -12,23 +14,24 @@
 #include "app/documents.h"
 #include "app/conversiontask.h"
 #include "app/mainwindow.h"
+#include "app/mdifactory.h"
 #include "devices/devicecatalogue.h"
 #include "devices/midiout.h"
 #include "dialogs/aboutbox.h"
 #include "dialogs/batchconvertform.h"
-#include "dialogs/inputstringform.h"
+#include "dialogs/dialogshell.h"
 #include "dialogs/languagesform.h"
 #include "dialogs/latencyform.h"
 #include "dialogs/midipropertyform.h"
 #include "dialogs/newsform.h"
 #include "dialogs/notepropertyform.h"
 #include "dialogs/optionsform.h"
-#include "dialogs/ruvowizard.h"
 #include "dialogs/showfeaturesform.h"
 #include "dialogs/waverecorderform.h"
 #include "foundation/appservices.h"
 #include "foundation/binarystream.h"
 #include "foundation/help.h"
+#include "foundation/inputstringform.h"
 #include "foundation/longoperation.h"
 #include "foundation/longoperationform.h"
 #include "foundation/settings.h"
@@ -191,10 +194,25 @@ static void connectDialogs()
     rtshell::showSettingsMidi = [] { return Settings ? Settings->showModal(TRecognitionSettings::TabMIDI) : 0; };
     rtshell::showEqualizer = [] { EqualizerModule.show(true); };
     OptionsManager::applyOptions = [] { return SetOptions(); };
-    wizardActions().chooseAudioFile = [](QWidget* parent) { return TGenUtil::executeWavOpenDialog(parent, hfilename()); };
-    wizardActions().transcribe = [](TMDIChild* window) {
+    dlgshell::mainWindow = []() -> QWidget* { return MainWindow; };
+    dlgshell::showFile = [](const hfilename& path) { return MDIFactory::showWindow(path, false); };
+    dlgshell::chooseAudioFile = [](QWidget* parent) { return TGenUtil::executeWavOpenDialog(parent, hfilename()); };
+    dlgshell::findAudioWindow = []() -> TMDIChild* { return RUVOState ? RUVOState->findWavWindow() : nullptr; };
+    dlgshell::transcribe = [](TMDIChild* window) {
         return TGenUtil::processWaveWindow(qobject_cast<TChildW*>(window));
     };
+    dlgshell::makeAudioDocument = [](const hfilename& path, bool temporary) {
+        std::shared_ptr<TWavData> document;
+        TWavData::New(path, document, temporary);
+        return document;
+    };
+    dlgshell::showDocument = [](std::shared_ptr<TWavData> document) { MDIFactory::showWindow(std::move(document)); };
+    dlgshell::runRealTime = [] { RunRealTime(); };
+    dlgshell::showQuickStart = [] {
+        if (MainWindow)
+            MainWindow->on_doHelpQuickstart_triggered();
+    };
+    dlgshell::batchProcess = a2mProcess::batchProcess;
     // The files open documents still read: their own files, the decoded or
     // recorded audio an audio window reads, and its slowed copy.
     OptionsManager::filesInUse = [] {

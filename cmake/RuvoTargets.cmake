@@ -10,8 +10,7 @@ set(RUVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # excluded ones. Headers are included by folder-qualified names
 # ("foundation/hfilename.h"), so the project root is the include root.
 # A folder whose code has not landed yet still gives a (empty) static
-# library, so that the dependency graph, cycles between the shell and its
-# dialogs included, is already the final one.
+# library, so that the dependency graph is already the final one.
 function(ruvo_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;PRIVATE_DEPENDS;EXCLUDE" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS

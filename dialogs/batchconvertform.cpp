@@ -15,7 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/conversiontask.h"
+#include "dialogs/dialogshell.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
@@ -195,8 +195,9 @@ void TBatchConvertForm::runBatch()
         files.emplace_back(FilesLBox->item(row)->text().toUtf8().toStdString());
     const char* errorTitle = LLL("Error in conversion process", 10396);
     try {
-        a2mProcess::batchProcess(files, hfilename(OutputDirEdit->text().toUtf8().toStdString()),
-                                 SaveMIDICBox->isChecked(), SaveRVNECBox->isChecked(), Data::AlgorithmSettings);
+        if (dlgshell::batchProcess)
+            dlgshell::batchProcess(files, hfilename(OutputDirEdit->text().toUtf8().toStdString()),
+                                   SaveMIDICBox->isChecked(), SaveRVNECBox->isChecked(), Data::AlgorithmSettings);
     } catch (const std::exception& e) {
         showException(errorTitle, e);
         return;

@@ -1,6 +1,7 @@
 #include "dialogs/ruvowizard.h"
 
 #include <exception>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,9 +15,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/documents.h"
-#include "app/mainwindow.h"
-#include "app/mdifactory.h"
+#include "dialogs/dialogshell.h"
 #include "dialogs/waverecorderform.h"
 #include "foundation/appservices.h"
 #include "foundation/dialoghelpers.h"
@@ -47,28 +46,33 @@ QString translated(const char* context, const char* text)
     return QCoreApplication::translate(context, text);
 }
 
+// An action that calls the shell's hook as it stands when the action runs
+// (the shell sets its hooks at start-up); an empty hook gives the empty
+// answer.
+template <class R, class... Args>
+std::function<R(Args...)> viaShell(const std::function<R(Args...)>& hook)
+{
+    return [&hook](Args... args) -> R {
+        if (!hook)
+            return R();
+        return hook(std::forward<Args>(args)...);
+    };
+}
+
 TWizardActions programActions()
 {
     TWizardActions a;
-    a.showFile = [](const hfilename& path) { return MDIFactory::showWindow(path, false); };
-    // The audio open dialog and the transcription of an audio window are the
-    // shell's (TGenUtil::executeWavOpenDialog, TGenUtil::processWaveWindow);
-    // the shell sets chooseAudioFile and transcribe when it starts.
-    a.findAudioWindow = []() -> TMDIChild* { return RUVOState ? RUVOState->findWavWindow() : nullptr; };
+    a.showFile = viaShell(dlgshell::showFile);
+    a.chooseAudioFile = viaShell(dlgshell::chooseAudioFile);
+    a.findAudioWindow = viaShell(dlgshell::findAudioWindow);
+    a.transcribe = viaShell(dlgshell::transcribe);
     a.runRecognitionSettings = []() { return Settings ? Settings->showModal() : 0; };
     a.record = []() { return WaveRecorderModule.recordWave(); };
     a.recordedFile = [](hfilename& file, bool& temporary) { WaveRecorderModule.getRecordedFile(file, temporary); };
-    a.makeAudioDocument = [](const hfilename& path, bool temporary) {
-        std::shared_ptr<TWavData> document;
-        TWavData::New(path, document, temporary);
-        return document;
-    };
-    a.showDocument = [](std::shared_ptr<TWavData> document) { MDIFactory::showWindow(std::move(document)); };
-    a.runRealTime = []() { RunRealTime(); };
-    a.showQuickStart = []() {
-        if (MainWindow)
-            MainWindow->on_doHelpQuickstart_triggered();
-    };
+    a.makeAudioDocument = viaShell(dlgshell::makeAudioDocument);
+    a.showDocument = viaShell(dlgshell::showDocument);
+    a.runRealTime = viaShell(dlgshell::runRealTime);
+    a.showQuickStart = viaShell(dlgshell::showQuickStart);
     a.openFolder = [](const hfilename& folder) { WinMac_ns::executeFile(folder); };
     a.openWebLink = [](const std::string& url) { Application::showRichURL(url, true); };
     return a;
@@ -103,11 +107,7 @@ TWizardActions& wizardActions()
 
 void resetWizardActions()
 {
-    TWizardActions fresh = programActions();
-    // What the shell set up stays.
-    fresh.chooseAudioFile = actionsStore().chooseAudioFile;
-    fresh.transcribe = actionsStore().transcribe;
-    actionsStore() = fresh;
+    actionsStore() = programActions();
 }
 
 // ---------------------------------------------------------------- BasePage
@@ -457,11 +457,11 @@ TRuvoWizard::TRuvoWizard(QWidget* parent) : QWizard(parent)
 
 int showStartUpWizard()
 {
-    QWidget* parent = MainWindow;
+    QWidget* parent = dlgshell::mainWindow ? dlgshell::mainWindow() : nullptr;
     auto* wizard = new TRuvoWizard(parent);
     RuvoWizard = wizard;
-    if (MainWindow)
-        wizard->installEventFilter(MainWindow);
+    if (parent)
+        wizard->installEventFilter(parent);
     const int result = gui::dialogs::executeAsModal(wizard);
     delete RuvoWizard.data();
     RuvoWizard = nullptr;

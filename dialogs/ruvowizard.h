@@ -36,11 +36,12 @@ extern QPointer<QWizard> RuvoWizard;
 int showStartUpWizard();
 
 // What the pages call to do their work. Each member starts as the program's
-// own operation; tests replace them. A member left empty does nothing
-// (a question gets the empty answer, an operation reports failure).
+// own operation (those of the shell through dialogs/dialogshell.h); tests
+// replace them. A member left empty does nothing (a question gets the empty
+// answer, an operation reports failure).
 struct TWizardActions
 {
-    // Opens the file in its window (MDIFactory::showWindow, not quiet).
+    // Opens the file in its window (not quietly).
     std::function<bool(const hfilename&)> showFile;
     // The audio open dialog (empty when cancelled).
     std::function<QString(QWidget* parent)> chooseAudioFile;

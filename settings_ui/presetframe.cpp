@@ -12,12 +12,12 @@
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
 #include "foundation/hfile.h"
+#include "foundation/inputstringform.h"
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
 #include "foundation/winmac.h"
 #include "foundation/xmlserial.h"
-#include "dialogs/inputstringform.h"
 #include "model/algdat.h"
 
 namespace {

@@ -1070,27 +1070,27 @@
 <context>
     <name>TInputStringForm</name>
     <message>
-        <location filename="../../dialogs/inputstringform.cpp" line="43"/>
+        <location filename="../../foundation/inputstringform.cpp" line="43"/>
         <source>Dialog</source>
         <translation>Dialog</translation>
     </message>
     <message>
-        <location filename="../../dialogs/inputstringform.cpp" line="44"/>
+        <location filename="../../foundation/inputstringform.cpp" line="44"/>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
     </message>
     <message>
-        <location filename="../../dialogs/inputstringform.cpp" line="45"/>
+        <location filename="../../foundation/inputstringform.cpp" line="45"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../dialogs/inputstringform.cpp" line="46"/>
+        <location filename="../../foundation/inputstringform.cpp" line="46"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/inputstringform.cpp" line="47"/>
+        <location filename="../../foundation/inputstringform.cpp" line="47"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>

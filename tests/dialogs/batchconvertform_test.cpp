@@ -16,6 +16,7 @@
 
 #include "app/conversiontask.h"
 #include "dialogs/batchconvertform.h"
+#include "dialogs/dialogshell.h"
 #include "foundation/progress.h"
 #include "model/algdat.h"
 #include "model/midireader.h"
@@ -85,6 +86,8 @@ protected:
     {
         ShellTest::SetUp();
         useDefaultRecognition();
+        // The shell's own conversion driver, as start-up sets it.
+        dlgshell::batchProcess = a2mProcess::batchProcess;
         form = std::make_unique<TBatchConvertForm>(&mainWindow);
         BatchConvertForm = form.get();
         outDir = dir + "out/";
@@ -94,6 +97,7 @@ protected:
     {
         BatchConvertForm = nullptr;
         form.reset();
+        dlgshell::batchProcess = nullptr;
         ShellTest::TearDown();
     }
 

@@ -2,6 +2,7 @@
 // hands on, with the program's operations replaced by recording fakes.
 #include "dialogs/ruvowizard.h"
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/documents.h"
+#include "dialogs/dialogshell.h"
 #include "foundation/hfile.h"
 #include "foundation/systemfolders.h"
 #include "foundation/version.h"
@@ -311,6 +313,104 @@ TEST_F(WizardTest, CompletionPageOpensTheSamplesAndRealtimePageStartsLiveRecogni
     clickButton(QWizard::FinishButton);
     EXPECT_EQ(calls, std::vector<std::string>{"realtime"});
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+// The program's own actions (no test replaces them) go to the hooks the
+// shell sets: the chosen file is opened, the audio window the shell names is
+// transcribed, the shell's main window is the wizard's parent, and live
+// recognition and the quick-start topic start there.
+class WizardShellHooksTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resetWizardActions();
+        dlgshell::mainWindow = [this]() -> QWidget* { return &mainWindow; };
+        dlgshell::chooseAudioFile = [this](QWidget* parent) {
+            calls.push_back(parent == RuvoWizard.data() ? "choose(wizard)" : "choose(other)");
+            return QStringLiteral("/music/song.wav");
+        };
+        dlgshell::showFile = [this](const hfilename& path) {
+            calls.push_back("showFile " + path.str());
+            return true;
+        };
+        dlgshell::findAudioWindow = [this]() { return audioWindow; };
+        dlgshell::transcribe = [this](TMDIChild* w) {
+            calls.push_back(w == audioWindow ? "transcribe" : "transcribe other");
+            return true;
+        };
+        dlgshell::runRealTime = [this]() { calls.push_back("realtime"); };
+        dlgshell::showQuickStart = [this]() { calls.push_back("quickstart"); };
+    }
+    void TearDown() override
+    {
+        dlgshell::mainWindow = nullptr;
+        dlgshell::chooseAudioFile = nullptr;
+        dlgshell::showFile = nullptr;
+        dlgshell::findAudioWindow = nullptr;
+        dlgshell::transcribe = nullptr;
+        dlgshell::runRealTime = nullptr;
+        dlgshell::showQuickStart = nullptr;
+        resetWizardActions();
+    }
+
+    // One run of showStartUpWizard: `drive` works the wizard, which then
+    // closes as cancelled.
+    void run(std::function<void(TRuvoWizard*)> drive)
+    {
+        ui.modalScripts.push_back([this, drive](QDialog* d) {
+            auto* w = qobject_cast<TRuvoWizard*>(d);
+            EXPECT_EQ(w->parentWidget(), &mainWindow);
+            w->show();
+            w->restart();
+            drive(w);
+            return int(QDialog::Rejected);
+        });
+        showStartUpWizard();
+    }
+
+    ruvo::test::ScriptedUi ui;
+    QWidget mainWindow;
+    TMDIChild* audioWindow = reinterpret_cast<TMDIChild*>(this);  // only passed on
+    std::vector<std::string> calls;
+};
+
+TEST_F(WizardShellHooksTest, TheProgramsActionsCallWhatTheShellSet)
+{
+    run([](TRuvoWizard* w) {
+        qobject_cast<IntroPage*>(w->page(1))->actions[0]->click();
+        w->next();
+        QTest::mouseClick(qobject_cast<TransOpenPage*>(w->page(10))->browseButton, Qt::LeftButton);
+        w->next();
+        EXPECT_EQ(w->currentId(), 11);
+        w->next();
+        EXPECT_EQ(w->currentId(), 12);
+    });
+    run([](TRuvoWizard* w) {
+        qobject_cast<IntroPage*>(w->page(1))->actions[2]->click();
+        w->next();
+        w->button(QWizard::FinishButton)->click();
+    });
+    run([](TRuvoWizard* w) {
+        qobject_cast<IntroPage*>(w->page(1))->actions[3]->click();
+        w->next();
+    });
+    EXPECT_EQ(calls, (std::vector<std::string>{"choose(wizard)", "showFile /music/song.wav", "transcribe",
+                                               "realtime", "quickstart"}));
+}
+
+TEST_F(WizardShellHooksTest, WithoutTheShellTheFilePageGetsNoFile)
+{
+    dlgshell::chooseAudioFile = nullptr;
+    run([](TRuvoWizard* w) {
+        qobject_cast<IntroPage*>(w->page(1))->actions[0]->click();
+        w->next();
+        auto* open = qobject_cast<TransOpenPage*>(w->page(10));
+        QTest::mouseClick(open->browseButton, Qt::LeftButton);
+        EXPECT_TRUE(open->fileEdit->text().isEmpty());
+        EXPECT_FALSE(w->button(QWizard::NextButton)->isEnabled());
+    });
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST(ShowStartUpWizard, EachRunStartsAtTheFirstActionAndTheWizardIsGoneAfterwards)

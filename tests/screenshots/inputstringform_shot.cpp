@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogs/inputstringform.h"
+#include "foundation/inputstringform.h"
 #include "tests/screenshots/shots.h"
 
 static shots::Register shot("inputstring", [] {

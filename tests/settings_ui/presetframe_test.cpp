@@ -18,7 +18,7 @@
 
 #include "tests/settings_ui/print_qt.h"
 
-#include "dialogs/inputstringform.h"
+#include "foundation/inputstringform.h"
 #include "foundation/systemfolders.h"
 #include "foundation/xmlserial.h"
 #include "model/algdat.h"

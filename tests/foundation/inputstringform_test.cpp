@@ -1,5 +1,5 @@
 // The one-line text question, driven through its widgets.
-#include "dialogs/inputstringform.h"
+#include "foundation/inputstringform.h"
 
 #include <functional>
 
@@ -9,7 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "tests/dialogs/print_qt.h"
+#include "tests/foundation/print_qt.h"
 
 #include "tests/support/scripted_ui.h"
 

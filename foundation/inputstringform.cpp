@@ -1,4 +1,4 @@
-#include "dialogs/inputstringform.h"
+#include "foundation/inputstringform.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>

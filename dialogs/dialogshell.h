@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the dialogs ask of the application shell above them: its main
+// window, document windows and conversion driver. The shell sets these at
+// start-up; an empty function means the shell is not there (a question gets
+// the empty answer, a request does nothing). Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QString>
+
+#include "foundation/hfilename.h"
+
+class QWidget;
+class TMDIChild;
+class TWavData;
+class halgdat;
+
+namespace dlgshell {
+
+// The main window (parent and event filter of the start-up wizard); null
+// when there is none.
+extern std::function<QWidget*()> mainWindow;
+// Opens the file in its window, not quietly; true when it is shown.
+extern std::function<bool(const hfilename&)> showFile;
+// The audio open dialog; the chosen file, empty when cancelled.
+extern std::function<QString(QWidget* parent)> chooseAudioFile;
+// The open audio window, null when there is none.
+extern std::function<TMDIChild*()> findAudioWindow;
+// Transcribes the audio window's selection into a MIDI window; failures are
+// shown by the callee.
+extern std::function<bool(TMDIChild*)> transcribe;
+// The audio document of a file; throws on failure.
+extern std::function<std::shared_ptr<TWavData>(const hfilename&, bool temporary)> makeAudioDocument;
+// Opens the audio document in its window.
+extern std::function<void(std::shared_ptr<TWavData>)> showDocument;
+// Starts live recognition.
+extern std::function<void()> runRealTime;
+// The quick-start help topic.
+extern std::function<void()> showQuickStart;
+// Converts each file into `outputFolder`/<name>.mid (when `saveMIDI`),
+// quietly and without windows; throws the first failure.
+extern std::function<void(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
+                          bool saveEditorFiles, halgdat& parameters)>
+    batchProcess;
+
+}  // namespace dlgshell
