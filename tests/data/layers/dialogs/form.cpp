@@ -1,0 +1,2 @@
+#include "dialogs/form.h"
+#include "settings_ui/presetframe.h"
