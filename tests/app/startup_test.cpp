@@ -15,6 +15,7 @@
 #include "app/childm.h"
 #include "app/mdifactory.h"
 #include "dialogs/aboutbox.h"
+#include "dialogs/dialogshell.h"
 #include "dialogs/newsform.h"
 #include "dialogs/optionsform.h"
 #include "foundation/appservices.h"
@@ -120,6 +121,12 @@ TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
         EXPECT_EQ(DrumDetectionForm->parent(), Settings);
         EXPECT_EQ(VeltrinSettingsForm->parent(), Settings);
         EXPECT_EQ(iLongOperationForm->parent(), MainWindow);
+        // The dialogs reach the shell through the hooks start-up sets.
+        ASSERT_TRUE(dlgshell::mainWindow);
+        EXPECT_EQ(dlgshell::mainWindow(), MainWindow);
+        EXPECT_TRUE(dlgshell::showFile && dlgshell::chooseAudioFile && dlgshell::findAudioWindow &&
+                    dlgshell::transcribe && dlgshell::makeAudioDocument && dlgshell::showDocument &&
+                    dlgshell::runRealTime && dlgshell::showQuickStart && dlgshell::batchProcess);
         EXPECT_EQ(NetworkAccessManager->parent(), gApp);
         EXPECT_EQ(QApplication::palette().color(QPalette::Link), QColor(0x00, 0x66, 0xCC));
         // The main window serves the foundation's window services.
