@@ -28,6 +28,8 @@ packages=(
   jackd2
   # drawings: resources/images/make.sh renders the SVG sources into PNGs
   librsvg2-bin
+  # the Debian package (scripts/package.sh): dpkg-buildflags, dpkg-shlibdeps
+  dpkg-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)
