@@ -54,11 +54,8 @@ hfilename getSpecificSettingsFolder(const hfilename& name)
 
 std::string getProgramBaseFolder()
 {
-    const std::string folder = hfilename(AppFileName()).getDirectory().str();
-    const size_t macos = folder.rfind("/MacOS");
-    if (macos == std::string::npos)
-        return folder;
-    return folder.substr(0, macos);
+    const std::string folder = pal::programDataFolder(AppFileName());
+    return folder.empty() ? folder : folder + "/";
 }
 
 hfilename getProgramResourceFolder()

@@ -1,5 +1,5 @@
 // Where the program's files lie outside the user's documents: the
-// executable and its base folder with Resources/ and Help/ beside it, the
+// executable and its data folder with Resources/ and Help/ in it, the
 // user's preferences folder with the program's settings folder below it, the
 // user's temporary folder, and a few other standard folders.
 //
@@ -30,9 +30,10 @@ hfilename getProgramSettingsFolder();
 // A named sub-folder of the program's settings folder, ending in '/'.
 hfilename getSpecificSettingsFolder(const hfilename& name);
 
-// The folder holding Resources/ and Help/: the executable's folder cut
-// before its last "/MacOS" when it has one, else the executable's folder
-// with its trailing separator.
+// The folder holding Resources/ and Help/, with a trailing separator:
+// "../share/ruvo/" from the executable's folder (pal::programDataFolder),
+// installed (<prefix>/bin/ruvo, <prefix>/share/ruvo/) as in the build tree
+// (build/bin/, build/share/ruvo/). Empty when the executable is unknown.
 std::string getProgramBaseFolder();
 // Base folder + "Resources/".
 hfilename getProgramResourceFolder();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -150,6 +151,14 @@ std::string executablePath()
             return std::string(buffer.data(), size_t(n));
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::string programDataFolder(const std::string& executable)
+{
+    if (executable.empty())
+        return std::string();
+    const std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+    return withoutTrailingSlashes((folder / ".." / "share" / "ruvo").lexically_normal().string());
 }
 
 }  // namespace pal

@@ -28,4 +28,11 @@ std::string withoutTrailingSlashes(std::string path);
 // cannot be read.
 std::string executablePath();
 
+// The folder of the program's data (Resources/, Help/) for an executable at
+// the absolute path `executable`: "../share/ruvo" from the executable's
+// folder, resolved by name (/usr/bin/ruvo gives /usr/share/ruvo), without a
+// trailing separator. The build tree has the installed layout (build/bin,
+// build/share/ruvo), so the same rule holds there. Empty for an empty path.
+std::string programDataFolder(const std::string& executable);
+
 }  // namespace pal

@@ -20,12 +20,16 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
   # xvfb-run (scripts/screenshots.sh) needs xauth, only a recommendation of xvfb
   xauth
+  # xwininfo: the test of the installed program looks for its windows
+  x11-utils
   # the translation files: scripts/translations.py (lupdate, lrelease above)
   python3
   # a JACK server with its dummy backend: real MIDI and audio without a sound card
   jackd2
   # drawings: resources/images/make.sh renders the SVG sources into PNGs
   librsvg2-bin
+  # the Debian package (scripts/package.sh): dpkg-buildflags, dpkg-shlibdeps
+  dpkg-dev
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -237,8 +237,8 @@ TEST(Help, ContentsIndexAndSearchWork)
     ASSERT_TRUE(waitFor([&] { return contents->model() && contents->model()->rowCount() > 0; }));
     const QModelIndex top = contents->model()->index(0, 0);
     // quick start, settings, main, audio and MIDI windows, features, progress,
-    // batch conversion
-    EXPECT_EQ(contents->model()->rowCount(top), 8);
+    // batch conversion, licence and third-party software
+    EXPECT_EQ(contents->model()->rowCount(top), 9);
     ASSERT_TRUE(waitFor([&] { return contents->isExpanded(top); }, 3000));
 
     // Choosing an entry opens its page.
@@ -253,6 +253,13 @@ TEST(Help, ContentsIndexAndSearchWork)
     index->setCurrentIndex(index->model()->index(0, 0));
     index->activateCurrentItem();
     EXPECT_EQ(shownPage(), kPrefix + "settingrecognitionparameters.htm");
+    // The licence and third-party notice (made from THIRD-PARTY.md).
+    index->filterIndices(QStringLiteral("licence"));
+    ASSERT_TRUE(waitFor([&] { return index->model()->rowCount() > 0; }));
+    index->setCurrentIndex(index->model()->index(0, 0));
+    index->activateCurrentItem();
+    EXPECT_EQ(shownPage(), kPrefix + "thirdparty.htm");
+    EXPECT_TRUE(window->browser()->toPlainText().contains(QStringLiteral("libfftw3-double3")));
 
     // Full-text search through the query widget's request.
     QHelpSearchEngine* search = engine->searchEngine();

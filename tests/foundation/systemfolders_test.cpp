@@ -20,17 +20,21 @@
 
 TEST(SystemFolders, BaseAndResourceFoldersFollowTheExecutable)
 {
-    // The build puts the tests in bin/ with Resources/ and Help/ beside them.
+    // The build puts the tests in bin/ and the data in share/ruvo/ beside
+    // bin/, as an installation does.
     const std::string exe = SystemFolders::AppFileName();
     ASSERT_EQ(exe, pal::executablePath());
     const std::string exeDir = hfilename(exe).getDirectory().str();
-    ASSERT_EQ(exeDir.find("/MacOS"), std::string::npos);
+    ASSERT_GE(exeDir.size(), 5u);
+    ASSERT_EQ(exeDir.substr(exeDir.size() - 5), "/bin/");
+    const std::string data = exeDir.substr(0, exeDir.size() - 4) + "share/ruvo/";
 
-    EXPECT_EQ(SystemFolders::getProgramBaseFolder(), exeDir) << "keeps its trailing separator";
-    EXPECT_EQ(SystemFolders::getProgramResourceFolder().str(), exeDir + "Resources/");
+    EXPECT_EQ(SystemFolders::getProgramBaseFolder(), data) << "keeps its trailing separator";
+    EXPECT_EQ(SystemFolders::getProgramResourceFolder().str(), data + "Resources/");
     EXPECT_EQ(SystemFolders::getSpecificResourceSettingsFolder("Localizations").str(),
-              exeDir + "Resources/Localizations/");
+              data + "Resources/Localizations/");
     EXPECT_TRUE(hfile::dirExists(SystemFolders::getProgramResourceFolder()));
+    EXPECT_TRUE(hfile::exists(hfilename(data + "Help/ruvo.qhc")));
 }
 
 TEST(SystemFolders, SettingsFolders)

@@ -126,6 +126,23 @@ TEST(Folders, TemporaryFolderDoesNotFollowALink)
     EXPECT_TRUE(S_ISDIR(modeOf(temp)));
 }
 
+TEST(Folders, ProgramDataFolderIsShareRuvoBesideTheProgramsFolder)
+{
+    const struct {
+        const char* executable;
+        const char* data;
+    } cases[] = {
+        {"/usr/bin/ruvo", "/usr/share/ruvo"},
+        {"/usr/local/bin/ruvo", "/usr/local/share/ruvo"},
+        {"/home/a b/build/bin/test_platform", "/home/a b/build/share/ruvo"},
+        {"/opt/x/./bin//ruvo", "/opt/x/share/ruvo"},
+        {"/bin/ruvo", "/share/ruvo"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pal::programDataFolder(c.executable), c.data) << c.executable;
+}
+
 TEST(Folders, ExecutablePath)
 {
     const std::string exe = pal::executablePath();
