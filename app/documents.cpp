@@ -77,11 +77,16 @@ TWavData::~TWavData()
     if (samples)
         samples->closeWave();
     // Deleted only when the program named the file itself: the flag alone
-    // never deletes a file.
-    if (temporarySource && hfile::isProgramTemporary(sourceFile))
+    // never deletes a file. A take only when the person discarded it.
+    if (temporarySource && hfile::isProgramTemporary(sourceFile) && (!recordingTake || takeDiscarded))
         hfile::remove(sourceFile);
     if (!slowFile.empty() && hfile::exists(slowFile))
         hfile::remove(slowFile);
+}
+
+void TWavData::closedByUser()
+{
+    takeDiscarded = true;
 }
 
 void TWavData::New(const hfilename& path, std::shared_ptr<TWavData>& out, bool temporaryRecording)
@@ -103,6 +108,7 @@ void TWavData::load(const hfilename& path, bool temporaryRecording)
     const bool temporary = temporaryRecording && hfile::isProgramTemporary(path);
     sourceFile = path;
     temporarySource = temporary;
+    recordingTake = temporary;
     if (temporary)
         name = path.getFullName().str();
     else
@@ -149,7 +155,7 @@ std::string TWavData::generateCaption()
 
 bool TWavData::createSlowAudio(int percent)
 {
-    const hfilename target = hfile::getTemporary(sourceFile.getNamePart().str() + "sp", "wav");
+    const hfilename target = hfile::getTemporary(hfile::boundedNamePart(sourceFile.getNamePart().str()) + "sp", "wav");
     slowTask = std::make_shared<WaveUtil::TWaveSlowTask>(sourceFile, target, 100.0 / percent);
     try {
         runForeground(slowTask);

@@ -59,6 +59,9 @@ public:
     virtual std::string generateCaption();
     // Called after an edit.
     virtual void makeUnsaved();
+    // Its window closed with the person's consent (the save question
+    // answered, or not asked as the options say). Nothing here.
+    virtual void closedByUser() {}
 
     // Stores the path, takes its file name as the short name, drops the
     // caption number and marks the document saved.
@@ -125,6 +128,12 @@ public:
     // sourceFile is a temporary file of the program, deleted with the
     // document. Only ever set for files the program named itself.
     bool temporarySource = false;
+    // sourceFile is a finished recording (a take): deleted with the document
+    // only once the person has discarded it (closedByUser); otherwise it
+    // stays in the temporary folder and is offered at the next start.
+    bool recordingTake = false;
+    bool takeDiscarded = false;
+    void closedByUser() override;
     std::int64_t selectionBegin = 0;
     // Inclusive.
     std::int64_t selectionEnd = 0;

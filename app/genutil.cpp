@@ -1,5 +1,10 @@
 // The parts of TGenUtil that need the document windows.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -13,11 +18,110 @@
 #include "dialogs/midipropertyform.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
+#include "foundation/hfile.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
 #include "model/algdat.h"
 #include "model/options.h"
+
+namespace {
+
+QWidget* mainWindowWidget()
+{
+    if (TMDIChild::mManager && TMDIChild::mManager->getMainWindow())
+        return qobject_cast<QWidget*>(TMDIChild::mManager->getMainWindow()->asEventFilter());
+    return nullptr;
+}
+
+// Moves the recording to `target` (by rename, or by a replacing copy across
+// file systems); the error's text, empty on success.
+std::string moveRecording(const hfilename& from, const hfilename& target)
+{
+    if (std::rename(from.c_str(), target.c_str()) == 0)
+        return std::string();
+    if (errno != EXDEV)
+        return std::strerror(errno);
+    FILE* in = hfile::fopen(from, "rb");
+    if (!in)
+        return std::strerror(errno);
+    hfile::TReplacingFile out(target);
+    bool ok = out.file() != nullptr;
+    std::vector<char> buffer(1 << 16);
+    while (ok) {
+        const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (got == 0)
+            break;
+        ok = std::fwrite(buffer.data(), 1, got, out.file()) == got;
+    }
+    ok = ok && !std::ferror(in);
+    hfile::fclose(in);
+    if (!ok || !out.commit())
+        return LLL("Cannot write to", 10222) + std::string(" ") + target.str();
+    hfile::remove(from);
+    return std::string();
+}
+
+}  // namespace
+
+void TGenUtil::showRecordedTake(std::shared_ptr<TWavData> take)
+{
+    if (!take)
+        return;
+    if (MDIFactory::showWavWindow(take))
+        return;
+    // Not shown: the take goes to a file the user names, or stays where it
+    // is for the next start; it is never dropped.
+    std::unique_ptr<TFileDialog> dialog(
+        xInitSaveDialog(mainWindowWidget(), QLL("Save Audio as Wave (Uncompressed)", 1007)));
+    dialog->setNameFilters(DialogFilters::SaveWave());
+    dialog->mStartPath = take->sourceFile.getFullName().toQString();
+    while (dialog->exec()) {
+        const hfilename target = hfilename::fromQString(dialog->mSelectedFile);
+        const std::string failure = moveRecording(take->sourceFile, target);
+        if (failure.empty()) {
+            take->temporarySource = false;
+            return;
+        }
+        showError(LLL("Error writing WAVE file", 10422), failure);
+        dialog->mStartPath = dialog->mSelectedFile;
+    }
+}
+
+void TGenUtil::offerLeftRecordings()
+{
+    const std::vector<hfilename> left = hfile::findLeftRecordings();
+    if (left.empty())
+        return;
+    const QString text =
+        QLL("Recordings that were not saved were left when the program ended before: %1. Open them, keep them "
+            "for later (Ignore) or discard them?",
+            93106)
+            .arg(left.size());
+    const int answer = ui::question(mainWindowWidget(), QLL("Recordings", 93107), text,
+                                    QMessageBox::Open | QMessageBox::Ignore | QMessageBox::Discard,
+                                    QMessageBox::Open);
+    if (answer == QMessageBox::Discard) {
+        for (const hfilename& path : left)
+            hfile::discardLeftRecording(path);
+        return;
+    }
+    if (answer != QMessageBox::Open)
+        return;
+    for (const hfilename& path : left) {
+        const hfilename adopted = hfile::adoptLeftRecording(path);
+        if (adopted.empty())
+            continue;
+        std::shared_ptr<TWavData> take;
+        try {
+            TWavData::New(adopted, take, true);
+        } catch (const std::exception& e) {
+            showException(LLL("Error opening Source File", 10408), e);
+            continue;
+        }
+        showRecordedTake(take);
+    }
+}
 
 bool TGenUtil::canReopenWave()
 {
@@ -80,7 +184,11 @@ TChildW* TGenUtil::getParentWaveWindow(const std::shared_ptr<TGSData>& spectrogr
     if (RUVOState) {
         if (auto* open = qobject_cast<TChildW*>(RUVOState->findWavWindow())) {
             const std::shared_ptr<TWavData> shown = open->getWavData();
-            if (shown && shown->filePath.str() == source->filePath.str()) {
+            // The document itself first; a path only when there is one
+            // (unsaved recordings have none, and two of them are not one).
+            const bool same = shown == source
+                              || (shown && !source->filePath.empty() && shown->filePath.str() == source->filePath.str());
+            if (same) {
                 if (!keepFocus)
                     open->activate();
                 return open;

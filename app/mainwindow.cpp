@@ -645,6 +645,7 @@ void TMainWindow::FormShow()
     gFormShown = true;
     InitPlugins();
     ProcessCommandLine();
+    TGenUtil::offerLeftRecordings();
     UpdateMenuItems();
     QTimer::singleShot(100, this, &TMainWindow::onShowStartupWindows);
 }
@@ -801,6 +802,6 @@ bool TGenUtil::recordNewWave()
         showException(LLL("Error opening Source File", 10408), e);
         return false;
     }
-    MDIFactory::showWindow(document);
+    showRecordedTake(document);
     return true;
 }

@@ -10,6 +10,19 @@
 
 TMDIManager* TMDIChild::mManager = nullptr;
 bool TMDIChild::noToAll = false;
+int TMDIChild::closeAllDepth = 0;
+
+TMDIChild::CloseAllScope::CloseAllScope()
+    : mSavedNoToAll(noToAll)
+{
+    ++closeAllDepth;
+}
+
+TMDIChild::CloseAllScope::~CloseAllScope()
+{
+    if (--closeAllDepth == 0)
+        noToAll = mSavedNoToAll;
+}
 
 namespace {
 
@@ -108,7 +121,14 @@ bool TMDIChild::saveAsWindow()
         if (proposal.getDirectory().empty() && !folder.empty())
             proposal = hfilename::fromDirAndName(folder, proposal);
     }
-    saveDialog->mStartPath = proposal.removeExtension().toQString();
+    // The proposal carries the extension of the filter the dialog starts
+    // with (its first), so that accepting it as it stands saves a file of
+    // that kind.
+    QString start = proposal.removeExtension().toQString();
+    const QString extension = TFileDialog::filterExtension(saveDialog->nameFilters().value(0));
+    if (!start.isEmpty() && !extension.isEmpty())
+        start += QLatin1Char('.') + extension;
+    saveDialog->mStartPath = start;
     if (!saveDialog->exec())
         return false;
     return saveFile(hfilename::fromQString(saveDialog->mSelectedFile));
@@ -198,7 +218,8 @@ bool TMDIChild::askSaveFile()
         case QMessageBox::No:
             return true;
         case QMessageBox::NoToAll:
-            noToAll = true;
+            if (closeAllDepth > 0)
+                noToAll = true;
             return true;
         case QMessageBox::Cancel:
         case QMessageBox::Escape:
@@ -215,6 +236,7 @@ void TMDIChild::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    data->closedByUser();
     if (RUVOState)
         RUVOState->removeChild(data.get());
     if (data->window == this)

@@ -78,9 +78,24 @@ public:
 
     // The manager every window reports to; set by TMDIManager::init.
     static TMDIManager* mManager;
-    // Set by No to All in any save question; from then on no window asks to
-    // save until the program ends.
+    // While set, no window asks to save. No to All sets it for the rest of
+    // the close-all or quit that asked (see CloseAllScope); outside one it
+    // answers only its own window. Tests set it to close without questions.
     static bool noToAll;
+
+    // Marks a close-all or quit while it lives: No to All holds until the
+    // outermost scope ends, which puts noToAll back as it found it.
+    class CloseAllScope
+    {
+    public:
+        CloseAllScope();
+        ~CloseAllScope();
+        CloseAllScope(const CloseAllScope&) = delete;
+        CloseAllScope& operator=(const CloseAllScope&) = delete;
+
+    private:
+        bool mSavedNoToAll;
+    };
 
 protected:
     // Closes when canClose() allows: the document leaves the registry, its
@@ -91,4 +106,7 @@ protected:
     // Made by the subclass; deleted with the window.
     std::unique_ptr<TFileDialog> saveDialog;
     std::shared_ptr<TWinData> data;
+
+private:
+    static int closeAllDepth;
 };

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include "app/childm.h"
 #include "app/childw.h"
@@ -19,6 +20,13 @@ std::shared_ptr<TWinData> openDocument(const hfilename& path)
 {
     if (!hfile::exists(path))
         throw std::runtime_error(LLL("File does not exist", 10168));
+    // A folder, a pipe or a device is refused before any reader probes it
+    // (a pipe would block the probe; a folder has no text of its own).
+    const QFileInfo kind(path.toQString());
+    if (kind.isDir())
+        throw std::runtime_error(std::string(LLL("This is a folder, not a file:", 93101)) + " " + path.str());
+    if (!kind.isFile())
+        throw std::runtime_error(std::string(LLL("This is not a regular file:", 93102)) + " " + path.str());
     const hFileInfo info = hFileInfo::Init(path);
     switch (info.kind) {
     case hFileInfo::kUnknown:

@@ -112,6 +112,7 @@ void TMDIManager::closeWindow(TMDIChild* window)
 
 bool TMDIManager::tryCloseAllWindows()
 {
+    const TMDIChild::CloseAllScope closingAll;
     while (!windows.empty()) {
         TMDIChild* first = *windows.begin();
         if (!first->close())

@@ -206,7 +206,9 @@ static void connectDialogs()
         TWavData::New(path, document, temporary);
         return document;
     };
-    dlgshell::showDocument = [](std::shared_ptr<TWavData> document) { MDIFactory::showWindow(std::move(document)); };
+    // A recording made through the wizard is shown, or offered for saving,
+    // as one made through the menu.
+    dlgshell::showDocument = [](std::shared_ptr<TWavData> take) { TGenUtil::showRecordedTake(std::move(take)); };
     dlgshell::runRealTime = [] { RunRealTime(); };
     dlgshell::showQuickStart = [] {
         if (MainWindow)
@@ -214,19 +216,27 @@ static void connectDialogs()
     };
     dlgshell::batchProcess = a2mProcess::batchProcess;
     // The files open documents still read: their own files, the decoded or
-    // recorded audio an audio window reads, and its slowed copy.
+    // recorded audio an audio window reads, and its slowed copy; for a MIDI
+    // document, the same of the audio its spectrogram came from (which
+    // outlives the audio window).
     OptionsManager::filesInUse = [] {
         std::vector<std::string> files;
         if (!RUVOState)
             return files;
+        const auto addWave = [&files](const TWavData* wave) {
+            if (!wave)
+                return;
+            for (const hfilename& file : {wave->filePath, wave->sourceFile, wave->slowFile})
+                if (!file.empty())
+                    files.push_back(file.str());
+        };
         for (const auto& document : RUVOState->documents()) {
             if (!document->filePath.empty())
                 files.push_back(document->filePath.str());
-            if (const auto* wave = dynamic_cast<const TWavData*>(document.get())) {
-                for (const hfilename& file : {wave->sourceFile, wave->slowFile})
-                    if (!file.empty())
-                        files.push_back(file.str());
-            }
+            addWave(dynamic_cast<const TWavData*>(document.get()));
+            if (const auto* midi = dynamic_cast<const TMidData*>(document.get()))
+                if (midi->spectrogram)
+                    addWave(midi->spectrogram->source.get());
         }
         return files;
     };

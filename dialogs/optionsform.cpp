@@ -269,8 +269,7 @@ void TOptionsForm::on_RemoveTempFilesBtn_clicked()
     const auto isHeld = [&held](const hfilename& path) {
         return held.count(samePathKey(path.toQString())) != 0;
     };
-    hfile::removeTempFiles("w_", "wav", hfile::TempNameForm::PrefixNameAndCounter, isHeld);
-    hfile::removeTempFiles("Record", "wav", hfile::TempNameForm::PrefixAndCounter, isHeld);
+    hfile::removeUnusedTempFiles(isHeld);
 }
 
 void TOptionsForm::on_TempDirButton_clicked()

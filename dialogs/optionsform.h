@@ -12,8 +12,9 @@
 // - OptionsManager::applyOptions: the main window's SetOptions (adopts
 //   Data::Options; false after it has shown its own error);
 // - OptionsManager::filesInUse: the paths of the files that open documents
-//   still read or hold (an unsaved recording's only copy, the expanded audio
-//   an audio window reads); "Remove All" never deletes them.
+//   still read or hold (the expanded audio an audio window or a result's
+//   spectrogram reads, a slowed copy); "Remove All" never deletes them, nor
+//   anything outside the program's process folders (hfile::removeUnusedTempFiles).
 #pragma once
 
 #include "model/options.h"

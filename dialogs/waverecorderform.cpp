@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -33,6 +34,7 @@
 #include "foundation/settings.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
 #include "foundation/winmac.h"
 #include "model/options.h"
 
@@ -522,6 +524,24 @@ void TWaveRecForm::on_DoneBtn_clicked()
     } else {
         reject();
     }
+}
+
+void TWaveRecForm::reject()
+{
+    const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
+    if (!mKeep && !mRecordedFile.empty() && mRecorder.GetBytesWritten() / frame >= 1) {
+        if (mRecorder.GetState() == 2)
+            on_doPause_triggered();
+        const unsigned perSecond = mRecorder.GetBytesPerSecond();
+        const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
+        const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
+                             + QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)))
+                             + QLatin1Char(')');
+        if (ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+    }
+    QDialog::reject();
 }
 
 void TWaveRecForm::cleanupOnClose()

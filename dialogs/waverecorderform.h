@@ -90,6 +90,12 @@ public slots:
     void on_doStop_triggered();
     void on_DoneBtn_clicked();
 
+public:
+    // Escape, Cancel and the close box: a recording that holds audio is
+    // discarded only after "Discard the recording?" (with its length) is
+    // answered Yes; No keeps the dialog open with the recording.
+    void reject() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;

@@ -45,14 +45,19 @@ int showError(const std::string& text)
     return showError(LLL("Error", 10315), text);
 }
 
+// A failure that brings no text of its own is reported as an unknown error,
+// never as an empty box.
 int showException(const std::string& title, const std::exception& e)
 {
-    return showError(title, e.what());
+    const char* text = e.what();
+    if (!text || !*text)
+        return showUnknownError(title);
+    return showError(title, text);
 }
 
 int showException(const std::exception& e)
 {
-    return showError(e.what());
+    return showException(LLL("Error", 10315), e);
 }
 
 int showUnknownError(const std::string& title)

@@ -12,6 +12,32 @@
 
 QString TFileDialog::mDefaultSaveDirectory;
 
+QString TFileDialog::filterExtension(const QString& filter)
+{
+    const int open = filter.lastIndexOf(QLatin1Char('('));
+    const int close = filter.lastIndexOf(QLatin1Char(')'));
+    const QString patterns = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+    const QString first = patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0);
+    if (!first.startsWith(QStringLiteral("*.")))
+        return QString();
+    const QString extension = first.mid(2);
+    if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?'))
+        || extension.contains(QLatin1Char('[')))
+        return QString();
+    return extension;
+}
+
+QString TFileDialog::withFilterExtension(const QString& name, const QString& filter)
+{
+    const QString extension = filterExtension(filter);
+    if (name.isEmpty() || extension.isEmpty())
+        return name;
+    const QString fileName = QFileInfo(QDir::fromNativeSeparators(name)).fileName();
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + extension;
+}
+
 void TFileDialog::setNameFilters(const QStringList& filters)
 {
     mFilters = filters.join(QStringLiteral(";;"));
@@ -47,14 +73,70 @@ bool TFileDialog::exec()
     return !mSelectedFile.isEmpty();
 }
 
+namespace {
+
+// The toolkit's save dialog. A name typed without an extension gets the
+// selected filter's (the toolkit's own dialog adds it as it accepts; a
+// platform dialog may not, so it is added again here). The overwrite
+// question is the program's, asked once about the final name: the toolkit's
+// would ask about the name as typed. No reopens the dialog on that name.
+QString askSaveName(const TFileDialog& dialog)
+{
+    QString start = dialog.mStartPath;
+    QString filter;
+    for (;;) {
+        QFileDialog box(dialog.mParent, dialog.mCaption);
+        box.setAcceptMode(QFileDialog::AcceptSave);
+        box.setFileMode(QFileDialog::AnyFile);
+        box.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!dialog.mFilters.isEmpty())
+            box.setNameFilter(dialog.mFilters);
+        if (!filter.isEmpty())
+            box.selectNameFilter(filter);
+        if (!start.isEmpty()) {
+            const QFileInfo place(QDir::fromNativeSeparators(start));
+            if (place.isDir()) {
+                box.setDirectory(place.absoluteFilePath());
+            } else {
+                box.setDirectory(place.absolutePath());
+                box.selectFile(place.fileName());
+            }
+        }
+        const auto followFilter = [&box](const QString& chosen) {
+            box.setDefaultSuffix(TFileDialog::filterExtension(chosen));
+        };
+        followFilter(box.selectedNameFilter());
+        QObject::connect(&box, &QFileDialog::filterSelected, &box, followFilter);
+        if (box.exec() != QDialog::Accepted)
+            return QString();
+        filter = box.selectedNameFilter();
+        const QString chosen = TFileDialog::withFilterExtension(box.selectedFiles().value(0), filter);
+        if (chosen.isEmpty())
+            return QString();
+        const QFileInfo target(chosen);
+        if (target.exists()) {
+            const QString text =
+                QLL("%1 already exists. Do you want to replace it?", 93103).arg(target.fileName());
+            if (ui::question(dialog.mParent, dialog.mCaption, text, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::No)
+                != QMessageBox::Yes) {
+                start = chosen;
+                continue;
+            }
+        }
+        return chosen;
+    }
+}
+
+}  // namespace
+
 // The toolkit's own questions; answers the file question for ui::askFile when
 // no handler is installed.
 bool ui::askFileForReal(TFileDialog& dialog)
 {
     switch (dialog.mMode) {
     case TFileDialog::Save:
-        dialog.mSelectedFile = QFileDialog::getSaveFileName(dialog.mParent, dialog.mCaption, dialog.mStartPath,
-                                                            dialog.mFilters, nullptr, QFileDialog::Options());
+        dialog.mSelectedFile = askSaveName(dialog);
         break;
     case TFileDialog::Open:
         if (dialog.mMultiSelection) {

@@ -37,6 +37,14 @@ public:
     // save question returned.
     static QString mDefaultSaveDirectory;
 
+    // The extension a save with this filter gives a name that has none:
+    // the first pattern's ("*.mid" gives "mid"); empty for a pattern with
+    // wildcards in it ("All files (*.*)").
+    static QString filterExtension(const QString& filter);
+    // `name` with the filter's extension appended when its file name has no
+    // extension of its own (no '.'); otherwise unchanged.
+    static QString withFilterExtension(const QString& name, const QString& filter);
+
     void setNameFilters(const QStringList& filters);
     // mFilters split at ";;", empty parts kept ("" gives one empty entry).
     QStringList nameFilters() const;

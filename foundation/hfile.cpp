@@ -6,6 +6,7 @@
 #include <string>
 #include <cstdint>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,20 +30,6 @@ bool isDigits(const std::string& s, size_t from)
         if (s[i] < '0' || s[i] > '9')
             return false;
     return true;
-}
-
-bool isProgramTempName(const std::string& namePart, const std::string& prefix, TempNameForm form)
-{
-    if (namePart.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    if (form == TempNameForm::PrefixAndCounter)
-        return isDigits(namePart, prefix.size());
-    // Any text may stand between prefix and counter, but the counter must
-    // follow the prefix by at least one digit.
-    size_t firstDigit = namePart.size();
-    while (firstDigit > prefix.size() && namePart[firstDigit - 1] >= '0' && namePart[firstDigit - 1] <= '9')
-        --firstDigit;
-    return firstDigit < namePart.size();
 }
 
 // Exclusive creation of a new regular file owned by us, readable and
@@ -180,14 +167,271 @@ bool isProgramTemporary(const hfilename& path)
     return handedOutTemporaries().count(resolvedLocation(path)) != 0;
 }
 
-hfilename getTemporary(const std::string& prefix, const hfilename& ext)
+namespace {
+
+const char kFolderPrefix[] = "ruvo-";
+const char kLockName[] = ".lock";
+
+// A process folder of this process: the temporary folder it was made in,
+// itself (ending in '/'), and the descriptor that holds its lock.
+struct OwnFolder
+{
+    std::string base;
+    std::string dir;
+    int lockFd = -1;
+};
+
+// Removes this process's folders that hold nothing but their lock when the
+// process ends normally; what is still in one (a recording kept for the
+// next start) keeps it, and the lock then goes with the process.
+struct OwnFolders
+{
+    std::vector<OwnFolder> list;
+    ~OwnFolders()
+    {
+        for (OwnFolder& f : list) {
+            QDir dir(QString::fromUtf8(f.dir.c_str()));
+            const bool empty =
+                dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size() <= 1;
+            if (empty) {
+                ::unlink((f.dir + kLockName).c_str());
+                ::rmdir(f.dir.c_str());
+            }
+            if (f.lockFd >= 0)
+                ::close(f.lockFd);
+        }
+    }
+};
+
+OwnFolders& ownFolders()
+{
+    static OwnFolders folders;
+    return folders;
+}
+
+std::string withSlash(std::string dir)
+{
+    if (dir.empty() || dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+// "ruvo-<digits>-<digits>"
+bool isProcessFolderName(const std::string& name)
+{
+    const std::size_t prefix = sizeof(kFolderPrefix) - 1;
+    if (name.compare(0, prefix, kFolderPrefix) != 0)
+        return false;
+    const std::size_t dash = name.find('-', prefix);
+    if (dash == std::string::npos || dash == prefix)
+        return false;
+    return isDigits(name.substr(prefix, dash - prefix), 0) && isDigits(name, dash + 1);
+}
+
+bool isOwnFolder(const std::string& dir)
+{
+    for (const OwnFolder& f : ownFolders().list)
+        if (f.dir == dir)
+            return true;
+    return false;
+}
+
+// The process folders in the temporary folder (ending in '/'), own ones
+// included. Only folders that carry a lock file count.
+std::vector<std::string> processFolders()
+{
+    std::vector<std::string> found;
+    if (gTempDir.empty())
+        return found;
+    const std::string base = withSlash(gTempDir.str());
+    const QStringList names = QDir(QString::fromUtf8(base.c_str())).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : names) {
+        const std::string folder = base + name.toStdString() + "/";
+        struct stat info;
+        if (!isProcessFolderName(name.toStdString()) || ::lstat((folder + kLockName).c_str(), &info) != 0
+            || !S_ISREG(info.st_mode))
+            continue;
+        struct stat self;
+        if (::lstat(folder.c_str(), &self) != 0 || !S_ISDIR(self.st_mode))
+            continue;  // a link to a folder elsewhere is not ours to empty
+        found.push_back(folder);
+    }
+    return found;
+}
+
+// Takes the lock of another process's folder when that process has ended:
+// the descriptor holding it, or -1 while the folder is in use.
+int lockEndedFolder(const std::string& folder)
+{
+    if (isOwnFolder(folder))
+        return -1;
+    const int fd = ::open((folder + kLockName).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes a folder of an ended process when nothing but its lock is left.
+void removeIfOnlyLock(const std::string& folder)
+{
+    const QStringList left = QDir(QString::fromUtf8(folder.c_str()))
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (left.size() == 1 && left.first() == QLatin1String(kLockName)) {
+        ::unlink((folder + kLockName).c_str());
+        ::rmdir(folder.c_str());
+    }
+}
+
+std::vector<std::string> plainFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const QStringList list = QDir(QString::fromUtf8(folder.c_str())).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& n : list)
+        if (n != QLatin1String(kLockName))
+            names.push_back(n.toStdString());
+    return names;
+}
+
+}  // namespace
+
+hfilename getProcessTempDir()
 {
     if (gTempDir.empty())
         gTempDir = getCurrentDirectory();
+    const std::string base = withSlash(gTempDir.str());
+    for (const OwnFolder& f : ownFolders().list) {
+        struct stat info;
+        if (f.base == base && ::lstat(f.dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return hfilename(f.dir);
+    }
+    for (int n = 1; n < 1000; ++n) {
+        const std::string dir = base + kFolderPrefix + std::to_string(::getpid()) + "-" + std::to_string(n) + "/";
+        if (::mkdir(dir.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        const int fd = ::open((dir + kLockName).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+                ::unlink((dir + kLockName).c_str());
+            }
+            ::rmdir(dir.c_str());
+            break;
+        }
+        ownFolders().list.push_back({base, dir, fd});
+        return hfilename(dir);
+    }
+    // No folder of our own can be made: the temporary folder itself.
+    return hfilename(base);
+}
+
+std::string boundedNamePart(const std::string& name, std::size_t maxBytes)
+{
+    if (name.size() <= maxBytes)
+        return name;
+    std::size_t end = maxBytes;
+    // Back over continuation bytes (10xxxxxx) to the start of a character.
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+        --end;
+    return name.substr(0, end);
+}
+
+bool isRecordingName(const hfilename& fileName)
+{
+    const std::string name = fileName.getFullName().str();
+    const std::string prefix = "Record";
+    const std::string ext = ".wav";
+    if (name.size() <= prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0
+        || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        return false;
+    return isDigits(name.substr(0, name.size() - ext.size()), prefix.size());
+}
+
+void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse)
+{
+    for (const std::string& folder : processFolders()) {
+        if (isOwnFolder(folder)) {
+            for (const std::string& name : plainFiles(folder)) {
+                const hfilename path(folder + name);
+                if (isRecordingName(hfilename(name)) || (inUse && inUse(path)))
+                    continue;
+                std::remove(path.c_str());
+            }
+            continue;
+        }
+        const int lock = lockEndedFolder(folder);
+        if (lock < 0)
+            continue;
+        for (const std::string& name : plainFiles(folder))
+            if (!isRecordingName(hfilename(name)))
+                std::remove((folder + name).c_str());
+        removeIfOnlyLock(folder);
+        ::close(lock);
+    }
+}
+
+std::vector<hfilename> findLeftRecordings()
+{
+    std::vector<hfilename> found;
+    for (const std::string& folder : processFolders()) {
+        const int lock = lockEndedFolder(folder);
+        if (lock < 0)
+            continue;
+        for (const std::string& name : plainFiles(folder))
+            if (isRecordingName(hfilename(name)))
+                found.push_back(hfilename(folder + name));
+        ::close(lock);
+    }
+    return found;
+}
+
+hfilename adoptLeftRecording(const hfilename& path)
+{
+    const std::string folder = path.getDirectory().str();
+    const int lock = lockEndedFolder(withSlash(folder));
+    if (lock < 0)
+        return hfilename();
+    hfilename target;
+    for (int attempt = 0; attempt < 100 && target.empty(); ++attempt) {
+        const hfilename candidate = getTemporary("Record", "wav");
+        // link + unlink: never replaces a file that appeared under the name.
+        if (::link(path.c_str(), candidate.c_str()) == 0) {
+            ::unlink(path.c_str());
+            target = candidate;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    removeIfOnlyLock(withSlash(folder));
+    ::close(lock);
+    return target;
+}
+
+bool discardLeftRecording(const hfilename& path)
+{
+    const std::string folder = withSlash(path.getDirectory().str());
+    const int lock = lockEndedFolder(folder);
+    if (lock < 0)
+        return false;
+    const bool removed = std::remove(path.c_str()) == 0;
+    removeIfOnlyLock(folder);
+    ::close(lock);
+    return removed;
+}
+
+hfilename getTemporary(const std::string& prefix, const hfilename& ext)
+{
+    const hfilename dir = getProcessTempDir();
     for (;;) {
         ++gTempCounter;
         const hfilename name = hfilename::fromNameAndExtension(prefix + inttostr(gTempCounter), ext);
-        const hfilename path = hfilename::fromDirAndName(gTempDir, name);
+        const hfilename path = hfilename::fromDirAndName(dir, name);
         // A dangling symbolic link does not "exist" for QFile but still
         // occupies the name; anything at all under it makes the name taken.
         struct stat info;
@@ -211,25 +455,6 @@ hfilename createTemporary(const std::string& prefix, const hfilename& ext)
             break;
     }
     return hfilename();
-}
-
-void removeTempFiles(const std::string& prefix, const hfilename& ext, TempNameForm form,
-                     const std::function<bool(const hfilename&)>& keep)
-{
-    if (gTempDir.empty())
-        return;
-    std::vector<hfilename> names;
-    getFileListInDir(gTempDir, names);
-    for (const hfilename& name : names) {
-        if (!name.getExtension().isEqualTo(ext))
-            continue;
-        if (!isProgramTempName(name.getNamePart().str(), prefix, form))
-            continue;
-        const hfilename path = hfilename::fromDirAndName(gTempDir, name);
-        if (keep && keep(path))
-            continue;
-        std::remove(path.c_str());
-    }
 }
 
 TReplacingFile::TReplacingFile(const hfilename& target)

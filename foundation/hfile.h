@@ -11,6 +11,7 @@
 // operation's worker while the GUI thread waits in the progress dialog).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -64,6 +65,39 @@ hfilename getCurrentDirectory();
 void setTempDir(const hfilename& dir);
 hfilename getTempDir();
 
+// The program's temporary files do not lie in the temporary folder itself
+// but in a folder of their own inside it, one per running process
+// ("ruvo-<pid>-<n>", mode 0700), marked as in use while the process runs by
+// a lock held on its ".lock" file. Made at its first use for each temporary
+// folder; at a normal end of the process it is removed when nothing but the
+// lock is left in it. When it cannot be made, the temporary folder itself
+// is used. Ends in '/'.
+hfilename getProcessTempDir();
+
+// The name part of a temporary name made from a file's name: `name` cut to
+// at most `maxBytes` bytes, on a UTF-8 character boundary, so that prefix,
+// name, counter and extension stay well within a file name's 255 bytes.
+std::string boundedNamePart(const std::string& name, std::size_t maxBytes = 160);
+
+// A recording the wave recorder left ("Record<N>.wav").
+bool isRecordingName(const hfilename& fileName);
+
+// Remove All: deletes the program's temporary files that nothing uses, and
+// nothing outside the process folders (above) of the temporary folder.
+// Folders of processes that have ended are deleted whole, except the
+// recordings in them; in this process's own folders, the files for which
+// `inUse` is false, recordings excepted. Failed deletions are ignored.
+void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse);
+
+// Recordings left in the process folders of ended processes, found in the
+// temporary folder: full paths, in name order.
+std::vector<hfilename> findLeftRecordings();
+// Moves a left recording into this process's folder under a new temporary
+// name (so that it is the program's own again); empty on failure.
+hfilename adoptLeftRecording(const hfilename& path);
+// Deletes a left recording, and its process folder when nothing else is in it.
+bool discardLeftRecording(const hfilename& path);
+
 // A free name in the temporary folder: prefix + counter + "." + ext, the
 // counter being raised before each try and never reset. The file is not
 // created; use createTemporary to name and claim one in one step.
@@ -76,26 +110,6 @@ hfilename createTemporary(const std::string& prefix, const hfilename& ext);
 // matches). Code that deletes a file because it is "temporary" asks this
 // first, so that a file the user chose is never taken for one.
 bool isProgramTemporary(const hfilename& path);
-
-// Which temporary names removeTempFiles may delete.
-enum class TempNameForm {
-    // prefix, then the counter digits and nothing else ("Record12"):
-    // recordings and other names made from a fixed prefix.
-    PrefixAndCounter,
-    // prefix, then any text, then the counter digits ("w_song3"): names
-    // that carry a source file's name between prefix and counter.
-    PrefixNameAndCounter,
-};
-
-// Deletes the temporary folder's files with extension `ext` (exact,
-// case-sensitive) whose name part has the given form. Files the program did
-// not name (a user's "Recording.wav") are left alone, and so is every file
-// for which `keep` (when given) returns true for its full path; failed
-// deletions are ignored; sub-folders are not entered. Does nothing while
-// the temporary folder is unset (it would otherwise mean the current one).
-void removeTempFiles(const std::string& prefix, const hfilename& ext,
-                     TempNameForm form = TempNameForm::PrefixAndCounter,
-                     const std::function<bool(const hfilename&)>& keep = {});
 
 // Writing a file by replacement, so that a failed or cancelled write never
 // leaves the target truncated or damaged: the content goes to a new sibling

@@ -19,6 +19,7 @@ class TChildW;
 class TGSData;
 class TMainWindow;
 class TNotes;
+class TWavData;
 
 // The one main window; null until start-up has built it and again after it
 // is deleted at shutdown. GUI thread.
@@ -41,6 +42,15 @@ public:
     // Runs the wave recorder and opens the recording in an audio window;
     // true when a recording was made and shown. Defined by the shell.
     static bool recordNewWave();
+    // Shows a finished recording in an audio window. When it cannot be shown
+    // (another audio window stays open), the recording is offered for saving
+    // ("Record<N>.wav" proposed); Cancel keeps it in the temporary folder for
+    // the next start. It is never deleted here. Defined by the shell.
+    static void showRecordedTake(std::shared_ptr<TWavData> take);
+    // At start-up: recordings left by processes that have ended are offered
+    // once (open them, keep them for later, or discard them). Defined by the
+    // shell.
+    static void offerLeftRecordings();
 
     // The patterns of file-dialog filters ("Audio files (*.wav *.mp3)") as
     // one filter: "(" + each filter's text between its first "(" and the

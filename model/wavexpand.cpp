@@ -67,7 +67,7 @@ void TWaveExpansionTask::execute()
             throw std::runtime_error(szCantOpenFile);
         output = replacement_->temporaryPath();
     } else {
-        tempFile = hfile::createTemporary("w_" + sourceFile.getNamePart().str(), "wav");
+        tempFile = hfile::createTemporary("w_" + hfile::boundedNamePart(sourceFile.getNamePart().str()), "wav");
         if (tempFile.empty())
             throw std::runtime_error(szCantOpenFile);
         output = tempFile;

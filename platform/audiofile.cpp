@@ -156,10 +156,24 @@ struct PatchedFile
     static sf_count_t tellPosition(void* self) { return static_cast<PatchedFile*>(self)->position; }
 };
 
-// For a RIFF WAVE file whose data chunk says 0 bytes but has bytes after its
-// header (what a recorder leaves when it dies before it writes the sizes):
-// patches that make the data chunk, and the RIFF chunk, run to the end of
-// the file. None for any other file.
+// For a RIFF WAVE file whose data chunk is the file's last chunk and says
+// fewer bytes than follow its header (0, or the size of the last header
+// update: what a recorder leaves when it dies before it writes the final
+// sizes): patches that make the data chunk, and the RIFF chunk, run to the
+// end of the file. None for any other file; bytes after the data that read
+// as a further chunk (an id of letters and a length that fits) are that
+// chunk, not audio.
+bool followsAChunk(int fd, sf_count_t at, sf_count_t fileSize)
+{
+    unsigned char chunk[8];
+    if (at + 8 > fileSize || !readAt(fd, chunk, 8, static_cast<off_t>(at)))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (chunk[i] < 0x20 || chunk[i] > 0x7E)
+            return false;
+    return at + 8 + static_cast<sf_count_t>(le32(chunk + 4)) <= fileSize;
+}
+
 std::vector<PatchedFile::Patch> unwrittenWavSizes(int fd, sf_count_t fileSize)
 {
     PatchedFile patched;
@@ -175,7 +189,9 @@ std::vector<PatchedFile::Patch> unwrittenWavSizes(int fd, sf_count_t fileSize)
         const std::uint32_t length = le32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
             const sf_count_t present = fileSize - offset - 8;
-            if (length != 0 || present <= 0)
+            if (present <= 0 || static_cast<sf_count_t>(length) >= present)
+                break;
+            if (length != 0 && followsAChunk(fd, offset + 8 + length + (length & 1), fileSize))
                 break;
             const sf_count_t limit = 0xFFFFFFFFLL - 36;
             patched.addPatch(offset + 4, static_cast<std::uint32_t>(std::min(present, limit)));
@@ -482,6 +498,11 @@ void AudioFile::close()
 bool AudioFile::isOpen() const
 {
     return d->file != nullptr;
+}
+
+bool AudioFile::sizesPatched() const
+{
+    return d->file && d->patched;
 }
 
 int AudioFile::fileFormat(AudioFileFormat& format) const

@@ -62,12 +62,15 @@ public:
     // not a regular file: a named pipe is refused without waiting),
     // kFileInvalid (malformed), kFileUnsupportedDataFormat,
     // kFileUnsupportedSampleRate (below 1000 Hz or above 768 kHz),
-    // kFileUnspecified. A RIFF WAVE file whose data size was never written
-    // (0, with audio after it) is read to the end of the file. Samples that
-    // are no number read as silence.
+    // kFileUnspecified. A RIFF WAVE file whose data chunk is its last chunk
+    // and says fewer bytes than follow (0, or the size of a recorder's last
+    // header update before it died) is read to the end of the file. Samples
+    // that are no number read as silence.
     int open(const std::string& path);
     void close();
     bool isOpen() const;
+    // Whether the open file is read with sizes the reader mended (above).
+    bool sizesPatched() const;
 
     int fileFormat(AudioFileFormat& format) const;
     // Length in frames at the file's own rate (an estimate for compressed files).

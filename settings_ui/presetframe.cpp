@@ -224,11 +224,11 @@ bool TPresetFrame::SavePreset(const QString& name)
     }
 }
 
-bool TPresetFrame::SavePresetToFile(const hfilename& file)
+bool TPresetFrame::SavePresetToFile(const hfilename& file, bool askOverwrite)
 {
     if (!mData)
         return false;
-    if (hfile::exists(file)
+    if (askOverwrite && hfile::exists(file)
         && ui::question(host(), QLL("Save Preset", 10256), QLL("This preset already exists. Overwrite it?", 10255),
                         QMessageBox::Yes | QMessageBox::No)
                != QMessageBox::Yes)
@@ -367,7 +367,7 @@ void TPresetFrame::onExportPresetBtnClicked()
     if (mSaveDialog->exec()) {
         emit BeforeSaveSettings();
         try {
-            SavePresetToFile(hfilename::fromQString(mSaveDialog->mSelectedFile));
+            SavePresetToFile(hfilename::fromQString(mSaveDialog->mSelectedFile), false);
         } catch (const std::exception& e) {
             showError(LLL("Error saving preset", 10257), e.what());
         }

@@ -64,7 +64,9 @@ public:
     static void copyPresetsIfNeeded(const std::string& section);
 
     bool SavePreset(const QString& name);
-    bool SavePresetToFile(const hfilename& file);
+    // With `askOverwrite`, an existing file is replaced only after the
+    // question; Export has had the file dialog's question already.
+    bool SavePresetToFile(const hfilename& file, bool askOverwrite = true);
     // The preset named by the combo's current text.
     bool LoadPreset();
     bool LoadPresetFromFile(const hfilename& file);

@@ -4,6 +4,42 @@
 <context>
     <name>QObject</name>
     <message>
+        <location filename="../../foundation/filedialog.cpp" line="119"/>
+        <source>%1 already exists. Do you want to replace it?</source>
+        <comment>93103</comment>
+        <translation>%1 ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="537"/>
+        <source>Discard the recording?</source>
+        <comment>93104</comment>
+        <translation>Die Aufnahme verwerfen?</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="97"/>
+        <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
+        <comment>93106</comment>
+        <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="101"/>
+        <source>Recordings</source>
+        <comment>93107</comment>
+        <translation>Aufnahmen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="27"/>
+        <source>This is a folder, not a file:</source>
+        <comment>93101</comment>
+        <translation>Dies ist ein Ordner, keine Datei:</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="29"/>
+        <source>This is not a regular file:</source>
+        <comment>93102</comment>
+        <translation>Dies ist keine gewöhnliche Datei:</translation>
+    </message>
+    <message>
         <location filename="../../foundation/auxwidgets.cpp" line="193"/>
         <source>Custom</source>
         <comment>11125</comment>

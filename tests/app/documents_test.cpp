@@ -276,6 +276,25 @@ TEST_F(DocumentsTest, AudioFileOpensWithTheWholeFileSelected)
               "Error opening audio file");
 }
 
+// MP3 files whose names fill a file name (255 bytes, in ASCII and in a
+// script of three bytes a character) open: the decoded copy's name is cut.
+TEST_F(DocumentsTest, LongNamedMp3Opens)
+{
+    std::string wide;
+    while (wide.size() + 3 <= 251)
+        wide += "\xE9\x9F\xB3";
+    for (const std::string& name : {std::string(251, 'n'), wide}) {
+        const std::string mp3 = dir + name + ".mp3";
+        ASSERT_EQ(std::rename(makeMp3("short.mp3", 0.3).c_str(), mp3.c_str()), 0);
+        std::shared_ptr<TWavData> doc;
+        TWavData::New(mp3, doc, false);
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(hfile::exists(doc->sourceFile));
+        EXPECT_LE(doc->sourceFile.getFullName().str().size(), 255u);
+        EXPECT_GT(doc->sampleCount, 0);
+    }
+}
+
 // An MP3 is decoded into a temporary WAV that lives as long as the document.
 TEST_F(DocumentsTest, DecodedTemporaryFileGoesWithTheDocument)
 {
@@ -284,7 +303,7 @@ TEST_F(DocumentsTest, DecodedTemporaryFileGoesWithTheDocument)
     TWavData::New(mp3, doc, false);
     EXPECT_TRUE(doc->temporarySource);
     EXPECT_NE(doc->sourceFile.str(), mp3);
-    EXPECT_EQ(doc->sourceFile.getDirectory().str(), tempDir);
+    EXPECT_EQ(doc->sourceFile.getDirectory().str(), hfile::getProcessTempDir().str());
     EXPECT_TRUE(hfile::exists(doc->sourceFile));
     EXPECT_EQ(doc->filePath.str(), mp3);
     // The decoder's length, about a second (the encoder pads).
@@ -310,6 +329,11 @@ TEST_F(DocumentsTest, OnlyTheProgramsOwnTemporaryRecordingIsDeleted)
     EXPECT_TRUE(doc->temporarySource);
     EXPECT_EQ(doc->generateCaption(), "Unsaved \"" + recording.getFullName().str() + "\"");
     EXPECT_EQ(doc->id, 0u);
+    // A take goes only once the person discarded it (its window closed).
+    doc.reset();
+    EXPECT_TRUE(hfile::exists(recording)) << "dropped without a decision: kept";
+    TWavData::New(recording, doc, true);
+    doc->closedByUser();
     doc.reset();
     EXPECT_FALSE(hfile::exists(recording));
 
@@ -320,6 +344,7 @@ TEST_F(DocumentsTest, OnlyTheProgramsOwnTemporaryRecordingIsDeleted)
             ruvo::test::synth::writeWav16(path, ruvo::test::synth::TSignal(0.25));
         std::shared_ptr<TWavData> user;
         TWavData::New(path, user, true);
+        user->closedByUser();
         EXPECT_FALSE(user->temporarySource) << path;
         EXPECT_EQ(user->filePath.str(), path);
         EXPECT_TRUE(user->saved);

@@ -1,6 +1,10 @@
 // The window factory, the document-window base and the window manager with
 // real windows under offscreen Qt; questions and file dialogs are answered
 // by script.
+#include <sys/stat.h>
+
+#include <set>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -128,6 +132,10 @@ TEST_F(MdiTest, OpeningByNameReportsEachFailure)
         writeText(dir + name, wavBytes);
     const std::string readerText = hFileInfo::Init(dir + "bad.wav").errorText;
     ASSERT_FALSE(readerText.empty());
+    // A folder named like audio, and a pipe that no one writes to (probing
+    // it would wait for ever).
+    ASSERT_TRUE(hfile::makePath(dir + "folder.wav"));
+    ASSERT_EQ(::mkfifo((dir + "pipe.mid").c_str(), 0600), 0);
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {dir + "absent.mid", "File does not exist"},
@@ -137,6 +145,8 @@ TEST_F(MdiTest, OpeningByNameReportsEachFailure)
         {dir + "a.nt", "Unknown file type"},
         {dir + "a.rvne", "Unknown file type"},
         {dir + "a.sce", "Unknown file type"},
+        {dir + "folder.wav", "This is a folder, not a file: " + dir + "folder.wav"},
+        {dir + "pipe.mid", "This is not a regular file: " + dir + "pipe.mid"},
     };
     for (const auto& [path, text] : cases) {
         answers.messages.clear();
@@ -306,7 +316,8 @@ TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)
 }
 
 // Closing all: Cancel stops at that window and leaves it and every window
-// not yet asked open; No to All silences every later question of the run.
+// not yet asked open; No to All silences the later questions of that
+// close-all only.
 TEST_F(MdiTest, CloseAllStopsAtCancelAndNoToAllSilencesTheRest)
 {
     for (int i = 0; i < 3; ++i)
@@ -327,11 +338,23 @@ TEST_F(MdiTest, CloseAllStopsAtCancelAndNoToAllSilencesTheRest)
     EXPECT_TRUE(manager.getWindows().empty());
     EXPECT_TRUE(registry.documents().empty());
 
-    // Later closes in the same run ask nothing either.
+    // No to All held for that close-all only: a later close asks again, and
+    // No to All in a single window's question answers that window only.
+    answer({QMessageBox::NoToAll});
     EXPECT_TRUE(resultWindow("later.wav", "later")->close());
-    EXPECT_EQ(answers.messages.size(), 3u);
+    EXPECT_EQ(answers.messages.size(), 4u);
+    answer({QMessageBox::No});
+    EXPECT_TRUE(resultWindow("later2.wav", "later2")->close());
+    EXPECT_EQ(answers.messages.size(), 5u);
 
+    // A close-all after that asks again too.
+    resultWindow("last.wav", "last");
+    answer({QMessageBox::Cancel});
+    EXPECT_FALSE(manager.tryCloseAllWindows());
+    EXPECT_EQ(answers.messages.size(), 6u);
+    answer({QMessageBox::No});
     EXPECT_TRUE(manager.tryCloseAllWindows());
+    EXPECT_EQ(answers.messages.size(), 7u);
 }
 
 // A window that accepts its close but never leaves the manager cannot keep
@@ -426,8 +449,9 @@ TEST_F(MdiTest, ActiveWindowIsTrackedInOrder)
 }
 
 // Save As proposes: the window's suggestion placed in the folder of the
-// document's file, without extension; a bare name when the document has no
-// file (the dialog then starts in its default save folder). Saving as MIDI
+// document's file, with the extension of the dialog's first filter in place
+// of its own; a bare name when the document has no file (the dialog then
+// starts in its default save folder). Saving as MIDI
 // offers the MIDI filters and puts the window's own back, also on cancel.
 TEST_F(MdiTest, SaveAsProposalsAndMidiFilters)
 {
@@ -439,14 +463,14 @@ TEST_F(MdiTest, SaveAsProposalsAndMidiFilters)
     answers.fileAnswers.push_back({QString::fromStdString(dir + "saved.tool")});
     EXPECT_TRUE(tool->saveWindow());  // never in place: always asks
     ASSERT_EQ(startPaths.size(), 1u);
-    EXPECT_EQ(startPaths[0], dir + "other");
+    EXPECT_EQ(startPaths[0], dir + "other.tool");
     EXPECT_EQ(tool->saved, (std::vector<std::string>{dir + "saved.tool"}));
     EXPECT_EQ(tool->windowTitle().toStdString(), dir + "saved.tool");
     EXPECT_EQ(tool->toolTip(), tool->windowTitle());
 
     tool->proposal = dir + "elsewhere/named.x.wav";
     EXPECT_FALSE(tool->saveAsWindow());
-    EXPECT_EQ(startPaths.back(), dir + "elsewhere/named.x");
+    EXPECT_EQ(startPaths.back(), dir + "elsewhere/named.x.tool");
 
     // The base cannot save as MIDI: nothing asked.
     EXPECT_TRUE(tool->saveAsMIDIWindow());
@@ -454,7 +478,7 @@ TEST_F(MdiTest, SaveAsProposalsAndMidiFilters)
 
     TChildM* result = resultWindow("song.wav", "song");
     EXPECT_FALSE(result->saveAsWindow());
-    EXPECT_EQ(startPaths.back(), (TFileDialog::mDefaultSaveDirectory + "/song").toStdString());
+    EXPECT_EQ(startPaths.back(), (TFileDialog::mDefaultSaveDirectory + "/song.mid").toStdString());
 
     const QStringList midiFilters = {"MIDI Files (*.mid)", "All Files (*.*)"};
     EXPECT_EQ(filtersAsked.back(), midiFilters);
@@ -515,7 +539,7 @@ TEST_F(MdiTest, AudioWindowSavesAsWav)
 
     answers.fileAnswers.push_back({QString::fromStdString(dir + "tone.wav")});
     EXPECT_TRUE(window->saveWindow());
-    EXPECT_EQ(startPaths.back(), dir + "tone");
+    EXPECT_EQ(startPaths.back(), dir + "tone.wav");
     auto after = std::static_pointer_cast<TWavData>(window->getData());
     ASSERT_NE(after, before);
     EXPECT_EQ(after->filePath.str(), dir + "tone.wav");
@@ -541,11 +565,138 @@ TEST_F(MdiTest, AudioWindowSavesAsWav)
     const std::string defaultFolder = TFileDialog::mDefaultSaveDirectory.toStdString();
     answers.fileAnswers.push_back({recording.toQString()});
     EXPECT_TRUE(recorded->saveAsWindow());
-    EXPECT_EQ(startPaths.back(), defaultFolder + "/" + recording.getNamePart().str());
+    EXPECT_EQ(startPaths.back(), defaultFolder + "/" + recording.getNamePart().str() + ".wav");
     EXPECT_FALSE(take->temporarySource);
     EXPECT_TRUE(take->saved);
     recorded->close();
     take.reset();
     settle();
     EXPECT_TRUE(hfile::exists(recording));
+}
+
+// A finished take that cannot be shown (the open audio window stays) is
+// offered for saving under its own name: Cancel keeps it where it is, a
+// chosen name gets it, and the program opens it from there. Never deleted.
+TEST_F(MdiTest, ATakeThatCannotBeShownIsOfferedForSaving)
+{
+    Data::Options.askToClosePreviousWave = true;
+    TMDIChild* open = openedWindow(makeWav("open.wav"));
+    ASSERT_TRUE(open);
+    const auto take = [] {
+        const hfilename recording = hfile::createTemporary("Record", "wav");
+        ruvo::test::synth::writeWav16(recording.str(), ruvo::test::synth::TSignal(0.25));
+        std::shared_ptr<TWavData> doc;
+        TWavData::New(recording, doc, true);
+        return doc;
+    };
+    auto first = take();
+    const hfilename firstFile = first->sourceFile;
+    answer({QMessageBox::No});          // the open window stays
+    answers.fileAnswers.push_back({});  // the save is cancelled
+    TGenUtil::showRecordedTake(first);
+    first.reset();
+    EXPECT_TRUE(hfile::exists(firstFile)) << "kept for the next start";
+    EXPECT_EQ(startPaths.back(),
+              TFileDialog::mDefaultSaveDirectory.toStdString() + "/" + firstFile.getFullName().str());
+    EXPECT_EQ(registry.findWavWindow(), open);
+
+    auto second = take();
+    const hfilename secondFile = second->sourceFile;
+    answer({QMessageBox::No});
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "kept.wav")});
+    TGenUtil::showRecordedTake(second);
+    second.reset();
+    EXPECT_FALSE(hfile::exists(secondFile));
+    EXPECT_GT(hfile::getSize(dir + "kept.wav"), 44);
+    Data::Options.askToClosePreviousWave = false;
+    EXPECT_TRUE(MDIFactory::showWindow(dir + "kept.wav", false));
+    EXPECT_EQ(registry.findWavWindow()->getData()->filePath.str(), dir + "kept.wav");
+}
+
+// Takes a process left when it was killed, their headers a second behind
+// the audio: offered once at the start; Open shows the whole take as an
+// unsaved recording; Discard deletes them with their folder.
+TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
+{
+    const auto leave = [this](const std::string& folder, const std::string& name) {
+        ASSERT_TRUE(hfile::makePath(folder));
+        writeText(folder + ".lock", "");
+        const std::string path = folder + name;
+        ruvo::test::synth::writeWav16(path, ruvo::test::synth::TSignal(2.0, 22050));
+        // The sizes of the header update made a second before the end.
+        std::string bytes = ruvo::test::readText(path);
+        const size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos);
+        const std::uint32_t size = std::uint32_t(bytes.size() - data - 8) / 2;
+        for (int i = 0; i < 4; ++i) {
+            bytes[data + 4 + i] = char((size >> (8 * i)) & 0xFF);
+            bytes[4 + i] = char(((size + data) >> (8 * i)) & 0xFF);
+        }
+        writeText(path, bytes);
+    };
+    const std::string ended = tempDir + "ruvo-999999-1/";
+    leave(ended, "Record3.wav");
+    answer({QMessageBox::Open});
+    TGenUtil::offerLeftRecordings();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].buttons, QMessageBox::Open | QMessageBox::Ignore | QMessageBox::Discard);
+    TMDIChild* window = registry.findWavWindow();
+    ASSERT_TRUE(window);
+    auto wave = std::static_pointer_cast<TWavData>(window->getData());
+    EXPECT_TRUE(wave->filePath.empty()) << "an unsaved recording";
+    EXPECT_NEAR(double(wave->sampleCount), 44100.0, 100.0) << "the whole take, not the header's half";
+    EXPECT_FALSE(hfile::exists(ended + "Record3.wav"));
+    answers.messages.clear();
+    TGenUtil::offerLeftRecordings();
+    EXPECT_TRUE(answers.messages.empty()) << "nothing left to offer";
+
+    leave(ended, "Record4.wav");
+    answer({QMessageBox::Ignore});
+    TGenUtil::offerLeftRecordings();
+    EXPECT_TRUE(hfile::exists(ended + "Record4.wav")) << "kept for later";
+    answer({QMessageBox::Discard});
+    TGenUtil::offerLeftRecordings();
+    EXPECT_FALSE(hfile::exists(ended + "Record4.wav"));
+    EXPECT_FALSE(hfile::dirExists(ended));
+}
+
+// Saving through the real file dialog: Enter on the proposed name, and a
+// name typed without an extension, give files with the filter's extension
+// (MIDI and audio windows alike); the folder holds no file without one, and
+// the program opens what it wrote.
+TEST_F(MdiTest, SavedFilesGetTheirExtensionInTheRealDialog)
+{
+    const QString savedDefault = TFileDialog::mDefaultSaveDirectory;
+    TFileDialog::mDefaultSaveDirectory = QString::fromStdString(dir).chopped(1);
+    TChildM* result = resultWindow("piano.wav", "piano");
+    answers.typedFileNames.push_back({""});  // Enter: the proposal as it stands
+    EXPECT_TRUE(result->saveWindow());
+    answers.typedFileNames.push_back({"organ"});
+    EXPECT_TRUE(result->saveAsWindow());
+
+    TMDIChild* audio = openedWindow(makeWav("tone.wav", 0.3));
+    ASSERT_TRUE(audio);
+    answers.typedFileNames.push_back({"tone copy"});
+    EXPECT_TRUE(audio->saveAsWindow());
+    TFileDialog::mDefaultSaveDirectory = savedDefault;
+
+    std::vector<hfilename> names;
+    hfile::getFileListInDir(dir, names);
+    std::set<std::string> listed;
+    for (const hfilename& n : names)
+        listed.insert(n.str());
+    EXPECT_TRUE(listed.count("piano.mid") && listed.count("organ.mid") && listed.count("tone copy.wav"));
+    for (const std::string& n : listed)
+        EXPECT_NE(n.find('.'), std::string::npos) << n;
+
+    Data::Options.askToSaveUnsavedMidi = false;
+    TMDIChild::noToAll = true;
+    EXPECT_TRUE(manager.tryCloseAllWindows());
+    settle();
+    for (const char* name : {"piano.mid", "organ.mid", "tone copy.wav"}) {
+        answers.messages.clear();
+        EXPECT_TRUE(MDIFactory::showWindow(dir + name, false)) << name;
+        EXPECT_TRUE(answers.messages.empty()) << name;
+    }
+    EXPECT_EQ(hFileInfo::Init(dir + "tone copy.wav").kind, 6);
 }

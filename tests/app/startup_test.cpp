@@ -2,6 +2,7 @@
 // its event loop), what is read from and written to the settings store, the
 // "/q" path, the command line, and the save questions at the end (Cancel
 // keeps the program running, No to All silences the rest).
+#include <algorithm>
 #include <functional>
 
 #include <QDir>
@@ -154,6 +155,34 @@ TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
     ASSERT_TRUE(readOptionsFromSettings(options, "Options"));
     EXPECT_FALSE(options.largeIcons);
     EXPECT_TRUE(answers.messages.empty());
+}
+
+// The files Remove All keeps: those of open documents, and the audio a
+// result's spectrogram reads after its audio window has closed.
+TEST_F(StartupTest, FilesInUseIncludeAResultsSourceAudio)
+{
+    const std::string wav = makeWav("source.wav");
+    std::vector<std::string> inUse;
+    std::string decoded;
+    runProgram({}, [&] {
+        std::shared_ptr<TWavData> source;
+        TWavData::New(hfilename(wav), source, false);
+        decoded = source->sourceFile.str();
+        std::shared_ptr<TGSData> spectrogram;
+        TGSData::New(nullptr, source, "source", 0, 100, spectrogram);
+        auto notes = std::make_shared<TNotes>();
+        notes->InsertNote(0, 11025, 45, 0, 0, 1, 1);
+        std::shared_ptr<TMidData> result;
+        TMidData::New(spectrogram, notes, nullptr, "source", result);
+        source.reset();
+        spectrogram.reset();
+        MDIFactory::showWindow(result);
+        result.reset();
+        inUse = OptionsManager::filesInUse();
+        TMDIChild::noToAll = true;
+        exitProgram();
+    });
+    EXPECT_NE(std::find(inUse.begin(), inUse.end(), decoded), inUse.end()) << decoded;
 }
 
 TEST_F(StartupTest, CommandLineOpensTheFirstAudioFileAndTheMidiFile)

@@ -268,6 +268,40 @@ TEST_F(TranscriptionTest, AudioWindowClosedDuringSyncPlay)
     SUCCEED();
 }
 
+// Two unsaved recordings, both without a path, each transcribed: the first
+// result's audio window is the first recording's, not the one shown.
+TEST_F(TranscriptionTest, ResultFindsItsOwnRecordingAmongUnsavedOnes)
+{
+    Data::Options.askToClosePreviousWave = false;
+    TMDIChild::noToAll = true;  // the unsaved takes close without questions
+    std::shared_ptr<TWavData> takes[2];
+    TChildM* results[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const hfilename recording = hfile::getTemporary("Record", "wav");
+        const std::string made = makeMelody("take.wav");
+        ASSERT_EQ(std::rename(made.c_str(), recording.c_str()), 0);
+        TWavData::New(recording, takes[i], true);
+        ASSERT_TRUE(takes[i]->filePath.empty());
+        TChildW* audio = MDIFactory::showWavWindow(takes[i]);
+        ASSERT_NE(audio, nullptr);
+        ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
+        results[i] = midiWindow();
+        for (TMDIChild* w : manager.getWindows())
+            if (auto* m = qobject_cast<TChildM*>(w))
+                if (i == 1 && m != results[0])
+                    results[1] = m;
+        ASSERT_NE(results[i], nullptr);
+        settle();
+    }
+    ASSERT_NE(results[0], results[1]);
+    ASSERT_EQ(takes[1]->window, registry.findWavWindow());
+
+    TChildW* parent = TGenUtil::getParentWaveWindow(results[0]->getMidData()->spectrogram, true);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->getWavData(), takes[0]);
+    EXPECT_EQ(TGenUtil::getParentWaveWindow(results[1]->getMidData()->spectrogram, true)->getWavData(), takes[1]);
+}
+
 // Cancel in the progress dialog half-way: an error under "Error in
 // conversion process", no MIDI window, nothing left in the context; the
 // next conversion starts clean.

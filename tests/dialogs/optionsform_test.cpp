@@ -13,7 +13,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <set>
 
 namespace {
@@ -411,25 +416,98 @@ protected:
     }
 };
 
-TEST_F(RemoveAllTest, RemovesProgramFilesButNotOthersNorFilesOfOpenDocuments)
+// Run by the test below as a second instance of the program: makes a
+// recording and a decoded file in the shared temporary folder, prints their
+// paths and holds them until its input closes (or it is killed).
+TEST(RemoveAllSecondInstance, HoldsTemporaryFiles)
+{
+    const QByteArray dir = qgetenv("RUVO_SECOND_INSTANCE_TEMP");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "started only by RemoveAllTest";
+    hfile::setTempDir(dir.toStdString());
+    const hfilename take = hfile::createTemporary("Record", "wav");
+    const hfilename decoded = hfile::createTemporary("w_song", "wav");
+    ASSERT_FALSE(take.empty());
+    ASSERT_FALSE(decoded.empty());
+    std::printf("HELD %s\nHELD %s\nREADY\n", take.c_str(), decoded.c_str());
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// Remove All deletes only inside the program's process folders: never a
+// user's file in the temporary folder, whatever its name; in its own folder
+// the files no open document uses, recordings excepted; nothing of a second
+// instance that runs; once that instance has ended (killed), its folder
+// except its recording, which is then offered as left over.
+TEST_F(RemoveAllTest, DeletesOnlyUnusedFilesOfThisAndEndedInstances)
 {
     const std::string dir = ruvo::test::processDir() + "temp-files/";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir + "sub")));
-    for (const char* n : {"w_song1.wav", "w_held3.wav", "Record2.wav", "Record5.wav", "record3.wav", "x.WAV",
-                          "Recording.wav", "Record4.WAV", "w_7.mid", "notes.txt"})
+    const std::set<std::string> users = {"Record1.wav", "w_final mix 2.wav", "w_song1.wav", "tunesp3.wav",
+                                         "notes.txt"};
+    for (const std::string& n : users)
         touch(dir + n);
     touch(dir + "sub/Record6.wav");
     hfile::setTempDir(dir);
-    // An audio window reads the expanded file; an unsaved recording's only
-    // copy is held under another spelling of its path.
-    held = {dir + "w_held3.wav", dir + "sub/../Record5.wav"};
-    run(OptionsManager::TabProcessing, [](QDialog* d) {
-        click(d, "RemoveTempFilesBtn");
-        click(d, "CancelBtn");
-    });
-    EXPECT_EQ(names(dir), (std::set<std::string>{"w_held3.wav", "Record5.wav", "record3.wav", "x.WAV",
-                                                 "Recording.wav", "Record4.WAV", "w_7.mid", "notes.txt"}));
+    const hfilename own = hfile::getProcessTempDir();
+    ASSERT_NE(own.str(), dir);
+    const hfilename heldDecoded = hfile::createTemporary("w_held", "wav");
+    const hfilename freeDecoded = hfile::createTemporary("w_free", "wav");
+    const hfilename slowed = hfile::createTemporary("tunesp", "wav");
+    const hfilename take = hfile::createTemporary("Record", "wav");
+    // An audio window reads the decoded file.
+    held = {heldDecoded.str()};
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RUVO_SECOND_INSTANCE_TEMP", QString::fromStdString(dir));
+    second.setProcessEnvironment(env);
+    second.start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=RemoveAllSecondInstance.HoldsTemporaryFiles"});
+    std::vector<std::string> theirs;
+    QByteArray output;
+    while (!output.contains("READY\n")) {
+        ASSERT_TRUE(second.waitForReadyRead(-1) || second.bytesAvailable() > 0) << output.toStdString();
+        output += second.readAllStandardOutput();
+    }
+    for (const QByteArray& line : output.split('\n'))
+        if (line.startsWith("HELD "))
+            theirs.push_back(line.mid(5).toStdString());
+    ASSERT_EQ(theirs.size(), 2u);
+
+    const auto removeAll = [this] {
+        run(OptionsManager::TabProcessing, [](QDialog* d) {
+            click(d, "RemoveTempFilesBtn");
+            click(d, "CancelBtn");
+        });
+    };
+    removeAll();
+    EXPECT_EQ(names(dir), users);
     EXPECT_EQ(names(dir + "sub"), std::set<std::string>{"Record6.wav"});
+    EXPECT_TRUE(hfile::exists(heldDecoded));
+    EXPECT_TRUE(hfile::exists(take)) << "a recording is not removed";
+    EXPECT_FALSE(hfile::exists(freeDecoded));
+    EXPECT_FALSE(hfile::exists(slowed));
+    for (const std::string& t : theirs)
+        EXPECT_TRUE(hfile::exists(t)) << "the running instance's " << t;
+    EXPECT_TRUE(hfile::findLeftRecordings().empty()) << "nothing is left by a running instance";
+
+    second.kill();
+    ASSERT_TRUE(second.waitForFinished(-1));
+    const std::vector<hfilename> left = hfile::findLeftRecordings();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].str(), theirs[0]);
+    removeAll();
+    EXPECT_EQ(names(dir), users);
+    EXPECT_TRUE(hfile::exists(theirs[0])) << "the ended instance's recording stays";
+    EXPECT_FALSE(hfile::exists(theirs[1]));
+    EXPECT_TRUE(hfile::exists(heldDecoded));
+
+    // Discarding the left recording takes its folder with it.
+    EXPECT_TRUE(hfile::discardLeftRecording(left[0]));
+    EXPECT_FALSE(QDir(QString::fromStdString(left[0].getDirectory().str())).exists());
+    EXPECT_TRUE(hfile::findLeftRecordings().empty());
     EXPECT_TRUE(ui.messages.empty());
 }
 

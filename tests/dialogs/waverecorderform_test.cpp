@@ -209,7 +209,7 @@ TEST_F(WaveRecorderDialog, TemporaryRecordingIsHandedOverAndHoldsTheInput)
     bool temporary = false;
     WaveRecorderModule.getRecordedFile(file, temporary);
     EXPECT_TRUE(temporary);
-    EXPECT_EQ(file.getDirectory().str(), hfile::getTempDir().ensureEndingPathSeparator().str());
+    EXPECT_EQ(file.getDirectory().str(), hfile::getProcessTempDir().str());
     EXPECT_EQ(file.getNamePart().str().rfind("Record", 0), 0u) << file.str();
     EXPECT_EQ(file.getExtension().str(), "wav");
 
@@ -258,9 +258,11 @@ TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
     EXPECT_GT(samples.size(), 1000u);
     EXPECT_TRUE(isOneRunOfTheInput(samples));
 
-    // Recorded, then cancelled: the take is gone and nothing is handed over.
+    // Recorded, then cancelled and discarded: the take is gone and nothing
+    // is handed over.
     const std::string second = dir + "second.wav";
     ui.fileAnswers.push_back({QString::fromStdString(second)});
+    ui.messageAnswers.push_back(QMessageBox::Yes);
     result = run([this] {
         recordFor(200);
         QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
@@ -270,6 +272,40 @@ TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
     WaveRecorderModule.getRecordedFile(file, temporary);
     EXPECT_TRUE(file.empty());
     EXPECT_TRUE(hfile::exists(chosen)) << "an earlier, handed-over take stays";
+}
+
+// Escape, Cancel and the close box after recording ask before the take
+// goes, with its length: No keeps the dialog open and the recording; Yes
+// discards it.
+TEST_F(WaveRecorderDialog, DiscardingARecordingAsksFirst)
+{
+    const auto takes = [] {
+        std::vector<hfilename> names;
+        hfile::getFileListInDir(hfile::getProcessTempDir(), names);
+        return names.size();
+    };
+    const std::size_t before = takes();
+    ui.messageAnswers = {QMessageBox::No, QMessageBox::No, QMessageBox::Yes};
+    const int result = run([&] {
+        recordFor(300);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(takes(), before + 1);
+        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+        EXPECT_TRUE(form.isVisible());
+        form.close();  // the close box
+    });
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    ASSERT_EQ(ui.messages.size(), 3u);
+    for (const auto& m : ui.messages) {
+        EXPECT_TRUE(m.text.startsWith("Discard the recording? (0:00:0")) << m.text.toStdString();
+        EXPECT_EQ(m.defaultButton, QMessageBox::No);
+    }
+    EXPECT_EQ(takes(), before);
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_TRUE(file.empty());
 }
 
 TEST_F(WaveRecorderDialog, DoneWithoutAudioRejectsAndAFailedPreparationIsShown)

@@ -210,6 +210,41 @@ TEST(FileDialog, SaveStartsInTheLastSaveFolder)
     EXPECT_EQ(TFileDialog::mDefaultSaveDirectory, noSlash(second));
 }
 
+// A name typed without an extension into the real save dialog gets the
+// selected filter's; "All files" adds none; a name with an extension keeps
+// it. The overwrite question is asked once, about the final name; No opens
+// the dialog again.
+TEST(FileDialog, SaveAddsTheSelectedFiltersExtension)
+{
+    const std::string folder = scratchDir("save-extension");
+    ruvo::test::ScriptedUi ui;
+    std::unique_ptr<TFileDialog> dialog(xInitSaveDialog(nullptr, "Save"));
+    dialog->setNameFilters({"MIDI Files (*.mid)", "All Files (*.*)"});
+    const auto save = [&](std::initializer_list<ruvo::test::ScriptedUi::TypedName> typed) {
+        for (const auto& t : typed)
+            ui.typedFileNames.push_back(t);
+        dialog->mStartPath = QString::fromStdString(folder) + "proposal.mid";
+        const bool chosen = dialog->exec();
+        EXPECT_TRUE(ui.typedFileNames.empty());
+        return chosen ? QDir::fromNativeSeparators(dialog->mSelectedFile).toStdString() : std::string();
+    };
+    EXPECT_EQ(save({{"piano"}}), folder + "piano.mid");
+    EXPECT_EQ(save({{"notes", 1}}), folder + "notes") << "All Files adds nothing";
+    EXPECT_EQ(save({{"take.midi"}}), folder + "take.midi");
+    EXPECT_EQ(save({{"proposal.mid"}}), folder + "proposal.mid");
+    EXPECT_TRUE(ui.messages.empty()) << "nothing to replace yet";
+
+    writeFile(folder + "piano.mid", "old");
+    ui.messageAnswers = {QMessageBox::No};
+    EXPECT_EQ(save({{"piano"}, {"organ"}}), folder + "organ.mid");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString("piano.mid already exists. Do you want to replace it?"));
+    ui.messages.clear();
+    ui.messageAnswers = {QMessageBox::Yes};
+    EXPECT_EQ(save({{"piano"}}), folder + "piano.mid");
+    EXPECT_EQ(ui.messages.size(), 1u) << "asked once";
+}
+
 TEST(FileDialog, OpenRemembersTheFolderOfTheChosenFile)
 {
     const std::string music = scratchDir("music");

@@ -102,6 +102,11 @@ TEST(ErrorBoxes, TitlesAndTextsOfTheVariants)
          "Missing or incorrect data in saved file."},
         {[&] { return showException(failure); }, "Error", "Missing or incorrect data in saved file."},
         {[] { return showUnknownError("Error opening file"); }, "Error opening file", "Unknown Error"},
+        // A failure without a text of its own is an unknown error, not an
+        // empty box.
+        {[] { return showException("Error opening file", std::runtime_error("")); }, "Error opening file",
+         "Unknown Error"},
+        {[] { return showException(std::runtime_error("")); }, "Error", "Unknown Error"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

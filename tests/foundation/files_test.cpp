@@ -165,9 +165,15 @@ TEST(Files, FolderListing)
 
 TEST(Files, TemporaryNamesFollowTheCounter)
 {
-    const std::string dir = scratchDir("tempnames");
-    hfile::setTempDir(dir);
-    EXPECT_EQ(hfile::getTempDir().str(), dir);
+    const std::string base = scratchDir("tempnames");
+    hfile::setTempDir(base);
+    EXPECT_EQ(hfile::getTempDir().str(), base);
+    // The names lie in this process's own folder inside the temporary one.
+    const std::string dir = hfile::getProcessTempDir().str();
+    EXPECT_EQ(dir.compare(0, base.size(), base), 0);
+    EXPECT_EQ(dir.substr(base.size(), 5), "ruvo-");
+    EXPECT_EQ(hfile::getProcessTempDir().str(), dir) << "one folder per temporary folder";
+    EXPECT_TRUE(hfile::exists(dir + ".lock"));
 
     // Probe the counter's position (other tests in this process may have
     // used it), then occupy the next two numbers.
@@ -190,8 +196,8 @@ TEST(Files, TemporaryNamesFollowTheCounter)
 // not one.
 TEST(Files, ProgramTemporariesAreTheNamesHandedOut)
 {
-    const std::string dir = scratchDir("handedout");
-    hfile::setTempDir(dir);
+    hfile::setTempDir(scratchDir("handedout"));
+    const std::string dir = hfile::getProcessTempDir().str();
     const hfilename given = hfile::getTemporary("Record", "wav");
     EXPECT_TRUE(hfile::isProgramTemporary(given));
     ASSERT_TRUE(hfile::makePath(dir + "sub"));
@@ -199,6 +205,7 @@ TEST(Files, ProgramTemporariesAreTheNamesHandedOut)
     const std::string link = scratchDir("handedout-link");
     ::rmdir(link.substr(0, link.size() - 1).c_str());
     ASSERT_EQ(::symlink(dir.c_str(), link.substr(0, link.size() - 1).c_str()), 0);
+    ::unlink((dir + "sub").c_str());
     EXPECT_TRUE(hfile::isProgramTemporary(link + given.getFullName().str()));
 
     const int n = counterOf(given, "Record");
@@ -210,8 +217,8 @@ TEST(Files, ProgramTemporariesAreTheNamesHandedOut)
 
 TEST(Files, TemporaryNameSkipsDanglingLinks)
 {
-    const std::string dir = scratchDir("templinks");
-    hfile::setTempDir(dir);
+    hfile::setTempDir(scratchDir("templinks"));
+    const std::string dir = hfile::getProcessTempDir().str();
     const int n = counterOf(hfile::getTemporary("Record", "wav"), "Record");
     const std::string planted = dir + "Record" + std::to_string(n + 1) + ".wav";
     ASSERT_EQ(::symlink((dir + "victim").c_str(), planted.c_str()), 0);
@@ -232,7 +239,7 @@ TEST(Files, FirstTemporaryUseFixesTheCurrentFolder)
 
     const std::string cwd = hfilename(dir).expandAndCanonize().str() + "/";
     EXPECT_EQ(hfile::getTempDir().str(), cwd);
-    EXPECT_EQ(name.getDirectory().str(), cwd);
+    EXPECT_EQ(name.getDirectory().str().compare(0, cwd.size(), cwd), 0);
     hfile::setTempDir(dir);
     EXPECT_EQ(hfile::getTempDir().str(), dir) << "setTempDir replaces it";
 }
@@ -269,8 +276,8 @@ TEST(Files, ExclusiveCreation)
 
 TEST(Files, CreateTemporaryClaimsAFreshName)
 {
-    const std::string dir = scratchDir("createtemp");
-    hfile::setTempDir(dir);
+    hfile::setTempDir(scratchDir("createtemp"));
+    const std::string dir = hfile::getProcessTempDir().str();
     const hfilename a = hfile::createTemporary("Record", "wav");
     const hfilename b = hfile::createTemporary("Record", "wav");
     ASSERT_FALSE(a.empty());
@@ -279,51 +286,37 @@ TEST(Files, CreateTemporaryClaimsAFreshName)
     EXPECT_TRUE(hfile::exists(b));
     EXPECT_EQ(a.getDirectory().str(), dir);
 
-    hfile::setTempDir(dir + "missing/");
+    hfile::setTempDir(scratchDir("createtemp") + "missing/");
     EXPECT_TRUE(hfile::createTemporary("Record", "wav").empty());
 }
 
-TEST(Files, RemoveTempFilesDeletesOnlyProgramNames)
+// The name part of a temporary name is cut in bytes, never inside a
+// character; names of a file name's full length then still make names.
+TEST(Files, TemporaryNamePartsAreBounded)
 {
-    const std::string dir = scratchDir("cleanup");
-    hfile::setTempDir(dir);
-    const char* const names[] = {
-        "Record1.wav", "Record12.wav", "Recording.wav", "record3.wav", "Record4.WAV",
-        "MyRecord5.wav", "Record.wav", "Record6x.wav", "Record7.mid", "w_song3.wav",
-        "w_.wav", "w_7.wav", "song.wav",
+    const std::string threeByte = "\xE9\x9F\xB3";  // one character, three bytes
+    struct Case { std::string name; std::size_t max; std::string expected; };
+    const Case cases[] = {
+        {"song", 160, "song"},
+        {std::string(200, 'a'), 160, std::string(160, 'a')},
+        {"ab" + threeByte, 4, "ab"},
+        {"ab" + threeByte + threeByte, 7, "ab" + threeByte},
+        {"ab" + threeByte + "c", 5, "ab" + threeByte},
+        {"", 10, ""},
     };
-    for (const char* n : names)
-        writeFile(dir + n, "x");
-    ASSERT_TRUE(hfile::makePath(dir + "sub"));
-    writeFile(dir + "sub/Record8.wav", "x");
+    for (const Case& c : cases)
+        EXPECT_EQ(hfile::boundedNamePart(c.name, c.max), c.expected) << c.name.size() << " " << c.max;
 
-    hfile::removeTempFiles("Record", "wav");
-    EXPECT_EQ(listNames(dir), (std::set<std::string>{
-                                  "Recording.wav", "record3.wav", "Record4.WAV", "MyRecord5.wav",
-                                  "Record.wav", "Record6x.wav", "Record7.mid", "w_song3.wav",
-                                  "w_.wav", "w_7.wav", "song.wav"}));
-    EXPECT_TRUE(hfile::exists(dir + "sub/Record8.wav"));
-
-    // Expanded audio carries the source's name between prefix and counter.
-    hfile::removeTempFiles("w_", "wav", hfile::TempNameForm::PrefixNameAndCounter);
-    EXPECT_EQ(listNames(dir), (std::set<std::string>{
-                                  "Recording.wav", "record3.wav", "Record4.WAV", "MyRecord5.wav",
-                                  "Record.wav", "Record6x.wav", "Record7.mid", "w_.wav", "song.wav"}));
-}
-
-TEST(Files, RemoveTempFilesCleansWhatGetTemporaryMade)
-{
-    const std::string dir = scratchDir("roundtrip");
-    hfile::setTempDir(dir);
-    writeFile(dir + "Recording.wav", "mine");
-    std::vector<hfilename> made;
-    for (int i = 0; i < 3; ++i) {
-        made.push_back(hfile::createTemporary("Record", "wav"));
-        made.push_back(hfile::createTemporary("w_Recording", "wav"));
+    hfile::setTempDir(scratchDir("longnames"));
+    std::string longest;
+    while (longest.size() + threeByte.size() <= 251)
+        longest += threeByte;
+    for (const std::string& prefix : {std::string("w_"), std::string()}) {
+        const std::string part = hfile::boundedNamePart(longest);
+        EXPECT_LE(part.size(), 160u);
+        EXPECT_EQ(part.size() % 3, 0u) << "whole characters only";
+        const hfilename made = hfile::createTemporary(prefix + part + (prefix.empty() ? "sp" : ""), "wav");
+        EXPECT_FALSE(made.empty());
+        EXPECT_TRUE(hfile::exists(made));
     }
-    hfile::removeTempFiles("w_", "wav", hfile::TempNameForm::PrefixNameAndCounter);
-    hfile::removeTempFiles("Record", "wav");
-    for (const hfilename& m : made)
-        EXPECT_FALSE(hfile::exists(m)) << m.str();
-    EXPECT_EQ(listNames(dir), (std::set<std::string>{"Recording.wav"}));
 }

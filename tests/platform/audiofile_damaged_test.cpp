@@ -113,24 +113,34 @@ TEST(AudioFileDamaged, NamedPipeIsRefusedAtOnce)
 
 // What a recorder leaves when it dies before writing the sizes (RIFF size
 // 38, data size 0, the audio after it) reads to the end of the file, as does
-// a data size that runs past the end; a written size is kept.
+// a data size that runs past the end, and a size from a header update made
+// while recording when more audio follows; the size is kept when a further
+// chunk follows the data, or when it is the file's.
 TEST(AudioFileDamaged, WavWithUnwrittenSizesReadsToTheEnd)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-unpatched");
     const std::vector<short> samples = ramp(3000);  // 1500 stereo frames
     const std::string data = pcm16(samples);
-    struct Case { const char* name; std::uint32_t dataSize, riffSize; std::size_t frames; };
+    struct Case { const char* name; std::uint32_t dataSize, riffSize; std::size_t frames; bool patched; };
     const Case cases[] = {
-        {"unpatched.wav", 0, 38, 1500},
-        {"past-end.wav", 1000000, 1000036, 1500},
-        {"all-ones.wav", 0xFFFFFFFF, 0xFFFFFFFF, 1500},
-        {"written.wav", 4000, 4036, 1000},  // a header patched mid-recording
+        {"unpatched.wav", 0, 38, 1500, true},
+        {"past-end.wav", 1000000, 1000036, 1500, false},
+        {"all-ones.wav", 0xFFFFFFFF, 0xFFFFFFFF, 1500, false},
+        {"mid-recording.wav", 4000, 4036, 1500, true},  // the header of 2 s before the end
+        {"complete.wav", 6000, 6036, 1500, false},
+        {"chunk-after.wav", 4000, 6036, 1000, false},  // 2000 bytes: a chunk
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ruvo::test::writeFile(dir + c.name, wavFile(1, 2, 22050, 16, data, c.dataSize, c.riffSize));
+        std::string bytes = wavFile(1, 2, 22050, 16, data, c.dataSize, c.riffSize);
+        if (std::string(c.name) == "chunk-after.wav") {
+            bytes.resize(44 + 4000);
+            bytes += "LIST" + std::string("\xE8\x07\0\0", 4) + std::string(2024, 'i');
+        }
+        ruvo::test::writeFile(dir + c.name, bytes);
         pal::AudioFile file;
         ASSERT_EQ(file.open(dir + c.name), st::kOk);
+        EXPECT_EQ(file.sizesPatched(), c.patched);
         std::int64_t length = 0;
         file.lengthFrames(length);
         EXPECT_EQ(length, static_cast<std::int64_t>(c.frames));

@@ -444,21 +444,34 @@ TEST_F(PresetFrameTest, ExportWritesAsksAndReportsWriteFailures)
     EXPECT_EQ(combo->currentText(), "Kept");
     EXPECT_TRUE(ui.messages.empty());
 
+    // In the real dialog: a bare name gets the preset extension; an
+    // existing file is asked about once, by the dialog (No asks for another
+    // name), and Export asks nothing more.
     control->setValue(56);
-    ui.fileAnswers.push_back({target});
-    QTest::mouseClick(exportButton, Qt::LeftButton);  // overwrite: No
+    ui.typedFileNames.push_back({"exported"});
+    ui.typedFileNames.push_back({"fresh"});
+    ui.messageAnswers.push_back(QMessageBox::No);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "exported.tiny already exists. Do you want to replace it?");
     EXPECT_TRUE(readAll(target).contains("Value=\"55\""));
+    EXPECT_TRUE(readAll(outside + "/fresh.tiny").contains("Value=\"56\""));
+    ui.messages.clear();
+    ui.typedFileNames.push_back({"exported"});
+    ui.messageAnswers.push_back(QMessageBox::Yes);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(readAll(target).contains("Value=\"56\""));
 
     // A folder in the way: the write fails and is reported.
     const QString blocked = outside + "/blocked.tiny";
     QDir().mkpath(blocked);
     ui.messages.clear();
-    ui.messageAnswers.push_back(QMessageBox::Yes);
     ui.fileAnswers.push_back({blocked});
     QTest::mouseClick(exportButton, Qt::LeftButton);
-    ASSERT_EQ(ui.messages.size(), 2u);
-    EXPECT_EQ(ui.messages[1].title, "Error saving preset");
-    EXPECT_TRUE(ui.messages[1].text.startsWith("Cannot write to")) << ui.messages[1].text.toStdString();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Error saving preset");
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Cannot write to")) << ui.messages[0].text.toStdString();
     EXPECT_EQ(combo->currentText(), "Kept");
 }
 

@@ -9,9 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +45,11 @@ public:
         });
         mOldFile = ui::setFileDialogHandler([this](TFileDialog& dialog) {
             fileQuestions.push_back(dialog.mCaption);
+            if (!typedFileNames.empty()) {
+                TypedName typed = typedFileNames.front();
+                typedFileNames.pop_front();
+                return answerRealDialog(dialog, typed);
+            }
             if (fileAnswers.empty())
                 return false;
             QStringList answer = fileAnswers.front();
@@ -91,6 +105,19 @@ public:
     // Without a script the run is rejected.
     std::deque<std::function<int(QDialog*)>> modalScripts;
 
+    // A file question answered in the toolkit's real dialog, as a person
+    // does: `filterSteps` presses of the down key in the file type list,
+    // then `name` typed into the name field and Enter. Each reopening of the
+    // dialog (after No to its overwrite question) takes the next entry.
+    struct TypedName
+    {
+        QString name;
+        int filterSteps = 0;
+    };
+    std::deque<TypedName> typedFileNames;
+    // Start path and filter of each question the real dialog answered.
+    QStringList realDialogStarts;
+
     // Queues a modal script that shows the dialog, lets `body` drive its
     // widgets, and cancels the dialog if `body` left it open.
     void onShown(std::function<void(QDialog*)> body)
@@ -106,6 +133,59 @@ public:
     }
 
 private:
+    // Runs the real dialog; a timer waits in its event loop until the file
+    // dialog is the modal window, then types. Later reopenings are typed
+    // from the queue the same way.
+    bool answerRealDialog(TFileDialog& dialog, const TypedName& first)
+    {
+        realDialogStarts.push_back(dialog.mStartPath);
+        auto pending = std::make_shared<std::deque<TypedName>>();
+        pending->push_back(first);
+        QTimer typist;
+        typist.setInterval(0);
+        QObject::connect(&typist, &QTimer::timeout, [this, pending] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            auto* nameEdit = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!nameEdit || box->property("ruvoTyped").toBool())
+                return;
+            // A person types into the focused name field of the active
+            // dialog (the dialog drops its list selection only then).
+            if (!nameEdit->hasFocus()) {
+                QApplication::setActiveWindow(box);
+                nameEdit->setFocus(Qt::OtherFocusReason);
+                if (!nameEdit->hasFocus())
+                    return;
+            }
+            if (pending->empty()) {
+                if (typedFileNames.empty()) {
+                    box->reject();
+                    return;
+                }
+                pending->push_back(typedFileNames.front());
+                typedFileNames.pop_front();
+            }
+            const TypedName typed = pending->front();
+            pending->pop_front();
+            box->setProperty("ruvoTyped", true);
+            if (auto* types = box->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < typed.filterSteps; ++i)
+                    QTest::keyClick(types, Qt::Key_Down);
+            nameEdit->selectAll();
+            QTest::keyClicks(nameEdit, typed.name);
+            // A completion list opened by the typing would take the Enter.
+            if (QCompleter* completer = nameEdit->completer())
+                if (completer->popup())
+                    completer->popup()->hide();
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+        });
+        typist.start();
+        const bool chosen = ui::askFileForReal(dialog);
+        typist.stop();
+        return chosen;
+    }
+
     ui::MessageHandler mOldMessage;
     ui::FileDialogHandler mOldFile;
     ui::ModalHandler mOldModal;

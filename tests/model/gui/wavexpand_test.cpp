@@ -102,8 +102,9 @@ protected:
     void SetUp() override
     {
         LongOperationTest::SetUp();
-        tempDir = ruvo::test::scratchDir("expansion-temp");
-        hfile::setTempDir(tempDir);
+        hfile::setTempDir(ruvo::test::scratchDir("expansion-temp"));
+        // The program's temporary files lie in its own folder inside.
+        tempDir = hfile::getProcessTempDir().str();
         dir = ruvo::test::scratchDir("expansion");
     }
 
