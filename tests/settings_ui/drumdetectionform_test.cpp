@@ -225,6 +225,25 @@ TEST_F(DrumFormTest, DifferentiationSwitchesTheClassControls)
     });
 }
 
+TEST_F(DrumFormTest, ReopeningWithoutDifferentiationDisablesTheOuterClasses)
+{
+    halgdat first;
+    first.Pitch_Drums_Low_Detect = 0;
+    first.Pitch_Drums_High_Detect = 0;
+    edit(first, [](Form* f) { QTest::mouseClick(f->CancelBtn, Qt::LeftButton); });
+    halgdat second;
+    second.Pitch_Drums_DiffInstruments = 0;
+    edit(second, [](Form* f) {
+        EXPECT_TRUE(f->LowPitchCBox->isChecked());
+        EXPECT_FALSE(f->LowPitchCBox->isEnabled());
+        EXPECT_FALSE(f->LowPitchInstrumentCBox->isEnabled());
+        EXPECT_FALSE(f->HighPitchCBox->isEnabled());
+        EXPECT_FALSE(f->HighPitchInstrumentCBox->isEnabled());
+        EXPECT_TRUE(f->MediumPitchInstrumentCBox->isEnabled());
+        QTest::mouseClick(f->CancelBtn, Qt::LeftButton);
+    });
+}
+
 TEST_F(DrumFormTest, DefaultThenCancelChangesNothingDefaultThenOkRestoresDefaults)
 {
     halgdat p;
