@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QMimeData>
+#include <QUrl>
 
 #include "app/childm.h"
 #include "app/childw.h"
@@ -114,4 +116,24 @@ void MDIFactory::showSafeMIDIWindow(std::shared_ptr<TWinData> document)
     } catch (...) {
         showUnknownError(title);
     }
+}
+
+bool MDIFactory::acceptsDrop(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
+}
+
+bool MDIFactory::openDropped(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && showWindow(hfilename::fromQString(url.toLocalFile()), true))
+            return true;
+    return false;
 }
