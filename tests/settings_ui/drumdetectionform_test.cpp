@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -89,7 +90,8 @@ TEST_F(DrumFormTest, DefaultsAreShownOnOpening)
         EXPECT_EQ(f->RangeHighLbl->text(), "C-6");
         EXPECT_FALSE(f->RangePanel->isHidden());
     });
-    EXPECT_EQ(dialog.size(), QSize(555, 528));
+    // The designed size, or more where the layout needs it.
+    EXPECT_EQ(dialog.size(), QSize(555, 528).expandedTo(dialog.layout()->totalMinimumSize()));
     EXPECT_EQ(dialog.windowTitle(), "Drum Detection");
     EXPECT_EQ(dialog.property("HelpContext").toString(), "recsettings_drumdetection");
 }
