@@ -43,7 +43,7 @@ shoot() {
   done
 }
 shoot docs/screenshots 96
-shoot docs/screenshots/de-120dpi 120 RUVO_SHOT_LANGUAGE=German
+shoot docs/screenshots/de-120dpi 120 RUVO_SHOT_LANGUAGE=German QT_FONT_DPI=120
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "pictures that failed: ${failed[*]}" >&2
   exit 1

@@ -80,7 +80,12 @@ int main(int argc, char** argv)
         TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
         TSettings().writeString("Language", language);
         InterfaceLanguage = language;
+        // A text looked up before (a static table) loaded the translator
+        // already: the language goes into it as the next start would load it.
+        const bool loadedEarly = MainTranslator != nullptr;
         attachTranslatorToApplication();
+        if (loadedEarly)
+            loadLanguageFile(*MainTranslator, language);
     }
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);
