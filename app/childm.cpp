@@ -346,17 +346,31 @@ void TChildM::UpdateButtons()
 void TChildM::Play(bool pauseOnly)
 {
     try {
+        // In sync, Pause and Play act on the audio window's playback too;
+        // the sync ends only with a Stop or the audio window's going.
+        if (syncActive && !sourceWindow)
+            syncActive = false;
+        TChildW* source = syncActive ? sourceWindow.data() : nullptr;
         if (playing) {
             if (pauseOnly) {
                 MidiOut.Pause(playCallback);
                 playing = false;
                 paused = true;
+                if (source) {
+                    TGenUtil::pauseWavePlayback(source);
+                    // The notes go on from where the audio stands: MIDI time
+                    // 0 is the transcribed range's first sample.
+                    const long long begin = getMidData()->spectrogram ? getMidData()->spectrogram->begin : 0;
+                    SetPosition(static_cast<int>(
+                        std::max(0LL, (source->getPlayingPosition() - begin) * 1000 / kSampleRate)));
+                }
                 UpdateButtons();
             }
             return;
         }
         if (paused && pauseOnly)
             return;
+        // In sync the sequencer runs on the audio's clock (syncClock).
         MidiOut.Play(playCallback, *getMidData()->notes, true, 100, syncActive ? &syncClock : nullptr);
         playing = false;
         paused = true;
@@ -366,8 +380,9 @@ void TChildM::Play(bool pauseOnly)
             playing = true;
             paused = false;
             positionTimer->start();
+            if (source)
+                TGenUtil::startWavePlayback(source);
         }
-        syncActive = false;
         UpdateButtons();
     } catch (const std::exception& e) {
         showException(LLL("Error Playing MIDI", 10405), e);

@@ -236,6 +236,12 @@ void a2mProcess::processWaveWindow(const std::shared_ptr<TWavData>& audioDocumen
         releaseConversionData();
         throw;
     }
+    if (Context.notes && Context.notes->getNoteCount() == 0) {
+        // Silence, or every note filtered out by the settings: there is
+        // nothing to show, and no file was opened that could be too short.
+        releaseConversionData();
+        throw std::runtime_error(LLL("No notes were found in the selection.", 11620));
+    }
     std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audioDocument);
     if (Context.notes) {
         std::shared_ptr<TMidData> midi;

@@ -213,6 +213,13 @@ void TGenUtil::startWavePlayback(TChildW* audioWindow)
     audioWindow->resumePlayback();
 }
 
+void TGenUtil::pauseWavePlayback(TChildW* audioWindow)
+{
+    if (audioWindow->isPlaying())
+        audioWindow->getPlayer().Pause();
+    audioWindow->updateStateAndButtons();
+}
+
 void TGenUtil::stopWavePlayback(TChildW* audioWindow)
 {
     audioWindow->Stop();

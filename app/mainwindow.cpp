@@ -97,6 +97,13 @@ std::vector<std::string> readRecentFiles(TSettings& recent)
     return paths;
 }
 
+// A file name or title as a menu entry's text: each "&" doubled, so that it
+// is shown instead of becoming a mnemonic.
+QString escapeMnemonics(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 // The busy cursor while a file opens.
 class TBusyCursor
 {
@@ -296,7 +303,7 @@ void TMainWindow::UpdateRecentFiles()
     const int count = int(paths.size());
     for (int i = 0; i < count; ++i) {
         const QString path = QString::fromStdString(paths[size_t(i)]);
-        recentFiles[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(path));
+        recentFiles[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(escapeMnemonics(path)));
         recentFiles[i]->setData(path);
         recentFiles[i]->setVisible(true);
     }
@@ -361,7 +368,7 @@ void TMainWindow::onAddMDIChild(TMDIChild* window)
 {
     if (!window)
         return;
-    QAction* entry = new QAction(window->windowTitle(), this);
+    QAction* entry = new QAction(escapeMnemonics(window->windowTitle()), this);
     entry->setData(QVariant::fromValue<QObject*>(window));
     entry->setCheckable(true);
     entry->setChecked(true);
@@ -396,7 +403,7 @@ void TMainWindow::onWindowListShow()
 {
     for (QAction* action : windowList->actions())
         if (QWidget* window = qobject_cast<QWidget*>(action->data().value<QObject*>()))
-            action->setText(window->windowTitle());
+            action->setText(escapeMnemonics(window->windowTitle()));
 }
 
 void TMainWindow::onChildWindowListShow(QMenu* copy)
@@ -593,33 +600,18 @@ void TMainWindow::keyPressEvent(QKeyEvent* event)
 
 void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (data && data->hasUrls()) {
-        for (const QUrl& url : data->urls()) {
-            if (url.scheme() == QLatin1String("file")) {
-                event->acceptProposedAction();
-                return;
-            }
-        }
-    }
-    event->ignore();
+    if (MDIFactory::acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void TMainWindow::dropEvent(QDropEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (data && data->hasUrls()) {
-        for (const QUrl& url : data->urls()) {
-            if (url.scheme() != QLatin1String("file"))
-                continue;
-            const hfilename path = hfilename::fromQString(url.toLocalFile());
-            if (MDIFactory::showWindow(path, true)) {
-                event->acceptProposedAction();
-                return;
-            }
-        }
-    }
-    event->ignore();
+    if (MDIFactory::openDropped(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 // Start-up.
@@ -675,13 +667,18 @@ void TMainWindow::ProcessCommandLine()
 void TMainWindow::onShowStartupWindows()
 {
     QTimer::singleShot(500, this, &TMainWindow::onShowStartupWizard);
-    QTimer::singleShot(1000, this, &TMainWindow::onShowNews);
 }
 
 void TMainWindow::onShowStartupWizard()
 {
-    if (Data::Options.startUpWithWizard && startup::arguments().size() < 2)
+    // The wizard is application-modal: news shown meanwhile could not be
+    // used and would lie under it. The news come after it has closed.
+    if (Data::Options.startUpWithWizard && startup::arguments().size() < 2) {
         showStartUpWizard();
+        onShowNews();
+        return;
+    }
+    QTimer::singleShot(500, this, &TMainWindow::onShowNews);
 }
 
 void TMainWindow::onShowNews()

@@ -1,8 +1,11 @@
 #include "app/mdichild.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMessageBox>
 
+#include "app/mdifactory.h"
 #include "app/mdimanager.h"
 #include "foundation/filedialog.h"
 #include "foundation/translation.h"
@@ -37,6 +40,7 @@ TMDIChild::TMDIChild(std::shared_ptr<TWinData> document)
     : QMainWindow(nullptr), data(std::move(document))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setAcceptDrops(true);
     data->window = this;
     // Empty until the first save sets the title from a file path.
     setToolTip(windowTitle());
@@ -45,6 +49,22 @@ TMDIChild::TMDIChild(std::shared_ptr<TWinData> document)
             main->AddToMRUList(data->filePath);
     if (RUVOState)
         RUVOState->addChild(data);
+}
+
+void TMDIChild::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (MDIFactory::acceptsDrop(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TMDIChild::dropEvent(QDropEvent* event)
+{
+    if (MDIFactory::openDropped(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 TMDIChild::~TMDIChild()

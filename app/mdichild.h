@@ -22,6 +22,8 @@
 
 class IPlayWindowManager;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class TFileDialog;
 class TMDIManager;
 
@@ -102,6 +104,9 @@ protected:
     // back-pointer is cleared and the manager forgets the window, which is
     // then deleted (delete-on-close). Otherwise the window stays.
     void closeEvent(QCloseEvent* event) override;
+    // Files dropped here open as on the main window.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // Made by the subclass; deleted with the window.
     std::unique_ptr<TFileDialog> saveDialog;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 
 #include "app/childm.h"
 #include "app/childw.h"
@@ -122,4 +124,24 @@ void MDIFactory::showSafeMIDIWindow(std::shared_ptr<TWinData> document)
     } catch (...) {
         showUnknownError(title);
     }
+}
+
+bool MDIFactory::acceptsDrop(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return true;
+    return false;
+}
+
+bool MDIFactory::openDropped(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return false;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && showWindow(hfilename::fromQString(url.toLocalFile()), true))
+            return true;
+    return false;
 }

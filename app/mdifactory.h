@@ -9,6 +9,7 @@
 
 #include "foundation/hfilename.h"
 
+class QMimeData;
 class TChildM;
 class TChildW;
 class TMidData;
@@ -37,4 +38,10 @@ public:
     // showWindow(document), with any failure shown under "MIDI Window Error"
     // instead of passed on.
     static void showSafeMIDIWindow(std::shared_ptr<TWinData> document);
+
+    // Drops on the main window and on document windows: whether the data
+    // holds a local file, and opening (quietly) the first such file that
+    // opens. False when none did.
+    static bool acceptsDrop(const QMimeData* data);
+    static bool openDropped(const QMimeData* data);
 };

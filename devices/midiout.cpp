@@ -12,7 +12,7 @@
 
 namespace st = pal::status;
 
-const char* const InternalMIDISynthesizerName = "Default Apple Synthesizer";
+const char* const InternalMIDISynthesizerName = "Built-in Synthesizer";
 
 std::atomic<bool> MIDIUtil::isInternalSynthStarted{false};
 std::atomic<bool> NMidiOut::block_MIDI_PROGRAMCHANGE{false};

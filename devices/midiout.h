@@ -24,7 +24,7 @@
 #include <string>
 
 // The display name of device 0.
-extern const char* const InternalMIDISynthesizerName;  // "Default Apple Synthesizer"
+extern const char* const InternalMIDISynthesizerName;  // "Built-in Synthesizer"
 // The device handle of the built-in synthesiser.
 constexpr std::uint32_t InternalMIDISynthDevice = 0xFF00FF00u;
 

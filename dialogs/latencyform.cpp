@@ -10,6 +10,7 @@
 #include "model/notes.h"
 #include "model/options.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
@@ -301,27 +302,48 @@ void TLatencyForm::cleanupOnClose()
         mPlayer.Close();
 }
 
-bool TLatencyForm::event(QEvent* e)
+bool TLatencyForm::handleKey(QObject* receiver, QKeyEvent* key)
 {
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(e);
-        if (!key->text().isEmpty()) {
-            if (e->type() == QEvent::KeyPress)
-                processTap();
-            else
-                showTapButton(false);
-            return true;
-        }
-        if (e->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape) {
-            // Escape stops a running calibration and leaves the dialog open;
-            // otherwise it closes the dialog.
+    const bool press = key->type() == QEvent::KeyPress;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        // Escape stops a running calibration and leaves the dialog open;
+        // otherwise it closes the dialog. X11 gives it text: never a tap.
+        if (press) {
             if (mTapping)
                 stop();
             else
                 reject();
-            return true;
         }
+        return true;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;  // moves the focus as everywhere
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // A focused button takes these as a click (the Tap button's press
+        // is a tap of its own).
+        if (qobject_cast<QAbstractButton*>(receiver))
+            return false;
+        break;
+    default:
+        break;
     }
+    if (key->text().isEmpty())
+        return false;
+    if (press)
+        processTap();
+    else
+        showTapButton(false);
+    return true;
+}
+
+bool TLatencyForm::event(QEvent* e)
+{
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+        && handleKey(this, static_cast<QKeyEvent*>(e)))
+        return true;
     return QDialog::event(e);
 }
 
@@ -329,7 +351,7 @@ bool TLatencyForm::eventFilter(QObject* watched, QEvent* e)
 {
     if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched != this
         && watched->isWidgetType() && isAncestorOf(static_cast<QWidget*>(watched)))
-        return event(e);
+        return handleKey(watched, static_cast<QKeyEvent*>(e));
     return QDialog::eventFilter(watched, e);
 }
 

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+class QKeyEvent;
 class TNotes;
 
 namespace Ui {
@@ -107,6 +108,10 @@ private slots:
     void onTapPressed();
 
 private:
+    // Escape stops or closes; Tab and Backtab move the focus; Return, Enter
+    // and Space click a focused button; any other key with text is a tap.
+    // True when the key was used up here.
+    bool handleKey(QObject* receiver, QKeyEvent* key);
     void start();
     void stop();
     void processTap();

@@ -419,7 +419,7 @@ TRealtimePage::TRealtimePage(QWidget* parent) : BasePage(parent)
                translated("TRealtimePage", "Click <b>Finish</b> to start the Realtime Recognition Module.") +
                QStringLiteral("<br><br>") +
                translated("TRealtimePage", "You will hear the recognized notes as they are being detected.") +
-               QStringLiteral("<br><br>") + translated("TRealtimePage", "Use Windows Mixer to select the recording source.") +
+               QStringLiteral("<br><br>") + translated("TRealtimePage", "Use the sound settings or mixer of the system to select the recording source.") +
                QStringLiteral("</body></html>"));
     showGroupbox(false);
 }

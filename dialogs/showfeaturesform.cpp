@@ -1,5 +1,7 @@
 #include "dialogs/showfeaturesform.h"
 
+#include <QHeaderView>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -139,6 +141,11 @@ TShowFeaturesForm::TShowFeaturesForm(QWidget* parent) : QDialog(parent), ui(new 
     palette.setBrush(QPalette::Inactive, QPalette::HighlightedText, palette.brush(QPalette::HighlightedText));
     ui->KeyGrid->setPalette(palette);
     connect(ui->KeyGrid, &QAbstractItemView::doubleClicked, ui->AcceptBtn, &QAbstractButton::click);
+    // Both columns fit without a scroll bar, whatever the font and the
+    // width the buttons beside take: the bars' column gets at least the
+    // width of the names' column.
+    ui->KeyGrid->setMinimumWidth(2 * ui->KeyGrid->horizontalHeader()->sectionSize(0)
+                                 + 2 * ui->KeyGrid->frameWidth());
 
     gui::dialogs::setFixedNoHints(this);
 }

@@ -4,16 +4,22 @@
 
 #include <initializer_list>
 
+#include <QSize>
+
 class QAbstractButton;
 class QDialog;
 class QWidget;
 
 namespace gui::dialogs {
 
-// Fixes the widget at its present size and removes the title bar's
-// context-help button. Called after the generated set-up, before the first
+// Fixes the widget at the larger of its present (designed) size and what its
+// layout needs, also when its contents grow later (texts, fonts), and
+// removes the title bar's context-help button. Called after the generated set-up, before the first
 // show (changing window flags hides a shown window).
 void setFixedNoHints(QWidget* widget);
+// A new designed size for a widget fixed by setFixedNoHints (a panel shown or
+// hidden); its layout's needs still win.
+void setDesignedSize(QWidget* widget, QSize designed);
 // Runs the dialog application-modal and restores its own modality
 // afterwards; the dialog's result code (accepted 1, rejected 0).
 int executeAsModal(QDialog* dialog);

@@ -83,6 +83,8 @@ public:
     static void prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
                                       bool slow);
     static void startWavePlayback(TChildW* audioWindow);
+    // Pauses what plays; the prepared playback stays for startWavePlayback.
+    static void pauseWavePlayback(TChildW* audioWindow);
     static void stopWavePlayback(TChildW* audioWindow);
     // The MIDI properties dialog on `notes`; true when anything changed.
     // Defined by the shell.

@@ -1,9 +1,13 @@
 #include "foundation/translation.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <mutex>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QThread>
 #include <QTranslator>
@@ -48,14 +52,6 @@ void ensureTables()
         TTranslationCache::mStringCache = new std::map<std::string, std::string>;
 }
 
-bool loadLanguage(QTranslator& translator, const std::string& language)
-{
-    const QString file = QString::fromUtf8(language.c_str()) + ".qm";
-    if (translator.load(file, SystemFolders::getSpecificSettingsFolder(cLanguageFilesSection).toQString()))
-        return true;
-    return translator.load(file, SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString());
-}
-
 QTranslator* currentTranslator()
 {
     std::lock_guard<std::mutex> lock(loadMutex());
@@ -63,6 +59,23 @@ QTranslator* currentTranslator()
 }
 
 }  // namespace
+
+bool loadLanguageFile(QTranslator& translator, const std::string& language)
+{
+    const QString file = QString::fromUtf8(language.c_str()) + QStringLiteral(".qm");
+    const QFileInfo user(QDir(SystemFolders::getSpecificSettingsFolder(cLanguageFilesSection).toQString()), file);
+    const QFileInfo shipped(
+        QDir(SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()), file);
+    // The user's copy was made from an earlier shipped file: after an update
+    // the shipped file is newer and wins, as the help collection does.
+    const bool shippedFirst = shipped.exists() && user.exists() && shipped.lastModified() > user.lastModified();
+    const QFileInfo& first = shippedFirst ? shipped : user;
+    const QFileInfo& second = shippedFirst ? user : shipped;
+    for (const QFileInfo* candidate : {&first, &second})
+        if (candidate->exists() && translator.load(candidate->filePath()))
+            return true;
+    return false;
+}
 
 // The tables stay until the process ends: C strings handed out by LLL are
 // kept by callers (static tables of texts among them) for the whole run,
@@ -151,8 +164,8 @@ void loadTranslator()
         SystemFolders::setInstallationLocation(dir);
 
     const std::string language = getInterfaceLanguage();
-    if (language.empty() || !loadLanguage(*translator, language))
-        loadLanguage(*translator, "English");
+    if (language.empty() || !loadLanguageFile(*translator, language))
+        loadLanguageFile(*translator, "English");
 
     // Loaded on a worker thread before the application object existed or
     // from inside one: hand the object to the application's thread, where

@@ -34,6 +34,10 @@ extern std::string InterfaceLanguage;
 // The interface language name ("Language" in the settings store, else the
 // system locale's language, e.g. "German").
 std::string getInterfaceLanguage();
+// Loads "<language>.qm" into `translator`: the user's copy in the settings
+// folder, else the shipped one; the shipped one first when it is newer than
+// the user's copy (an update). False when neither loads.
+bool loadLanguageFile(QTranslator& translator, const std::string& language);
 // Creates and loads MainTranslator once.
 void loadTranslator();
 // loadTranslator(), then installs the translator in the application object.

@@ -7,9 +7,12 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "foundation/errors.h"
+#include "foundation/translation.h"
 #include "platform/clock.h"
 #include "platform/filecopy.h"
 #include "platform/open.h"
+#include "platform/status.h"
 
 namespace init {
 
@@ -89,7 +92,15 @@ void executeFile(const hfilename& path)
 
 void launchAudioMidiPref()
 {
-    pal::openAudioSetup();
+    if (pal::openAudioSetup() == pal::status::kOk)
+        return;
+    std::string text = LLL("No program for the sound settings could be started.", 11621);
+    std::string looked;
+    for (const std::string& program : pal::audioSetupCandidates())
+        looked += (looked.empty() ? "" : ", ") + program;
+    if (!looked.empty())
+        text += std::string(" ") + LLL("Looked for:", 11622) + " " + looked + ".";
+    showError(LLL("Launch Audio MIDI Setup", 264), text);
 }
 
 std::string urlEncode(const std::string& text)

@@ -147,6 +147,18 @@ std::unique_ptr<T> makeRt(Backend b)
     }
 }
 
+// Whether a client of the ALSA sequencer can be made. RtMidi prints to the
+// terminal before it throws when it cannot, and no sequencer is an ordinary
+// machine (a container, a system without snd-seq): asked first, quietly.
+bool alsaSequencerOpens()
+{
+    snd_seq_t* sequencer = nullptr;
+    if (snd_seq_open(&sequencer, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0)
+        return false;
+    snd_seq_close(sequencer);
+    return true;
+}
+
 // `attempts` tries, 50 ms apart: a server busy starting another client may
 // turn one away.
 bool jackServerRuns(int attempts)
@@ -173,6 +185,8 @@ bool startLocked(State& s, Backend b, bool asked)
         return true;
     }
     if (b == Backend::Jack && !jackServerRuns(asked ? 5 : 1))
+        return false;
+    if (b == Backend::Alsa && !alsaSequencerOpens())
         return false;
     s.destinationLister = makeRt<RtMidiOut>(b);
     s.sourceLister = makeRt<RtMidiIn>(b);

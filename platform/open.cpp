@@ -28,6 +28,13 @@ int openTarget(const std::string& utf8)
                                                                                      : status::kFileNotFound;
 }
 
+std::vector<std::string> audioSetupCandidates()
+{
+    if (const char* chosen = std::getenv("RUVO_AUDIO_SETUP_PROGRAM"))
+        return *chosen ? std::vector<std::string>{chosen} : std::vector<std::string>{};
+    return {"pavucontrol", "pavucontrol-qt", "qasmixer"};
+}
+
 std::string audioSetupProgram()
 {
     if (const char* chosen = std::getenv("RUVO_AUDIO_SETUP_PROGRAM")) {
@@ -40,8 +47,8 @@ std::string audioSetupProgram()
         // not a utility either.
         return std::string();
     }
-    for (const char* candidate : {"pavucontrol", "pavucontrol-qt", "qasmixer"}) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(candidate));
+    for (const std::string& candidate : audioSetupCandidates()) {
+        const QString found = QStandardPaths::findExecutable(QString::fromStdString(candidate));
         if (!found.isEmpty())
             return found.toStdString();
     }

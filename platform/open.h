@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pal {
 
@@ -18,6 +19,11 @@ std::string openProgram();
 // Returns status::kOk when the program was started, status::kFileNotFound
 // when it could not be. Its own exit status is not looked at. Any thread.
 int openTarget(const std::string& utf8);
+
+// The programs audioSetupProgram() looks for, in its order:
+// $RUVO_AUDIO_SETUP_PROGRAM alone when set (none when it is empty), else
+// pavucontrol, pavucontrol-qt and qasmixer.
+std::vector<std::string> audioSetupCandidates();
 
 // The audio and MIDI set-up utility: $RUVO_AUDIO_SETUP_PROGRAM when set (an
 // empty value means there is none), else the first of pavucontrol,

@@ -889,9 +889,9 @@ void TFormRealTime::on_ExpandBtn_clicked()
         width = m_CollapsedFromWidth;
     }
     m_Expanded = !m_Expanded;
-    setMinimumWidth(width);
-    setMaximumWidth(width);
-    resize(width, height());
+    // The row's cached needs still count the panel as it was.
+    m_MainLayout->invalidate();
+    gui::dialogs::setDesignedSize(this, QSize(width, height()));
 }
 
 void TFormRealTime::on_DoneBtn_clicked()

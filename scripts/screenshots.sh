@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and writes pictures of its windows and dialogs into
 # docs/screenshots/NAME.png, on the real X11 platform under xvfb-run (a fixed
-# 1280x800 screen, no window manager).
+# 1280x800 screen, no window manager), and the same pictures in German on a
+# 120 dpi screen (125 % text) into docs/screenshots/de-120dpi/NAME.png, where
+# text that does not fit shows.
 #   scripts/screenshots.sh [NAME...]   only the named pictures
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,18 +24,26 @@ names=("$@")
 # failed, so that one stalled window cannot hold up the others.
 limit=${RUVO_SHOT_TIMEOUT:-120}
 failed=()
-for name in "${names[@]}"; do
-  status=0
-  xvfb-run -a -s "-screen 0 1280x800x24 -dpi 96" \
-    timeout -k 10 "$limit" build/bin/ruvo_screenshots docs/screenshots "$name" || status=$?
-  if [[ $status -eq 124 || $status -eq 137 ]]; then
-    echo "$name: stopped after ${limit} s" >&2
-    failed+=("$name")
-  elif [[ $status -ne 0 ]]; then
-    echo "$name: failed (exit status $status)" >&2
-    failed+=("$name")
-  fi
-done
+# shoot OUTDIR DPI [VAR=value...]: every named picture, each in a process of
+# its own.
+shoot() {
+  local out=$1 dpi=$2 name status
+  shift 2
+  for name in "${names[@]}"; do
+    status=0
+    env "$@" xvfb-run -a -s "-screen 0 1280x800x24 -dpi $dpi" \
+      timeout -k 10 "$limit" build/bin/ruvo_screenshots "$out" "$name" || status=$?
+    if [[ $status -eq 124 || $status -eq 137 ]]; then
+      echo "$out/$name: stopped after ${limit} s" >&2
+      failed+=("$out/$name")
+    elif [[ $status -ne 0 ]]; then
+      echo "$out/$name: failed (exit status $status)" >&2
+      failed+=("$out/$name")
+    fi
+  done
+}
+shoot docs/screenshots 96
+shoot docs/screenshots/de-120dpi 120 RUVO_SHOT_LANGUAGE=German QT_FONT_DPI=120
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "pictures that failed: ${failed[*]}" >&2
   exit 1

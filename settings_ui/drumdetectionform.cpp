@@ -263,6 +263,18 @@ void TDrumDetectionForm::setAllControls()
     lowMargin = working.Pitch_Drums_LowMarginKey;
     highMargin = working.Pitch_Drums_HighMarginKey;
     SetRangeControls();
+    applyEnabling();
+}
+
+void TDrumDetectionForm::applyEnabling()
+{
+    // The toggled handlers run only for boxes that changed, in the order
+    // they were set; the whole rule is applied here again, differentiation
+    // last because it overrides the low and high rows.
+    on_LowPitchCBox_toggled(ui->LowPitchCBox->isChecked());
+    on_MediumPitchCBox_toggled(ui->MediumPitchCBox->isChecked());
+    on_HighPitchCBox_toggled(ui->HighPitchCBox->isChecked());
+    on_DiffInstrumentsCBox_toggled(ui->DiffInstrumentsCBox->isChecked());
 }
 
 void TDrumDetectionForm::SetRangeControls()

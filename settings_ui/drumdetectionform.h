@@ -109,6 +109,7 @@ private slots:
     void on_OKBtn_clicked();
 
 private:
+    void applyEnabling();
     void lowMarginEdited();
     void highMarginEdited();
     // Sounds drum row `row` (GM key 35 + row); a failure is shown in a box.

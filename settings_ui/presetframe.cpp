@@ -6,6 +6,9 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
 
@@ -66,6 +69,10 @@ TPresetFrame::TPresetFrame(QWidget* parent, QPushButton* add, QPushButton* remov
     connect(mCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int index) { onPresetsCBoxCurrentIndexChanged(index); });
     mCombo->setEditable(true);
+    // Typed text never becomes an item by itself, and Return in the field
+    // never reaches the host's default button (see eventFilter).
+    mCombo->setInsertPolicy(QComboBox::NoInsert);
+    mCombo->lineEdit()->installEventFilter(this);
     mSaveDialog.reset(xInitSaveDialog(parent, QString()));
     mOpenDialog.reset(xInitOpenDialog(parent, QString()));
 }
@@ -308,6 +315,30 @@ void TPresetFrame::onPresetsCBoxCurrentIndexChanged(int /*index*/)
         CallFOnSettingsChange();
     }
     mBusy = false;
+}
+
+bool TPresetFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || watched != mCombo->lineEdit())
+        return QObject::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return QObject::eventFilter(watched, event);
+    onReturnInName();
+    return true;
+}
+
+void TPresetFrame::onReturnInName()
+{
+    if (mBusy)
+        return;
+    const int index = mCombo->findText(mCombo->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index <= 0)
+        return;
+    if (index != mCombo->currentIndex())
+        mCombo->setCurrentIndex(index);  // the selection handler loads it
+    else
+        onPresetsCBoxCurrentIndexChanged(index);
 }
 
 void TPresetFrame::onAddPresetBtnClicked()

@@ -82,6 +82,11 @@ public:
     TFileDialog* saveDialog() const { return mSaveDialog.get(); }
     TFileDialog* openDialog() const { return mOpenDialog.get(); }
 
+protected:
+    // Return in the name field: loads the preset of that name when the list
+    // holds one, else nothing. The key never reaches the host.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // Store your controls into the settings object now.
     void BeforeSaveSettings();
@@ -90,6 +95,7 @@ signals:
 
 private:
     void onPresetsCBoxCurrentIndexChanged(int index);
+    void onReturnInName();
     void onAddPresetBtnClicked();
     void onRemovePresetBtnClicked();
     void onImportPresetBtnClicked();

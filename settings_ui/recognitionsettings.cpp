@@ -332,7 +332,7 @@ void TRecognitionSettings::Form::retranslateUi(QDialog* dialog)
     DecreaseLbl->setText(tr("decrease"));
     IncreaseLbl->setText(tr("increase"));
     SDetectGlobalTuning->setText(tr("Try to autodetect Global Tuning"));
-    SDetectGlobalTuningIfLocalUsed->setText(tr("Autodetect Global Tunung even if algorithm ignores it"));
+    SDetectGlobalTuningIfLocalUsed->setText(tr("Autodetect Global Tuning even if algorithm ignores it"));
     ManualTuningLbl->setText(tr("Manual Global Tuning:"));
     CentsLbl->setText(tr("cents"));
     TonalityGBox->setTitle(tr("Tonality"));
@@ -342,7 +342,7 @@ void TRecognitionSettings::Form::retranslateUi(QDialog* dialog)
     MeterGBox->setTitle(tr("Meter"));
     MeterLbl->setText(tr("Meter  ="));
     TempoGBox->setTitle(tr("Tempo"));
-    TempoLbl->setText(tr("Quaters per minute"));
+    TempoLbl->setText(tr("Quarters per minute"));
     InstrumentGBox->setTitle(tr("MIDI Instrument"));
     GMPatchPlayBtn->setText(tr("Play"));
     PresetsGBox->setTitle(tr("Presets"));

@@ -253,8 +253,8 @@
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="176"/>
-        <source>Start Windows Mixer</source>
-        <translation>Windows-Mixer starten</translation>
+        <source>Open the sound settings or mixer of the system</source>
+        <translation>Die Klangeinstellungen oder den Mixer des Systems öffnen</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="181"/>
@@ -382,6 +382,16 @@
         <location filename="../../app/mainwindow.ui" line="233"/>
         <source>Show About dialog</source>
         <translation>Informationen über RUVO anzeigen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="130"/>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="163"/>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
     </message>
 </context>
 <context>
@@ -1220,7 +1230,7 @@
     </message>
     <message>
         <location filename="../../dialogs/midipropertyform.ui" line="199"/>
-        <source>Quaters per minute</source>
+        <source>Quarters per minute</source>
         <translation>Viertel pro Minute</translation>
     </message>
     <message>
@@ -1550,8 +1560,8 @@
     </message>
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="422"/>
-        <source>Use Windows Mixer to select the recording source.</source>
-        <translation>Wählen Sie die Aufnahmequelle im Windows-Mixer aus.</translation>
+        <source>Use the sound settings or mixer of the system to select the recording source.</source>
+        <translation>Wählen Sie die Aufnahmequelle in den Klangeinstellungen oder im Mixer des Systems aus.</translation>
     </message>
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="429"/>
@@ -1699,7 +1709,7 @@
     </message>
     <message>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="341"/>
-        <source>Autodetect Global Tunung even if algorithm ignores it</source>
+        <source>Autodetect Global Tuning even if algorithm ignores it</source>
         <translation>Globale Stimmung auch dann erkennen, wenn der Algorithmus sie nicht verwendet</translation>
     </message>
     <message>
@@ -1749,7 +1759,7 @@
     </message>
     <message>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="351"/>
-        <source>Quaters per minute</source>
+        <source>Quarters per minute</source>
         <translation>Viertel pro Minute</translation>
     </message>
     <message>

@@ -2156,5 +2156,23 @@
         <comment>10475</comment>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>
+    <message>
+        <location filename="../../app/conversiontask.cpp" line="236"/>
+        <source>No notes were found in the selection.</source>
+        <comment>11620</comment>
+        <translation>In der Auswahl wurden keine Noten gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/winmac.cpp" line="96"/>
+        <source>No program for the sound settings could be started.</source>
+        <comment>11621</comment>
+        <translation>Es konnte kein Programm für die Klangeinstellungen gestartet werden.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/winmac.cpp" line="101"/>
+        <source>Looked for:</source>
+        <comment>11622</comment>
+        <translation>Gesucht wurde nach:</translation>
+    </message>
 </context>
 </TS>

@@ -6,10 +6,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QNetworkAccessManager>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -18,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include "app/mdifactory.h"
+#include "dialogs/newsform.h"
+#include "foundation/appservices.h"
 #include "devices/midiout.h"
 #include "devices/ruvomidiout.h"
 #include "foundation/help.h"
@@ -97,15 +102,15 @@ TEST_F(MainWindowTest, EveryCommandHasItsTextShortcutTipsAndInitialState)
         {"doSave", "Save", "Ctrl+S", "Save file", nullptr, 6, false},
         {"doSaveAs", "Save &as...", "", "Save file with different name", nullptr, -1, false},
         {"doSaveAsMIDI", "Save as MIDI...", "", "", nullptr, -1, false},
-        {"doCloseFile", "&Close", "", "Close current file", nullptr, 1, false},
+        {"doCloseFile", "&Close", "Ctrl+W", "Close current file", nullptr, 1, false},
         {"doShowWizard", "Start &Wizard", "", "Easy perform basic operations in a few steps", nullptr, -1, true},
         {"doBatchConvert", "Batch Convert...", "", "Recognize many files at once", nullptr, -1, true},
         {"doRecordWave", "Record Wave", "Ctrl+R", "Record a new Wave", nullptr, 0, true},
         {"doStartRealtime", "Real&Time Recognition", "Ctrl+T", "Start Realtime Module", nullptr, 4, true},
-        {"doExit", "E&xit", "", "Exit RUVO", nullptr, -1, true},
+        {"doExit", "E&xit", "Ctrl+Q", "Exit RUVO", nullptr, -1, true},
         {"doRecognitionSettings", "&Recognition Settings", "", "Adjust Recognition Settings", nullptr, 7, true},
         {"doShowEqualizer", "Adjust &Equalizer", "", "Show Equalizer window", nullptr, 5, true},
-        {"doShowMixer", "Launch Audio MIDI Setup", "", "Start Windows Mixer", nullptr, 9, true},
+        {"doShowMixer", "Launch Audio MIDI Setup", "", "Open the sound settings or mixer of the system", nullptr, 9, true},
         {"doGeneralOptions", "&General Options", "", "Set up General Options", nullptr, 3, true},
         {"doShowLanguageManager", "Languages...", "", "Select or create another localization", nullptr, -1, true},
         {"doActWindowMinimizeItem", "&Minimize All", "", "Minimize all windows", "Minimize all windows", -1, true},
@@ -253,6 +258,11 @@ TEST_F(MainWindowTest, RecentFilesFollowTheStoredList)
     EXPECT_EQ(keys[10], "/m/9.mid");
     EXPECT_EQ(visibleRecentTexts().size(), 10);
     EXPECT_EQ(visibleRecentTexts().last(), QString("&10 /m/8.mid"));
+
+    // An "&" in a path is shown, not taken as a mnemonic.
+    AddToMRUList("/m/Rock & Roll.mid");
+    EXPECT_EQ(visibleRecentTexts().first(), QString("&1 /m/Rock && Roll.mid"));
+    EXPECT_EQ(MainWindow->recentFileAction(0)->data().toString(), QString("/m/Rock & Roll.mid"));
 }
 
 TEST_F(MainWindowTest, RecentEntryOpensItsFileAndAMissingOneStays)
@@ -293,9 +303,15 @@ TEST_F(MainWindowTest, WindowMenuListsTheDocumentWindows)
     settle();
     ASSERT_EQ(windows->actions().size(), 3);
     EXPECT_EQ(windows->actions()[2], second);
-    secondWindow->setWindowTitle("renamed.mid");
+    secondWindow->setWindowTitle("Salt & Pepper.mid");
     emit windows->aboutToShow();
-    EXPECT_EQ(second->text(), QString("renamed.mid"));
+    EXPECT_EQ(second->text(), QString("Salt && Pepper.mid"));
+    ASSERT_TRUE(MDIFactory::showWindow(makeMidi("R&B.mid"), false));
+    settle();
+    ASSERT_EQ(windows->actions().size(), 4);
+    EXPECT_TRUE(windows->actions()[3]->text().endsWith("R&&B.mid"));
+    qobject_cast<TMDIChild*>(windows->actions()[3]->data().value<QObject*>())->close();
+    settle();
 
     // A document window's copy of the menu shares the same entries.
     QMenu copy;
@@ -335,6 +351,65 @@ TEST_F(MainWindowTest, DroppedFileOpensQuietlyAndWebLinksAreRefused)
     QApplication::sendEvent(MainWindow, &ignored);
     EXPECT_FALSE(ignored.isAccepted());
     EXPECT_TRUE(answers.messages.empty());
+}
+
+// A document window takes drops as the main window does, and Ctrl+W closes
+// the active document window.
+TEST_F(MainWindowTest, DocumentWindowsTakeDropsAndCtrlWClosesTheActiveOne)
+{
+    makeMainWindow();
+    ASSERT_TRUE(MDIFactory::showWindow(makeMidi("first.mid"), false));
+    settle();
+    TMDIChild* first = MainWindow->MDI.getActiveWindow();
+    ASSERT_NE(first, nullptr);
+    const std::string wav = makeWav("dropped on a window.wav");
+    QMimeData data;
+    data.setUrls({QUrl("https://www.example.org/a.wav"), QUrl::fromLocalFile(QString::fromStdString(wav))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(first, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(first, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    settle();
+    EXPECT_EQ(openDocuments(), std::vector<std::string>({"first.mid", "dropped on a window.wav"}));
+    EXPECT_TRUE(answers.messages.empty());
+
+    first->activate();
+    QApplication::setActiveWindow(first);
+    settle();
+    ASSERT_EQ(MainWindow->MDI.getActiveWindow(), first);
+    QTest::keyClick(first, Qt::Key_W, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped on a window.wav"}));
+}
+
+// The start-up news fetch begins only after the start-up wizard has closed.
+TEST_F(MainWindowTest, StartUpNewsWaitForTheWizard)
+{
+    makeMainWindow();
+    QTcpServer silent;  // takes the connection and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TSettings().writeString("NewsFeedAddress",
+                            QStringLiteral("http://127.0.0.1:%1/feed").arg(silent.serverPort()).toStdString());
+    QNetworkAccessManager network;
+    NetworkAccessManager = &network;
+    TNewsForm news(MainWindow);
+    NewsForm = &news;
+    Data::Options.showNews = true;
+    Data::Options.startUpWithWizard = true;
+    bool busyDuringWizard = true;
+    answers.modalScripts.push_back([&](QDialog*) {
+        busyDuringWizard = news.isBusy();
+        return int(QDialog::Rejected);
+    });
+    MainWindow->onShowStartupWizard();
+    EXPECT_TRUE(answers.modalScripts.empty()) << "the wizard ran";
+    EXPECT_FALSE(busyDuringWizard);
+    EXPECT_TRUE(news.isBusy()) << "the fetch starts once the wizard has closed";
+    NewsForm = nullptr;
+    NetworkAccessManager = nullptr;
+    TSettings().remove("NewsFeedAddress");
 }
 
 TEST_F(MainWindowTest, OptionsSwitchIconSizeAndTheTemporaryFolder)

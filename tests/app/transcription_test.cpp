@@ -253,17 +253,18 @@ TEST_F(TranscriptionTest, AudioWindowClosedDuringSyncPlay)
     settle();
     EXPECT_TRUE(manager.getWindows().empty());
 
-    // The mirror case: a Play ends the sync flag while the audio still
-    // holds the listener; closing the MIDI window then ends that playback.
+    // The mirror case: the MIDI window closes while both play in sync; its
+    // going ends that playback and leaves no listener behind.
     audio = openAudio(makeMelody("sync2.wav"));
     ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
     midi = midiWindow();
     midi->findChild<QAction*>("doSyncPlay")->trigger();
     midi->findChild<QAction*>("doPause")->trigger();
     midi->findChild<QAction*>("doPlay")->trigger();
-    EXPECT_FALSE(midi->isSyncActive());
+    EXPECT_TRUE(midi->isSyncActive());
     midi->close();
     settle();
+    EXPECT_FALSE(audio->isPlaying());
     audio->Stop();  // would call a deleted listener if it were still held
     SUCCEED();
 }
@@ -300,6 +301,56 @@ TEST_F(TranscriptionTest, ResultFindsItsOwnRecordingAmongUnsavedOnes)
     ASSERT_NE(parent, nullptr);
     EXPECT_EQ(parent->getWavData(), takes[0]);
     EXPECT_EQ(TGenUtil::getParentWaveWindow(results[1]->getMidData()->spectrogram, true)->getWavData(), takes[1]);
+}
+
+// In sync, the MIDI window's Pause, Play and Stop act on the audio too, and
+// a Play after a Pause goes on from where the audio stands.
+TEST_F(TranscriptionTest, SyncPlayPausesResumesAndStopsBoth)
+{
+    TChildW* audio = openAudio(makeMelody("sync3.wav", 4.0));
+    ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
+    TChildM* midi = midiWindow();
+    ASSERT_NE(midi, nullptr);
+    midi->findChild<QAction*>("doSyncPlay")->trigger();
+    ASSERT_TRUE(midi->isSyncActive());
+    ASSERT_TRUE(audio->isPlaying());
+    // Some audio has played before the pause.
+    ASSERT_TRUE(spinUntil([&] { return audio->getPlayingPosition() > 22050 / 5; }));
+
+    midi->findChild<QAction*>("doPause")->trigger();
+    EXPECT_TRUE(midi->isPaused());
+    EXPECT_TRUE(audio->isPaused()) << "the audio pauses with the notes";
+    EXPECT_FALSE(audio->isPlaying());
+    EXPECT_TRUE(midi->isSyncActive());
+    const long long pausedAt = audio->getPlayingPosition();
+    EXPECT_NEAR(static_cast<const TChildM*>(midi)->getPosition(), pausedAt * 1000 / 22050, 1) << "the notes stand where the audio stands";
+
+    midi->findChild<QAction*>("doPlay")->trigger();
+    EXPECT_TRUE(midi->isPlaying());
+    EXPECT_TRUE(audio->isPlaying()) << "the audio goes on with the notes";
+    EXPECT_GE(audio->getPlayingPosition(), pausedAt) << "from where it was paused";
+
+    midi->findChild<QAction*>("doStop")->trigger();
+    EXPECT_FALSE(midi->isPlaying());
+    EXPECT_FALSE(audio->isPlaying()) << "Stop ends the audio too";
+    EXPECT_FALSE(audio->isPaused());
+    EXPECT_FALSE(midi->isSyncActive());
+}
+
+// A transcription that finds nothing (silence) opens no window and says so,
+// not that a MIDI file were too short.
+TEST_F(TranscriptionTest, NoNotesFoundIsSaidAndOpensNothing)
+{
+    const std::string path = dir + "silence.wav";
+    synth::writeWav16(path, synth::TSignal(1.6));
+    TChildW* audio = openAudio(path);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_FALSE(TGenUtil::processWaveWindow(audio));
+    ASSERT_FALSE(answers.messages.empty());
+    EXPECT_EQ(answers.messages.back().title.toStdString(), "Error in conversion process");
+    EXPECT_EQ(answers.messages.back().text.toStdString(), "No notes were found in the selection.");
+    EXPECT_EQ(midiWindow(), nullptr);
+    EXPECT_FALSE(a2mProcess::Context.notes);
 }
 
 // Cancel in the progress dialog half-way: an error under "Error in

@@ -38,7 +38,7 @@ protected:
 TEST_F(MidiOutTest, DeviceNumbersAndNames)
 {
     ASSERT_EQ(NMidiOut::GetDeviceCount(), 3u);
-    EXPECT_EQ(NMidiOut::DeviceToName(0), "Default Apple Synthesizer");
+    EXPECT_EQ(NMidiOut::DeviceToName(0), "Built-in Synthesizer");
     EXPECT_EQ(NMidiOut::DeviceToName(1), "Virtual MIDI Out 1");
     EXPECT_EQ(NMidiOut::DeviceToName(2), "Virtual MIDI Out 2");
     EXPECT_EQ(NMidiOut::DeviceToName(3), "");
@@ -47,7 +47,7 @@ TEST_F(MidiOutTest, DeviceNumbersAndNames)
         const char* name;
         unsigned device;
     } cases[] = {{"MIDI Mapper", 0}, {"", 0}, {"Virtual MIDI Out", 0}, {"Virtual MIDI Out 2", 2},
-                 {"Default Apple Synthesizer", 0}, {"Virtual MIDI Out 1", 1}};
+                 {"Built-in Synthesizer", 0}, {"Virtual MIDI Out 1", 1}};
     for (const auto& c : cases)
         EXPECT_EQ(NMidiOut::NameToDevice(c.name), c.device) << c.name;
     EXPECT_EQ(NMidiOut::result2string(-10834), "An invalid MIDIEndpointRef was passed.");

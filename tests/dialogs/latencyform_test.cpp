@@ -243,28 +243,58 @@ TEST_F(LatencyFormTest, StopRunsNoEvaluationAndUnevenTappingIsReported)
     EXPECT_EQ(ui.messages[0].text, "The tapping was too uneven to determine the latency.\n Please, try once again.");
 }
 
-TEST_F(LatencyFormTest, EscapeWithoutTextStopsOrCloses)
+TEST_F(LatencyFormTest, EscapeStopsOrClosesAndTabMovesTheFocusWithoutTapping)
 {
     form->setClickFile(writeClickFile("long-clicks.wav", 5000));
     int latency = 0;
     const bool ok = calibrate(true, latency, [&](QDialog* d) {
         QTest::mouseClick(button(d, "StartBtn"), Qt::LeftButton);
-        // Escape as the keyboard sends it carries text: a tap, the dialog
-        // stays.
-        tapAt(1400 + 20, d, Qt::Key_Escape);
+        tapAt(1400 + 20, button(d, "TapBtn"), Qt::Key_X);
+        // Tab and Backtab (with their text, as X11 sends them) move the
+        // focus and are no taps.
+        ASSERT_EQ(d->focusWidget(), button(d, "TapBtn"));
+        tapAt(2100 + 30, button(d, "TapBtn"), Qt::Key_Tab);
+        EXPECT_EQ(d->focusWidget(), button(d, "StopBtn"));
+        tapAt(2100 + 40, button(d, "StopBtn"), Qt::Key_Backtab);
+        EXPECT_EQ(d->focusWidget(), button(d, "TapBtn"));
         EXPECT_EQ(form->taps(), std::vector<std::int32_t>({20}));
-        EXPECT_TRUE(d->isVisible());
+        // Escape as the keyboard sends it (with text) stops, no tap; the
+        // dialog stays. A second one closes it.
+        for (QWidget* target : {static_cast<QWidget*>(button(d, "TapBtn")), static_cast<QWidget*>(d)}) {
+            if (!form->isTapping())
+                QTest::mouseClick(button(d, "StartBtn"), Qt::LeftButton);
+            tapAt(2100 + 50, target, Qt::Key_Escape);
+            EXPECT_FALSE(form->isTapping());
+            EXPECT_EQ(form->player().GetState(), TWavePlayer::Stopped);
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_TRUE(form->taps().size() <= 1u);
+        }
         QKeyEvent bare(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString());
         QApplication::sendEvent(d, &bare);
-        EXPECT_FALSE(form->isTapping());
-        EXPECT_EQ(form->player().GetState(), TWavePlayer::Stopped);
-        EXPECT_TRUE(d->isVisible());
-        QKeyEvent again(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString());
-        QApplication::sendEvent(d, &again);
         EXPECT_FALSE(d->isVisible());
     });
     EXPECT_FALSE(ok);
     EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(LatencyFormTest, ReturnAndSpaceClickTheFocusedButton)
+{
+    form->setClickFile(writeClickFile("long-clicks.wav", 5000));
+    int latency = 0;
+    const bool ok = calibrate(true, latency, [&](QDialog* d) {
+        button(d, "StartBtn")->setFocus();
+        QTest::keyClick(button(d, "StartBtn"), Qt::Key_Return);
+        EXPECT_TRUE(form->isTapping());
+        EXPECT_TRUE(form->taps().empty());
+        button(d, "StopBtn")->setFocus();
+        QTest::keyClick(button(d, "StopBtn"), Qt::Key_Space);
+        EXPECT_FALSE(form->isTapping());
+        EXPECT_TRUE(form->taps().empty());
+        button(d, "CloseBtn")->setFocus();
+        QTest::keyClick(button(d, "CloseBtn"), Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+    });
+    EXPECT_FALSE(ok);
 }
 
 TEST_F(LatencyFormTest, MissingTrackIsReportedWithoutShowingTheDialog)

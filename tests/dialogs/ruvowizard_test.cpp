@@ -112,8 +112,8 @@ TEST_F(WizardTest, TheFirstThreeActionsLeadToTheirPagesAndBack)
     EXPECT_EQ(intro->actions[4]->text(), "Close the Wizard");
     EXPECT_EQ(page<TRealtimePage>(30)->topLabel->text(),
               "<html><body>Click <b>Finish</b> to start the Realtime Recognition Module.<br><br>You will hear the "
-              "recognized notes as they are being detected.<br><br>Use Windows Mixer to select the recording "
-              "source.</body></html>");
+              "recognized notes as they are being detected.<br><br>Use the sound settings or mixer of the system to "
+              "select the recording source.</body></html>");
     const struct
     {
         int action;

@@ -9,6 +9,7 @@
 #include "tests/support/scripted_ui.h"
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -16,12 +17,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -312,6 +315,31 @@ TEST(DialogHelpers, ModalityAndSize)
     EXPECT_EQ(dialog.minimumSize(), QSize(321, 123));
     EXPECT_EQ(dialog.maximumSize(), QSize(321, 123));
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
+
+    // A layout that needs more wins; contents that grow later grow the
+    // dialog, never below its designed size.
+    QDialog laidOut;
+    auto* layout = new QVBoxLayout(&laidOut);
+    auto* label = new QLabel(QStringLiteral("Short"), &laidOut);
+    layout->addWidget(label);
+    laidOut.resize(300, 80);
+    gui::dialogs::setFixedNoHints(&laidOut);
+    EXPECT_EQ(laidOut.minimumSize(), QSize(300, 80));
+    EXPECT_EQ(laidOut.maximumSize(), QSize(300, 80));
+    QFont big = laidOut.font();
+    big.setPointSize(big.pointSize() * 3);
+    label->setFont(big);
+    label->setText(QStringLiteral("Ausgewählte aktive Sprache, in großer Schrift:"));
+    QApplication::sendPostedEvents(&laidOut, QEvent::LayoutRequest);
+    const QSize need = layout->totalMinimumSize();
+    EXPECT_GT(need.width(), 300);
+    EXPECT_EQ(laidOut.minimumSize(), QSize(need.width(), std::max(80, need.height())));
+    EXPECT_EQ(laidOut.maximumSize(), laidOut.minimumSize());
+    laidOut.show();
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is not cut";
+    label->setText(QStringLiteral("Short"));
+    QApplication::sendPostedEvents(&laidOut, QEvent::LayoutRequest);
+    EXPECT_EQ(laidOut.minimumSize().width(), std::max(300, layout->totalMinimumSize().width()));
 
     gui::dialogs::makeModal(&dialog, true);
     EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);

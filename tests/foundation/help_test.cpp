@@ -180,6 +180,15 @@ TEST(Help, WindowOpensTopicsFromNamesWidgetsAndLinks)
     }
     EXPECT_TRUE(window->browser()->toPlainText().contains("Choose the method"));
 
+    // The topics of the news window and the wizard have their pages.
+    const std::pair<const char*, const char*> topics[] = {{"newsdialog", "The news window"},
+                                                          {"recognitionwizard", "The RUVO wizard"}};
+    for (const auto& [topic, heading] : topics) {
+        help::showHelp(QString::fromLatin1(topic));
+        EXPECT_EQ(shownPage(), kPrefix + topic + ".htm");
+        EXPECT_TRUE(window->browser()->toPlainText().contains(heading)) << topic;
+    }
+
     // Through the toolkit, as rich-text labels open them.
     help::registerHelpUrlScheme();
     help::registerHelpUrlScheme();
@@ -236,9 +245,9 @@ TEST(Help, ContentsIndexAndSearchWork)
     QHelpContentWidget* contents = engine->contentWidget();
     ASSERT_TRUE(waitFor([&] { return contents->model() && contents->model()->rowCount() > 0; }));
     const QModelIndex top = contents->model()->index(0, 0);
-    // quick start, settings, main, audio and MIDI windows, features, progress,
-    // batch conversion, licence and third-party software
-    EXPECT_EQ(contents->model()->rowCount(top), 9);
+    // quick start, wizard, settings, main, audio and MIDI windows, features,
+    // progress, news, batch conversion, licence and third-party software
+    EXPECT_EQ(contents->model()->rowCount(top), 11);
     ASSERT_TRUE(waitFor([&] { return contents->isExpanded(top); }, 3000));
 
     // Choosing an entry opens its page.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
 #include <QLocale>
 #include <QTranslator>
 
@@ -127,6 +129,43 @@ TEST_F(Translation, FormsSeeTheSameTranslator)
     attachTranslatorToApplication();
     EXPECT_EQ(QCoreApplication::translate("QObject", "Source text", "90001"), QString("Translated text"));
     EXPECT_EQ(QCoreApplication::translate("SomeForm", "Source text", "90001"), QString("Source text"));
+}
+
+// The shipped file of a language wins over the user's copy only when it is
+// newer (an update); else the user's copy is loaded.
+TEST_F(Translation, NewerShippedFileWinsOverTheUsersCopy)
+{
+    const std::string language = "Testish" + std::to_string(QCoreApplication::applicationPid());
+    const hfilename userFile = hfilename::fromDirAndName(
+        SystemFolders::getSpecificSettingsFolder(cLanguageFilesSection), language + ".qm");
+    const hfilename shippedFolder = SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection);
+    hfile::makePath(shippedFolder);
+    const hfilename shippedFile = hfilename::fromDirAndName(shippedFolder, language + ".qm");
+    const auto put = [](const hfilename& file, const char* data, int ageSeconds) {
+        const std::vector<char> qm = ruvo::test::readFile(ruvo::test::dataPath(data));
+        ruvo::test::writeFile(file.str(), std::string(qm.begin(), qm.end()));
+        QFile f(file.toQString());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+    };
+    const auto loaded = [&] {
+        QTranslator translator;
+        EXPECT_TRUE(loadLanguageFile(translator, language));
+        return translator.translate("QObject", "Source text", "90001").toStdString();
+    };
+    put(userFile, "translation/English.qm", 100);
+    put(shippedFile, "translation/Updated.qm", 10);
+    EXPECT_EQ(loaded(), "Updated text") << "an update reaches the user";
+    put(userFile, "translation/English.qm", 1);
+    EXPECT_EQ(loaded(), "Translated text") << "a copy newer than the shipped file stays";
+    hfile::remove(userFile);
+    EXPECT_EQ(loaded(), "Updated text");
+    hfile::remove(shippedFile);
+    put(userFile, "translation/English.qm", 100);
+    EXPECT_EQ(loaded(), "Translated text");
+    hfile::remove(userFile);
+    QTranslator none;
+    EXPECT_FALSE(loadLanguageFile(none, language));
 }
 
 TEST_F(Translation, InterfaceLanguage)

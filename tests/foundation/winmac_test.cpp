@@ -1,5 +1,6 @@
 #include "foundation/winmac.h"
 
+#include "tests/support/scripted_ui.h"
 #include "tests/support/test_util.h"
 
 #include <algorithm>
@@ -106,10 +107,29 @@ TEST(PlatformServices, LinksAndFilesReachTheOpenProgramAsOneArgument)
     WinMac_ns::executeFile(folder);
     EXPECT_EQ(waitForOpenLog(2), (std::vector<std::string>{link, folder}));
 
-    // No set-up utility: returns quietly.
+}
+
+// No set-up utility: an error box says which programs were looked for.
+TEST(PlatformServices, MissingSoundSettingsProgramIsReportedWithTheNamesLookedFor)
+{
+    ruvo::test::ScriptedUi ui;
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", scratchDir("empty-path").c_str(), 1);
+    ::unsetenv("RUVO_AUDIO_SETUP_PROGRAM");
+    WinMac_ns::launchAudioMidiPref();
+    ::setenv("RUVO_AUDIO_SETUP_PROGRAM", "no-such-mixer", 1);
+    WinMac_ns::launchAudioMidiPref();
     ::setenv("RUVO_AUDIO_SETUP_PROGRAM", "", 1);
     WinMac_ns::launchAudioMidiPref();
     ::unsetenv("RUVO_AUDIO_SETUP_PROGRAM");
+    ::setenv("PATH", savedPath.c_str(), 1);
+    const char* const said = "No program for the sound settings could be started.";
+    ASSERT_EQ(ui.messages.size(), 3u);
+    EXPECT_EQ(ui.messages[0].title, "Launch Audio MIDI Setup");
+    EXPECT_EQ(ui.messages[0].text.toStdString(),
+              std::string(said) + " Looked for: pavucontrol, pavucontrol-qt, qasmixer.");
+    EXPECT_EQ(ui.messages[1].text.toStdString(), std::string(said) + " Looked for: no-such-mixer.");
+    EXPECT_EQ(ui.messages[2].text.toStdString(), said);
 }
 
 TEST(PlatformServices, UrlEncode)

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <unistd.h>
 #include <sstream>
 
@@ -110,6 +114,26 @@ TEST(PalMidi, RecordedSendsKeepABoundedWindow)
     midi::clearRecordedMessages();
 }
 
+// What `run` writes to the standard error stream (file descriptor 2).
+std::string stderrOf(const std::function<void()>& run)
+{
+    const std::string path = ruvo::test::scratchDir("stderr") + "captured.txt";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+    run();
+    std::cerr.flush();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // Chosen automatically on a machine with neither a sequencer nor a JACK
 // server, there is no backend: no destinations, no sources, and sends and
 // connections fail instead of going nowhere. The virtual backend is only
@@ -122,7 +146,13 @@ TEST(PalMidi, NoPhantomPortsWithoutASequencerOrServer)
     ScopedEnv server("JACK_DEFAULT_SERVER", ("ruvo-none-" + std::to_string(getpid())).c_str());
     ScopedEnv noStart("JACK_NO_START_SERVER", "1");
     midi::clearRecordedMessages();
-    ASSERT_EQ(midi::selectBackend(midi::Backend::Automatic), 0);
+    // Nothing reaches the terminal: the program simply goes on without.
+    const std::string printed = stderrOf([] {
+        ASSERT_EQ(midi::selectBackend(midi::Backend::Automatic), 0);
+        EXPECT_EQ(midi::selectBackend(midi::Backend::Alsa), pal::status::kMIDIServerStartErr);
+        ASSERT_EQ(midi::selectBackend(midi::Backend::Automatic), 0);
+    });
+    EXPECT_EQ(printed, "");
     EXPECT_EQ(midi::backend(), midi::Backend::None);
     EXPECT_EQ(midi::backendName(), "");
     EXPECT_EQ(midi::destinationCount(), 0);

@@ -3,6 +3,10 @@
 // backend; the module's settings record.
 #include "realtime/formrealtime.h"
 
+#include <algorithm>
+
+#include <QLayout>
+
 #include "devices/devicecatalogue.h"
 #include "devices/midiout.h"
 #include "foundation/settings.h"
@@ -365,16 +369,18 @@ TEST_F(FormTest, FailuresAreShownOnceWithTheirTitles)
 TEST_F(FormTest, ExpandButtonAndShellHooks)
 {
     open();
-    EXPECT_EQ(form->width(), 848);
+    // The designed width, or more where the layout needs it.
+    const int expanded = form->width();
+    EXPECT_EQ(expanded, std::max(848, form->layout()->totalMinimumSize().width()));
     EXPECT_EQ(form->ExpandBtn->text(), "<<");
     const int panel = form->ExpandPanel->width();
     click(form->ExpandBtn);
     EXPECT_EQ(form->ExpandBtn->text(), ">>");
     EXPECT_FALSE(form->ExpandPanel->isVisible());
-    EXPECT_LT(form->width(), 848 - panel + 1);
+    EXPECT_LT(form->width(), expanded - panel + 1);
     click(form->ExpandBtn);
     EXPECT_EQ(form->ExpandBtn->text(), "<<");
-    EXPECT_EQ(form->width(), 848);
+    EXPECT_EQ(form->width(), expanded);
 
     // Options accepted: devices applied again; settings accepted: the new
     // instrument reaches the MIDI output; the controls were stored first.

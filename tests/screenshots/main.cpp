@@ -4,6 +4,7 @@
 //   ruvo_screenshots --list          the registered names
 // Run by scripts/screenshots.sh under xvfb-run.
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -14,6 +15,9 @@
 #include <QWidget>
 
 #include "foundation/hfile.h"
+#include "foundation/settings.h"
+#include "foundation/translation.h"
+#include "foundation/version.h"
 #include "foundation/uiseams.h"
 #include "tests/screenshots/shots.h"
 #include "tests/support/test_env.h"
@@ -69,6 +73,19 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: ruvo_screenshots OUTDIR [NAME...]\n");
         return 2;
+    }
+    // RUVO_SHOT_LANGUAGE=German: every window in that language, as after
+    // choosing it in the languages dialog and starting again.
+    if (const char* language = std::getenv("RUVO_SHOT_LANGUAGE"); language && *language) {
+        TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
+        TSettings().writeString("Language", language);
+        InterfaceLanguage = language;
+        // A text looked up before (a static table) loaded the translator
+        // already: the language goes into it as the next start would load it.
+        const bool loadedEarly = MainTranslator != nullptr;
+        attachTranslatorToApplication();
+        if (loadedEarly)
+            loadLanguageFile(*MainTranslator, language);
     }
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -89,7 +90,8 @@ TEST_F(DrumFormTest, DefaultsAreShownOnOpening)
         EXPECT_EQ(f->RangeHighLbl->text(), "C-6");
         EXPECT_FALSE(f->RangePanel->isHidden());
     });
-    EXPECT_EQ(dialog.size(), QSize(555, 528));
+    // The designed size, or more where the layout needs it.
+    EXPECT_EQ(dialog.size(), QSize(555, 528).expandedTo(dialog.layout()->totalMinimumSize()));
     EXPECT_EQ(dialog.windowTitle(), "Drum Detection");
     EXPECT_EQ(dialog.property("HelpContext").toString(), "recsettings_drumdetection");
 }
@@ -222,6 +224,25 @@ TEST_F(DrumFormTest, DifferentiationSwitchesTheClassControls)
         EXPECT_TRUE(f->LowPitchCBox->isEnabled());
         EXPECT_TRUE(f->LowPitchInstrumentCBox->isEnabled());
         EXPECT_FALSE(f->RangePanel->isHidden());
+    });
+}
+
+TEST_F(DrumFormTest, ReopeningWithoutDifferentiationDisablesTheOuterClasses)
+{
+    halgdat first;
+    first.Pitch_Drums_Low_Detect = 0;
+    first.Pitch_Drums_High_Detect = 0;
+    edit(first, [](Form* f) { QTest::mouseClick(f->CancelBtn, Qt::LeftButton); });
+    halgdat second;
+    second.Pitch_Drums_DiffInstruments = 0;
+    edit(second, [](Form* f) {
+        EXPECT_TRUE(f->LowPitchCBox->isChecked());
+        EXPECT_FALSE(f->LowPitchCBox->isEnabled());
+        EXPECT_FALSE(f->LowPitchInstrumentCBox->isEnabled());
+        EXPECT_FALSE(f->HighPitchCBox->isEnabled());
+        EXPECT_FALSE(f->HighPitchInstrumentCBox->isEnabled());
+        EXPECT_TRUE(f->MediumPitchInstrumentCBox->isEnabled());
+        QTest::mouseClick(f->CancelBtn, Qt::LeftButton);
     });
 }
 

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -127,7 +128,8 @@ protected:
 
 TEST_F(EqualizerTest, FormTextsSizeAndHelpTopic)
 {
-    EXPECT_EQ(form->size(), QSize(632, 426));
+    // The designed size, or more where the layout needs it.
+    EXPECT_EQ(form->size(), QSize(632, 426).expandedTo(form->layout()->totalMinimumSize()));
     EXPECT_EQ(form->windowTitle(), "Equalizer");
     EXPECT_EQ(form->property("HelpContext").toString(), "equalizer");
     EXPECT_FALSE(form->windowIcon().isNull());

@@ -299,6 +299,46 @@ TEST_F(PresetFrameTest, SelectionLoadsAndKeepsTheLoadedNameShown)
     EXPECT_EQ(data.value, 80);
 }
 
+TEST_F(PresetFrameTest, ReturnInTheNameFieldLoadsOnlyListedPresetsAndNeverReachesTheHost)
+{
+    makePreset("Loud", 80);
+    makePreset("Soft", 20);
+    bar->RefreshPresetsList(QString());
+    auto* ok = new QPushButton("OK", &host);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &host, &QDialog::accept);
+    host.show();
+    QSignalSpy accepted(&host, &QDialog::accepted);
+    QSignalSpy changed(bar, &TPresetFrame::OnSettingsChange);
+    const QStringList listed = items();
+
+    typeIntoCombo("Loud");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(data.value, 80);
+    EXPECT_EQ(combo->currentText(), "Loud");
+    EXPECT_EQ(changed.count(), 1);
+
+    control->setValue(5);  // a pending edit; Return on the same name loads it again
+    data.value = 5;
+    typeIntoCombo("Loud");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Enter);
+    EXPECT_EQ(data.value, 80);
+    EXPECT_EQ(changed.count(), 2);
+
+    data.value = 7;
+    const char* const unlisted[] = {"New name", "loud", "../secret", ""};
+    for (const char* name : unlisted) {
+        typeIntoCombo(name);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(data.value, 7) << name;
+        EXPECT_EQ(items(), listed) << name << ": typed text never becomes an item";
+    }
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(accepted.count(), 0) << "Return never presses the host's default button";
+    EXPECT_TRUE(host.isVisible());
+}
+
 TEST_F(PresetFrameTest, TypedPathIsRefusedBeforeAnyRead)
 {
     const QString victim = folder + "../secret.tiny";
@@ -306,8 +346,8 @@ TEST_F(PresetFrameTest, TypedPathIsRefusedBeforeAnyRead)
     data.value = 3;
     control->setValue(3);
     QSignalSpy before(bar, &TPresetFrame::BeforeSaveSettings);
-    typeIntoCombo("../secret");
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);  // the combo takes it as a new item
+    combo->addItem("../secret");  // only a damaged list could hold such a name
+    combo->setCurrentIndex(combo->count() - 1);
     EXPECT_EQ(data.value, 3);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Error loading preset");

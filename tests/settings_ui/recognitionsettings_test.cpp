@@ -411,8 +411,8 @@ TEST_F(RecognitionSettingsTest, PagesAndFormTexts)
     EXPECT_EQ(dialog->property("HelpContext").toString(), "recsettings_main");
     EXPECT_EQ(f->TabSettings->tabText(2), "Tuning");
     EXPECT_EQ(f->TabSettings->tabText(3), "MIDI Options");
-    EXPECT_EQ(f->SDetectGlobalTuningIfLocalUsed->text(), "Autodetect Global Tunung even if algorithm ignores it");
-    EXPECT_EQ(f->TempoLbl->text(), "Quaters per minute");
+    EXPECT_EQ(f->SDetectGlobalTuningIfLocalUsed->text(), "Autodetect Global Tuning even if algorithm ignores it");
+    EXPECT_EQ(f->TempoLbl->text(), "Quarters per minute");
     EXPECT_EQ(f->MeterLbl->text(), "Meter  =");
     EXPECT_EQ(f->SPitchMethod->item(2)->text(), "Advanced Sensors");
     EXPECT_FALSE(f->AddPresetBtn->autoDefault());
