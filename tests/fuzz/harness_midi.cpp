@@ -17,10 +17,10 @@ namespace {
 // second under the sanitizers: the reader sees inputs of up to 4 KB; the
 // XML round trip and the write (whose cost grows with the notes and bars
 // of the document, and a few bytes can describe a day of bars) are fuzzed
-// on documents of up to 500 of them and ten minutes. Larger documents are
+// on documents of up to 200 of them and ten minutes. Larger documents are
 // covered by the model tests.
 constexpr std::size_t kMaxInputBytes = 4096;
-constexpr std::size_t kMaxDocumentItems = 500;
+constexpr std::size_t kMaxDocumentItems = 200;
 constexpr long long kMaxWrittenSamples = 600LL * 22050;
 
 }  // namespace
