@@ -330,14 +330,17 @@ TEST_F(NewsWindow, CommandShowsTheFeedCachesItAndItsLinksOpenThroughTheLinkServi
     // A click on the title opens the link through the program's link
     // service (the open program), not in the view.
     const QString before = form.NewsView->toHtml();
+    // The log is the process's: earlier tests of this program may have
+    // opened links too.
+    const std::size_t openedBefore = ruvo::test::waitForOpenLog(0).size();
     QTextCursor cursor = form.NewsView->document()->find("Hello");
     ASSERT_FALSE(cursor.isNull());
     const QRect where = form.NewsView->cursorRect(cursor);
     QTest::mouseClick(form.NewsView->viewport(), Qt::LeftButton, Qt::NoModifier,
                       where.center() - QPoint(where.width() / 2 + 8, 0));
-    const auto opened = ruvo::test::waitForOpenLog(1);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "http://example.org/hello");
+    const auto opened = ruvo::test::waitForOpenLog(openedBefore + 1);
+    ASSERT_EQ(opened.size(), openedBefore + 1);
+    EXPECT_EQ(opened.back(), "http://example.org/hello");
     EXPECT_EQ(form.NewsView->toHtml(), before);
 
     // The start-up box writes its option at once.
