@@ -1,8 +1,12 @@
 #include "dialogs/newsform.h"
 
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +18,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariant>
 #include <tinyxml.h>
@@ -21,9 +26,11 @@
 #include "dialogs/ruvowizard.h"
 #include "foundation/appservices.h"
 #include "foundation/binarystream.h"
+#include "foundation/hfile.h"
 #include "foundation/settings.h"
 #include "foundation/systemfolders.h"
 #include "foundation/version.h"
+#include "foundation/xmlnesting.h"
 #include "model/options.h"
 
 TNewsForm* NewsForm = nullptr;
@@ -100,50 +107,158 @@ QString plainText(const std::string& html)
 
 // ---- the feed ----------------------------------------------------------------
 
-std::int64_t TNewsList::parseDate(const std::string& text)
+namespace {
+
+// A cursor over a date text: white space, numbers of bounded width, words.
+struct DateReader
 {
-    // Fields the scan cannot fill keep these values.
-    int day = 1, year = 1970, hour = 0, minute = 0, second = 0;
-    char month[16] = "Jan";
-    std::sscanf(text.c_str(), "%2d %15s %4d %2d:%2d:%2d", &day, month, &year, &hour, &minute, &second);
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    int monthIndex = 0;
-    for (int i = 0; i < 12; ++i)
-        if (std::strcmp(month, months[i]) == 0)
-            monthIndex = i;
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = monthIndex;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    fields.tm_isdst = 0;
-    return static_cast<std::int64_t>(std::mktime(&fields));
+    const char* p;
+
+    void skipSpace()
+    {
+        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+            ++p;
+    }
+    bool number(int minDigits, int maxDigits, int& value)
+    {
+        skipSpace();
+        int digits = 0;
+        value = 0;
+        while (digits < maxDigits && *p >= '0' && *p <= '9') {
+            value = value * 10 + (*p++ - '0');
+            ++digits;
+        }
+        return digits >= minDigits && !(*p >= '0' && *p <= '9');
+    }
+    std::string word()
+    {
+        skipSpace();
+        std::string text;
+        while (text.size() < 16 && std::isalpha(static_cast<unsigned char>(*p)))
+            text += char(std::tolower(static_cast<unsigned char>(*p++)));
+        return text;
+    }
+    bool take(char c)
+    {
+        skipSpace();
+        if (*p != c)
+            return false;
+        ++p;
+        return true;
+    }
+};
+
+int indexOf(const std::string& word, const char* const* names, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (word == names[i])
+            return i;
+    return -1;
+}
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(std::int64_t year, int month, int day)
+{
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+}  // namespace
+
+bool TNewsList::parseDate(const std::string& text, std::int64_t& time)
+{
+    static const char* const days[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    static const char* const months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                         "jul", "aug", "sep", "oct", "nov", "dec"};
+    DateReader in{text.c_str()};
+    in.skipSpace();
+    if (std::isalpha(static_cast<unsigned char>(*in.p)) && (indexOf(in.word(), days, 7) < 0 || !in.take(',')))
+        return false;
+    int day = 0, year = 0, hour = 0, minute = 0, second = 0;
+    if (!in.number(1, 2, day))
+        return false;
+    const int month = indexOf(in.word(), months, 12);
+    if (month < 0 || !in.number(2, 4, year) || !in.number(1, 2, hour) || !in.take(':') || !in.number(2, 2, minute))
+        return false;
+    in.skipSpace();
+    if (*in.p == ':' && (!in.take(':') || !in.number(2, 2, second)))
+        return false;
+    // Two- and three-digit years as the obsolete forms of RFC 2822 read them.
+    if (year < 50)
+        year += 2000;
+    else if (year < 1000)
+        year += 1900;
+    static const int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day < 1 || day > monthDays[month] || hour > 23 || minute > 59 || second > 60)
+        return false;
+
+    // The zone: east of UTC is ahead, so its offset is subtracted.
+    int offsetMinutes = 0;
+    in.skipSpace();
+    if (*in.p == '+' || *in.p == '-') {
+        const int sign = *in.p++ == '-' ? -1 : 1;
+        int hhmm = 0;
+        const char* start = in.p;
+        if (!in.number(4, 4, hhmm) || in.p != start + 4 || hhmm % 100 > 59)
+            return false;
+        offsetMinutes = sign * (hhmm / 100 * 60 + hhmm % 100);
+    } else if (std::isalpha(static_cast<unsigned char>(*in.p))) {
+        static const std::pair<const char*, int> zones[] = {
+            {"ut", 0},        {"gmt", 0},       {"z", 0},         {"est", -5 * 60}, {"edt", -4 * 60},
+            {"cst", -6 * 60}, {"cdt", -5 * 60}, {"mst", -7 * 60}, {"mdt", -6 * 60}, {"pst", -8 * 60},
+            {"pdt", -7 * 60},
+        };
+        const std::string zone = in.word();
+        for (const auto& [name, offset] : zones)
+            if (zone == name)
+                offsetMinutes = offset;
+    }
+    time = (daysFromCivil(year, month + 1, day) * 24 + hour) * 3600 + minute * 60 + second -
+           std::int64_t(offsetMinutes) * 60;
+    return true;
 }
 
 bool TNewsList::parseFrom(const char* text)
 {
     items.clear();
     channelDate = 0;
+    if (!text || !XMLNesting::within(text, std::strlen(text)))
+        return false;
     TiXmlDocument document;
-    document.Parse(text ? text : "");
+    document.Parse(text);
     const TiXmlElement* rss = document.RootElement();
     if (!rss || std::strcmp(rss->Value(), "rss") != 0)
         return false;
     const TiXmlElement* channel = rss->FirstChildElement("channel");
     if (!channel || !channel->FirstChildElement("pubDate"))
         return false;
-    channelDate = parseDate(textOf(channel, "pubDate"));
+    if (!parseDate(textOf(channel, "pubDate"), channelDate))
+        channelDate = 0;
+    // An item without a readable date goes just after the item before it
+    // (the first one at the top): one second earlier, or the next free time
+    // below that.
+    std::int64_t previous = INT64_MAX;
     for (const TiXmlElement* element = channel->FirstChildElement("item"); element;
          element = element->NextSiblingElement("item")) {
         TNewsItem item;
-        item.time = element->FirstChildElement("pubDate") ? parseDate(textOf(element, "pubDate")) : 0;
+        item.dated = parseDate(textOf(element, "pubDate"), item.time);
+        if (!item.dated) {
+            item.time = previous - 1;
+            while (items.count(item.time))
+                --item.time;
+        }
+        previous = item.time;
         item.title = textOf(element, "title");
         item.description = textOf(element, "description");
         item.link = textOf(element, "link");
         items[item.time] = item;
+        // Only the newest are kept: the map stays at most one over.
+        if (int(items.size()) > kMaxItems)
+            items.erase(std::prev(items.end()));
     }
     return true;
 }
@@ -157,6 +272,12 @@ TNewsForm::TNewsForm(QWidget* parent) : QDialog(parent)
     connect(ShowNewsCBox, &QCheckBox::clicked, this, &TNewsForm::on_ShowNewsCBox_clicked);
     connect(CloseButton, &QPushButton::clicked, this, &TNewsForm::on_CloseButton_clicked);
     connect(NewsView, &QTextBrowser::anchorClicked, this, &TNewsForm::openLink);
+    mDeadline = new QTimer(this);
+    mDeadline->setSingleShot(true);
+    connect(mDeadline, &QTimer::timeout, this, [this] {
+        stopReply();
+        newsError(QNetworkReply::TimeoutError);
+    });
     displayNews(TNewsList());
 }
 
@@ -237,7 +358,20 @@ void TNewsForm::getAndShowNews(bool background)
     mFeedAddress = QUrl(QString::fromStdString(InternetUtil::addInfo(feedAddress().toStdString())));
     mRequest = mFeedAddress;
     mRedirectsLeft = 5;
+    // One deadline for the whole fetch: a server that sends a byte now and
+    // then never trips the transfer time-out.
+    mDeadline->start(requestTimeoutMs);
     startRequest();
+}
+
+void TNewsForm::stopReply()
+{
+    if (!mReply)
+        return;
+    mReply->disconnect(this);
+    mReply->abort();
+    mReply->deleteLater();
+    mReply = nullptr;
 }
 
 void TNewsForm::startRequest()
@@ -246,6 +380,7 @@ void TNewsForm::startRequest()
         mReply->disconnect(this);
         mReply->deleteLater();
     }
+    mRawNews.clear();
     QNetworkAccessManager* manager = Application::getNetworkAccessManager();
     if (!manager || !isWebLink(mRequest)) {
         mBusy = true;
@@ -256,6 +391,8 @@ void TNewsForm::startRequest()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(requestTimeoutMs);
     mReply = manager->get(request);
+    connect(mReply, &QNetworkReply::readyRead, this, &TNewsForm::newsArriving);
+    connect(mReply, &QNetworkReply::metaDataChanged, this, &TNewsForm::newsArriving);
     connect(mReply, &QNetworkReply::finished, this, &TNewsForm::newsRead);
     connect(mReply, &QNetworkReply::errorOccurred, this, &TNewsForm::newsError);
     mBusy = true;
@@ -278,7 +415,10 @@ void TNewsForm::newsRead()
         startRequest();
         return;
     }
-    mRawNews = mReply->readAll();
+    newsArriving();
+    if (!mBusy)
+        return;  // too long: failed
+    mDeadline->stop();
     InfoLabel->clear();
     mBusy = false;
     mDownloaded.parseFrom(mRawNews.constData());
@@ -292,10 +432,29 @@ void TNewsForm::newsRead()
         show();
 }
 
+// Takes what has arrived so far; a feed announced or grown beyond the cap
+// fails at once, so that memory stays bounded whatever the server sends.
+void TNewsForm::newsArriving()
+{
+    if (!mBusy || !mReply)
+        return;
+    const QVariant announced = mReply->header(QNetworkRequest::ContentLengthHeader);
+    const bool tooLong = (announced.isValid() && announced.toLongLong() > kMaxFeedBytes) ||
+                         mRawNews.size() + mReply->bytesAvailable() > kMaxFeedBytes;
+    if (tooLong) {
+        stopReply();
+        newsError(QNetworkReply::UnknownContentError);
+        return;
+    }
+    mRawNews += mReply->readAll();
+}
+
 void TNewsForm::newsError(QNetworkReply::NetworkError)
 {
     if (!mBusy)
         return;
+    mDeadline->stop();
+    mRawNews.clear();
     InfoLabel->setText(tr("Cannot access current news."));
     mBusy = false;
 }
@@ -304,7 +463,7 @@ QByteArray TNewsForm::loadOldNews() const
 {
     Stream::TMemoryBuffer file;
     const hfilename path = hfilename::fromDirAndName(SystemFolders::getProgramSettingsFolder(), kCacheName);
-    if (!file.readFromFile(path))
+    if (hfile::getSize(path) > kMaxFeedBytes || !file.readFromFile(path))
         return QByteArray();
     return QByteArray(file.data(), int(file.size()));
 }
@@ -330,7 +489,7 @@ QString TNewsForm::newsHtml(const TNewsList& list)
         char date[100] = "";
         const std::time_t when = static_cast<std::time_t>(time);
         std::tm local{};
-        if (localtime_r(&when, &local))
+        if (item.dated && localtime_r(&when, &local))
             std::strftime(date, sizeof date, "%d %b %Y", &local);
         const QString title = QString::fromStdString(item.title).toHtmlEscaped();
         const QUrl link(QString::fromStdString(item.link).trimmed(), QUrl::StrictMode);

@@ -8,8 +8,10 @@
 // http/https links only and descriptions reduced to plain text, so a feed
 // can neither run script nor point at local files; links open only through
 // the program's link service. Dates are read with bounded fields. Redirects
-// are followed only to http or https, at most four, and a fetch gives up
-// after a time-out.
+// are followed only to http or https, at most four. A fetch gives up after
+// one overall deadline (redirects included) and when the feed grows beyond
+// a size cap while it arrives; a feed nested too deep is refused before it
+// is parsed, and only the newest items are kept.
 //
 // Main thread only; the shared network access manager delivers the reply's
 // signals there.
@@ -30,29 +32,37 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTextBrowser;
+class QTimer;
 
 // One news item; texts UTF-8, empty when the feed has none.
 struct TNewsItem
 {
-    std::int64_t time = 0;  // seconds since the epoch
+    std::int64_t time = 0;  // seconds since the epoch; see `dated`
+    // False when the feed gives no readable date: `time` then only places
+    // the item after the one before it in the feed.
+    bool dated = false;
     std::string title;
     std::string description;
     std::string link;
 };
 
 // A parsed feed: the channel's own date and the items, newest first, one
-// item per distinct time.
+// item per distinct time, at most kMaxItems.
 class TNewsList
 {
 public:
+    static constexpr int kMaxItems = 40;
+
     // False (and an empty feed with date 0) without "rss", its "channel" and
-    // that one's "pubDate".
+    // that one's "pubDate", and for a text nested deeper than the XML readers
+    // accept. An item without a readable date keeps its place in the feed's
+    // order: it comes just after the item before it (or first).
     bool parseFrom(const char* text);
-    // A "pubDate" text such as "12 Mar 2010 14:05:00 GMT" as local time with
-    // daylight saving off. Each field is read with a bounded width; a field
-    // that cannot be read keeps a fixed value (1 January 1970, 00:00:00) and
-    // an unknown month name counts as January.
-    static std::int64_t parseDate(const std::string& text);
+    // An RFC 2822 date such as "Wed, 10 Dec 2025 10:00:00 GMT" (the weekday
+    // and the seconds optional; a zone as "+hhmm"/"-hhmm", "UT", "GMT", "Z"
+    // or a North American name, none meaning UTC) as seconds since the
+    // epoch. False, leaving `time` alone, when the text is not such a date.
+    static bool parseDate(const std::string& text, std::int64_t& time);
 
     std::int64_t channelDate = 0;
     std::map<std::int64_t, TNewsItem, std::greater<std::int64_t>> items;
@@ -74,8 +84,11 @@ public:
     // The feed's address: the setting "NewsFeedAddress" of the settings
     // store, else the maker's feed address.
     static QString feedAddress();
-    // How long one request may take before it counts as failed (ms).
+    // How long a fetch, redirects included, may take before it counts as
+    // failed (ms); also the longest silence of the server.
     static int requestTimeoutMs;
+    // The largest feed taken (bytes); a longer one fails while it arrives.
+    static constexpr int kMaxFeedBytes = 1 << 20;
 
     bool isBusy() const { return mBusy; }
 
@@ -87,6 +100,7 @@ public:
 public slots:
     void newsRead();
     void newsError(QNetworkReply::NetworkError error);
+    void newsArriving();
     void on_ShowNewsCBox_clicked(bool state);
     void on_CloseButton_clicked();
 
@@ -102,12 +116,14 @@ private:
     void saveNews() const;
     void displayNews(const TNewsList& list);
     void openLink(const QUrl& url);
+    void stopReply();
 
     QUrl mFeedAddress;
     bool mBusy = false;
     bool mBackground = false;
     int mRedirectsLeft = 5;
     QPointer<QNetworkReply> mReply;
+    QTimer* mDeadline = nullptr;
     QUrl mRequest;
     QByteArray mRawNews;
     TNewsList mDownloaded;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 
 #include <QAction>
 #include <QCheckBox>
@@ -103,10 +104,18 @@ TWaveRecorderModule::TData TWaveRecorderModule::fromRecord(const std::vector<cha
     Stream::TMemoryStreamIn in;
     in.bytes() = bytes;
     in.checkSignatureAndGetVersion(kRecordKey);  // the version is not checked
+    // A value the recorder does not offer takes its default.
+    const TData defaults;
+    const auto oneOf = [](std::int32_t value, std::initializer_list<std::int32_t> allowed, std::int32_t fallback) {
+        for (std::int32_t a : allowed)
+            if (value == a)
+                return value;
+        return fallback;
+    };
     TData data;
-    data.bits = getInt(in);
-    data.sampleRate = getInt(in);
-    data.channels = getInt(in);
+    data.bits = oneOf(getInt(in), {8, 16, 24, 32}, defaults.bits);
+    data.sampleRate = oneOf(getInt(in), {22050, 44100, 48000}, defaults.sampleRate);
+    data.channels = oneOf(getInt(in), {1, 2}, defaults.channels);
     return data;
 }
 

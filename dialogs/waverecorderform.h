@@ -36,7 +36,8 @@ class TWaveRecorderModule
 {
 public:
     // The stored format. Recording always uses 16 bits; the stored bits are
-    // kept as they were read.
+    // kept as they were read when they are 8, 16, 24 or 32. A stored value
+    // the recorder does not offer takes its default.
     struct TData
     {
         std::int32_t bits = 16;

@@ -103,14 +103,18 @@ bool TMemoryBuffer::saveToFile(const hfilename& file) const
 
 bool TMemoryBuffer::readFromFile(const hfilename& file)
 {
-    std::fstream in;
-    hfile::open(in, file, std::ios_base::in | std::ios_base::binary);
-    if (in.fail())
+    // A regular file only: a named pipe would block, a device never end.
+    FILE* in = hfile::fopenRegular(file);
+    if (!in)
         return false;
-    const int64_t size = std::max<int64_t>(hfile::getSize(file), 0);
-    mBytes.resize(static_cast<std::size_t>(size));
-    in.read(mBytes.data(), static_cast<std::streamsize>(size));
-    return in.gcount() == size;
+    mBytes.clear();
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        mBytes.insert(mBytes.end(), buffer, buffer + got);
+    const bool ok = !std::ferror(in);
+    hfile::fclose(in);
+    return ok;
 }
 
 void TMemoryStreamOut::write(const char* data, unsigned long size, bool raw)

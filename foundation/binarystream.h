@@ -80,7 +80,8 @@ public:
     // the whole write succeeded; on failure the file that was there is kept.
     bool saveToFile(const hfilename& file) const;
     // The whole file into the buffer. False (buffer untouched) when the file
-    // cannot be opened; otherwise true when the read was complete.
+    // cannot be opened or is not a regular file (a named pipe is refused
+    // without waiting); otherwise true when the read was complete.
     bool readFromFile(const hfilename& file);
 
 protected:

@@ -75,6 +75,25 @@ FILE* fopen(const hfilename& path, const char* mode)
     return std::fopen(path.c_str(), mode);
 }
 
+FILE* fopenRegular(const hfilename& path)
+{
+    // Non-blocking, so that opening a named pipe does not wait for a writer;
+    // blocking again once the descriptor is known to be a regular file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st{};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 void fclose(FILE*& file)
 {
     if (file) {

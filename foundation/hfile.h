@@ -36,6 +36,11 @@ bool makePath(const hfilename& path);
 
 // The C library's fopen on the path's bytes; null on failure.
 FILE* fopen(const hfilename& path, const char* mode);
+// Opens an existing regular file for reading ("rb"). What is not a regular
+// file (a named pipe, a device, a socket, a folder) gives null at once,
+// without waiting for a writer or for data, as does a missing file. Readers
+// of files the user names use this.
+FILE* fopenRegular(const hfilename& path);
 // Closes a non-null file and nulls the caller's pointer.
 void fclose(FILE*& file);
 // Opens the stream's file buffer with the standard open mode bits

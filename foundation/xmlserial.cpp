@@ -10,6 +10,7 @@
 
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
+#include "foundation/xmlnesting.h"
 
 namespace {
 
@@ -22,12 +23,54 @@ void buildDocument(const TXMLSerial& object, TiXmlDocument& doc)
     doc.InsertEndChild(element);
 }
 
-// The root element of a loaded document, or null when the document is
-// empty or starts with something else (a declaration, a comment, text).
+// The root element of a loaded document: its first element after an
+// optional leading XML declaration and any comments. Null when the document
+// is empty or something else comes first (text, a document type, a second
+// declaration).
 const TiXmlElement* firstElement(const TiXmlDocument& doc)
 {
-    const TiXmlNode* first = doc.FirstChild();
-    return first ? first->ToElement() : nullptr;
+    const TiXmlNode* node = doc.FirstChild();
+    if (node && node->ToDeclaration())
+        node = node->NextSibling();
+    while (node && node->ToComment())
+        node = node->NextSibling();
+    return node ? node->ToElement() : nullptr;
+}
+
+// Parses `text` unless it nests deeper than any reader accepts (TinyXML
+// would overflow the stack on it); a refused text leaves `doc` empty.
+void parseBounded(TiXmlDocument& doc, const std::string& text)
+{
+    if (XMLNesting::within(text.data(), text.size()))
+        doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+}
+
+// The whole of a regular file with line ends made "\n", as TinyXML's own
+// file loading does; false when it is not a regular file or cannot be read.
+bool readRegularFile(const hfilename& file, std::string& text)
+{
+    FILE* in = hfile::fopenRegular(file);
+    if (!in)
+        return false;
+    std::string raw;
+    char buffer[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        raw.append(buffer, got);
+    const bool ok = !std::ferror(in);
+    hfile::fclose(in);
+    text.clear();
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r') {
+            text += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                ++i;
+        } else {
+            text += raw[i];
+        }
+    }
+    return ok;
 }
 
 // Skips the white space and the '+' sign that scanf-style number reading
@@ -57,14 +100,13 @@ void TXMLSerial::writeToXMLFile(const hfilename& file) const
 
 void TXMLSerial::readFromXMLFile(const hfilename& file)
 {
+    // Only a regular file: a named pipe or a device would block or never
+    // end. A parse that stops part-way keeps what it read; the subclass
+    // decides what is missing.
     TiXmlDocument doc;
-    FILE* in = hfile::fopen(file, "rb");
-    if (in) {
-        // A parse that stops part-way keeps what it read; the subclass
-        // decides what is missing.
-        doc.LoadFile(in, TIXML_DEFAULT_ENCODING);
-        hfile::fclose(in);
-    }
+    std::string text;
+    if (readRegularFile(file, text))
+        parseBounded(doc, text);
     const TiXmlElement* root = firstElement(doc);
     if (!root)
         throw std::runtime_error(file.str() + " " + LLL("is damaged", 10223));
@@ -90,7 +132,7 @@ std::string TXMLSerial::toXMLString() const
 void TXMLSerial::fromXMLString(const std::string& text)
 {
     TiXmlDocument doc;
-    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    parseBounded(doc, text);
     const TiXmlElement* root = firstElement(doc);
     if (!root)
         throw std::runtime_error(LLL("XML string is damaged.", 10224));

@@ -174,7 +174,8 @@ RESULT TMidiParser::adoptImage(std::vector<std::uint8_t>* owned, const std::uint
 
 RESULT TMidiParser::Open(const hfilename& path)
 {
-    FILE* f = hfile::fopen(path, "rb");
+    // A regular file only: a named pipe would block.
+    FILE* f = hfile::fopenRegular(path);
     if (!f)
         return RESULT_OPEN_FAILED;
 

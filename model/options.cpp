@@ -43,6 +43,14 @@ void getBytes(Stream::TBinaryIn& in, unsigned char* bytes, unsigned long n)
     in.read(reinterpret_cast<char*>(bytes), n);
 }
 
+// A stored value outside [low, high] takes the default: a damaged or
+// hand-made record must not reach a division or a huge allocation.
+void keepInRange(std::int32_t& value, std::int32_t low, std::int32_t high, std::int32_t fallback)
+{
+    if (value < low || value > high)
+        value = fallback;
+}
+
 void putString(Stream::TBinaryOut& out, const std::string& s)
 {
     out.write(s.data(), s.size(), false);
@@ -148,6 +156,7 @@ void TOptions::readFrom(Stream::TBinaryIn& in)
     getBool(in, recordToTemporaryFiles);
     getBool(in, createSlowAudioImmediately);
     get(in, slowAudioSpeed);
+    keepInRange(slowAudioSpeed, kMinSlowAudioSpeed, kMaxSlowAudioSpeed, TOptions().slowAudioSpeed);
     getBool(in, useHForSi);
     get(in, reserved4);
     in >> tempFolder;
@@ -155,7 +164,9 @@ void TOptions::readFrom(Stream::TBinaryIn& in)
     getBool(in, showNews);
     get(in, reserved3);
     get(in, waveLatency);
+    keepInRange(waveLatency, 0, kMaxLatency, 0);
     get(in, midiLatency);
+    keepInRange(midiLatency, 0, kMaxLatency, 0);
 
     TNoteEditor& e = noteEditor;
     getBytes(in, e.flags1to8, sizeof e.flags1to8);

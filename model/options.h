@@ -53,6 +53,13 @@ public:
     // The stored form: signature "Options", version 10, then the fields in
     // the stored order (which is not the member order).
     void writeTo(Stream::TBinaryOut& out) const;
+    // Ranges of the stored values that something computes with; a value
+    // read outside its range takes its default. The other fields are flags,
+    // names and note-editor values kept as they are.
+    static constexpr std::int32_t kMinSlowAudioSpeed = 25;  // percent: the slowed copy at most 4 times as long
+    static constexpr std::int32_t kMaxSlowAudioSpeed = 100;
+    static constexpr std::int32_t kMaxLatency = 500;  // ms, as the options dialog offers (from 0)
+
     // Reads a record of version 0 to 10 (all share one layout). A newer
     // version (compared unsigned, so a negative one too) throws
     // std::runtime_error "Unknown data format version" before anything
@@ -80,11 +87,11 @@ public:
     bool neverSendProgramChange = false;
     bool recordToTemporaryFiles = true;
     bool createSlowAudioImmediately = true;
-    std::int32_t slowAudioSpeed = 50;  // percent
+    std::int32_t slowAudioSpeed = 50;  // percent, kMinSlowAudioSpeed..kMaxSlowAudioSpeed
     bool useHForSi = true;             // B natural named H
     unsigned char reserved4 = 1;
-    std::int32_t waveLatency = 0;  // ms
-    std::int32_t midiLatency = 0;  // ms
+    std::int32_t waveLatency = 0;  // ms, 0..kMaxLatency
+    std::int32_t midiLatency = 0;  // ms, 0..kMaxLatency
     TNoteEditor noteEditor;
     std::string tempFolder;  // empty: the system's temporary folder
 };

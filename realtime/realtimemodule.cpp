@@ -4,6 +4,7 @@
 #include "realtime/formrealtime.h"
 #include "realtime/realtimeshell.h"
 
+#include <cmath>
 #include <cstdint>
 
 TRealTimeModule RealTimeModule;
@@ -50,9 +51,19 @@ void TRealTimeModule::TData::readFrom(Stream::TBinaryIn& in)
 {
     in.checkSignatureAndGetVersion(kRecordKey);  // every version reads alike
     in >> algorithm;
+    // A gate outside its range (or not a number) takes its default: the
+    // window turns gates into slider positions.
+    const TData defaults;
+    const auto keepInRange = [](float& value, float low, float high, float fallback) {
+        if (!std::isfinite(value) || value < low || value > high)
+            value = fallback;
+    };
     getRaw(in, noiseGate);
+    keepInRange(noiseGate, -50.0f, 0.0f, defaults.noiseGate);
     getRaw(in, polyphonyGate);
+    keepInRange(polyphonyGate, 0.0f, 1.0f, defaults.polyphonyGate);
     getRaw(in, harmonicsGate);
+    keepInRange(harmonicsGate, 0.0f, 1.0f, defaults.harmonicsGate);
     unsigned char flags[2];
     in.read(reinterpret_cast<char*>(flags), 2);
     waveIn = flags[0] != 0;

@@ -37,6 +37,7 @@ public:
 
         void writeTo(Stream::TBinaryOut& out) const;
         // Throws Stream::ioexception for a foreign signature or a short record.
+        // A gate outside its range or not finite takes its default.
         void readFrom(Stream::TBinaryIn& in);
     };
 

@@ -50,11 +50,21 @@ for h in midi audio xml records; do
 done
 
 mkdir -p "$build/logs"
+# Per harness: the XML readers take inputs long enough to nest deep and a
+# dictionary of their element and attribute names.
+extra_flags() {
+  case $1 in
+    xml) echo "-max_len=131072 -dict=$PWD/tests/fuzz/xml.dict" ;;
+    midi) echo "-max_len=4096" ;;
+  esac
+}
+
 run_one() {
   local h=$1 corpus=$build/corpus/$1 findings=$build/findings/$1/
   mkdir -p "$corpus" "$findings"
+  # shellcheck disable=SC2046
   TMPDIR=$(mktemp -d) LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp" nice -n 15 "$build/bin/fuzz_$h" "$corpus" "$seeds/$h" \
-    -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
+    $(extra_flags "$h") -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -malloc_limit_mb=1024 \
     -print_final_stats=1 -artifact_prefix="$findings" >"$build/logs/$h.log" 2>&1 || true
   local runs cov
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$h.log" | grep -o '[0-9]*$' || echo "?")

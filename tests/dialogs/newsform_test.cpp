@@ -22,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@
 
 namespace {
 
-std::int64_t localTime(int year, int month, int day, int hour, int minute, int second)
+std::int64_t utcTime(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm fields{};
     fields.tm_year = year - 1900;
@@ -40,8 +41,7 @@ std::int64_t localTime(int year, int month, int day, int hour, int minute, int s
     fields.tm_hour = hour;
     fields.tm_min = minute;
     fields.tm_sec = second;
-    fields.tm_isdst = 0;
-    return std::mktime(&fields);
+    return timegm(&fields);
 }
 
 QByteArray feed(const char* channelDate, const QByteArray& items)
@@ -67,6 +67,10 @@ public:
         QByteArray body;
         QByteArray location;  // a redirect when set
         bool hang = false;
+        // Instead of the body: bytes without end and without a length, or
+        // one byte of a long announced body every 50 ms.
+        bool endless = false;
+        bool trickle = false;
     };
 
     FeedServer()
@@ -87,6 +91,7 @@ public:
 
     std::map<QByteArray, Route> routes;
     QList<QByteArray> requested;
+    qint64 streamed = 0;  // bytes sent by the endless and trickling routes
 
 private:
     void answer(QTcpSocket* socket)
@@ -98,9 +103,31 @@ private:
         QByteArray path = buffer.split(' ').value(1);
         requested << path;
         path = path.split('?').first();
-        const Route route = routes.count(path) ? routes[path] : Route{"", "", false};
+        const Route route = routes.count(path) ? routes[path] : Route{};
         if (route.hang)
             return;
+        if (route.endless) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nConnection: close\r\n\r\n");
+            const QByteArray chunk(65536, 'x');
+            const auto more = [this, socket, chunk] {
+                if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+                    streamed += socket->write(chunk);
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, this, more);
+            more();
+            return;
+        }
+        if (route.trickle) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: 100000\r\n"
+                          "Connection: close\r\n\r\n");
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, this, [this, socket] {
+                if (socket->state() == QAbstractSocket::ConnectedState)
+                    streamed += socket->write("x", 1);
+            });
+            timer->start(50);
+            return;
+        }
         QByteArray response;
         if (!route.location.isEmpty())
             response = "HTTP/1.1 302 Found\r\nLocation: " + route.location + "\r\nContent-Length: 0\r\n";
@@ -159,21 +186,47 @@ protected:
 
 }  // namespace
 
-TEST(NewsFeed, DatesAreReadWithBoundedFieldsAndFixedValuesForTheRest)
+TEST(NewsFeed, DatesAreReadAsRfc2822)
 {
-    EXPECT_EQ(TNewsList::parseDate("12 Mar 2010 14:05:00 GMT"), localTime(2010, 2, 12, 14, 5, 0));
-    EXPECT_EQ(TNewsList::parseDate("1 Dec 2025 23:59:59"), localTime(2025, 11, 1, 23, 59, 59));
-    // Month names compare exactly; another counts as January.
-    EXPECT_EQ(TNewsList::parseDate("12 mar 2010 14:05:00"), localTime(2010, 0, 12, 14, 5, 0));
-    EXPECT_EQ(TNewsList::parseDate("12 March 2010 14:05:00"), localTime(2010, 0, 12, 14, 5, 0));
-    // What cannot be read keeps 1 January 1970, 00:00:00.
-    EXPECT_EQ(TNewsList::parseDate(""), localTime(1970, 0, 1, 0, 0, 0));
-    EXPECT_EQ(TNewsList::parseDate("Fri, 12 Mar 2010 14:05:00 GMT"), localTime(1970, 0, 1, 0, 0, 0));
-    EXPECT_EQ(TNewsList::parseDate("12 Mar"), localTime(1970, 2, 12, 0, 0, 0));
-    // A very long token is cut to the field's width.
-    const std::string longToken = "7 " + std::string(100000, 'A') + " 2010 10:00:00";
-    EXPECT_EQ(TNewsList::parseDate(longToken), localTime(1970, 0, 7, 0, 0, 0));
-    EXPECT_EQ(TNewsList::parseDate("99 Jan 2010"), localTime(2010, 0, 99, 0, 0, 0));
+    struct Case
+    {
+        const char* text;
+        bool readable;
+        std::int64_t time;  // UTC
+    };
+    const std::int64_t dec10 = utcTime(2025, 11, 10, 10, 0, 0);
+    const Case cases[] = {
+        {"Wed, 10 Dec 2025 10:00:00 GMT", true, dec10},
+        {"10 Dec 2025 10:00:00 GMT", true, dec10},
+        {"  wed,10 dec 2025 10:00 UT", true, dec10},
+        {"Wed, 10 Dec 2025 11:30:00 +0130", true, dec10},
+        {"Wed, 10 Dec 2025 05:00:00 EST", true, dec10},
+        {"Wed, 10 Dec 2025 02:00:00 -0800", true, dec10},
+        {"Wed, 10 Dec 2025 10:00:00", true, dec10},
+        {"Wed, 10 Dec 2025 10:00:00 +0000 (comment)", true, dec10},
+        {"10 Dec 25 10:00:00 GMT", true, dec10},
+        {"1 Jan 1970 00:00:00 GMT", true, 0},
+        {"29 Feb 2024 23:59:60 Z", true, utcTime(2024, 2, 1, 0, 0, 0)},
+        {"", false, 0},
+        {"Wednesday, 10 Dec 2025 10:00:00 GMT", false, 0},
+        {"Wed 10 Dec 2025 10:00:00 GMT", false, 0},
+        {"10 March 2025 10:00:00 GMT", false, 0},
+        {"10 Dec", false, 0},
+        {"32 Dec 2025 10:00:00", false, 0},
+        {"10 Dec 2025 24:00:00", false, 0},
+        {"10 Dec 2025 10:60:00", false, 0},
+        {"10 Dec 2025 10:00:00 +01", false, 0},
+        {"2025-12-10T10:00:00Z", false, 0},
+        {"100 Dec 2025 10:00:00", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int64_t time = -1;
+        EXPECT_EQ(TNewsList::parseDate(c.text, time), c.readable) << c.text;
+        EXPECT_EQ(time, c.readable ? c.time : -1) << c.text;
+    }
+    // A very long token ends the reading, not the program.
+    std::int64_t time = -1;
+    EXPECT_FALSE(TNewsList::parseDate("7 " + std::string(100000, 'A') + " 2010 10:00:00", time));
 }
 
 TEST(NewsFeed, ItemsAreKeptByTimeNewestFirst)
@@ -184,21 +237,59 @@ TEST(NewsFeed, ItemsAreKeptByTimeNewestFirst)
     EXPECT_FALSE(list.parseFrom("not xml"));
     EXPECT_FALSE(list.parseFrom(nullptr));
 
-    ASSERT_TRUE(list.parseFrom(feed("1 Jan 2020 00:00:00",
-                                    item("2 Jan 2020 10:00:00", "old") + item("3 Jan 2020 10:00:00", "new") +
-                                        item("2 Jan 2020 10:00:00", "old again"))
+    ASSERT_TRUE(list.parseFrom(feed("Wed, 1 Jan 2020 00:00:00 GMT",
+                                    item("Thu, 2 Jan 2020 10:00:00 GMT", "old") + item("Fri, 3 Jan 2020 10:00:00 GMT", "new") +
+                                        item("2 Jan 2020 10:00:00 GMT", "old again"))
                                    .constData()));
-    EXPECT_EQ(list.channelDate, localTime(2020, 0, 1, 0, 0, 0));
+    EXPECT_EQ(list.channelDate, utcTime(2020, 0, 1, 0, 0, 0));
     ASSERT_EQ(list.items.size(), 2u);
     EXPECT_EQ(list.items.begin()->second.title, "new");
     EXPECT_EQ(list.items.rbegin()->second.title, "old again");
 
-    // Items without a date all land at time 0: the last one stays.
-    ASSERT_TRUE(list.parseFrom(
-        feed("1 Jan 2020 00:00:00", "<item><title>a</title></item><item><title>b</title></item>").constData()));
-    ASSERT_EQ(list.items.size(), 1u);
-    EXPECT_EQ(list.items.begin()->first, 0);
-    EXPECT_EQ(list.items.begin()->second.title, "b");
+    // Items without a readable date keep the feed's order: each comes just
+    // after the item before it, none replaces another, and none shows a
+    // date.
+    ASSERT_TRUE(list.parseFrom(feed("Wed, 1 Jan 2020 00:00:00 GMT",
+                                    "<item><title>a</title></item>" + item("someday", "b") +
+                                        item("Fri, 3 Jan 2020 10:00:00 GMT", "c") + item("", "d") +
+                                        item("Thu, 2 Jan 2020 10:00:00 GMT", "e") + item("soon", "f"))
+                                   .constData()));
+    std::vector<std::string> titles;
+    for (const auto& [time, entry] : list.items)
+        titles.push_back(entry.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+    const QString html = TNewsForm::newsHtml(list);
+    EXPECT_EQ(html.count(QStringLiteral("<p><b></b>")), 4) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("Jan 2020</b>"))) << html.toStdString();
+
+    // An unreadable channel date reads as 0: it never counts as newer.
+    ASSERT_TRUE(list.parseFrom(feed("yesterday", item("Thu, 2 Jan 2020 10:00:00 GMT", "x")).constData()));
+    EXPECT_EQ(list.channelDate, 0);
+}
+
+// A feed of thousands of items keeps only the newest few dozen, whatever
+// their order in the feed; a feed nested deeper than any XML reader takes
+// is refused before it is parsed.
+TEST(NewsFeed, OnlyTheNewestItemsAreKeptAndDeepFeedsAreRefused)
+{
+    QByteArray items;
+    for (int i = 0; i < 5000; ++i) {
+        const int second = (i * 7919) % 5000;  // every second once, shuffled
+        const auto two = [](int n) { return QByteArray::number(n).rightJustified(2, '0'); };
+        items += "<item><pubDate>1 Jan 2000 " + two(second / 3600) + ":" + two(second / 60 % 60) + ":" +
+                 two(second % 60) + " GMT</pubDate><title>" + QByteArray::number(second) + "</title></item>";
+    }
+    TNewsList list;
+    ASSERT_TRUE(list.parseFrom(feed("1 Jan 2000 00:00:00 GMT", items).constData()));
+    ASSERT_EQ(int(list.items.size()), TNewsList::kMaxItems);
+    EXPECT_EQ(list.items.begin()->second.title, "4999");
+    EXPECT_EQ(list.items.rbegin()->second.title, std::to_string(5000 - TNewsList::kMaxItems));
+
+    QByteArray deep = feed("1 Jan 2000 00:00:00 GMT", item("1 Jan 2000 00:00:00 GMT", "kept"));
+    EXPECT_TRUE(list.parseFrom(deep.constData()));
+    deep.replace("<title>kept</title>", "<title>kept</title>" + QByteArray("<x>").repeated(100000));
+    EXPECT_FALSE(list.parseFrom(deep.constData()));
+    EXPECT_TRUE(list.items.empty());
 }
 
 TEST(NewsFeed, HostileFeedReachesTheViewOnlyAsText)
@@ -239,14 +330,17 @@ TEST_F(NewsWindow, CommandShowsTheFeedCachesItAndItsLinksOpenThroughTheLinkServi
     // A click on the title opens the link through the program's link
     // service (the open program), not in the view.
     const QString before = form.NewsView->toHtml();
+    // The log is the process's: earlier tests of this program may have
+    // opened links too.
+    const std::size_t openedBefore = ruvo::test::waitForOpenLog(0).size();
     QTextCursor cursor = form.NewsView->document()->find("Hello");
     ASSERT_FALSE(cursor.isNull());
     const QRect where = form.NewsView->cursorRect(cursor);
     QTest::mouseClick(form.NewsView->viewport(), Qt::LeftButton, Qt::NoModifier,
                       where.center() - QPoint(where.width() / 2 + 8, 0));
-    const auto opened = ruvo::test::waitForOpenLog(1);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], "http://example.org/hello");
+    const auto opened = ruvo::test::waitForOpenLog(openedBefore + 1);
+    ASSERT_EQ(opened.size(), openedBefore + 1);
+    EXPECT_EQ(opened.back(), "http://example.org/hello");
     EXPECT_EQ(form.NewsView->toHtml(), before);
 
     // The start-up box writes its option at once.
@@ -328,4 +422,46 @@ TEST_F(NewsWindow, ServerThatNeverAnswersTimesOutAndKeepsTheCachedNews)
     server.routes.erase("/feed");  // 404
     fetch(false);
     EXPECT_EQ(form.InfoLabel->text(), "Cannot access current news.");
+}
+
+// Bounded downloads: an announced feed over the cap fails before its body
+// is taken, an endless one fails once the cap is passed, and one that
+// trickles a byte at a time fails at the deadline, which counts from the
+// start of the fetch. Each time the cached news stays.
+TEST_F(NewsWindow, OversizedEndlessAndTricklingFeedsFailAndKeepTheCachedNews)
+{
+    server.routes["/feed"].body = feed("1 Jan 2020 00:00:00 GMT", item("2 Jan 2020 10:00:00 GMT", "Cached"));
+    fetch(false);
+    ASSERT_TRUE(form.NewsView->toPlainText().contains("Cached"));
+    const std::string cached = ruvo::test::readText(cachePath());
+
+    // Just over the cap, announced.
+    QByteArray huge = feed("2 Jan 2020 00:00:00 GMT", item("3 Jan 2020 10:00:00 GMT", "Huge"));
+    huge.insert(huge.indexOf("<item>"), QByteArray(TNewsForm::kMaxFeedBytes, ' '));
+    server.routes["/feed"].body = huge;
+    fetch(false);
+    EXPECT_EQ(form.InfoLabel->text(), "Cannot access current news.");
+
+    // Without end.
+    server.routes["/feed"] = FeedServer::Route{};
+    server.routes["/feed"].endless = true;
+    fetch(false);
+    EXPECT_FALSE(form.isBusy());
+    EXPECT_EQ(form.InfoLabel->text(), "Cannot access current news.");
+    EXPECT_GT(server.streamed, TNewsForm::kMaxFeedBytes);
+
+    // A byte every 50 ms never trips the silence time-out, only the
+    // deadline.
+    TNewsForm::requestTimeoutMs = 1000;
+    server.routes["/feed"] = FeedServer::Route{};
+    server.routes["/feed"].trickle = true;
+    server.streamed = 0;
+    fetch(false);
+    TNewsForm::requestTimeoutMs = 20000;
+    EXPECT_FALSE(form.isBusy());
+    EXPECT_EQ(form.InfoLabel->text(), "Cannot access current news.");
+    EXPECT_LT(server.streamed, 100000);
+
+    EXPECT_TRUE(form.NewsView->toPlainText().contains("Cached"));
+    EXPECT_EQ(ruvo::test::readText(cachePath()), cached);
 }

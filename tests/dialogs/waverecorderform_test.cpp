@@ -157,6 +157,35 @@ TEST(WaveRecorderModule, RecordIsThirtyFiveLittleEndianBytesAndForeignOnesAreIgn
     }
 }
 
+// A stored value the recorder does not offer takes its default; the other
+// values stay as stored.
+TEST(WaveRecorderModule, ValuesOutOfRangeTakeTheirDefaults)
+{
+    struct Case
+    {
+        std::int32_t bits, rate, channels;
+        std::int32_t expectBits, expectRate, expectChannels;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 16, 22050, 2},
+        {-16, 44100, 3, 16, 44100, 2},
+        {24, -1, 1, 24, 22050, 1},
+        {8, 48000, INT32_MIN, 8, 48000, 2},
+        {INT32_MAX, 96000, 2, 16, 22050, 2},
+        {32, 22050, 1, 32, 22050, 1},
+    };
+    for (const Case& c : cases) {
+        TWaveRecorderModule::TData stored;
+        stored.bits = c.bits;
+        stored.sampleRate = c.rate;
+        stored.channels = c.channels;
+        const TWaveRecorderModule::TData back = TWaveRecorderModule::fromRecord(TWaveRecorderModule::toRecord(stored));
+        EXPECT_EQ(back.bits, c.expectBits) << c.bits;
+        EXPECT_EQ(back.sampleRate, c.expectRate) << c.rate;
+        EXPECT_EQ(back.channels, c.expectChannels) << c.channels;
+    }
+}
+
 TEST_F(WaveRecorderDialog, OpensWithTheStoredFormatAndShowsNoTimeBeforeRecording)
 {
     WaveRecorderModule.data.channels = 1;

@@ -5,10 +5,20 @@
 #include <stdexcept>
 #include <string>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
+#include "foundation/xmlnesting.h"
 #include "foundation/xmlserial.h"
 #include "tests/support/test_util.h"
 
@@ -107,8 +117,9 @@ TEST(XMLSerial, DamagedInputsGiveTranslatedErrors)
     const std::string dir = scratchDir("xml-damaged");
     const std::string damaged = LLL("is damaged", 10223);
     const std::pair<const char*, const char*> files[] = {
-        {"declaration.xml", "<?xml version=\"1.0\" ?>\n<Probe Number=\"1\" />\n"},
-        {"comment.xml", "<!-- preset -->\n<Probe Number=\"1\" />\n"},
+        {"doctype.xml", "<!DOCTYPE probe>\n<Probe Number=\"1\" />\n"},
+        {"two-declarations.xml", "<?xml version=\"1.0\" ?><?xml version=\"1.0\" ?><Probe Number=\"1\" />"},
+        {"declaration-only.xml", "<?xml version=\"1.0\" ?>\n<!-- nothing -->\n"},
         {"empty.xml", ""},
         {"text.xml", "just text"},
     };
@@ -122,12 +133,157 @@ TEST(XMLSerial, DamagedInputsGiveTranslatedErrors)
               dir + "missing.xml " + damaged);
 
     const std::string textDamaged = LLL("XML string is damaged.", 10224);
-    for (const char* text : {"", "   ", "<!-- c --><Probe />", "plain"}) {
+    for (const char* text : {"", "   ", "<!-- c -->", "plain", "text<Probe />"}) {
         EXPECT_EQ(errorOf([&] { p.fromXMLString(text); }), textDamaged) << text;
     }
 
     // The subclass's own errors pass through unchanged.
     EXPECT_EQ(errorOf([&] { p.fromXMLString("<Other />"); }), "not a probe");
+}
+
+// Files written by other XML tools start with a declaration and may carry
+// comments before the root (line ends of any kind).
+TEST(XMLSerial, LeadingDeclarationAndCommentsAreAccepted)
+{
+    const std::string dir = scratchDir("xml-declared");
+    const char* const texts[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Probe Number=\"4\" Label=\"\xC3\xA4\" />\n",
+        "<?xml version='1.0'?>\r\n<!-- saved by hand -->\r\n<!-- twice -->\r\n<Probe Number=\"4\" Label=\"\xC3\xA4\"/>",
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><Probe Number=\"4\" Label=\"\xC3\xA4\"><!-- inside --></Probe>",
+        "<!-- no declaration --><Probe Number=\"4\" Label=\"\xC3\xA4\"/>",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        writeFile(dir + "p.xml", text);
+        Probe fromFile;
+        fromFile.readFromXMLFile(dir + "p.xml");
+        EXPECT_EQ(fromFile.number, 4);
+        EXPECT_EQ(fromFile.label, "\xC3\xA4");
+        Probe fromText;
+        fromText.fromXMLString(text);
+        EXPECT_EQ(fromText.number, 4);
+    }
+}
+
+// A named pipe (or a folder) named as a preset is refused at once as
+// damaged: opening it must not wait for a writer.
+TEST(XMLSerial, NamedPipeIsRefusedWithoutWaiting)
+{
+    const std::string dir = scratchDir("xml-fifo");
+    const std::string pipe = dir + "pipe.xml";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(hfile::makePath(dir + "folder.xml"));
+    for (const std::string& path : {pipe, dir + "folder.xml"}) {
+        auto read = std::async(std::launch::async, [&] {
+            Probe p;
+            return errorOf([&] { p.readFromXMLFile(path); });
+        });
+        if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            // Let the blocked open go before failing.
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            read.wait();
+            if (fd >= 0)
+                ::close(fd);
+            FAIL() << "reading a named pipe blocked";
+        }
+        EXPECT_EQ(read.get(), path + " " + LLL("is damaged", 10223));
+    }
+}
+
+// A document nested deeper than the readers' bound is refused before the
+// parser sees it (TinyXML recurses per level: 100,000 levels overflow the
+// stack), with the readers' usual message; up to the bound it reads.
+TEST(XMLSerial, DeepNestingIsRefusedAsDamaged)
+{
+    const auto nested = [](int depth) {
+        std::string text = "<Probe Number=\"9\">";
+        for (int i = 1; i < depth; ++i)
+            text += "<Child>";
+        for (int i = 1; i < depth; ++i)
+            text += "</Child>";
+        return text + "</Probe>";
+    };
+    Probe p;
+    p.fromXMLString(nested(XMLNesting::kMaxDepth));
+    EXPECT_EQ(p.number, 9);
+    const std::string damaged = LLL("XML string is damaged.", 10224);
+    EXPECT_EQ(errorOf([&] { p.fromXMLString(nested(XMLNesting::kMaxDepth + 1)); }), damaged);
+    EXPECT_EQ(errorOf([&] { p.fromXMLString(nested(100000)); }), damaged);
+
+    const std::string dir = scratchDir("xml-deep");
+    writeFile(dir + "deep.xml", nested(100000));
+    EXPECT_EQ(errorOf([&] { p.readFromXMLFile(dir + "deep.xml"); }), dir + "deep.xml " + LLL("is damaged", 10223));
+}
+
+// The gate against TinyXML itself: for each text, what the gate lets
+// through TinyXML builds no deeper than the bound, and ordinary documents
+// (many siblings, text, comments, entities, UTF-8) pass. The tricky cases
+// hide end tags where TinyXML reads no end tag (quoted values, comments,
+// CDATA, declarations, numeric entities, broken UTF-8).
+TEST(XMLNesting, GateNeverLetsTinyXMLGoDeeperThanTheBound)
+{
+    const int bound = XMLNesting::kMaxDepth;
+    const auto repeat = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+    const auto depthOf = [](const std::string& text) {
+        TiXmlDocument doc;
+        doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        int deepest = 0;
+        std::vector<std::pair<const TiXmlNode*, int>> stack{{&doc, 0}};
+        while (!stack.empty()) {
+            const auto [node, depth] = stack.back();
+            stack.pop_back();
+            if (node->ToElement())
+                deepest = std::max(deepest, depth);
+            for (const TiXmlNode* c = node->FirstChild(); c; c = c->NextSibling())
+                stack.emplace_back(c, depth + 1);
+        }
+        return deepest;
+    };
+    struct Case
+    {
+        std::string text;
+        bool passes;  // what the gate should answer
+    };
+    const int over = bound + 8;
+    const Case cases[] = {
+        {repeat("<a>", bound) + repeat("</a>", bound), true},
+        {repeat("<a>", bound + 1) + repeat("</a>", bound + 1), false},
+        {repeat("<a>", bound - 1) + "<b/>" + repeat("</a>", bound - 1), true},
+        // An empty element, or one whose tag never ends, lies a level down.
+        {repeat("<a>", bound) + "<b/>" + repeat("</a>", bound), false},
+        {repeat("<a>", bound) + "<b", false},
+        {"<r>" + repeat("<a x=\"1\"/><b>t&amp;&#233;&#x41;\xC3\xA4</b><!-- c --><![CDATA[<a>]]>", 5000) + "</r>", true},
+        {"<r>" + repeat("<a><b><c/></b></a>\n", 3000) + "</r>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- x -->" + repeat("<a>", bound) + "\xE2\x82\xAC" + repeat("</a>", bound), true},
+        // End tags the gate must not believe.
+        {repeat("<a x=\"</a>\">", over), false},
+        {repeat("<a x='</a>'>", over), false},
+        {repeat("<a><!-- </a> -->", over), false},
+        {repeat("<a><![CDATA[</a>]]>", over), false},
+        {repeat("<a><?xml version=\"</a>\"?>", over), false},
+        {repeat("<a><?xml encoding='</a>'?>", over), false},
+        {repeat("<a>&#x</a>x41;", over), false},
+        {repeat("<a>&#</a>#65;", over), false},
+        {repeat("<a x=\"&#x\"x41;\"></a>", over), false},
+        {"<?xml version=\"1.0\"?>" + repeat("<a>\xC3</a>", over), false},
+        {"\xEF\xBB\xBF" + repeat("<a>\xE2\x82</a>", over), false},
+        {"<?xml?><r>" + repeat("<a\xEF\xBB\xBF>", over), false},
+        // Text after a NUL is not parsed.
+        {repeat("<a>", 3) + std::string(1, '\0') + repeat("<a>", over), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        const bool passes = XMLNesting::within(c.text.data(), c.text.size());
+        EXPECT_EQ(passes, c.passes);
+        if (passes) {
+            EXPECT_LE(depthOf(c.text), bound);
+        }
+    }
 }
 
 TEST(XMLSerial, TruncatedDocumentHandsOverWhatWasRead)

@@ -11,10 +11,29 @@
 
 namespace ruvo::fuzz {
 
+namespace {
+
+// What one input may cost, so that the fuzzer runs hundreds of inputs a
+// second under the sanitizers: the reader sees inputs of up to 4 KB; the
+// XML round trip and the write (whose cost grows with the notes and bars
+// of the document, and a few bytes can describe a day of bars) are fuzzed
+// on documents of up to 200 of them and ten minutes. Larger documents are
+// covered by the model tests.
+constexpr std::size_t kMaxInputBytes = 4096;
+constexpr std::size_t kMaxDocumentItems = 200;
+constexpr long long kMaxWrittenSamples = 600LL * 22050;
+
+}  // namespace
+
 int midiReader(const std::uint8_t* data, std::size_t size)
 {
+    if (size > kMaxInputBytes)
+        return 0;
     TNotes doc;
     if (MIDIParser::importmid(doc, data, static_cast<unsigned long>(size)) != MIDIParser::RESULT_OK)
+        return 0;
+
+    if (doc.getNoteCount() + doc.bars.size() > kMaxDocumentItems)
         return 0;
 
     // What was imported saves as XML that loads.
@@ -28,10 +47,7 @@ int midiReader(const std::uint8_t* data, std::size_t size)
         }
     }
 
-    // Writing a grid of hours of bars costs seconds under the sanitizers;
-    // the write is fuzzed on documents of up to an hour (longer ones, up to
-    // the 24-hour limit, are covered by the model tests).
-    if (doc.GetEndTime() > 3600LL * 22050)
+    if (doc.GetEndTime() > kMaxWrittenSamples)
         return 0;
     Stream::TMemoryOut out;
     try {

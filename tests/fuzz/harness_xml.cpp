@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <tinyxml.h>
+
+#include "foundation/xmlnesting.h"
 #include "model/algdat.h"
 #include "model/features.h"
 #include "model/notes.h"
@@ -64,6 +67,43 @@ void roundTrip(const std::string& text, bool sortNotes)
         require(written == again, "a saved XML form changes when loaded and saved again");
 }
 
+// The deepest element of a parsed document, walked without recursion.
+int depthOf(const TiXmlNode& root)
+{
+    int deepest = 0;
+    int depth = 0;
+    const TiXmlNode* node = root.FirstChild();
+    while (node) {
+        if (node->ToElement())
+            deepest = std::max(deepest, depth + 1);
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            ++depth;
+            continue;
+        }
+        while (node && !node->NextSibling()) {
+            node = node->Parent();
+            --depth;
+            if (node == &root)
+                return deepest;
+        }
+        if (node)
+            node = node->NextSibling();
+    }
+    return deepest;
+}
+
+// What the nesting gate lets through, TinyXML builds no deeper than the
+// bound: the gate follows TinyXML's reading of the text.
+void checkNestingGate(const std::string& text)
+{
+    if (!XMLNesting::within(text.data(), text.size()))
+        return;
+    TiXmlDocument doc;
+    doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    require(depthOf(doc) <= XMLNesting::kMaxDepth, "the nesting gate let a deeper document through");
+}
+
 }  // namespace
 
 int xmlReaders(const std::uint8_t* data, std::size_t size)
@@ -73,6 +113,7 @@ int xmlReaders(const std::uint8_t* data, std::size_t size)
     if (size < 1)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    checkNestingGate(text);
     switch (data[0] % 5) {
     case 0: roundTrip<TNotes>(text, true); break;
     case 1: roundTrip<halgdat>(text, false); break;

@@ -7,9 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "foundation/translation.h"
+#include "model/algdat.h"
+#include "model/features.h"
+#include "model/notes.h"
+#include "model/spectralmatrix.h"
 #include "tests/fuzz/harnesses.h"
 #include "tests/support/test_util.h"
 
@@ -56,6 +62,40 @@ TEST(FuzzRegressions, AudioLoader)
 TEST(FuzzRegressions, XmlReaders)
 {
     runAll("xml", &ruvo::fuzz::xmlReaders, 1);
+}
+
+// A document nested 100,000 elements deep (as a text and as a file) gets
+// each XML reader's usual refusal instead of overflowing the stack.
+TEST(FuzzRegressions, DeepNestingIsRefusedByEveryReader)
+{
+    const auto deep = [](const std::string& root) {
+        std::string text = "<" + root + ">";
+        for (int i = 0; i < 100000; ++i)
+            text += "<a>";
+        return text;
+    };
+    const std::string dir = ruvo::test::scratchDir("deep-xml");
+    const std::string textDamaged = LLL("XML string is damaged.", 10224);
+    const std::string fileDamaged = LLL("is damaged", 10223);
+    const auto check = [&](TXMLSerial& reader, const std::string& root) {
+        SCOPED_TRACE(root);
+        const std::string text = deep(root);
+        EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.fromXMLString(text); }), textDamaged);
+        const std::string path = dir + root + ".xml";
+        ruvo::test::writeFile(path, text);
+        EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.readFromXMLFile(path); }),
+                  path + " " + fileDamaged);
+    };
+    TNotes notes;
+    check(notes, "TNotes");
+    halgdat settings;
+    check(settings, "halgdat");
+    halgdat::TEqualizerSettings equalizer;
+    check(equalizer, "EQ");
+    HSpectralMatrix spectrogram;
+    check(spectrogram, "hfguess");
+    TFeatures features;
+    check(features, "TFeatures");
 }
 
 TEST(FuzzRegressions, BinaryRecords)

@@ -16,6 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -440,4 +447,30 @@ TEST(DamagedInput, SixtyFourBitFloatOpensAtThirtyTwoBits)
     for (int f = 0; f < 100; ++f)  // two periods
         peak = std::max(peak, std::abs(frames[static_cast<size_t>(2 * f)] / 2147483648.0));
     EXPECT_NEAR(peak, 0.5, 0.01);
+}
+
+// A named pipe named as a MIDI file (or read whole as a buffer, as the news
+// cache is) is refused at once: opening it must not wait for a writer.
+TEST(DamagedInput, NamedPipeIsRefusedWithoutWaiting)
+{
+    const std::string pipe = ruvo::test::scratchDir("model-fifo") + "pipe.mid";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto results = std::async(std::launch::async, [&] {
+        TNotes notes;
+        Stream::TMemoryBuffer buffer;
+        return std::make_pair(MIDIParser::importmid(notes, pipe), buffer.readFromFile(pipe));
+    });
+    if (results.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked open go before failing.
+        for (int i = 0; i < 2; ++i) {
+            const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        results.wait();
+        FAIL() << "opening a named pipe blocked";
+    }
+    const auto [midi, buffer] = results.get();
+    EXPECT_EQ(midi, MIDIParser::RESULT_OPEN_FAILED);
+    EXPECT_FALSE(buffer);
 }

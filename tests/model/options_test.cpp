@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -70,10 +71,10 @@ Data::TOptions changed()
     o.audioOutputDevice = "Virtual Output";
     o.audioInputDevice = "Virtual Input \xC3\xA4";
     o.neverSendProgramChange = true;
-    o.slowAudioSpeed = -3;
+    o.slowAudioSpeed = 25;
     o.useHForSi = false;
     o.waveLatency = 40;
-    o.midiLatency = -120;
+    o.midiLatency = 500;
     o.tempFolder = "/tmp/x y";
     o.noteEditor.flags1to8[2] = 5;
     o.noteEditor.value1 = 123456;
@@ -104,7 +105,8 @@ TEST(OptionsRecord, RoundTripKeepsEveryMember)
     EXPECT_EQ(bytesOf(back), bytesOf(o));
     EXPECT_EQ(back.audioInputDevice, o.audioInputDevice);
     EXPECT_EQ(back.tempFolder, "/tmp/x y");
-    EXPECT_EQ(back.midiLatency, -120);
+    EXPECT_EQ(back.midiLatency, 500);
+    EXPECT_EQ(back.slowAudioSpeed, 25);
     EXPECT_EQ(back.noteEditor.stave.kind, 2);
     EXPECT_FALSE(back.autoSaveInterface);
     EXPECT_EQ(back.reserved3, 9);
@@ -164,4 +166,42 @@ TEST(OptionsRecord, ShortOrForeignRecordsThrowIoexception)
     std::string huge = full;
     huge.replace(22, 8, std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F", 8));
     EXPECT_THROW(readInto(o, huge), Stream::ioexception);
+}
+
+// A stored value outside its range (a slow-down of 0 % would divide by
+// zero at the next slow Play, 1 % make a copy a hundred times as long)
+// takes its default; the rest of the record stays as stored.
+TEST(OptionsRecord, OutOfRangeValuesTakeTheirDefaults)
+{
+    struct Case
+    {
+        std::int32_t slow, waveLatency, midiLatency;
+        std::int32_t expectSlow, expectWave, expectMidi;
+    };
+    const Case cases[] = {
+        {0, -1, 501, 50, 0, 0},
+        {1, INT32_MIN, INT32_MAX, 50, 0, 0},
+        {24, 0, 500, 50, 0, 500},
+        {101, 250, -120, 50, 250, 0},
+        {-3, 1, 499, 50, 1, 499},
+        {100, 500, 0, 100, 500, 0},
+        {25, 40, 7, 25, 40, 7},
+    };
+    for (const Case& c : cases) {
+        Data::TOptions stored = changed();
+        stored.slowAudioSpeed = c.slow;
+        stored.waveLatency = c.waveLatency;
+        stored.midiLatency = c.midiLatency;
+        Data::TOptions back;
+        readInto(back, bytesOf(stored));
+        EXPECT_EQ(back.slowAudioSpeed, c.expectSlow) << c.slow;
+        EXPECT_EQ(back.waveLatency, c.expectWave) << c.waveLatency;
+        EXPECT_EQ(back.midiLatency, c.expectMidi) << c.midiLatency;
+        // Everything else as stored.
+        Data::TOptions expected = stored;
+        expected.slowAudioSpeed = c.expectSlow;
+        expected.waveLatency = c.expectWave;
+        expected.midiLatency = c.expectMidi;
+        EXPECT_EQ(bytesOf(back), bytesOf(expected));
+    }
 }

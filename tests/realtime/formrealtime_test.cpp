@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -465,4 +467,45 @@ TEST(RealTimeModuleRecord, BytesRoundTripAndDamage)
     std::vector<char> now;
     TSettings().readByteArray("RealtimeModule", now);
     EXPECT_EQ(now, foreign);
+}
+
+// A stored gate outside its range or not finite takes its default (the
+// window turns gates into slider positions); the rest of the record stays.
+TEST(RealTimeModuleRecord, GatesOutOfRangeTakeTheirDefaults)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float noise, polyphony, harmonics;
+        float expectNoise, expectPolyphony, expectHarmonics;
+    };
+    const Case cases[] = {
+        {nan, nan, nan, -40.0f, 0.25f, 0.2f},
+        {-inf, inf, -inf, -40.0f, 0.25f, 0.2f},
+        {-50.5f, -0.01f, 1.01f, -40.0f, 0.25f, 0.2f},
+        {1.0f, 0.5f, 0.0f, -40.0f, 0.5f, 0.0f},
+        {-50.0f, 1.0f, 1.0f, -50.0f, 1.0f, 1.0f},
+        {0.0f, 0.0f, 0.3f, 0.0f, 0.0f, 0.3f},
+    };
+    for (const Case& c : cases) {
+        TRealTimeModule::TData stored;
+        stored.algorithm = "Poly";
+        stored.noiseGate = c.noise;
+        stored.polyphonyGate = c.polyphony;
+        stored.harmonicsGate = c.harmonics;
+        stored.waveIn = false;
+        Stream::TMemoryStreamOut out;
+        stored.writeTo(out);
+        Stream::TMemoryStreamIn in;
+        in.bytes() = out.bytes();
+        TRealTimeModule::TData back;
+        back.readFrom(in);
+        SCOPED_TRACE(testing::Message() << c.noise << " " << c.polyphony << " " << c.harmonics);
+        EXPECT_EQ(back.noiseGate, c.expectNoise);
+        EXPECT_EQ(back.polyphonyGate, c.expectPolyphony);
+        EXPECT_EQ(back.harmonicsGate, c.expectHarmonics);
+        EXPECT_EQ(back.algorithm, "Poly");
+        EXPECT_FALSE(back.waveIn);
+    }
 }
