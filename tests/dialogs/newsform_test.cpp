@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -239,6 +241,7 @@ TEST_F(NewsWindow, CommandShowsTheFeedCachesItAndItsLinksOpenThroughTheLinkServi
     // A click on the title opens the link through the program's link
     // service (the open program), not in the view.
     const QString before = form.NewsView->toHtml();
+    std::remove(std::getenv("RUVO_OPEN_LOG"));  // what earlier tests of this process opened
     QTextCursor cursor = form.NewsView->document()->find("Hello");
     ASSERT_FALSE(cursor.isNull());
     const QRect where = form.NewsView->cursorRect(cursor);
