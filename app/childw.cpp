@@ -673,6 +673,9 @@ void TChildW::on_doSetSlowPlayback_triggered(bool checked)
 void TChildW::preparePlayback(long long begin, long long end, bool slowly, IWaveWindowListener* newListener)
 {
     Stop();
+    // The player is closed now: no end notice is being made. Notices of the
+    // playback prepared here carry this number.
+    preparedGeneration = playbackGeneration.load();
     try {
         reopenPlayer(slowly);
         const long long percent = slowly ? slowedPercentage : 100;
@@ -785,8 +788,10 @@ long long TChildW::getPlayingPosition()
 
 void TChildW::playerFinishedCallback()
 {
-    // Render thread, under the player's lock: only queue.
-    const unsigned generation = playbackGeneration.load();
+    // Render thread, under the player's lock: only queue. The number is the
+    // one this playback was prepared with: Stop() counts on before it waits
+    // for the lock, so the current count may already belong to the next one.
+    const unsigned generation = preparedGeneration.load();
     QMetaObject::invokeMethod(
         this,
         [this, generation] {

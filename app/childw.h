@@ -252,6 +252,8 @@ private:
     TPlaybackEndedFunction endFunction;
     // Counts playbacks; an end notice queued by an earlier one is dropped.
     std::atomic<unsigned> playbackGeneration{0};
+    // playbackGeneration when the current playback was prepared.
+    std::atomic<unsigned> preparedGeneration{0};
     bool playing = false;
     bool wholeFile = false;
     bool paused = false;

@@ -42,9 +42,26 @@ std::string sourceCaption()
     return Context.source ? Context.source->generateCaption() : std::string();
 }
 
+// The source's samples through a reader of their own, as freshly loaded, on
+// the source's selection. The decoder's resampler starts again at every seek,
+// so what a shared reader delivers depends in its last bits on what was read
+// before; each pass reads its own, and results do not. The window's reader
+// also stays with the window's thread.
+std::shared_ptr<hwav> freshSamples()
+{
+    const TWavData* source = Context.source;
+    if (!source || !source->samples)
+        throw std::runtime_error("No audio to convert");
+    auto wave = std::make_shared<hwav>(*source->samples);
+    wave->setSelection(static_cast<int>(source->selectionBegin), static_cast<int>(source->selectionEnd));
+    return wave;
+}
+
 // Runs one recognition pass on `parameters` as a long operation.
 void runTask(const halgdat* parameters)
 {
+    if (Context.source)
+        Context.wave = freshSamples();
     TConversionTask task(parameters);
     task.title = processingTitle();
     task.description = sourceCaption();
@@ -173,15 +190,13 @@ void processWaveData(const std::shared_ptr<TWavData>& audioDocument, halgdat& pa
     Context.source = audioDocument.get();
     EqualizerModule.updateState();
 
-    Context.wave = audioDocument->samples;
-    if (!Context.wave)
+    if (!audioDocument->samples)
         throw std::runtime_error("No audio to convert");
-    Context.wave->setSelection(static_cast<int>(audioDocument->selectionBegin),
-                               static_cast<int>(audioDocument->selectionEnd));
     Context.features = std::make_shared<TFeatures>();
 
     if (parameters.NeedToDetectGlobalTuning()) {
-        const TTuningInfo tuning = getTuningInfo(audioDocument->generateCaption(), *Context.wave, nullptr, nullptr);
+        const std::shared_ptr<hwav> samples = freshSamples();
+        const TTuningInfo tuning = getTuningInfo(audioDocument->generateCaption(), *samples, nullptr, nullptr);
         Context.features->tuningState = tuning.state;
         Context.features->detune = tuning.deviation;
         Context.features->quality = tuning.quality;

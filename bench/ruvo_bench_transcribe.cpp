@@ -11,6 +11,8 @@
 //   audio_s=<selection seconds> wall_s=<seconds> realtime_x=<audio_s/wall_s>
 //   cpu_s=<seconds> notes=<count> peak_rss_mb=<MB> start_rss_mb=<MB>
 //   peak_mb_per_audio_hour=<MB> startup_cpu_ms=<ms>
+// and, when the tuning detection ran, a second line
+//   tuning_cents=<detune> tuning_quality=<quality>
 // wall_s and cpu_s cover loading (decoding and rate conversion included),
 // recognition and writing. startup_cpu_ms is the CPU time the process used
 // before main (loading, static initialisation of every library linked);
@@ -141,7 +143,10 @@ int main(int argc, char** argv)
         Notes::createNewNotes(params, notes);
         TFeatures features;
         if (windowSteps && params.NeedToDetectGlobalTuning()) {
-            TAutoTune tune(wave, nullptr, nullptr);
+            // A reader of its own, as the window's conversion gives each
+            // pass: the recognition below reads as from a fresh load.
+            hwav tuningWave(wave);
+            TAutoTune tune(tuningWave, nullptr, nullptr);
             const TTuningInfo tuning = tune.getTuning();
             features.tuningState = tuning.state;
             features.detune = tuning.deviation;
@@ -166,6 +171,8 @@ int main(int argc, char** argv)
         std::printf("audio_s=%.3f wall_s=%.4f realtime_x=%.1f cpu_s=%.4f notes=%zu peak_rss_mb=%.1f "
                     "start_rss_mb=%.1f peak_mb_per_audio_hour=%.0f startup_cpu_ms=%.1f\n",
                     audio, wall, audio / wall, cpu, count, peak, startRss, perHour, startupCpu * 1000.0);
+        if (features.tuningState != 0)
+            std::printf("tuning_cents=%.9f tuning_quality=%.9f\n", features.detune, features.quality);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ruvo_bench_transcribe: %s\n", e.what());

@@ -33,11 +33,15 @@ void TNoteEvents::decomposeFromNotes(const TNotes& notes)
     const size_t n = notes.getNoteCount();
     if (capacity() < 2 * n)
         reserve(2 * n);
-    for (TNote* note : notes.getNoteSet()) {
+    // The notes in the order of their data, and a stable sort: events at one
+    // time and of one rank keep that order, wherever the notes sit in memory.
+    TNoteArray all;
+    notes.getAllNotes(all);
+    for (TNote* note : all) {
         push_back(TNoteOnOffEvent::createNoteOn(note));
         push_back(TNoteOnOffEvent::createNoteOff(note));
     }
-    std::sort(begin(), end(), [](const TNoteOnOffEvent& a, const TNoteOnOffEvent& b) {
+    std::stable_sort(begin(), end(), [](const TNoteOnOffEvent& a, const TNoteOnOffEvent& b) {
         if (a.time != b.time)
             return a.time < b.time;
         return rankAtSameTime(a) < rankAtSameTime(b);

@@ -156,9 +156,32 @@ bool CompareNotePointers(const TNote* a, const TNote* b)
     return std::less<const TNote*>()(a, b);
 }
 
+bool CompareNotesByData(const TNote* a, const TNote* b)
+{
+    const long long ta = a->GetTime(), tb = b->GetTime();
+    if (ta != tb)
+        return ta < tb;
+    if (a->key != b->key)
+        return a->key < b->key;
+    const long long ea = a->GetEndTime(), eb = b->GetEndTime();
+    if (ea != eb)
+        return ea < eb;
+    if (a->level != b->level)
+        return a->level > b->level;
+    if (a->getTrack() != b->getTrack())
+        return a->getTrack() < b->getTrack();
+    if (a->channel != b->channel)
+        return a->channel < b->channel;
+    if (a->program != b->program)
+        return a->program < b->program;
+    return a->flags < b->flags;
+}
+
 void TNoteArray::sortByNoteBeginnings()
 {
-    std::sort(begin(), end(), CompareNotePointers);
+    // Notes equal in all their data are interchangeable; the stable sort
+    // keeps them in the order they came.
+    std::stable_sort(begin(), end(), CompareNotesByData);
 }
 
 // ---------------------------------------------------------------- TTracks
@@ -359,6 +382,9 @@ void TNotes::getAllNotes(TNoteArray& notes) const
     notes.clear();
     notes.reserve(mNotes.size());
     notes.insert(notes.end(), mNotes.begin(), mNotes.end());
+    // The set holds the notes by address; what a caller does with them must
+    // not depend on where they sit in memory.
+    notes.sortByNoteBeginnings();
 }
 
 TNotes::TNoteSet::const_iterator TNotes::getIterator(TNote* note) const

@@ -120,11 +120,17 @@ private:
 class TNoteArray : public std::vector<TNote*>
 {
 public:
-    // By GetTime, ties by address.
+    // By CompareNotesByData; stable.
     void sortByNoteBeginnings();
 };
 
+// By GetTime, ties by address: the order of the one-second index, whose
+// notes may change everything but their times in place.
 bool CompareNotePointers(const TNote* a, const TNote* b);
+// An order fixed by the notes' data alone: by GetTime, then key, end time,
+// level (loudest first), track, channel, program and flags. Notes equal in
+// all of these compare equal.
+bool CompareNotesByData(const TNote* a, const TNote* b);
 
 struct TTrack
 {
@@ -197,7 +203,7 @@ public:
     // fields stay.
     void deleteAllNotes();
 
-    // Every owned note in note-set (address) order.
+    // Every owned note, in the order of CompareNotesByData.
     void getAllNotes(TNoteArray& notes) const;
     const TNoteSet& getNoteSet() const { return mNotes; }
     size_t getNoteCount() const { return mNotes.size(); }

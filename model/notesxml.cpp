@@ -101,7 +101,9 @@ void TNotes::toXMLNode(TiXmlElement& element) const
     chords.toXMLNode(chordNode);
     element.InsertEndChild(chordNode);
 
-    for (const TNote* note : mNotes) {
+    TNoteArray all;
+    getAllNotes(all);
+    for (const TNote* note : all) {
         TiXmlElement node("Note");
         XMLValues::setInt64Attribute(node, "BT", note->GetBeginTime());
         XMLValues::setInt64Attribute(node, "ET", note->GetEndTime());

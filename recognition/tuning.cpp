@@ -31,14 +31,16 @@ double circularDistance(double a, double b)
 
 }  // namespace
 
+// Both sorts are stable: peaks of equal score or distance keep the order of
+// their notes (by time, then key; TNotes::getAllNotes).
 void TAutoTune::TPeakArray::sortByScore()
 {
-    std::sort(begin(), end(), TComparatorByScore());
+    std::stable_sort(begin(), end(), TComparatorByScore());
 }
 
 void TAutoTune::TPeakArray::sortByDeviation()
 {
-    std::sort(begin(), end(), TComparatorByDeviation());
+    std::stable_sort(begin(), end(), TComparatorByDeviation());
 }
 
 TAutoTune::TAutoTune(hwav& wave_, TNotes* notes, HSpectralMatrix* display_)

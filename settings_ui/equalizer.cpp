@@ -424,6 +424,7 @@ TEquaForm::~TEquaForm()
 {
     if (EquaForm == this)
         EquaForm = nullptr;
+    EqualizerModule.forget(this);
 }
 
 // ---------------------------------------------------------------- model

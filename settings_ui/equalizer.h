@@ -246,6 +246,12 @@ public:
     bool isBound() const { return form != nullptr; }
     // Unbinds (the dialog is about to go away).
     void reset() { form = nullptr; }
+    // Unbinds when bound to `dialog`; the dialog's destructor calls it.
+    void forget(const TEquaForm* dialog)
+    {
+        if (form == dialog)
+            form = nullptr;
+    }
 
 private:
     TEquaForm* form = nullptr;

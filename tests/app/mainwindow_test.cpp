@@ -1,6 +1,10 @@
 // The main window: its form (every command's text, shortcut and initial
 // state, menu and toolbar order), the recent-files list, the window list,
 // dropped files, applying the options, and F1 context help.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QAction>
 #include <QDialog>
 #include <QDragEnterEvent>
@@ -13,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -29,6 +34,7 @@
 #include "foundation/systemfolders.h"
 #include "foundation/widgets.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/test_util.h"
 
 namespace ruvo::test {
 namespace {
@@ -125,9 +131,14 @@ TEST_F(MainWindowTest, EveryCommandHasItsTextShortcutTipsAndInitialState)
          true},
         {"doActHelpAboutItem", "&About", "", "Show About dialog", "Show About dialog", -1, true},
     };
-    int actions = 0;
-    for (QAction* a : MainWindow->menuBar()->findChildren<QAction*>())
-        actions += a->objectName().startsWith("do") ? 1 : 0;
+    // Every command of the window has its row, and no row is left over.
+    QSet<QString> commands, listed;
+    for (QAction* a : MainWindow->findChildren<QAction*>())
+        if (a->objectName().startsWith("do"))
+            commands.insert(a->objectName());
+    for (const Row& row : rows)
+        listed.insert(QString(row.name));
+    EXPECT_EQ(commands, listed);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QAction* a = action(row.name);
@@ -184,10 +195,17 @@ TEST_F(MainWindowTest, CommandsReachTheirTargets)
 {
     makeMainWindow();
     // The web commands hand their links to the desktop's open program,
-    // which the test environment records.
+    // which the test environment records (two detached runs: either order).
+    std::remove(std::getenv("RUVO_OPEN_LOG"));
     QTest::qWait(0);
     action("doActUserForum1")->trigger();
     action("doActWebSite1")->trigger();
+    std::vector<std::string> opened = ruvo::test::waitForOpenLog(2);
+    std::sort(opened.begin(), opened.end());
+    ASSERT_EQ(opened.size(), 2u);
+    const std::string site = std::string(Links::Company) + "?ref=" + Version::ProgramID + "&language=";
+    EXPECT_EQ(opened[0], std::string(Links::Forum)) << "the forum link goes without information";
+    EXPECT_EQ(opened[1].compare(0, site.size(), site), 0) << opened[1] << " lacks the link information";
     // Help Topics and Features open their topics in the help window.
     action("doActFeatures1")->trigger();
     ASSERT_NE(help::helpWindow(), nullptr);
@@ -432,31 +450,46 @@ TEST_F(MainWindowTest, OptionsSwitchIconSizeAndTheTemporaryFolder)
 // process of its own under CTest).
 TEST_F(MainWindowTest, FailedMidiDeviceIsShownAndTheTemporaryFolderIsStillSet)
 {
-    makeMainWindow();
-    ASSERT_GE(NMidiOut::GetDeviceCount(), 2u);
-    // A paused playback on the built-in synthesiser; switching its device
-    // reopens the output, which fails once the MIDI system is shut down.
-    TNotes notes;
-    notes.InsertNote(0, 22050, 45, 0, 0, 1, 1);
-    PlayCallback player;
-    MidiOut.Play(player, notes, true, 100, nullptr);
-    NMidiOut::Shutdown();
-    hfile::setTempDir(hfilename(dir));
-    Data::Options.midiOutputDevice = NMidiOut::DeviceToName(1);
-    Data::Options.tempFolder.clear();
-    Data::Options.largeIcons = true;
+    // The MIDI system cannot start again once shut down: the test runs in a
+    // child process, so that the tests after it in this program keep MIDI.
+    auto body = [this] {
+        std::string fault;
+        auto check = [&fault](bool ok, const char* what) {
+            if (!ok && fault.empty())
+                fault = what;
+        };
+        makeMainWindow();
+        check(NMidiOut::GetDeviceCount() >= 2u, "fewer than two MIDI outputs");
+        // A paused playback on the built-in synthesiser; switching its device
+        // reopens the output, which fails once the MIDI system is shut down.
+        TNotes notes;
+        notes.InsertNote(0, 22050, 45, 0, 0, 1, 1);
+        PlayCallback player;
+        MidiOut.Play(player, notes, true, 100, nullptr);
+        NMidiOut::Shutdown();
+        hfile::setTempDir(hfilename(dir));
+        Data::Options.midiOutputDevice = NMidiOut::DeviceToName(1);
+        Data::Options.tempFolder.clear();
+        Data::Options.largeIcons = true;
 
-    EXPECT_FALSE(SetOptions());
-    ASSERT_EQ(answers.messages.size(), 1u);
-    EXPECT_EQ(answers.messages[0].title, QString("Error setting Options"));
-    EXPECT_FALSE(answers.messages[0].text.isEmpty());
-    // The step before the failure was applied, and so was the temporary
-    // folder: the system's, stored in the options.
-    EXPECT_EQ(toolBar()->iconSize(), QSize(32, 32));
-    EXPECT_EQ(hfile::getTempDir().removeEndingPathSeparator().str(),
-              SystemFolders::getTempFolder().removeEndingPathSeparator().str());
-    EXPECT_EQ(Data::Options.tempFolder, SystemFolders::getTempFolder().str());
-    MidiOut.Stop(player);
+        check(!SetOptions(), "the options were set");
+        check(answers.messages.size() == 1u, "not one message");
+        if (answers.messages.size() == 1u) {
+            check(answers.messages[0].title == QString("Error setting Options"), "the message's title");
+            check(!answers.messages[0].text.isEmpty(), "the message's text");
+        }
+        // The step before the failure was applied, and so was the temporary
+        // folder: the system's, stored in the options.
+        check(toolBar()->iconSize() == QSize(32, 32), "the icon size");
+        check(hfile::getTempDir().removeEndingPathSeparator().str() ==
+                  SystemFolders::getTempFolder().removeEndingPathSeparator().str(),
+              "the temporary folder");
+        check(Data::Options.tempFolder == SystemFolders::getTempFolder().str(), "the stored temporary folder");
+        MidiOut.Stop(player);
+        std::fprintf(stderr, "%s\n", fault.c_str());
+        std::_Exit(fault.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MainWindowTest, F1OpensTheTopicOfTheNearestWidgetThatNamesOne)
@@ -476,7 +509,13 @@ TEST_F(MainWindowTest, F1OpensTheTopicOfTheNearestWidgetThatNamesOne)
     QTest::keyClick(&dialog, Qt::Key_F1);
     ASSERT_NE(help::helpWindow(), nullptr);
     EXPECT_TRUE(help::helpWindow()->browser()->source().toString().contains("quickstart"));
-    // Other keys pass; F1 on the main window itself opens its own topic.
+    // Other keys pass: Escape still reaches the dialog and closes it, and
+    // the help keeps its topic.
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(help::helpWindow()->browser()->source().toString().contains("quickstart"));
+    // F1 on the main window itself opens its own topic.
     QTest::keyClick(MainWindow, Qt::Key_F1);
     EXPECT_TRUE(help::helpWindow()->browser()->source().toString().contains("mainwindow"));
     help::cleanup();

@@ -133,9 +133,15 @@ TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
         // The main window serves the foundation's window services.
         Application::showStatusTip("ready");
         EXPECT_EQ(MainWindow->statusBar()->currentMessage(), QString("ready"));
-        // A later show event does not repeat the start step.
+        // A later show event does not repeat the start step, which binds the
+        // equalizer and hands it the settings' block: an edit in the dialog
+        // stays.
+        ASSERT_NE(EquaForm, nullptr);
+        const int edited = Data::AlgorithmSettings.Equalizer.pitchCoefficients[40] == 250 ? 260 : 250;
+        EquaForm->working.pitchCoefficients[40] = edited;
         MainWindow->hide();
         MainWindow->show();
+        EXPECT_EQ(EquaForm->working.pitchCoefficients[40], edited);
         exitProgram();
     });
     EXPECT_TRUE(checked);

@@ -5,6 +5,7 @@
 // time text.
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
 
 #include <QMouseEvent>
@@ -23,8 +24,11 @@
 #include "model/algdat.h"
 #include "model/features.h"
 #include "model/midireader.h"
+#include "model/midiwriter.h"
+#include "foundation/binarystream.h"
 #include "platform/midi.h"
 #include "foundation/version.h"
+#include "settings_ui/equalizer.h"
 #include "tests/app/app_fixture.h"
 
 #include <QElapsedTimer>
@@ -262,11 +266,76 @@ TEST_F(TranscriptionTest, AudioWindowClosedDuringSyncPlay)
     midi->findChild<QAction*>("doPause")->trigger();
     midi->findChild<QAction*>("doPlay")->trigger();
     EXPECT_TRUE(midi->isSyncActive());
+    EXPECT_TRUE(audio->isPlaying() || audio->isPaused()) << "the audio still holds the listener's playback";
     midi->close();
     settle();
     EXPECT_FALSE(audio->isPlaying());
+    EXPECT_FALSE(audio->isPaused());
+    EXPECT_FALSE(audio->findChild<QAction*>("doStop")->isEnabled());
     audio->Stop();  // would call a deleted listener if it were still held
-    SUCCEED();
+    EXPECT_FALSE(audio->isPlaying());
+}
+
+// The same audio gives the same MIDI bytes: transcribed twice in one window
+// (the second reads after the first moved the window's reader), and under
+// another file name (the notes sit elsewhere in memory). The piece is long
+// enough that the samples are read through the moving window, at 44100 Hz
+// so that they are resampled, slightly sharp so that the tuning detection
+// has something to find, and full of notes that start together.
+TEST_F(TranscriptionTest, SameAudioGivesTheSameMidiBytes)
+{
+    synth::TSignal signal(14.0, 44100);
+    std::mt19937 random(4711);
+    for (int step = 0; step < 56; ++step) {
+        const double begin = step * 0.25;
+        for (int voice = 0; voice < 4; ++voice) {
+            const int key = 36 + voice * 9 + static_cast<int>(random() % 12);
+            signal.note(key, begin, 0.2 + 0.05 * (random() % 4), 0.08, 6, 14.0);
+        }
+    }
+    signal.noise(0, 14.0, 0.002, 99);
+    const std::string first = dir + "piece.wav", second = dir + "the same piece.wav";
+    synth::writeWav16(first, signal);
+    synth::writeWav16(second, signal);
+
+    Data::AlgorithmSettings.Tuning_DetectGlobal = 1;
+    Data::AlgorithmSettings.Tuning_DetectGlobalIfLocalUsed = 1;
+    ASSERT_TRUE(Data::AlgorithmSettings.NeedToDetectGlobalTuning());
+    auto transcribe = [&](TChildW* audio, double& detune) {
+        std::vector<char> bytes;
+        EXPECT_TRUE(TGenUtil::processWaveWindow(audio));
+        TChildM* midi = midiWindow();
+        EXPECT_NE(midi, nullptr);
+        if (!midi)
+            return bytes;
+        detune = midi->getMidData()->features->detune;
+        Stream::TMemoryStreamOut out;
+        Notes::transmid(*midi->getMidData()->notes, out);
+        bytes = out.bytes();
+        TMDIChild::noToAll = true;
+        midi->close();
+        settle();
+        TMDIChild::noToAll = false;
+        return bytes;
+    };
+    TChildW* audio = openAudio(first);
+    ASSERT_NE(audio, nullptr);
+    double detune1 = 0, detune2 = 0, detune3 = 0;
+    const std::vector<char> once = transcribe(audio, detune1);
+    const std::vector<char> twice = transcribe(audio, detune2);
+    TMDIChild::noToAll = true;
+    audio->close();
+    settle();
+    TMDIChild::noToAll = false;
+    audio = openAudio(second);
+    ASSERT_NE(audio, nullptr);
+    const std::vector<char> renamed = transcribe(audio, detune3);
+    ASSERT_GT(once.size(), 1000u) << "the piece gives many notes";
+    EXPECT_NE(detune1, 0.0);
+    EXPECT_EQ(detune2, detune1);
+    EXPECT_EQ(detune3, detune1);
+    EXPECT_TRUE(once == twice) << "a second press: " << once.size() << " and " << twice.size() << " bytes";
+    EXPECT_TRUE(once == renamed) << "another name: " << once.size() << " and " << renamed.size() << " bytes";
 }
 
 // Two unsaved recordings, both without a path, each transcribed: the first
@@ -396,8 +465,10 @@ TEST_F(TranscriptionTest, CancelHalfWayLeavesNothing)
 }
 
 // Key detection: with the recognized key steering the equalizer the result
-// carries the detected key and the equalizer is told; with detection off
-// the parameters' key stays.
+// carries the detected key, the equalizer takes it and the recognition runs
+// twice (first with a neutral scale mask); with detection off the
+// parameters' key stays. The equalizer starts on another key with a scale
+// mask, so that neither the defaults nor a single pass pass for it.
 TEST_F(TranscriptionTest, KeyOfTheResult)
 {
     TChildW* audio = openAudio(makeMelody("key.wav"));
@@ -406,17 +477,30 @@ TEST_F(TranscriptionTest, KeyOfTheResult)
     {
         int useRecognizedKey, autoKey, method;
         bool keyFromParameters;
+        int passes;
     };
-    for (const Case c : {Case{0, 0, 0, true}, Case{0, 1, 0, false}, Case{1, 1, 0, false}}) {
+    for (const Case c : {Case{0, 0, 0, true, 1}, Case{0, 1, 0, false, 1}, Case{1, 1, 0, false, 2}}) {
+        SCOPED_TRACE(c.useRecognizedKey * 10 + c.autoKey);
         Data::AlgorithmSettings = halgdat();
+        // Another key (tonic 7, minor), and a mask that only damps the
+        // degree a semitone above the tonic, which the melody never plays
+        // in either key.
+        Data::AlgorithmSettings.Equalizer.Equalizer_Tonality = 7;
+        Data::AlgorithmSettings.Equalizer.Equalizer_Major = 0;
+        Data::AlgorithmSettings.Equalizer.scaleMask[1] = 0;
+        Data::AlgorithmSettings.Equalizer.updateFrequencyArray();
         Data::AlgorithmSettings.Equalizer.Equalizer_UseRecognizedKey = c.useRecognizedKey;
+        EqualizerModule.applyState();  // a bound dialog hands its block to the conversion
         Data::AlgorithmSettings.MIDI_AutoDetermineKey = c.autoKey;
         Data::AlgorithmSettings.MIDI_Key = -3;
         Data::AlgorithmSettings.MIDI_Minor = 1;
         Data::AlgorithmSettings.MIDI_Tempo = 90;
         Data::AlgorithmSettings.MIDI_MetreUp = 3;
         Data::AlgorithmSettings.MIDI_MetreDown = 3;
+        const int tuningRuns = Data::AlgorithmSettings.NeedToDetectGlobalTuning() ? 1 : 0;
+        answers.modalRuns.clear();
         ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
+        EXPECT_EQ(answers.modalRuns.count("TiLongOperationForm"), tuningRuns + c.passes);
         TChildM* midi = midiWindow();
         ASSERT_NE(midi, nullptr);
         const TNotes& notes = *midi->getMidData()->notes;
@@ -432,10 +516,10 @@ TEST_F(TranscriptionTest, KeyOfTheResult)
             EXPECT_FALSE(notes.minor);
             EXPECT_FALSE(midi->getMidData()->features->keyCandidates.empty());
         }
-        if (c.useRecognizedKey) {
-            EXPECT_EQ(static_cast<int>(Data::AlgorithmSettings.Equalizer.Equalizer_Tonality), 0);
-            EXPECT_EQ(static_cast<int>(Data::AlgorithmSettings.Equalizer.Equalizer_Major), 1);
-        }
+        const int tonality = c.useRecognizedKey ? 0 : 7, major = c.useRecognizedKey ? 1 : 0;
+        EXPECT_EQ(static_cast<int>(Data::AlgorithmSettings.Equalizer.Equalizer_Tonality), tonality);
+        EXPECT_EQ(static_cast<int>(Data::AlgorithmSettings.Equalizer.Equalizer_Major), major);
+        EXPECT_EQ(Data::AlgorithmSettings.Equalizer.scaleMask[1], 0) << "the user's mask stays";
         TMDIChild::noToAll = true;
         midi->close();
         settle();

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 using ruvo::test::ScopedEnv;
 
@@ -82,13 +83,53 @@ TEST(AlsaCapture, FileDeviceThroughJuceAlsa)
     ASSERT_NE(std::find(inputs.begin(), inputs.end(), "RUVO test capture"), inputs.end())
         << testing::PrintToString(inputs);
 
-    // JUCE's ALSA thread starts reading when the device opens: now and then
-    // it has run through the whole file before capture's callback is
-    // attached, and only silence arrives. Such a start is tried again (each
-    // start opens the device, and the file, anew).
+    // JUCE's ALSA thread starts reading when the device opens: on a busy
+    // machine it may have run through much or all of the file before
+    // capture's callback is attached, and silence arrives before, or
+    // instead of, the file's frames. A start that brings too little of the
+    // file is tried again (each start opens the device, and the file, anew).
+    struct Result
+    {
+        std::size_t checked = 0;  // frames of the file, in order
+        std::string fault;        // a frame out of place, or ""
+    };
+    // After the file's end the device gives silence, which reads as frame 0;
+    // silence before the first frame of the file is skipped (frame 0 itself
+    // is silence too).
+    auto check = [](const std::vector<std::vector<std::int16_t>>& blocks) {
+        Result r;
+        long previous = -1;
+        for (const auto& block : blocks) {
+            for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
+                const long frame = block[i + 1] * 16000L + block[i];
+                if (frame == 0) {
+                    if (previous >= 0)
+                        return r;
+                    continue;
+                }
+                if (block[i] < 0 || block[i] >= 16000 || block[i + 1] < 0) {
+                    r.fault = "not a frame of the file: " + std::to_string(frame);
+                    return r;
+                }
+                if (previous >= 0 && i == 0 && frame <= previous) {
+                    r.fault = "blocks out of order at frame " + std::to_string(frame);
+                    return r;
+                }
+                if (previous >= 0 && i > 0 && frame != previous + 1) {
+                    r.fault = "torn block at frame " + std::to_string(frame);
+                    return r;
+                }
+                previous = frame;
+                ++r.checked;
+            }
+        }
+        return r;
+    };
+    // Declared first: the collector capture writes into outlives it.
     std::unique_ptr<Collector> collector;
     audio::Input capture(300);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    Result result;
+    for (int attempt = 0; attempt < 5 && result.checked < 8192u; ++attempt) {
         collector = std::make_unique<Collector>();
         capture.Init(44100, 2, 16, collector.get());
         ASSERT_TRUE(capture.SelectDevice("RUVO test capture"));
@@ -97,34 +138,9 @@ TEST(AlsaCapture, FileDeviceThroughJuceAlsa)
         EXPECT_FALSE(capture.IsResampling());
         ASSERT_TRUE(collector->waitFrames(44100));
         capture.Stop();
-        bool sound = false;
-        for (const auto& block : collector->blocks())
-            sound = sound || std::any_of(block.begin(), block.end(), [](std::int16_t v) { return v != 0; });
-        if (sound)
-            break;
-    }
-
-    // After the file's end the device gives silence, which reads as frame 0.
-    long previous = -1;
-    std::size_t checked = 0;
-    bool ended = false;
-    for (const auto& block : collector->blocks()) {
-        for (std::size_t i = 0; i + 1 < block.size() && !ended; i += 2) {
-            const long frame = block[i + 1] * 16000L + block[i];
-            if (frame == 0 && previous >= 0) {
-                ended = true;
-                break;
-            }
-            ASSERT_GE(block[i], 0);
-            ASSERT_LT(block[i], 16000);
-            if (i == 0)
-                ASSERT_GT(frame, previous) << "blocks out of order";
-            else
-                ASSERT_EQ(frame, previous + 1) << "torn block";
-            previous = frame;
-            ++checked;
-        }
+        result = check(collector->blocks());
+        ASSERT_EQ(result.fault, "");
     }
     // Whole blocks of the file arrived, the consumer's lag dropping others.
-    EXPECT_GE(checked, 8192u);
+    EXPECT_GE(result.checked, 8192u);
 }

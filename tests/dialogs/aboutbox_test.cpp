@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // Clicks the middle of the first word of a link label's link: the text
@@ -39,6 +42,7 @@ TEST(AboutBox, ShowsNameVersionAndBuildAndItsLinksOpen)
     EXPECT_FALSE(box.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(box.ProgramNameLabel->font().pointSize(), box.WebsiteLinkLabel->font().pointSize());
 
+    std::remove(std::getenv("RUVO_OPEN_LOG"));  // what earlier tests of this process opened
     clickLink(box.WebsiteLinkLabel, "www");
     clickLink(box.ContactMailLabel, TAboutBox::SupportMail);
     clickLink(box.GetSupportLinkLabel, "click here");

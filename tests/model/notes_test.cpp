@@ -1,8 +1,13 @@
 #include "model/noteevents.h"
 #include "model/notes.h"
 
-#include <gtest/gtest.h>
+#include "foundation/binarystream.h"
+#include "model/midiwriter.h"
 
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -378,4 +383,72 @@ TEST(NoteEvents, SortedEventsAndIndexByTime)
     EXPECT_EQ(on.time, 100);
     EXPECT_FALSE(off.on);
     EXPECT_EQ(off.time, 500);
+}
+
+// What is made of a document does not depend on where its notes sit in
+// memory: the same notes attached in opposite orders (so at other addresses)
+// list, decompose, write as MIDI and as XML byte for byte alike. Ties are
+// broken by the notes' data: time, then key, end, level (loudest first),
+// track, channel, program.
+TEST(NoteModel, OrdersFollowTheDataNotTheAddresses)
+{
+    struct Data
+    {
+        long long begin, end;
+        unsigned char key;
+        long level;
+        unsigned char program, track, channel;
+    };
+    const std::vector<Data> data = {
+        {1000, 3000, 40, -50, 0, 1, 1}, {1000, 3000, 38, -50, 5, 2, 1},  // one channel, two programs
+        {1000, 2000, 40, -50, 0, 3, 2}, {1000, 3000, 40, -20, 0, 4, 3},  // same time and key
+        {1000, 3000, 40, -50, 0, 5, 1}, {3000, 4000, 45, 0, 0, 1, 1},    // begins where others end
+        {500, 3000, 52, -9, 0, 6, 4},   {3000, 3500, 33, -7, 0, 7, 1},
+    };
+    auto build = [&](bool reversed) {
+        auto notes = std::make_unique<TNotes>();
+        for (size_t i = 0; i < data.size(); ++i) {
+            const Data& d = data[reversed ? data.size() - 1 - i : i];
+            notes->InsertNote(d.begin, d.end, d.key, d.level, d.program, d.track, d.channel);
+        }
+        return notes;
+    };
+    const std::unique_ptr<TNotes> forward = build(false), backward = build(true);
+    auto fields = [](const TNote* n) {
+        return std::vector<long long>{n->GetBeginTime(), n->key,        n->GetEndTime(), -n->level,
+                                      n->getTrack(),     n->channel,    n->program};
+    };
+    TNoteArray a, b;
+    forward->getAllNotes(a);
+    backward->getAllNotes(b);
+    ASSERT_EQ(a.size(), data.size());
+    ASSERT_EQ(b.size(), data.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(fields(a[i]), fields(b[i])) << i;
+        if (i > 0) {
+            EXPECT_LT(fields(a[i - 1]), fields(a[i])) << i;
+        }
+    }
+
+    TNoteEvents ea, eb;
+    ea.decomposeFromNotes(*forward);
+    eb.decomposeFromNotes(*backward);
+    ASSERT_EQ(ea.size(), eb.size());
+    for (size_t i = 0; i < ea.size(); ++i) {
+        EXPECT_EQ(ea[i].on, eb[i].on) << i;
+        EXPECT_EQ(fields(static_cast<const TNote*>(ea[i].note)), fields(static_cast<const TNote*>(eb[i].note))) << i;
+    }
+
+    Stream::TMemoryStreamOut ma, mb;
+    Notes::transmid(*forward, ma);
+    Notes::transmid(*backward, mb);
+    EXPECT_TRUE(ma.bytes() == mb.bytes());
+
+    TiXmlElement xa("TNotes"), xb("TNotes");
+    forward->toXMLNode(xa);
+    backward->toXMLNode(xb);
+    TiXmlPrinter pa, pb;
+    xa.Accept(&pa);
+    xb.Accept(&pb);
+    EXPECT_EQ(pa.Str(), pb.Str());
 }

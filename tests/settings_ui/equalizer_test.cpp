@@ -414,6 +414,31 @@ TEST_F(EqualizerTest, UpdateStateCopiesTheWholeBlock)
     EXPECT_FALSE(EqualizerModule.show(true));
 }
 
+// The main window takes the dialog with it and nothing calls reset(): the
+// module must not keep the dead dialog. Another dialog going leaves the
+// binding alone.
+TEST_F(EqualizerTest, ModuleForgetsTheDialogWhenItIsDestroyed)
+{
+    {
+        TEquaForm other;
+    }
+    EXPECT_TRUE(EqualizerModule.isBound()) << "another dialog went";
+
+    auto* parent = new QWidget;
+    auto* owned = new TEquaForm(parent);
+    EquaForm = owned;
+    EqualizerModule.init(nullptr);
+    ASSERT_TRUE(EqualizerModule.isBound());
+    delete parent;
+    EXPECT_FALSE(EqualizerModule.isBound());
+    Data::AlgorithmSettings.Equalizer.pitchCoefficients[0] = 321;
+    EqualizerModule.updateState();
+    EXPECT_EQ(Data::AlgorithmSettings.Equalizer.pitchCoefficients[0], 321);
+
+    EquaForm = form;
+    EqualizerModule.init(&thumb);
+}
+
 TEST_F(EqualizerTest, CoefficientsOutsideTheRangeNeverStayInTheWorkingBlock)
 {
     Data::AlgorithmSettings.Equalizer.pitchCoefficients[2] = 1500;

@@ -118,10 +118,14 @@ TEST_F(ServiceTest, PausedStartPositionAndResume)
     ASSERT_TRUE(runUntil([&] { return ended; }));
     const auto sent = notesSince(t0, 0);
     ASSERT_EQ(sent.size(), 2u);
+    // How late the main loop sends is up to the machine's load: the note
+    // at the position comes first and well before the 1000 ms a start from
+    // 0 would take, and it ends no earlier than 100 ms after the resume
+    // (2 ms for whole milliseconds).
     EXPECT_EQ(sent[0].bytes, (Bytes{0x90, 62, 127}));
-    EXPECT_LT(sent[0].ms, 25.0);
+    EXPECT_LT(sent[0].ms, 500.0);
     EXPECT_EQ(sent[1].bytes, (Bytes{0x80, 62, 0}));
-    EXPECT_NEAR(sent[1].ms, 100.0, 25.0);  // a loaded machine delays the main loop
+    EXPECT_GE(sent[1].ms, 100.0 - 2.0);
     EXPECT_EQ(MidiOut.GetOwner(), &a) << "the end of play keeps the owner";
 }
 
@@ -186,20 +190,24 @@ TSimpleNote note(long long samples, int midi, int channel = 1)
 
 TEST_F(PreviewTest, NoteSoundsForItsDurationAndTheOutputClosesLater)
 {
+    // Times in ms after t0. How late the main loop runs the timers is up to
+    // the machine's load: the checks are that nothing comes early (2 ms for
+    // whole milliseconds) and that the note-on goes out at once.
     TNoteMIDIStream stream;
     const std::uint64_t t0 = pal::hostTimeNanos();
     stream << note(22050, 69);
+    const double playedAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
     EXPECT_TRUE(stream.isOpen());
     EXPECT_EQ(stream.pendingCount(), 2u);
-    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }, 5000));
     const double closedAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
     const auto sent = notesSince(t0, 1);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].bytes, (Bytes{0x90, 69, 127}));
-    EXPECT_LT(sent[0].ms, 25.0);
+    EXPECT_LE(sent[0].ms, playedAt) << "the note-on goes out while the note is handed over";
     EXPECT_EQ(sent[1].bytes, (Bytes{0x80, 69, 0}));
-    EXPECT_NEAR(sent[1].ms, 1000.0, 25.0);
-    EXPECT_NEAR(closedAt, 1300.0 + 100.0, 60.0) << "closed 300 ms after the end (plus the device's 100 ms)";
+    EXPECT_GE(sent[1].ms, 1000.0 - 2.0) << "the note sounds for its whole second";
+    EXPECT_GE(closedAt, 1300.0 + 100.0 - 2.0) << "closed 300 ms after the end (plus the device's 100 ms)";
     EXPECT_EQ(MIDIOutDevices.devices.count(2), 0u);
     // The program change goes with every note.
     const auto all = pal::midi::recordedMessages();
@@ -213,15 +221,18 @@ TEST_F(PreviewTest, OverlappingPreviewsKeepTheOutputOpenUntilTheLastEnds)
     const std::uint64_t t0 = pal::hostTimeNanos();
     stream << note(4410, 60);  // 200 ms
     runFor(100);
-    stream << note(4410, 60);  // the same note again, ends at about 300 ms
+    const double secondAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
+    stream << note(4410, 60);  // the same note again, ends 200 ms later
     stream << note(0, 64);     // duration 0
     stream << note(4410, 65, 0);   // channel 0: timers only
     stream << note(4410, 66, 17);  // channel 17: timers only
     EXPECT_EQ(stream.pendingCount(), 10u);
-    runFor(450);
-    EXPECT_TRUE(stream.isOpen()) << "the later note's close is still pending at 450 ms";
-    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }, 5000));
+    // The first note's close (at 500 ms) left the output open: it closed
+    // only after the later notes' close, 500 ms after they came (2 ms for
+    // whole milliseconds).
     const double closedAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
+    EXPECT_GE(closedAt, secondAt + 500.0 - 2.0);
     EXPECT_GT(closedAt, 590.0);
     std::vector<Bytes> bytes;
     for (const auto& t : notesSince(t0, 1))

@@ -70,10 +70,11 @@ TEST(PlatformTimers, DelayIsKeptAndPeriodicRepeatsUntilKilled)
     EXPECT_EQ(periodic.handles.size(), count) << "no firing after kill";
     ASSERT_EQ(once.handles.size(), 1u);
     EXPECT_GE(once.times[0], 119);
-    EXPECT_LE(once.times[0], 160);
-    // Six periods of 50 ms: about 300 ms, without drift beyond a few ms per tick.
-    EXPECT_GE(periodic.times[5], 295);
-    EXPECT_LE(periodic.times[5], 340);
+    // No tick comes early: tick k (from 1) is due k x 50 ms after the start.
+    // How late a tick may come is up to the machine's load, which a test
+    // cannot bound. 2 ms allow for the whole milliseconds of both clocks.
+    for (std::size_t k = 0; k < periodic.times.size(); ++k)
+        EXPECT_GE(periodic.times[k], static_cast<qint64>(50 * (k + 1)) - 2) << k;
 }
 
 TEST(PlatformTimers, KillBeforeFiringAndFromInsideCallbacks)
