@@ -484,6 +484,11 @@ bool AudioFile::isOpen() const
     return d->file != nullptr;
 }
 
+bool AudioFile::sizesPatched() const
+{
+    return d->file != nullptr && d->patched != nullptr;
+}
+
 int AudioFile::fileFormat(AudioFileFormat& format) const
 {
     if (!d->file)

@@ -68,6 +68,10 @@ public:
     int open(const std::string& path);
     void close();
     bool isOpen() const;
+    // The open file is a RIFF WAVE file whose unwritten sizes are read as
+    // running to the end of the file: other programs cannot read it as it
+    // stands.
+    bool sizesPatched() const;
 
     int fileFormat(AudioFileFormat& format) const;
     // Length in frames at the file's own rate (an estimate for compressed files).
