@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
+#include "foundation/longoperation.h"
 #include "foundation/progress.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
@@ -164,8 +166,11 @@ TChildW::TChildW(std::shared_ptr<TWavData> wavDocument)
     connect(endSpin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TChildW::onBegEndValueChanged);
     connect(lengthButton, &QToolButton::clicked, this, &TChildW::on_doSelectAll_triggered);
 
-    // Interval 0: the cursor follows playback on every pass of the event loop.
+    // The cursor moves at the display's pace (interval set when playback
+    // starts, from the screen the window is on).
     positionTimer = new QTimer(this);
+    positionTimer->setObjectName(QStringLiteral("cursorTimer"));
+    positionTimer->setTimerType(Qt::PreciseTimer);
     connect(positionTimer, &QTimer::timeout, this, &TChildW::onPlayPositionTimer);
     selectionTimer = new QTimer(this);
     selectionTimer->setSingleShot(true);
@@ -686,6 +691,8 @@ void TChildW::preparePlayback(long long begin, long long end, bool slowly, IWave
         if (!player.Pause())
             throw std::runtime_error(player.GetLastErrorText());
         listener = newListener;
+    } catch (const operation_canceled&) {
+        // The user cancelled waiting for the slowed-down copy.
     } catch (const std::exception& e) {
         showException(LLL("Audio Playback Error", 10417), e);
     }
@@ -745,7 +752,7 @@ void TChildW::updateStateAndButtons()
     playing = state == TWavePlayer::Playing;
     paused = state == TWavePlayer::Paused;
     if (playing && !positionTimer->isActive())
-        positionTimer->start();
+        positionTimer->start(cursorInterval());
     else if (!playing)
         positionTimer->stop();
     form->doPlay->setEnabled(!(playing && !wholeFile));
@@ -754,6 +761,15 @@ void TChildW::updateStateAndButtons()
     form->doPause->setEnabled(playing);
     form->doSetSlowPlayback->setEnabled(!playing && !paused);
     form->doSetSlowPlayback->setChecked(slow);
+}
+
+int TChildW::cursorInterval() const
+{
+    // One cursor step per frame the display shows; 60 Hz when the screen
+    // does not tell.
+    const QScreen* shown = screen();
+    const double hz = shown && shown->refreshRate() >= 1.0 ? shown->refreshRate() : 60.0;
+    return std::max(1, static_cast<int>(std::lround(1000.0 / hz)));
 }
 
 void TChildW::onPlayPositionTimer()

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -428,9 +429,17 @@ TEST_F(AudioWindowTest, PlayAllPauseAndClick)
     QTest::mouseClick(button(w, "doPlayAll"), Qt::LeftButton);
     EXPECT_FALSE(action(w, "doPlayAll")->isEnabled());
     EXPECT_TRUE(action(w, "doPlay")->isEnabled());
+    // The cursor follows at the display's pace, not on every pass of the
+    // event loop.
+    const QTimer* cursor = w->findChild<QTimer*>("cursorTimer");
+    ASSERT_TRUE(cursor);
+    EXPECT_TRUE(cursor->isActive());
+    EXPECT_NEAR(cursor->interval(), 1000.0 / w->screen()->refreshRate(), 1.0);
+    EXPECT_GE(cursor->interval(), 4);
     ASSERT_TRUE(waitFor([&] { return w->getPlayingPosition() > 11025; }));
     QTest::mouseClick(button(w, "doPause"), Qt::LeftButton);
     EXPECT_TRUE(w->isPaused());
+    EXPECT_FALSE(cursor->isActive());
     EXPECT_FALSE(action(w, "doPause")->isEnabled());
     EXPECT_TRUE(action(w, "doStop")->isEnabled());
     QTest::mouseClick(button(w, "doPlayAll"), Qt::LeftButton);
