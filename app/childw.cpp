@@ -298,7 +298,14 @@ int TChildW::xToSample(int x) const
 
 void TChildW::on_PaintBoxPanel_onPaint(TPaintableWidget*)
 {
-    drawWaveForm(0, paintWidth() - 1, false);
+    // Only the columns of the repainted part (the moving cursor repaints a
+    // strip many times a second), with a margin for the lines' width.
+    int x0 = 0, x1 = paintWidth() - 1;
+    if (const QRect dirty = paintBox->paintRect; dirty.isValid()) {
+        x0 = std::max(x0, dirty.left() - 2);
+        x1 = std::min(x1, dirty.right() + 2);
+    }
+    drawWaveForm(x0, x1, false);
     showSelection();
 }
 
@@ -344,7 +351,10 @@ void TChildW::DrawScope(const int* maxima, const int* minima, int offset, int di
     painter->fillRect(QRect(QPoint(x0, -offset), QPoint(x1, height / divisor - offset - 1)),
                       rgb(selected ? 0x8080E5 : 0xFFFFF0));
     painter->setPen(QPen(rgb(selected ? 0xEDDCFC : 0x92A3E9), 1));
-    for (int k = std::max(first, 0); k <= last; k += step) {
+    // Unselected columns are grouped from column 0, so that a part drawn
+    // alone looks as it does in the whole.
+    const int start = selected ? std::max(first, 0) : (std::max(first, 0) + step - 1) / step * step;
+    for (int k = start; k <= last; k += step) {
         const int end = std::min(k + step, kColumns);
         int high = maxima[k], low = minima[k];
         for (int i = k + 1; i < end; ++i) {

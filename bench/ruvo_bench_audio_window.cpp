@@ -9,7 +9,9 @@
 //    number of seconds (real time) and prints the program's CPU share of one
 //    core meanwhile (every thread of the process; the slow-down program is a
 //    child process and not counted).
-//   open_s=<s> copy_pending=<0|1> file_min=<min> play_s=<s> play_cpu_pct=<%>
+//   open_s=<s> open_cpu_s=<s> read_s=<s> copy_pending=<0|1> file_min=<min> play_s=<s> play_cpu_pct=<%>
+// (open_cpu_s: the program's CPU time until then, its child not counted;
+// read_s: opening the document alone, for reference.)
 //
 //   ruvo_bench_audio_window [--minutes M] [--play-seconds S]
 // Run it with the headless audio output (RUVO_AUDIO_BACKEND=virtual), as
@@ -28,6 +30,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -184,8 +188,20 @@ int main(int argc, char** argv)
     iLongOperationForm = &progress;
     TMDIChild::noToAll = true;
 
+    // For reference: reading the file into the sample cache alone.
+    QElapsedTimer reading;
+    reading.start();
+    {
+        Data::Options.createSlowAudioImmediately = false;
+        std::shared_ptr<TWavData> alone;
+        TWavData::New(hfilename(longFile), alone, false);
+        Data::Options.createSlowAudioImmediately = true;
+    }
+    const double readSeconds = reading.elapsed() / 1000.0;
+
     // 1. Open to first painted waveform.
     PaintWatch watch;
+    const double openCpu0 = cpuSeconds();
     watch.clock.start();
     TChildW* window = openWindow(longFile, registry);
     if (!window) {
@@ -199,6 +215,7 @@ int main(int argc, char** argv)
     while (!watch.painted && watch.clock.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double openSeconds = watch.at / 1000.0;
+    const double openCpu = cpuSeconds() - openCpu0;
     const bool pending = window->getWavData()->slowAudioPending();
     paintBox->removeEventFilter(&watch);
     manager.tryCloseAllWindows();
@@ -221,8 +238,12 @@ int main(int argc, char** argv)
     const double cpu0 = cpuSeconds();
     QElapsedTimer played;
     played.start();
-    while (played.elapsed() < playSeconds * 1000 && window->isPlaying())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    {
+        // The program's own event loop, idle but for what playback does.
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(playSeconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double wall = played.elapsed() / 1000.0;
     const double cpu = cpuSeconds() - cpu0;
     window->findChild<QAction*>("doStop")->trigger();
@@ -231,7 +252,7 @@ int main(int argc, char** argv)
     iLongOperationForm = nullptr;
     RUVOState = nullptr;
 
-    std::printf("open_s=%.3f copy_pending=%d file_min=%.1f play_s=%.1f play_cpu_pct=%.2f\n", openSeconds,
-                pending ? 1 : 0, minutes, wall, 100.0 * cpu / wall);
+    std::printf("open_s=%.3f open_cpu_s=%.3f read_s=%.3f copy_pending=%d file_min=%.1f play_s=%.1f play_cpu_pct=%.2f\n",
+                openSeconds, openCpu, readSeconds, pending ? 1 : 0, minutes, wall, 100.0 * cpu / wall);
     return 0;
 }

@@ -596,6 +596,21 @@ TEST_F(AudioWindowTest, DrawsAtAnyWidth)
             }
     EXPECT_GT(drawn, 4000);
 
+    // A strip repainted alone (what the moving cursor asks for) looks as
+    // it does in the whole, at a width that groups several columns into one.
+    w->resize(777, 400);
+    settle();
+    QImage whole(paintBox(w)->size(), QImage::Format_ARGB32);
+    whole.fill(Qt::black);
+    paintBox(w)->render(&whole);
+    for (const int left : {0, 101, 333, paintBox(w)->width() - 9}) {
+        const QRect strip(left, 0, 9, paintBox(w)->height());
+        QImage part(paintBox(w)->size(), QImage::Format_ARGB32);
+        part.fill(Qt::black);
+        paintBox(w)->render(&part, QPoint(), QRegion(strip));
+        EXPECT_EQ(part.copy(QRect(QPoint(0, 0), strip.size())), whole.copy(strip)) << "strip at " << left;
+    }
+
     paintBox(w)->setFixedWidth(0);
     settle();
     QImage none(QSize(1, 10), QImage::Format_ARGB32);
