@@ -414,7 +414,8 @@ void waitForFile(const std::string& path)
 TEST_F(DocumentsTest, ClosingTheDocumentCancelsTheBackgroundCopy)
 {
     Data::Options.createSlowAudioImmediately = true;
-    FakeSlowDownProgram program(dir + "bin", "echo $$ > \"$4.pid\"; echo partial > \"$4\"; exec sleep 1000");
+    FakeSlowDownProgram program(dir + "bin", "echo partial > \"$4\"; echo $$ > \"$4.tmp\"; mv \"$4.tmp\" \"$4.pid\"; "
+                                             "exec sleep 1000");
     std::shared_ptr<TWavData> doc;
     TWavData::New(makeWav("tone.wav", 0.5), doc, false);
     EXPECT_TRUE(doc->slowAudioPending());
@@ -427,6 +428,10 @@ TEST_F(DocumentsTest, ClosingTheDocumentCancelsTheBackgroundCopy)
     ASSERT_GT(pid, 0);
     doc.reset();
     EXPECT_FALSE(hfile::exists(hfilename(target)));
+    // Killed at once; on a busy machine it may take a moment to be reaped.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_NE(::kill(pid, 0), 0) << "the program has ended";
 }
 
