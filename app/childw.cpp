@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +21,7 @@
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
+#include "foundation/longoperation.h"
 #include "foundation/progress.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
@@ -164,8 +166,11 @@ TChildW::TChildW(std::shared_ptr<TWavData> wavDocument)
     connect(endSpin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TChildW::onBegEndValueChanged);
     connect(lengthButton, &QToolButton::clicked, this, &TChildW::on_doSelectAll_triggered);
 
-    // Interval 0: the cursor follows playback on every pass of the event loop.
+    // The cursor moves at the display's pace (interval set when playback
+    // starts, from the screen the window is on).
     positionTimer = new QTimer(this);
+    positionTimer->setObjectName(QStringLiteral("cursorTimer"));
+    positionTimer->setTimerType(Qt::PreciseTimer);
     connect(positionTimer, &QTimer::timeout, this, &TChildW::onPlayPositionTimer);
     selectionTimer = new QTimer(this);
     selectionTimer->setSingleShot(true);
@@ -293,7 +298,14 @@ int TChildW::xToSample(int x) const
 
 void TChildW::on_PaintBoxPanel_onPaint(TPaintableWidget*)
 {
-    drawWaveForm(0, paintWidth() - 1, false);
+    // Only the columns of the repainted part (the moving cursor repaints a
+    // strip many times a second), with a margin for the lines' width.
+    int x0 = 0, x1 = paintWidth() - 1;
+    if (const QRect dirty = paintBox->paintRect; dirty.isValid()) {
+        x0 = std::max(x0, dirty.left() - 2);
+        x1 = std::min(x1, dirty.right() + 2);
+    }
+    drawWaveForm(x0, x1, false);
     showSelection();
 }
 
@@ -339,7 +351,10 @@ void TChildW::DrawScope(const int* maxima, const int* minima, int offset, int di
     painter->fillRect(QRect(QPoint(x0, -offset), QPoint(x1, height / divisor - offset - 1)),
                       rgb(selected ? 0x8080E5 : 0xFFFFF0));
     painter->setPen(QPen(rgb(selected ? 0xEDDCFC : 0x92A3E9), 1));
-    for (int k = std::max(first, 0); k <= last; k += step) {
+    // Unselected columns are grouped from column 0, so that a part drawn
+    // alone looks as it does in the whole.
+    const int start = selected ? std::max(first, 0) : (std::max(first, 0) + step - 1) / step * step;
+    for (int k = start; k <= last; k += step) {
         const int end = std::min(k + step, kColumns);
         int high = maxima[k], low = minima[k];
         for (int i = k + 1; i < end; ++i) {
@@ -689,6 +704,8 @@ void TChildW::preparePlayback(long long begin, long long end, bool slowly, IWave
         if (!player.Pause())
             throw std::runtime_error(player.GetLastErrorText());
         listener = newListener;
+    } catch (const operation_canceled&) {
+        // The user cancelled waiting for the slowed-down copy.
     } catch (const std::exception& e) {
         showException(LLL("Audio Playback Error", 10417), e);
     }
@@ -748,7 +765,7 @@ void TChildW::updateStateAndButtons()
     playing = state == TWavePlayer::Playing;
     paused = state == TWavePlayer::Paused;
     if (playing && !positionTimer->isActive())
-        positionTimer->start();
+        positionTimer->start(cursorInterval());
     else if (!playing)
         positionTimer->stop();
     form->doPlay->setEnabled(!(playing && !wholeFile));
@@ -757,6 +774,15 @@ void TChildW::updateStateAndButtons()
     form->doPause->setEnabled(playing);
     form->doSetSlowPlayback->setEnabled(!playing && !paused);
     form->doSetSlowPlayback->setChecked(slow);
+}
+
+int TChildW::cursorInterval() const
+{
+    // One cursor step per frame the display shows; 60 Hz when the screen
+    // does not tell.
+    const QScreen* shown = screen();
+    const double hz = shown && shown->refreshRate() >= 1.0 ? shown->refreshRate() : 60.0;
+    return std::max(1, static_cast<int>(std::lround(1000.0 / hz)));
 }
 
 void TChildW::onPlayPositionTimer()

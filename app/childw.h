@@ -213,6 +213,8 @@ private:
     void showSelection();
     void DrawTimeLine();
     void ShowPlayPos();
+    // The cursor timer's interval, ms: one display frame.
+    int cursorInterval() const;
 
     // Selection.
     void setSpinsToSelection();

@@ -1,13 +1,21 @@
 #include "app/conversiontask.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
+
+#include <QApplication>
+#include <QMessageBox>
 
 #include "app/documents.h"
 #include "app/mdifactory.h"
 #include "dialogs/showfeaturesform.h"
+#include "foundation/hfile.h"
+#include "foundation/longoperation.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
 #include "foundation/version.h"
 #include "model/algdat.h"
 #include "model/features.h"
@@ -39,6 +47,8 @@ const char* processingTitle()
 
 std::string sourceCaption()
 {
+    if (!Context.progressText.empty())
+        return Context.progressText;
     return Context.source ? Context.source->generateCaption() : std::string();
 }
 
@@ -195,8 +205,10 @@ void processWaveData(const std::shared_ptr<TWavData>& audioDocument, halgdat& pa
     Context.features = std::make_shared<TFeatures>();
 
     if (parameters.NeedToDetectGlobalTuning()) {
+        const std::string caption =
+            Context.progressText.empty() ? audioDocument->generateCaption() : Context.progressText;
         const std::shared_ptr<hwav> samples = freshSamples();
-        const TTuningInfo tuning = getTuningInfo(audioDocument->generateCaption(), *samples, nullptr, nullptr);
+        const TTuningInfo tuning = getTuningInfo(caption, *samples, nullptr, nullptr);
         Context.features->tuningState = tuning.state;
         Context.features->detune = tuning.deviation;
         Context.features->quality = tuning.quality;
@@ -266,25 +278,119 @@ void a2mProcess::processWaveWindow(const std::shared_ptr<TWavData>& audioDocumen
     releaseConversionData();
 }
 
-void a2mProcess::batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
-                              bool, halgdat& parameters)
+std::vector<hfilename> a2mProcess::batchOutputNames(const std::vector<hfilename>& files)
 {
+    std::vector<hfilename> names;
+    std::set<std::string> taken;
     for (const hfilename& file : files) {
-        std::shared_ptr<TWavData> audio;
-        TWavData::New(file, audio, false);
-        processWaveData(audio, parameters, true);
-        std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audio);
-        if (saveMIDI && Context.notes) {
-            std::shared_ptr<TMidData> midi;
-            TMidData::New(spectrogram, Context.notes, Context.features, audio->name, midi);
-            const hfilename name = file.getFullName().changeExtension(hfilename(midi->getExtention()));
-            midi->saveAs(hfilename::fromDirAndName(outputFolder, name));
+        const std::string stem = file.getFullName().removeExtension().str();
+        std::string name = stem + ".mid";
+        for (int n = 2; taken.count(name) != 0; ++n)
+            name = stem + " (" + std::to_string(n) + ").mid";
+        taken.insert(name);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+namespace {
+
+QWidget* batchParent()
+{
+    return QApplication::activeWindow();
+}
+
+QString batchTitle()
+{
+    return QString::fromUtf8(LLL("Batch Conversion", 31));
+}
+
+// The progress dialogs' text for the file `index` (from 0) of `count`.
+std::string batchProgressText(std::size_t index, std::size_t count, const hfilename& file)
+{
+    return QString::fromUtf8(LLL("File %1 of %2: %3", 20331))
+        .arg(index + 1)
+        .arg(count)
+        .arg(file.toQString())
+        .toUtf8()
+        .toStdString();
+}
+
+// Converts one file; every failure but a cancellation is thrown as it came.
+void convertOne(const hfilename& file, const hfilename& output, bool saveMIDI, halgdat& parameters)
+{
+    std::shared_ptr<TWavData> audio;
+    TWavData::NewForBatch(file, audio, Context.progressText);
+    processWaveData(audio, parameters, true);
+    std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audio);
+    if (saveMIDI && Context.notes) {
+        std::shared_ptr<TMidData> midi;
+        TMidData::New(spectrogram, Context.notes, Context.features, audio->name, midi);
+        midi->saveAs(output);
+    }
+}
+
+}  // namespace
+
+a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>& files,
+                                                   const hfilename& outputFolder, bool saveMIDI, bool,
+                                                   halgdat& parameters)
+{
+    TBatchOutcome outcome;
+    std::vector<hfilename> outputs;
+    for (const hfilename& name : batchOutputNames(files))
+        outputs.push_back(hfilename::fromDirAndName(outputFolder, name));
+
+    if (saveMIDI) {
+        const auto existing = std::count_if(outputs.begin(), outputs.end(),
+                                            [](const hfilename& path) { return hfile::exists(path); });
+        if (existing > 0) {
+            const QString text =
+                QString::fromUtf8(LLL("%1 of the %2 output files already exist in the output folder. Replace them?",
+                                      20332))
+                    .arg(existing)
+                    .arg(outputs.size());
+            if (ui::question(batchParent(), batchTitle(), text, QMessageBox::Yes | QMessageBox::Cancel,
+                             QMessageBox::Cancel) != QMessageBox::Yes) {
+                outcome.declinedReplace = true;
+                return outcome;
+            }
         }
-        spectrogram.reset();
+    }
+
+    struct ContextEnd
+    {
+        ~ContextEnd()
+        {
+            releaseConversionData();
+            Context.source = nullptr;
+            Context.progressText.clear();
+        }
+    } end;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        Context.progressText = batchProgressText(i, files.size(), files[i]);
+        try {
+            convertOne(files[i], outputs[i], saveMIDI, parameters);
+            ++outcome.converted;
+        } catch (const operation_canceled&) {
+            throw;
+        } catch (const std::exception& e) {
+            releaseConversionData();
+            Context.source = nullptr;
+            const QString text = QString::fromUtf8(LLL("Cannot convert %1:\n%2\n\nSkip this file and go on?", 20333))
+                                     .arg(files[i].toQString(), QString::fromUtf8(e.what()));
+            if (ui::question(batchParent(), batchTitle(), text, QMessageBox::Yes | QMessageBox::No,
+                             QMessageBox::Yes) != QMessageBox::Yes) {
+                outcome.stopped = true;
+                return outcome;
+            }
+            ++outcome.skipped;
+            continue;
+        }
         releaseConversionData();
         Context.source = nullptr;
-        audio.reset();
     }
+    return outcome;
 }
 
 void globalinit()

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/hfilename.h"
+#include "dialogs/dialogshell.h"
 #include "foundation/longoperation.h"
 #include "model/tonality.h"
 
@@ -36,6 +37,9 @@ struct TConversionContext
     TTonality tonality;
     halgdat* parameters = nullptr;  // not owned
     TWavData* source = nullptr;     // not owned
+    // What the progress dialogs say they work on; the source's caption
+    // when empty (a batch names the file and how far through it is).
+    std::string progressText;
 };
 
 extern TConversionContext Context;
@@ -72,11 +76,24 @@ void processWaveToNotes(std::shared_ptr<hwav>& wave, std::shared_ptr<HSpectralMa
                         std::shared_ptr<TNotes>& notes, const halgdat& parameters,
                         std::shared_ptr<TFeatures>& features);
 
-// Converts each file into `outputFolder`/<name>.mid (when `saveMIDI`),
-// quietly and without windows; stops with the first failure, which is
-// thrown. `saveEditorFiles` is not used.
-void batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
-                  bool saveEditorFiles, halgdat& parameters);
+// How a batch ended (the batch dialog reads it).
+using TBatchOutcome = dlgshell::TBatchOutcome;
+
+// The output file names of a batch, in the order of `files`: each input's
+// name with the extension "mid"; a name an earlier input of the batch took
+// gets " (2)", " (3)"... before its extension.
+std::vector<hfilename> batchOutputNames(const std::vector<hfilename>& files);
+
+// Converts each file into `outputFolder` under its batchOutputNames name
+// (when `saveMIDI`), quietly and without windows. When outputs would replace
+// existing files, one question before the start says how many (Yes replaces
+// them). A file that cannot be opened, recognized or written is named with
+// its cause in a question: Yes skips it, No stops the batch. A cancellation
+// in a progress dialog stops the batch and is thrown (operation_canceled).
+// The progress dialogs name the file and "i of N". `saveEditorFiles` is not
+// used.
+TBatchOutcome batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
+                           bool saveEditorFiles, halgdat& parameters);
 
 }  // namespace a2mProcess
 

@@ -1,12 +1,17 @@
 #include "app/documents.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "app/childw.h"
 #include "foundation/binarystream.h"
 #include "foundation/hfile.h"
+#include "foundation/longoperation.h"
+#include "foundation/progress.h"
 #include "foundation/task.h"
 #include "foundation/translation.h"
 #include "model/algdat.h"
@@ -22,6 +27,17 @@
 #include "model/wavexpand.h"
 
 TRUVOState* RUVOState = nullptr;
+
+// A slowed-down copy made on a thread of its own for one audio document.
+struct TSlowCopyJob
+{
+    std::shared_ptr<WaveUtil::TWaveSlowTask> task;
+    hfilename target;
+    int percent = 0;
+    // Set by the thread when the task has ended.
+    std::atomic<bool> done{false};
+    std::thread thread;
+};
 
 namespace {
 
@@ -74,6 +90,7 @@ TWavData::TWavData() = default;
 
 TWavData::~TWavData()
 {
+    stopSlowAudio();
     if (samples)
         samples->closeWave();
     // Deleted only when the program named the file itself: the flag alone
@@ -94,7 +111,14 @@ void TWavData::New(const hfilename& path, std::shared_ptr<TWavData>& out, bool t
     // A failure destroys the half-made document, which removes any temporary
     // file it has made so far.
     std::shared_ptr<TWavData> document(new TWavData());
-    document->load(path, temporaryRecording);
+    document->load(path, temporaryRecording, false, std::string());
+    out = std::move(document);
+}
+
+void TWavData::NewForBatch(const hfilename& path, std::shared_ptr<TWavData>& out, const std::string& progressText)
+{
+    std::shared_ptr<TWavData> document(new TWavData());
+    document->load(path, false, true, progressText);
     out = std::move(document);
 }
 
@@ -103,7 +127,7 @@ bool TWavData::needToCreateTemporaryFile(const hfilename& path)
     return hFileInfo::Init(path).needsExpansion;
 }
 
-void TWavData::load(const hfilename& path, bool temporaryRecording)
+void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, const std::string& progressText)
 {
     const bool temporary = temporaryRecording && hfile::isProgramTemporary(path);
     sourceFile = path;
@@ -117,7 +141,7 @@ void TWavData::load(const hfilename& path, bool temporaryRecording)
     std::int64_t decodedLength = 0;
     if (needToCreateTemporaryFile(path)) {
         hfilename expanded;
-        decodedLength = WaveUtil::expandSource(path, expanded, true);
+        decodedLength = WaveUtil::expandSource(path, expanded, true, !batch, progressText);
         sourceFile = expanded;
         temporarySource = true;
     }
@@ -134,8 +158,10 @@ void TWavData::load(const hfilename& path, bool temporaryRecording)
     selectionBegin = 0;
     selectionEnd = sampleCount - 1;
 
-    if (Data::Options.createSlowAudioImmediately)
-        createSlowAudio(Data::Options.slowAudioSpeed);
+    // Still immediately, but behind the open window: a batch document,
+    // which goes a moment later, gets none.
+    if (Data::Options.createSlowAudioImmediately && !batch)
+        startSlowAudio(Data::Options.slowAudioSpeed);
 }
 
 void TWavData::saveAs(const hfilename& path) const
@@ -153,24 +179,108 @@ std::string TWavData::generateCaption()
     return std::string(LLL("Unsaved", 10211)) + " \"" + name + "\"";
 }
 
+namespace {
+
+// Holds the progress dialog while a background copy is finished: shows its
+// progress and says what it waits for; Cancel ends the wait only.
+class TSlowCopyWait : public TLongTask
+{
+public:
+    explicit TSlowCopyWait(TSlowCopyJob& job) : job(job) {}
+    void execute() override
+    {
+        while (!job.done) {
+            ProgressMeter::GlobalContext.checkCancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    int progressMeter() override { return static_cast<int>(job.task->context.getProgress() * 100); }
+    bool hasProgress() override { return true; }
+
+    TSlowCopyJob& job;
+};
+
+}  // namespace
+
+void TWavData::startSlowAudio(int percent)
+{
+    stopSlowAudio();
+    auto job = std::make_unique<TSlowCopyJob>();
+    job->target = hfile::getTemporary(sourceFile.getNamePart().str() + "sp", "wav");
+    job->percent = percent;
+    job->task = std::make_shared<WaveUtil::TWaveSlowTask>(sourceFile, job->target, 100.0 / percent);
+    slowTask = job->task;
+    TSlowCopyJob* running = job.get();
+    job->thread = std::thread([running] {
+        running->task->execute();
+        running->done = true;
+    });
+    slowJob = std::move(job);
+}
+
+bool TWavData::slowAudioPending()
+{
+    if (slowJob && slowJob->done)
+        collectSlowAudio();
+    return slowJob != nullptr;
+}
+
+void TWavData::collectSlowAudio()
+{
+    if (!slowJob)
+        return;
+    slowJob->thread.join();
+    const bool made = slowJob->task->state == 3;
+    slowFile = made ? slowJob->target : hfilename();
+    slowPercent = slowJob->percent;
+    slowJob.reset();
+}
+
+void TWavData::stopSlowAudio()
+{
+    if (!slowJob)
+        return;
+    // The task looks at its context at least ten times a second and then
+    // ends the program and removes its output.
+    slowJob->task->context.canceled = true;
+    collectSlowAudio();
+}
+
 bool TWavData::createSlowAudio(int percent)
 {
+    stopSlowAudio();
+    if (!slowFile.empty())
+        hfile::remove(slowFile);
     const hfilename target = hfile::getTemporary(hfile::boundedNamePart(sourceFile.getNamePart().str()) + "sp", "wav");
     slowTask = std::make_shared<WaveUtil::TWaveSlowTask>(sourceFile, target, 100.0 / percent);
+    slowFile = hfilename();
+    slowPercent = percent;
     try {
         runForeground(slowTask);
-    } catch (...) {
+    } catch (const operation_canceled&) {
+        throw;
+    } catch (const std::exception&) {
         // The state below tells; a missing slow-down program only means
         // there is no slow playback.
     }
     const bool made = slowTask->state == 3;
     slowFile = made ? target : hfilename();
-    slowPercent = percent;
     return made;
 }
 
 hfilename TWavData::getSlowAudioFile(int percent)
 {
+    if (slowJob && slowJob->percent == percent && !slowJob->done) {
+        TSlowCopyWait wait(*slowJob);
+        wait.title = LLL("Creating slowed down audio", 20002);
+        wait.comment = LLL("Waiting for the slowed-down audio...", 20330);
+        wait.description = name;
+        TLongOperator::takeOperation(&wait);
+    }
+    if (slowJob && slowJob->percent == percent)
+        collectSlowAudio();
+    else
+        stopSlowAudio();
     if (!slowFile.empty() && hfile::exists(slowFile) && slowPercent == percent)
         return slowFile;
     if (createSlowAudio(percent))

@@ -36,6 +36,7 @@ class TNotes;
 namespace WaveUtil {
 class TWaveSlowTask;
 }
+struct TSlowCopyJob;
 
 // The kind of a document.
 enum EDataType : int { dtUnknown = 0, dtWave = 1, dtMidi = 2, dtGS = 3 };
@@ -99,7 +100,14 @@ public:
     // Throws "Error opening audio file" (the file cannot be opened or held
     // in memory) or "This audio file type is not supported"; nothing is left
     // behind then.
+    // With "Create Slow Audio Files Immediately" the slowed-down copy is
+    // then made in the background (see slowAudioPending).
     static void New(const hfilename& path, std::shared_ptr<TWavData>& out, bool temporaryRecording);
+    // Opens a file for batch conversion: no slowed-down copy, and a
+    // cancelled decoding is thrown (operation_canceled) instead of keeping
+    // the audio decoded so far; `progressText` is what the decoding's
+    // progress dialog says it works on.
+    static void NewForBatch(const hfilename& path, std::shared_ptr<TWavData>& out, const std::string& progressText);
     // hFileInfo::Init(path).needsExpansion.
     static bool needToCreateTemporaryFile(const hfilename& path);
 
@@ -113,13 +121,22 @@ public:
     // The file path, or Unsaved "<name>" without a number.
     std::string generateCaption() override;
 
-    // The path of a copy slowed down for playback at `percent` speed, made
-    // on demand; throws "Cannot create slowed down audio" when it cannot be
-    // made.
+    // The path of a copy slowed down for playback at `percent` speed. A
+    // copy for `percent` still being made in the background is waited for
+    // in the progress dialog; otherwise it is made on demand. Throws
+    // "Cannot create slowed down audio" when it cannot be made, and
+    // operation_canceled when the user cancels the wait or the making.
     hfilename getSlowAudioFile(int percent);
-    // Makes the slowed-down copy now (a modal long operation); whether it
-    // was made. Failures are not reported.
+    // Makes the slowed-down copy now (a modal long operation), ending a
+    // background copy first; whether it was made. Failures of the program
+    // are not reported; a cancellation is thrown (operation_canceled).
     bool createSlowAudio(int percent);
+    // Starts making the slowed-down copy on a thread of its own; the
+    // document goes on being usable. A copy under way is cancelled first.
+    void startSlowAudio(int percent);
+    // Whether a background copy is under way; a finished one becomes
+    // slowFile here. GUI thread.
+    bool slowAudioPending();
 
     std::shared_ptr<hwav> samples;
     // The file the samples are read from: the opened file, or a temporary
@@ -147,7 +164,14 @@ public:
 
 private:
     TWavData();
-    void load(const hfilename& path, bool temporaryRecording);
+    void load(const hfilename& path, bool temporaryRecording, bool batch, const std::string& progressText);
+    // Ends the background copy (cancelling it unless it has finished and
+    // removing what a cancelled one wrote) and takes its outcome.
+    void stopSlowAudio();
+    // Takes the outcome of the finished background copy.
+    void collectSlowAudio();
+
+    std::unique_ptr<TSlowCopyJob> slowJob;
 };
 
 class TGSData;

@@ -153,7 +153,8 @@ QString TGenUtil::executeWavOpenDialog(QWidget* parent, const hfilename& startPa
         if (!desktops.isEmpty())
             dialog.mStartPath = desktops.first();
     }
-    dialog.mFilters = DialogFilters::BasicWave().join(";;") + ";;" + DialogFilters::AdvancedWave().join(";;") +
+    dialog.mFilters = DialogFilters::AllSupportedWave().join(";;") + ";;" + DialogFilters::BasicWave().join(";;") +
+                      ";;" + DialogFilters::AdvancedWave().join(";;") +
                       ";;" + QStringLiteral("All files (*.*)");
     if (!dialog.exec() || dialog.mSelectedFile.isEmpty())
         return QString();

@@ -18,6 +18,8 @@
 namespace {
 
 // The document a file gives, by its kind; throws the failure to report.
+// Null when the user keeps the audio window already open: that question
+// comes before any decoding.
 std::shared_ptr<TWinData> openDocument(const hfilename& path)
 {
     if (!hfile::exists(path))
@@ -40,6 +42,8 @@ std::shared_ptr<TWinData> openDocument(const hfilename& path)
     case hFileInfo::kMp3:
     case 8:
     case 9: {
+        if (!TGenUtil::canReopenWave())
+            return nullptr;
         std::shared_ptr<TWavData> audio;
         TWavData::New(path, audio, false);
         return audio;
@@ -68,7 +72,8 @@ bool MDIFactory::showWindow(const hfilename& path, bool quiet)
         }
     const char* title = LLL("Error opening file", 10500);
     try {
-        showWindow(openDocument(canonical));
+        if (std::shared_ptr<TWinData> document = openDocument(canonical))
+            showWindow(std::move(document));
         return true;
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();

@@ -1,6 +1,7 @@
 // Batch conversion benchmark: writes ten 60-second WAV files of generated
 // music (a different seeded melody with chords in each), converts them into
-// MIDI files in one batch with default recognition parameters, exactly as
+// MIDI files in one batch with default recognition parameters and default
+// program options, exactly as
 // the batch conversion dialog does (each file opened as an audio document,
 // recognized as a long operation with its progress dialog, written as a
 // Standard MIDI File), and prints one line of figures:
@@ -88,7 +89,12 @@ int main(int argc, char** argv)
 
     const auto start = std::chrono::steady_clock::now();
     try {
-        a2mProcess::batchProcess(inputs, hfilename(out), true, false, Data::AlgorithmSettings);
+        const a2mProcess::TBatchOutcome outcome =
+            a2mProcess::batchProcess(inputs, hfilename(out), true, false, Data::AlgorithmSettings);
+        if (outcome.converted != files) {
+            std::fprintf(stderr, "converted %d of %d files\n", outcome.converted, files);
+            return 1;
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "batch failed: %s\n", e.what());
         return 1;

@@ -43,8 +43,8 @@ TBatchConvertForm::TBatchConvertForm(QWidget* parent) : QDialog(parent)
 
     openDialog.reset(xInitOpenDialog(this, QString::fromUtf8(LLL("Add Audio Files", 42))));
     openDialog->mMultiSelection = true;
-    openDialog->setNameFilters(DialogFilters::BasicWave() + DialogFilters::AdvancedWave()
-                               + QStringList{DialogFilters::AllFilesFilter});
+    openDialog->setNameFilters(DialogFilters::AllSupportedWave() + DialogFilters::BasicWave()
+                               + DialogFilters::AdvancedWave() + QStringList{DialogFilters::AllFilesFilter});
     folderDialog.reset(xInitSelectDirDialog(this, QString::fromUtf8(LLL("Select Output Directory", 40))));
 
     gui::dialogs::setHelpButton(this, HelpBtn);
@@ -194,10 +194,12 @@ void TBatchConvertForm::runBatch()
     for (int row = 0; row < FilesLBox->count(); ++row)
         files.emplace_back(FilesLBox->item(row)->text().toUtf8().toStdString());
     const char* errorTitle = LLL("Error in conversion process", 10396);
+    dlgshell::TBatchOutcome outcome;
     try {
         if (dlgshell::batchProcess)
-            dlgshell::batchProcess(files, hfilename(OutputDirEdit->text().toUtf8().toStdString()),
-                                   SaveMIDICBox->isChecked(), SaveRVNECBox->isChecked(), Data::AlgorithmSettings);
+            outcome = dlgshell::batchProcess(files, hfilename(OutputDirEdit->text().toUtf8().toStdString()),
+                                             SaveMIDICBox->isChecked(), SaveRVNECBox->isChecked(),
+                                             Data::AlgorithmSettings);
     } catch (const std::exception& e) {
         showException(errorTitle, e);
         return;
@@ -205,6 +207,11 @@ void TBatchConvertForm::runBatch()
         showUnknownError(errorTitle);
         return;
     }
-    ui::information(QApplication::activeWindow(), QString::fromUtf8(LLL("Batch Conversion", 31)),
-                    QString::fromUtf8(LLL("Processing complete", 10143)));
+    // A stop or a declined replacement was the user's own answer.
+    if (outcome.stopped || outcome.declinedReplace)
+        return;
+    QString text = QString::fromUtf8(LLL("Processing complete", 10143));
+    if (outcome.skipped > 0)
+        text += QStringLiteral("\n") + QString::fromUtf8(LLL("Files skipped: %1", 20334)).arg(outcome.skipped);
+    ui::information(QApplication::activeWindow(), QString::fromUtf8(LLL("Batch Conversion", 31)), text);
 }

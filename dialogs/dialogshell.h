@@ -40,9 +40,22 @@ extern std::function<void(std::shared_ptr<TWavData>)> showDocument;
 extern std::function<void()> runRealTime;
 // The quick-start help topic.
 extern std::function<void()> showQuickStart;
-// Converts each file into `outputFolder`/<name>.mid (when `saveMIDI`),
-// quietly and without windows; throws the first failure.
-extern std::function<void(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
+
+// How a batch ended.
+struct TBatchOutcome
+{
+    int converted = 0;
+    int skipped = 0;
+    // The user stopped the batch at a failing file.
+    bool stopped = false;
+    // The user would not have existing files replaced; nothing was done.
+    bool declinedReplace = false;
+};
+
+// Converts each file into `outputFolder` (when `saveMIDI`), quietly and
+// without windows, asking before replacing files and at each failing file;
+// a cancellation is thrown. What the shell's batch conversion does.
+extern std::function<TBatchOutcome(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
                           bool saveEditorFiles, halgdat& parameters)>
     batchProcess;
 

@@ -206,11 +206,16 @@ TInitDialogFilters::TInitDialogFilters()
                  << QStringLiteral("NeXT/Sun Format files (*.au *.snd)")
                  << QStringLiteral("Berkeley/IRCAM/CARL Sound files (*.sf *.bicsf)")
                  << QStringLiteral("Audio Visual Research  AVR format (*.avr)")
-                 << QStringLiteral("Amiga IFF/8SVX Interchangeable File Format (*.iff)");
+                 << QStringLiteral("Amiga IFF/8SVX Interchangeable File Format (*.iff)")
+                 << QStringLiteral("FLAC files (*.flac)")
+                 << QStringLiteral("Ogg Vorbis and Opus files (*.ogg *.oga *.opus)")
+                 << QStringLiteral("Core Audio, Wave64 and RF64 files (*.caf *.w64 *.rf64)");
     RuvoFiles << QStringLiteral("MIDI Files (*.mid)");
     Basic = BasicWave;
     Basic << RuvoFiles << AdvancedWave;
     AllSupported << QLL("All supported files", 11486) + TGenUtil::ExtractExtensions(Basic);
+    AllSupportedWave << QLL("All supported audio files", 20335)
+                            + TGenUtil::ExtractExtensions(QStringList(BasicWave) << AdvancedWave);
     SaveWave << QStringLiteral("Wave Files (*.wav)") << QLL("All Files", 1407) + QStringLiteral(" (*.*)");
 }
 
@@ -237,6 +242,11 @@ const QStringList& Basic()
 const QStringList& AllSupported()
 {
     return lists().AllSupported;
+}
+
+const QStringList& AllSupportedWave()
+{
+    return lists().AllSupportedWave;
 }
 
 const QStringList& SaveWave()

@@ -67,15 +67,18 @@ namespace DialogFilters {
 
 // "WAVE & MP3 files (*.wav *.mp3)".
 const QStringList& BasicWave();
-// The six further audio kinds.
+// The further audio kinds the program reads (FLAC, Ogg and others).
 const QStringList& AdvancedWave();
 // "MIDI Files (*.mid)".
 const QStringList& RuvoFiles();
-// BasicWave, RuvoFiles, AdvancedWave (eight entries).
+// BasicWave, RuvoFiles, AdvancedWave.
 const QStringList& Basic();
 // One entry: "All supported files" followed, without a space, by every
 // pattern of Basic.
 const QStringList& AllSupported();
+// One entry: "All supported audio files" followed by every pattern of
+// BasicWave and AdvancedWave.
+const QStringList& AllSupportedWave();
 // "Wave Files (*.wav)" and "All Files (*.*)".
 const QStringList& SaveWave();
 
@@ -90,6 +93,7 @@ public:
     QStringList RuvoFiles;
     QStringList Basic;
     QStringList AllSupported;
+    QStringList AllSupportedWave;
     QStringList SaveWave;
 };
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 
 class TLongOperationForm;
@@ -68,12 +69,21 @@ protected:
     TLongTask& operator=(const TLongTask&) = delete;
 };
 
+// What takeOperation throws when the user cancelled the run: a
+// std::runtime_error with "The operation was canceled by user.", told apart
+// from a failure by its type.
+class operation_canceled : public std::runtime_error
+{
+public:
+    explicit operation_canceled(const std::string& text) : std::runtime_error(text) {}
+};
+
 class TLongOperator
 {
 public:
     // Runs the task in iLongOperationForm and returns when it has ended.
-    // Throws std::runtime_error(errorText) when the task failed or was
-    // cancelled. GUI thread.
+    // Throws std::runtime_error(errorText) when the task failed, and
+    // operation_canceled when it was cancelled. GUI thread.
     static void takeOperation(TLongTask* task);
 };
 

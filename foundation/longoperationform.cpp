@@ -110,6 +110,8 @@ void TLongOperationForm::ProcessTask(TLongTask* t)
         t->finalize();
     }
 
+    if (t->failed && t->canceled)
+        throw operation_canceled(t->errorText);
     if (t->failed)
         throw std::runtime_error(t->errorText);
 }

@@ -52,11 +52,13 @@ void TPaintableWidget::addSeparator()
     addAction(separator);
 }
 
-void TPaintableWidget::paintEvent(QPaintEvent*)
+void TPaintableWidget::paintEvent(QPaintEvent* event)
 {
     QPainter eventPainter(this);
     painter = &eventPainter;
+    paintRect = event->rect();
     emit onPaint(this);
+    paintRect = QRect();
     painter = nullptr;
 }
 

@@ -35,6 +35,10 @@ public:
     // The painter in use: not null only during a paint event (while onPaint
     // runs) or between DrawBegin and DrawEnd. onPaint handlers draw with it.
     QPainter* painter = nullptr;
+    // The part the paint event in progress repaints (widget coordinates);
+    // empty outside a paint event. onPaint handlers may draw less than the
+    // whole widget by it.
+    QRect paintRect;
 
 signals:
     void onPaint(TPaintableWidget* sender);

@@ -5,6 +5,7 @@
 #include "foundation/translation.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -131,19 +132,25 @@ void TWaveExpansionTask::finalize()
 
 namespace WaveUtil {
 
-unsigned expandSource(const hfilename& source, hfilename& result, bool convert)
+unsigned expandSource(const hfilename& source, hfilename& result, bool convert, bool keepOnCancel,
+                      const std::string& description)
 {
     TWaveExpansionTask task;
     task.sourceFile = source;
     task.convert = convert;
     task.title = LLL("Expanding Source Data...", 10182);
-    task.description = source.str();
+    task.description = description.empty() ? source.str() : description;
     try {
         TLongOperator::takeOperation(&task);
     } catch (const std::exception&) {
         // A cancelled expansion into a temporary file keeps what was decoded.
         if (!task.canceled || task.tempFile.empty())
             throw;
+        if (!keepOnCancel) {
+            task.writer.Close();
+            hfile::remove(task.tempFile);
+            throw;
+        }
     }
     task.writer.Close();
     result = task.tempFile;
@@ -186,6 +193,7 @@ TWaveSlowTask::TWaveSlowTask(hfilename source, hfilename dest, double factor)
     name = LLL("Creating slowed down audio", 20002);
     description = sourceFile.str();
     rubberbandProgram = findRubberbandProgram();
+    program = rubberbandProgram;
 }
 
 TWaveSlowTask::~TWaveSlowTask()
@@ -214,54 +222,107 @@ int lastPercentOf(const QString& collected)
     return ok ? p : 0;
 }
 
+// A complete copy of a WAV file whose sizes were never written, written
+// beside `dest` (whose name is the program's own, so the sibling's is free
+// too; the shared temporary-name counter is the GUI thread's), or an empty
+// path when `source` needs none (or cannot be read: the program then reports
+// that itself). Checks `context` for cancellation once per chunk.
+hfilename readableCopy(const hfilename& source, const hfilename& dest, ProgressMeter::TContext& context)
+{
+    TWaveReader reader;
+    if (!reader.Open(source) || !reader.fileRef || !reader.fileRef->sizesPatched())
+        return hfilename();
+    const hfilename copy(dest.removeExtension().str() + "_src.wav");
+    TWaveFileWriter writer;
+    if (!writer.Open(copy, static_cast<unsigned long>(reader.clientSampleRate), reader.clientChannels,
+                     reader.clientBits)) {
+        hfile::remove(copy);
+        return hfilename();
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(reader.clientBytesPerFrame) * 65536);
+    try {
+        while (const unsigned got = reader.ReadSamples(buffer.data(), 65536)) {
+            if (!writer.Write(buffer.data(), got * reader.clientBytesPerFrame))
+                throw std::runtime_error(szCantWriteFile);
+            context.checkCancel();
+        }
+    } catch (...) {
+        writer.Close();
+        hfile::remove(copy);
+        throw;
+    }
+    writer.Close();
+    return copy;
+}
+
 }  // namespace
 
 void TWaveSlowTask::execute()
 {
     state = 1;
+    canceled = false;
     // QProcess needs an event dispatcher on the thread that owns it; a
     // worker thread that Qt did not start has none until an event loop
     // object is made on it.
     QEventLoop dispatcherForThisThread;
 
-    QStringList arguments = rubberbandArguments;
-    arguments << argumentPath(sourceFile) << argumentPath(destFile);
-
     delete process;
     process = new QProcess;
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setReadChannel(QProcess::StandardError);
+    hfilename copy;
     QString collected;
     int lastPercent = 0;
     bool secondPass = false;
+    bool hung = false;
     try {
-        process->start(rubberbandProgram, arguments, QIODevice::ReadWrite);
+        copy = readableCopy(sourceFile, destFile, context);
+        QStringList arguments = rubberbandArguments;
+        arguments << argumentPath(copy.empty() ? sourceFile : copy) << argumentPath(destFile);
+        process->start(program, arguments, QIODevice::ReadWrite);
+        QElapsedTimer sinceOutput;
+        sinceOutput.start();
         while (process->state() != QProcess::NotRunning) {
-            collected += QString::fromLocal8Bit(process->readAllStandardError());
+            const QByteArray output = process->readAllStandardError();
+            if (!output.isEmpty())
+                sinceOutput.restart();
+            collected += QString::fromLocal8Bit(output);
+            collected = collected.right(10);
             const int p = lastPercentOf(collected);
             if (p >= 1 && p <= 99) {
                 if (p < lastPercent)
                     secondPass = true;
-                context.setProgressAndCheckCancel(secondPass ? 0.3 + 0.007 * p : 0.003 * p);
+                context.setProgress(secondPass ? 0.3 + 0.007 * p : 0.003 * p);
                 lastPercent = p;
             }
-            process->waitForReadyRead(1000);
+            context.checkCancel();
+            if (sinceOutput.elapsed() > stallLimitMs) {
+                hung = true;
+                break;
+            }
+            process->waitForReadyRead(100);
         }
         // A crash or a kill is a failure whatever code is left behind.
-        if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0
+        if (!hung && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0
             && hfile::exists(destFile)) {
+            if (!copy.empty())
+                hfile::remove(copy);
             state = 3;
             delete process;
             process = nullptr;
             return;
         }
+    } catch (const cancel_error&) {
+        canceled = true;
     } catch (...) {
-        // A cancellation (or any other exception) ends the program below.
+        // Any other exception ends the program below as a failure.
     }
     if (process->state() != QProcess::NotRunning) {
         process->kill();
         process->waitForFinished(2000);
     }
+    if (!copy.empty())
+        hfile::remove(copy);
     hfile::remove(destFile);
     errorText = szCannotCreateSlowAudio;
     state = 2;

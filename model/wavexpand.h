@@ -25,6 +25,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QProcess;
 
@@ -81,8 +82,11 @@ namespace WaveUtil {
 // Returns the length of the written audio in frames at 22050 Hz. Failures
 // are thrown as std::runtime_error; a cancellation is not: the audio decoded
 // so far stays in the file (with a complete header) and its length is
-// returned. GUI thread.
-unsigned expandSource(const hfilename& source, hfilename& result, bool convert);
+// returned. Without `keepOnCancel` a cancellation removes the file and is
+// thrown (operation_canceled). `description` is what the progress dialog
+// says it works on (the source's path when empty). GUI thread.
+unsigned expandSource(const hfilename& source, hfilename& result, bool convert, bool keepOnCancel = true,
+                      const std::string& description = std::string());
 
 // Expands `source` into `dest`; returns the length in frames at 22050 Hz.
 // Failures and cancellation are thrown as std::runtime_error; `dest` is then
@@ -107,6 +111,12 @@ QString findRubberbandProgram();
 // one, never through a shell). Progress comes from the percentages the
 // program prints on its error output: its analysis pass fills the first
 // 30 %, its processing pass the remaining 70 %.
+//
+// The task runs in the foreground (runForeground, the dialog's Cancel) or
+// on a thread of its owner's (cancelled by setting context.canceled).
+// Cancellation is looked at on every pass of the wait (at least ten times a
+// second), also while the program prints nothing, and a program that prints
+// nothing for stallLimitMs is taken as hung: both end the program.
 class TWaveSlowTask : public TTask
 {
 public:
@@ -116,15 +126,23 @@ public:
 
     // Runs on the thread that runs the task. Never throws: state 3 when the
     // program exited normally with code 0 and wrote `dest`; otherwise (a
-    // missing program, a crash, another exit code, no output, a
-    // cancellation) state 2 with "Cannot create slowed down audio" and no
-    // `dest` left behind.
+    // missing program, a crash, another exit code, no output, a hung
+    // program, a cancellation) state 2 with "Cannot create slowed down
+    // audio" and no `dest` left behind; `canceled` tells a cancellation.
+    // A WAV file whose sizes were never written (a recording cut short) is
+    // handed to the program as a complete copy in the temporary folder.
     void execute() override;
 
     QProcess* process = nullptr;
     hfilename sourceFile;
     hfilename destFile;
     double factor;
+    // The program run: rubberbandProgram as the constructor found it.
+    QString program;
+    // Longest time without any output of the program, ms.
+    int stallLimitMs = 60000;
+    // Set when the run ended by a cancellation.
+    bool canceled = false;
 };
 
 }  // namespace WaveUtil

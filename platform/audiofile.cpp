@@ -502,7 +502,7 @@ bool AudioFile::isOpen() const
 
 bool AudioFile::sizesPatched() const
 {
-    return d->file && d->patched;
+    return d->file != nullptr && d->patched != nullptr;
 }
 
 int AudioFile::fileFormat(AudioFileFormat& format) const

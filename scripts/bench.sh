@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors \
-  ruvo_bench_live bench_device_scans ruvo_bench_window_transcribe
+  ruvo_bench_live bench_device_scans ruvo_bench_window_transcribe ruvo_bench_batch ruvo_bench_audio_window
 
 inputs=build/bench/inputs
 [[ -f $inputs/poly300.mp3 ]] || bench/make_transcribe_inputs.sh "$inputs" >/dev/null
@@ -38,6 +38,10 @@ echo "== transcription: the last 10 s of a 5-minute MP3"
 "${one[@]}" build/bench/ruvo_bench_transcribe --begin 290 --out "$out/c.mid" "$inputs/poly300.mp3"
 echo "== transcription from the audio window until the MIDI window is shown, against the program taking the same steps, medians of 5 (target: ratio <= 1.2)"
 XDG_CONFIG_HOME="$out/config" "${one[@]}" build/bench/ruvo_bench_window_transcribe --runs 5 "$inputs/poly60.mp3"
+echo "== batch conversion of ten 60 s files on the default options (target: realtime_x >= 100)"
+XDG_CONFIG_HOME="$out/config" "${one[@]}" build/bench/ruvo_bench_batch
+echo "== audio window on the default options: a 30-minute 44.1 kHz stereo WAV to its first painted waveform (target: open_s < 3), and the CPU share while audio plays (target: play_cpu_pct < 5)"
+XDG_CONFIG_HOME="$out/config" RUVO_AUDIO_BACKEND=virtual "${one[@]}" build/bench/ruvo_bench_audio_window
 echo "== live detectors"
 "${one[@]}" build/bin/bench_live_detectors
 echo "== live chain in real time (capture, detector, recorder, outputs), share of one core"

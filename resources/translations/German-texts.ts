@@ -2174,5 +2174,47 @@
         <comment>11622</comment>
         <translation>Gesucht wurde nach:</translation>
     </message>
+    <message>
+        <location filename="../../app/documents.cpp" line="1"/>
+        <source>Waiting for the slowed-down audio...</source>
+        <comment>20330</comment>
+        <translation>Warten auf die verlangsamte Audiodatei...</translation>
+    </message>
+    <message>
+        <location filename="../../app/conversiontask.cpp" line="1"/>
+        <source>File %1 of %2: %3</source>
+        <comment>20331</comment>
+        <translation>Datei %1 von %2: %3</translation>
+    </message>
+    <message>
+        <location filename="../../app/conversiontask.cpp" line="1"/>
+        <source>%1 of the %2 output files already exist in the output folder. Replace them?</source>
+        <comment>20332</comment>
+        <translation>%1 der %2 Ausgabedateien sind im Ausgabeordner bereits vorhanden. Ersetzen?</translation>
+    </message>
+    <message>
+        <location filename="../../app/conversiontask.cpp" line="1"/>
+        <source>Cannot convert %1:
+%2
+
+Skip this file and go on?</source>
+        <comment>20333</comment>
+        <translation>%1 kann nicht konvertiert werden:
+%2
+
+Diese Datei überspringen und fortfahren?</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
+        <source>Files skipped: %1</source>
+        <comment>20334</comment>
+        <translation>Übersprungene Dateien: %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="1"/>
+        <source>All supported audio files</source>
+        <comment>20335</comment>
+        <translation>Alle unterstützten Audiodateien</translation>
+    </message>
 </context>
 </TS>

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -428,9 +429,17 @@ TEST_F(AudioWindowTest, PlayAllPauseAndClick)
     QTest::mouseClick(button(w, "doPlayAll"), Qt::LeftButton);
     EXPECT_FALSE(action(w, "doPlayAll")->isEnabled());
     EXPECT_TRUE(action(w, "doPlay")->isEnabled());
+    // The cursor follows at the display's pace, not on every pass of the
+    // event loop.
+    const QTimer* cursor = w->findChild<QTimer*>("cursorTimer");
+    ASSERT_TRUE(cursor);
+    EXPECT_TRUE(cursor->isActive());
+    EXPECT_NEAR(cursor->interval(), 1000.0 / w->screen()->refreshRate(), 1.0);
+    EXPECT_GE(cursor->interval(), 4);
     ASSERT_TRUE(waitFor([&] { return w->getPlayingPosition() > 11025; }));
     QTest::mouseClick(button(w, "doPause"), Qt::LeftButton);
     EXPECT_TRUE(w->isPaused());
+    EXPECT_FALSE(cursor->isActive());
     EXPECT_FALSE(action(w, "doPause")->isEnabled());
     EXPECT_TRUE(action(w, "doStop")->isEnabled());
     QTest::mouseClick(button(w, "doPlayAll"), Qt::LeftButton);
@@ -586,6 +595,21 @@ TEST_F(AudioWindowTest, DrawsAtAnyWidth)
                 break;
             }
     EXPECT_GT(drawn, 4000);
+
+    // A strip repainted alone (what the moving cursor asks for) looks as
+    // it does in the whole, at a width that groups several columns into one.
+    w->resize(777, 400);
+    settle();
+    QImage whole(paintBox(w)->size(), QImage::Format_ARGB32);
+    whole.fill(Qt::black);
+    paintBox(w)->render(&whole);
+    for (const int left : {0, 101, 333, paintBox(w)->width() - 9}) {
+        const QRect strip(left, 0, 9, paintBox(w)->height());
+        QImage part(paintBox(w)->size(), QImage::Format_ARGB32);
+        part.fill(Qt::black);
+        paintBox(w)->render(&part, QPoint(), QRegion(strip));
+        EXPECT_EQ(part.copy(QRect(QPoint(0, 0), strip.size())), whole.copy(strip)) << "strip at " << left;
+    }
 
     paintBox(w)->setFixedWidth(0);
     settle();

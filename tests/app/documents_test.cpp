@@ -2,10 +2,18 @@
 // tests make: WAV from the synthesiser, MP3 from lame, MIDI from the writer.
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
 #include <QFile>
 
 #include "app/documents.h"
 #include "foundation/hfile.h"
+#include "foundation/longoperation.h"
+#include "foundation/longoperationform.h"
 #include "model/algdat.h"
 #include "model/features.h"
 #include "model/hwav.h"
@@ -355,24 +363,29 @@ TEST_F(DocumentsTest, OnlyTheProgramsOwnTemporaryRecordingIsDeleted)
 }
 
 // The slowed-down copy is made once per speed and removed with the document;
-// without the slow-down program an audio file still opens.
+// without the slow-down program an audio file still opens. On the default
+// settings the first copy is made in the background: the document is there
+// at once, and asking for the copy waits for it.
 TEST_F(DocumentsTest, SlowedDownCopyIsMadeOncePerSpeed)
 {
     Data::Options.createSlowAudioImmediately = true;
     Data::Options.slowAudioSpeed = 50;
     std::shared_ptr<TWavData> doc;
     TWavData::New(makeWav("tone.wav", 0.5), doc, false);
-    ASSERT_FALSE(doc->slowFile.empty());
+    ASSERT_TRUE(doc->slowTask);
+    const auto task = doc->slowTask;
+    const hfilename first = doc->getSlowAudioFile(50);
+    EXPECT_FALSE(doc->slowAudioPending());
+    EXPECT_EQ(doc->slowFile, first);
     EXPECT_TRUE(hfile::exists(doc->slowFile));
     EXPECT_EQ(doc->slowFile.getFullName().str().rfind("tonesp", 0), 0u) << doc->slowFile.str();
     EXPECT_EQ(doc->slowPercent, 50);
-    const auto task = doc->slowTask;
-    EXPECT_EQ(doc->getSlowAudioFile(50), doc->slowFile);
+    EXPECT_EQ(doc->getSlowAudioFile(50), first);
     EXPECT_EQ(doc->slowTask, task);
-    const hfilename first = doc->slowFile;
     const hfilename other = doc->getSlowAudioFile(75);
     EXPECT_NE(doc->slowTask, task);
     EXPECT_NE(other, first);
+    EXPECT_FALSE(hfile::exists(first)) << "the copy for another speed goes";
     EXPECT_EQ(doc->slowPercent, 75);
     doc.reset();
     EXPECT_FALSE(hfile::exists(other));
@@ -385,8 +398,111 @@ TEST_F(DocumentsTest, SlowedDownCopyIsMadeOncePerSpeed)
     const std::string error = errorOf([&] { TWavData::New(dir + "tone.wav", without, false); });
     EXPECT_EQ(error, "<no error>");
     ASSERT_TRUE(without);
-    EXPECT_TRUE(without->slowFile.empty());
     EXPECT_EQ(errorOf<std::runtime_error>([&] { without->getSlowAudioFile(50); }),
               "Cannot create slowed down audio");
+    EXPECT_TRUE(without->slowFile.empty());
     qputenv("PATH", path);
+}
+
+namespace {
+
+// A stand-in slow-down program on the PATH for the life of the object: a
+// shell script whose body gets "-3 -t2 source dest" as $1..$4.
+class FakeSlowDownProgram
+{
+public:
+    FakeSlowDownProgram(const std::string& folder, const std::string& body)
+        : saved(qgetenv("PATH"))
+    {
+        hfile::makePath(folder);
+        const std::string script = folder + "/rubberband";
+        ruvo::test::writeFile(script, "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(QString::fromStdString(script), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QByteArray::fromStdString(folder) + ":" + saved);
+    }
+    ~FakeSlowDownProgram() { qputenv("PATH", saved); }
+
+private:
+    QByteArray saved;
+};
+
+void waitForFile(const std::string& path)
+{
+    while (!hfile::exists(hfilename(path)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+}  // namespace
+
+// The background copy: the document is usable while the program runs;
+// closing the document ends the program and removes what it wrote.
+TEST_F(DocumentsTest, ClosingTheDocumentCancelsTheBackgroundCopy)
+{
+    Data::Options.createSlowAudioImmediately = true;
+    FakeSlowDownProgram program(dir + "bin", "echo partial > \"$4\"; echo $$ > \"$4.tmp\"; mv \"$4.tmp\" \"$4.pid\"; "
+                                             "exec sleep 1000");
+    std::shared_ptr<TWavData> doc;
+    TWavData::New(makeWav("tone.wav", 0.5), doc, false);
+    EXPECT_TRUE(doc->slowAudioPending());
+    EXPECT_TRUE(doc->slowFile.empty());
+    EXPECT_EQ(doc->sampleCount, 11025);
+    const std::string target = doc->slowTask->destFile.str();
+    waitForFile(target + ".pid");
+    const std::vector<char> pidText = ruvo::test::readFile(target + ".pid");
+    const pid_t pid = std::atoi(std::string(pidText.begin(), pidText.end()).c_str());
+    ASSERT_GT(pid, 0);
+    doc.reset();
+    EXPECT_FALSE(hfile::exists(hfilename(target)));
+    // Killed at once; on a busy machine it may take a moment to be reaped.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_NE(::kill(pid, 0), 0) << "the program has ended";
+}
+
+// Slow playback asked for before the copy is ready waits in the progress
+// dialog, which says what it waits for; a user's Cancel of a copy made in
+// the foreground is not swallowed.
+TEST_F(DocumentsTest, AskingForTheCopyWaitsAndCancelIsReported)
+{
+    Data::Options.createSlowAudioImmediately = true;
+    FakeSlowDownProgram program(dir + "bin",
+                                "touch \"$(dirname \"$0\")/started\"; while [ ! -e \"$4.go\" ]; do sleep 0.02; done; "
+                                "printf '40%% ' >&2; cp \"$3\" \"$4\"");
+    std::shared_ptr<TWavData> doc;
+    TWavData::New(makeWav("tone.wav", 0.5), doc, false);
+    const std::string target = doc->slowTask->destFile.str();
+    // The progress dialog's texts, seen from the wait's first cancel check;
+    // then the program may finish.
+    std::string title, description, comment;
+    ProgressMeter::GlobalContext.cancelCheck = [&] {
+        if (TLongTask* t = CurrentLongTask.load(); t && title.empty()) {
+            title = t->title;
+            description = t->description;
+            comment = t->comment;
+            ruvo::test::writeFile(target + ".go", "");
+        }
+        DefaultCancelChecker();
+    };
+    EXPECT_EQ(doc->getSlowAudioFile(50).str(), target);
+    ProgressMeter::GlobalContext.cancelCheck = savedCheck;
+    EXPECT_TRUE(hfile::exists(hfilename(target)));
+    EXPECT_EQ(title, "Creating slowed down audio");
+    EXPECT_EQ(description, "tone.wav");
+    EXPECT_EQ(comment, "Waiting for the slowed-down audio...");
+
+    // Made in the foreground for another speed, the program never ending:
+    // the dialog's Cancel ends it and reaches the caller.
+    const std::string started = dir + "bin/started";
+    hfile::remove(hfilename(started));
+    std::thread person([&] {
+        waitForFile(started);
+        if (TLongTask* t = CurrentLongTask.load())
+            t->canceled = true;
+    });
+    EXPECT_EQ(errorOf<operation_canceled>([&] { doc->createSlowAudio(75); }),
+              "The operation was canceled by user.");
+    person.join();
+    EXPECT_TRUE(doc->slowFile.empty());
+    EXPECT_FALSE(hfile::exists(doc->slowTask->destFile));
 }

@@ -265,6 +265,44 @@ TEST_F(MdiTest, OneAudioWindowAtATime)
     EXPECT_EQ(registry.findWavWindow()->getData()->filePath.str(), first);
 }
 
+// On the default settings (slowed-down copy made at once): the question
+// comes before any decoding, so No leaves no decoded file behind; Yes opens
+// the MP3 at once, its slowed-down copy following in the background.
+TEST_F(MdiTest, OneAudioWindowQuestionComesBeforeDecoding)
+{
+    Data::Options.createSlowAudioImmediately = true;
+    TMDIChild* window = openedWindow(makeWav("first.wav"));
+    ASSERT_TRUE(window);
+    const std::string mp3 = makeMp3("second.mp3");
+    auto temporaryFiles = [this] {
+        std::vector<hfilename> names;
+        hfile::getFileListInDir(hfilename(tempDir), names);
+        std::vector<std::string> decoded;
+        for (const hfilename& name : names)
+            if (name.str().rfind("w_", 0) == 0)
+                decoded.push_back(name.str());
+        return decoded;
+    };
+
+    answer({QMessageBox::No});
+    EXPECT_TRUE(MDIFactory::showWindow(mp3, false));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(registry.findWavWindow(), window);
+    EXPECT_TRUE(temporaryFiles().empty()) << temporaryFiles()[0];
+
+    answer({QMessageBox::Yes});
+    EXPECT_TRUE(MDIFactory::showWindow(mp3, false));
+    settle();
+    ASSERT_EQ(answers.messages.size(), 2u);
+    TMDIChild* now = registry.findWavWindow();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->getData()->filePath.str(), mp3);
+    EXPECT_FALSE(temporaryFiles().empty()) << "decoded now";
+    auto audio = std::static_pointer_cast<TWavData>(now->getData());
+    const hfilename slow = audio->getSlowAudioFile(50);
+    EXPECT_TRUE(hfile::exists(slow));
+}
+
 // The save question: its text and buttons; Yes with a save that is cancelled
 // or fails asks again; No closes.
 TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)

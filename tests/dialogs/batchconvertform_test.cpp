@@ -1,11 +1,14 @@
 // The batch conversion dialog through its widgets: files added through the
 // file question, the output folder chosen, Convert; three generated files
 // (WAV, MP3, FLAC) become three MIDI files whose notes are the tones played;
-// the input checks and their order; a failing file part-way; Cancel in the
+// the input checks and their order; a failing file skipped or stopping the
+// batch; inputs of one name; replacing existing outputs; Cancel in the
 // progress dialog half-way; Cancel of the dialog keeping the list.
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include "app/conversiontask.h"
 #include "dialogs/batchconvertform.h"
 #include "dialogs/dialogshell.h"
+#include "foundation/longoperation.h"
 #include "foundation/progress.h"
 #include "model/algdat.h"
 #include "model/midireader.h"
@@ -88,6 +92,9 @@ protected:
         useDefaultRecognition();
         // The shell's own conversion driver, as start-up sets it.
         dlgshell::batchProcess = a2mProcess::batchProcess;
+        // The batch runs on the program's default options (a batch makes no
+        // slowed-down copies whatever this option says).
+        Data::Options.createSlowAudioImmediately = true;
         form = std::make_unique<TBatchConvertForm>(&mainWindow);
         BatchConvertForm = form.get();
         outDir = dir + "out/";
@@ -266,29 +273,94 @@ TEST_F(BatchConvertTest, ListButtonsAndCancelKeepingTheList)
     EXPECT_EQ(form->FilesLBox->count(), 1);
 }
 
-// A failure part-way stops the batch at the failing file: files before it
-// keep their MIDI files, files after it are not converted. An output folder
-// that does not exist is not made; the first file fails to be written.
-TEST_F(BatchConvertTest, FailurePartWayStopsTheBatch)
+// A file that fails is named with its cause, and the person chooses: No
+// stops the batch there (files before it keep their MIDI files, files after
+// it are not converted, nothing more is said); Yes skips it and goes on, and
+// the end tells how many were skipped. An output folder that does not exist
+// is not made: the first file fails to be written.
+TEST_F(BatchConvertTest, FailingFileIsSkippedOrStopsTheBatch)
 {
     const QString first = QString::fromStdString(makeWav("one.wav", kWavMelody));
     const QString missing = QString::fromStdString(dir + "gone.wav");
     const QString third = QString::fromStdString(makeWav("three.wav", kFlacMelody));
+    const std::string failure = "Cannot convert " + missing.toStdString() +
+                                ":\nError opening audio file\n\nSkip this file and go on?";
+    answers.messageAnswers.push_back(QMessageBox::No);
     runDialog({first, missing, third}, QString::fromStdString(outDir));
     ASSERT_EQ(answers.messages.size(), 1u);
-    EXPECT_EQ(lastTitle(), "Error in conversion process");
-    EXPECT_EQ(lastText(), "Error opening audio file");
+    EXPECT_EQ(lastTitle(), "Batch Conversion");
+    EXPECT_EQ(lastText(), failure);
     expectMelody(*readMidi(outDir + "one.mid"), kWavMelody, 60, "first file");
     EXPECT_FALSE(hfile::exists(hfilename(outDir + "gone.mid")));
     EXPECT_FALSE(hfile::exists(hfilename(outDir + "three.mid")));
 
+    // Again, replacing one.mid (asked once before the start) and skipping.
     form->FilesLBox->clear();
+    answers.messages.clear();
+    answers.messageAnswers.push_back(QMessageBox::Yes);
+    answers.messageAnswers.push_back(QMessageBox::Yes);
+    runDialog({first, missing, third}, QString::fromStdString(outDir));
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "1 of the 3 output files already exist in the output folder. Replace them?", failure,
+                           "Processing complete\nFiles skipped: 1"}));
+    expectMelody(*readMidi(outDir + "three.mid"), kFlacMelody, 60, "third file");
+
+    form->FilesLBox->clear();
+    answers.messages.clear();
     const std::string nowhere = dir + "no-such-folder";
+    answers.messageAnswers.push_back(QMessageBox::No);
     runDialog({first}, QString::fromStdString(nowhere));
-    ASSERT_EQ(answers.messages.size(), 2u);
-    EXPECT_EQ(lastTitle(), "Error in conversion process");
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(lastTitle(), "Batch Conversion");
     EXPECT_NE(lastText().find("is failed."), std::string::npos) << lastText();
+    EXPECT_EQ(lastText().rfind("Cannot convert " + first.toStdString(), 0), 0u) << lastText();
     EXPECT_FALSE(hfile::dirExists(hfilename(nowhere)));
+}
+
+// Inputs of one name from several folders give distinct outputs, each with
+// its own file's notes; the progress dialogs name the file and how far
+// through the list the batch is; outputs that exist are replaced only after
+// one question, and Cancel there converts nothing.
+TEST_F(BatchConvertTest, SameNamesGetDistinctOutputsAndReplacingIsAskedFirst)
+{
+    std::vector<std::string> names;
+    for (const hfilename& name : a2mProcess::batchOutputNames({hfilename("/m/a.wav"), hfilename("/n/a.flac"),
+                                                               hfilename("/m/b.wav"), hfilename("/o/a.mp3"),
+                                                               hfilename("/p/a (2).wav")}))
+        names.push_back(name.str());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.mid", "a (2).mid", "b.mid", "a (3).mid", "a (2) (2).mid"}));
+
+    ASSERT_TRUE(hfile::makePath(hfilename(dir + "cd1")) && hfile::makePath(hfilename(dir + "cd2")));
+    const QStringList files{QString::fromStdString(makeWav("cd1/01.wav", kWavMelody)),
+                            QString::fromStdString(makeFlac("cd2/01.flac", kFlacMelody))};
+    ruvo::test::writeFile(outDir + "01 (2).mid", "older");
+    answers.messageAnswers.push_back(QMessageBox::Cancel);
+    runDialog(files, QString::fromStdString(outDir));
+    EXPECT_EQ(texts(), std::vector<std::string>{
+                           "1 of the 2 output files already exist in the output folder. Replace them?"});
+    EXPECT_FALSE(hfile::exists(hfilename(outDir + "01.mid")));
+    EXPECT_EQ(ruvo::test::readFile(outDir + "01 (2).mid").size(), 5u);
+
+    auto seen = std::make_shared<std::set<std::string>>();
+    auto seenLock = std::make_shared<std::mutex>();
+    ProgressMeter::GlobalContext.cancelCheck = [seen, seenLock] {
+        if (TLongTask* t = CurrentLongTask.load()) {
+            std::lock_guard<std::mutex> lock(*seenLock);
+            seen->insert(t->description);
+        }
+        DefaultCancelChecker();
+    };
+    form->FilesLBox->clear();
+    answers.messages.clear();
+    answers.messageAnswers.push_back(QMessageBox::Yes);
+    runDialog(files, QString::fromStdString(outDir));
+    ProgressMeter::GlobalContext.cancelCheck = savedCheck;
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(lastText(), "Processing complete");
+    expectMelody(*readMidi(outDir + "01.mid"), kWavMelody, 60, "cd1/01.wav");
+    expectMelody(*readMidi(outDir + "01 (2).mid"), kFlacMelody, 60, "cd2/01.flac");
+    EXPECT_TRUE(seen->count("File 1 of 2: " + files[0].toStdString())) << *seen->begin();
+    EXPECT_TRUE(seen->count("File 2 of 2: " + files[1].toStdString())) << *seen->begin();
 }
 
 // Cancel in the progress dialog during the second file: the first MIDI file

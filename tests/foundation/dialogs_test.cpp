@@ -133,14 +133,21 @@ TEST(DialogFilters, ListsBuiltOnce)
                                          "NeXT/Sun Format files (*.au *.snd)",
                                          "Berkeley/IRCAM/CARL Sound files (*.sf *.bicsf)",
                                          "Audio Visual Research  AVR format (*.avr)",
-                                         "Amiga IFF/8SVX Interchangeable File Format (*.iff)"}));
+                                         "Amiga IFF/8SVX Interchangeable File Format (*.iff)",
+                                         "FLAC files (*.flac)",
+                                         "Ogg Vorbis and Opus files (*.ogg *.oga *.opus)",
+                                         "Core Audio, Wave64 and RF64 files (*.caf *.w64 *.rf64)"}));
     EXPECT_EQ(RuvoFiles(), QStringList{"MIDI Files (*.mid)"});
-    ASSERT_EQ(Basic().size(), 8);
+    ASSERT_EQ(Basic().size(), 11);
     EXPECT_EQ(Basic().first(), BasicWave().first());
     EXPECT_EQ(Basic().at(1), RuvoFiles().first());
     EXPECT_EQ(Basic().mid(2), AdvancedWave());
     EXPECT_EQ(AllSupported(), QStringList{"All supported files(*.wav *.mp3 *.mid *.mp1 *.mp2 *.mp3 *.mpp *.aif "
-                                        "*.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff)"});
+                                        "*.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff *.flac *.ogg *.oga "
+                                        "*.opus *.caf *.w64 *.rf64)"});
+    EXPECT_EQ(AllSupportedWave(), QStringList{"All supported audio files(*.wav *.mp3 *.mp1 *.mp2 *.mp3 *.mpp "
+                                            "*.aif *.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff *.flac "
+                                            "*.ogg *.oga *.opus *.caf *.w64 *.rf64)"});
     EXPECT_EQ(SaveWave(), (QStringList{"Wave Files (*.wav)", "All Files (*.*)"}));
     EXPECT_EQ(AllFilesFilter, QString("All files (*.*)"));
 }

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -332,7 +333,7 @@ protected:
         ruvo::test::writeFile(script, "#!/bin/sh\n" + body + "\n");
         QFile::setPermissions(QString::fromStdString(script), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         auto task = std::make_shared<WaveUtil::TWaveSlowTask>(source, dest, 2.0);
-        WaveUtil::rubberbandProgram = QString::fromStdString(script);
+        task->program = QString::fromStdString(script);
         return task;
     }
 
@@ -356,8 +357,10 @@ TEST_F(SlowDownTest, ProgressFromTheProgramsPercentages)
         "cp \"$3\" \"$4\"");
     std::vector<double> seen;
     task->context.cancelCheck = [&] {
+        // The check runs on every pass of the wait, also before the first
+        // percentage.
         const double p = task->context.getProgress();
-        if (seen.empty() || seen.back() != p)
+        if (p > 0 && (seen.empty() || seen.back() != p))
             seen.push_back(p);
     };
     task->execute();
@@ -392,7 +395,7 @@ TEST_F(SlowDownTest, ProgramFailures)
     }
 
     auto missing = std::make_shared<WaveUtil::TWaveSlowTask>(source, dest, 2.0);
-    WaveUtil::rubberbandProgram = QString::fromStdString(dir + "no-such-program");
+    missing->program = QString::fromStdString(dir + "no-such-program");
     ruvo::test::writeFile(dest, "left over");
     missing->execute();
     EXPECT_EQ(missing->state, 2);
@@ -401,18 +404,93 @@ TEST_F(SlowDownTest, ProgramFailures)
 }
 
 // Cancel in the progress dialog: the program is stopped at once, its
-// partial output removed, and the run reports the cancellation.
+// partial output removed, and the run reports the cancellation; also when
+// the program prints nothing at all.
 TEST_F(SlowDownTest, CancelStopsTheProgramAndRemovesItsOutput)
 {
-    auto task = taskWithProgram(
-        "echo partial > \"$4\"\n"
-        "while true; do printf '\\r10%% ' >&2; sleep 0.1; done");
-    whenShown([this] { cancelButton()->click(); });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(failureOf([&] { runForeground(task); }), "error: The operation was canceled by user.");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const std::pair<const char*, std::string> cases[] = {
+        {"printing", "echo partial > \"$4\"\nwhile true; do printf '\\r10%% ' >&2; sleep 0.1; done"},
+        {"silent", "echo partial > \"$4\"\nexec sleep 1000"},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        auto task = taskWithProgram(body);
+        whenShown([this] { cancelButton()->click(); });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(failureOf([&] { runForeground(task); }), "error: The operation was canceled by user.");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(task->state, 2);
+        EXPECT_TRUE(task->canceled);
+        EXPECT_FALSE(hfile::exists(dest));
+    }
+}
+
+// Run on a thread of its own (as the audio document does), the task ends
+// the silent program when its context is cancelled, and gives up on a
+// program that prints nothing for its stall limit.
+TEST_F(SlowDownTest, SilentProgramIsCancelledOrGivenUp)
+{
+    auto task = taskWithProgram("echo partial > \"$4\"\necho started > \"$4.started\"\nexec sleep 1000");
+    std::thread runner([&] { task->execute(); });
+    while (!hfile::exists(dest + ".started"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    task->context.canceled = true;
+    runner.join();
     EXPECT_EQ(task->state, 2);
+    EXPECT_TRUE(task->canceled);
     EXPECT_FALSE(hfile::exists(dest));
+
+    auto hung = taskWithProgram("echo partial > \"$4\"\nexec sleep 1000");
+    hung->stallLimitMs = 200;
+    hung->execute();
+    EXPECT_EQ(hung->state, 2);
+    EXPECT_FALSE(hung->canceled);
+    EXPECT_EQ(hung->errorText, "Cannot create slowed down audio");
+    EXPECT_FALSE(hfile::exists(dest));
+}
+
+namespace {
+
+// `path`'s data chunk and RIFF sizes set to 0, as a recorder that died
+// early leaves them.
+void unwriteSizes(const std::string& path)
+{
+    std::vector<char> b = ruvo::test::readFile(path);
+    const std::string bytes(b.begin(), b.end());
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    std::memset(b.data() + 4, 0, 4);
+    std::memset(b.data() + data + 4, 0, 4);
+    ruvo::test::writeFile(path, std::string(b.begin(), b.end()));
+}
+
+}  // namespace
+
+// A source whose sizes were never written reaches the program as a complete
+// copy (which is removed afterwards); the real program slows it down.
+TEST_F(SlowDownTest, UnwrittenSizesAreHandedOverAsACopy)
+{
+    unwriteSizes(source);
+    auto task = taskWithProgram("echo \"$3\" > \"$4.input\"\ncp \"$3\" \"$4\"");
+    task->execute();
+    ASSERT_EQ(task->state, 3);
+    const std::vector<char> named = ruvo::test::readFile(dest + ".input");
+    const std::string input(named.begin(), named.end() - 1);
+    EXPECT_NE(input, source);
+    EXPECT_FALSE(hfile::exists(input)) << "the copy is removed";
+    const Wav handed = readWav(dest);
+    ASSERT_TRUE(handed.ok);
+    EXPECT_EQ(handed.dataSize, 22050u * 2);
+    EXPECT_EQ(handed.samples.size(), 22050u);
+
+    hfile::remove(dest);
+    auto real = std::make_shared<WaveUtil::TWaveSlowTask>(source, dest, 2.0);
+    real->stallLimitMs = 30000;
+    real->execute();
+    ASSERT_EQ(real->state, 3);
+    TWaveReader reader;
+    ASSERT_TRUE(reader.Identify(dest)) << reader.errorText;
+    EXPECT_NEAR(static_cast<double>(reader.fileFrames), 44100.0, 441.0);
 }
 
 // The real program, found on the PATH (there is none beside the test), run
