@@ -12,8 +12,8 @@ std::function<std::shared_ptr<TWavData>(const hfilename&, bool temporary)> makeA
 std::function<void(std::shared_ptr<TWavData>)> showDocument;
 std::function<void()> runRealTime;
 std::function<void()> showQuickStart;
-std::function<void(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
-                   bool saveEditorFiles, halgdat& parameters)>
+std::function<TBatchOutcome(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
+                            bool saveEditorFiles, halgdat& parameters)>
     batchProcess;
 
 }  // namespace dlgshell

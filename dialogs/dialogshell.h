@@ -56,7 +56,7 @@ struct TBatchOutcome
 // without windows, asking before replacing files and at each failing file;
 // a cancellation is thrown. What the shell's batch conversion does.
 extern std::function<TBatchOutcome(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
-                          bool saveEditorFiles, halgdat& parameters)>
+                                   bool saveEditorFiles, halgdat& parameters)>
     batchProcess;
 
 }  // namespace dlgshell
