@@ -190,6 +190,7 @@ static void connectDialogs()
     rtshell::showOptionsDevices = [] { return OptionsManager::showModal(OptionsManager::TabDevices); };
     rtshell::showSettingsMidi = [] { return Settings ? Settings->showModal(TRecognitionSettings::TabMIDI) : 0; };
     rtshell::showEqualizer = [] { EqualizerModule.show(true); };
+    rtshell::readEqualizerGains = [](int* gains) { EqualizerModule.readGains(gains); };
     OptionsManager::applyOptions = [] { return SetOptions(); };
     wizardActions().chooseAudioFile = [](QWidget* parent) { return TGenUtil::executeWavOpenDialog(parent, hfilename()); };
     wizardActions().transcribe = [](TMDIChild* window) {
