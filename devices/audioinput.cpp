@@ -2,6 +2,7 @@
 
 #include "devices/devicecatalogue.h"
 #include "platform/audiohw.h"
+#include "platform/fpu.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <samplerate.h>
@@ -422,6 +423,9 @@ void Input::Private::audioDeviceIOCallbackWithContext(const float* const* inputs
 
 void Input::Private::run()
 {
+    // The consumers' filters decay into denormals on exact silence (a muted
+    // input, an unconnected port), which costs many times the normal work.
+    pal::flushDenormalsOnThisThread();
     for (;;) {
         std::uint32_t count;
         {

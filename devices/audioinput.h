@@ -5,7 +5,9 @@
 // each block (resampling with libsamplerate when the device cannot run at the
 // requested rate) into one buffer of a ring and feeds the level meter; the
 // capture's processing thread hands the filled buffers, in capture order, to
-// the consumer. Init, SelectDevice, Start and Stop belong to one controlling
+// the consumer; that thread flushes denormal floats to zero (pal::
+// flushDenormalsOnThisThread), so a consumer's filters cost no more on exact
+// silence than on sound. Init, SelectDevice, Start and Stop belong to one controlling
 // thread (the main thread).
 //
 // The ring never touches a buffer that is still queued or being read by the
