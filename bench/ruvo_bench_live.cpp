@@ -10,7 +10,8 @@
 // chain's own share. On a shared machine single runs are noisy: each case
 // prints every run and their median, and the median is held to the target.
 // Runs on the headless audio and MIDI backends; with RUVO_BENCH_THREADS set
-// it also prints each thread's share.
+// it also prints each thread's share, with RUVO_BENCH_CASE only the cases
+// whose names contain it.
 #include "devices/devicecatalogue.h"
 #include "model/algdat.h"
 #include "realtime/realtimeruvo.h"
@@ -174,7 +175,10 @@ int main(int argc, char** argv)
         return text;
     }());
     int failures = 0;
+    const char* only = std::getenv("RUVO_BENCH_CASE");  // a part of the cases' names to run
     for (const auto& c : cases) {
+        if (only && !std::strstr(c.name, only))
+            continue;
         std::vector<double> shares;
         std::size_t notes = 0;
         std::string each;
