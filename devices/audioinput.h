@@ -55,7 +55,8 @@ void MonoToMono(const float* const* channels, std::int16_t* out, unsigned frames
 
 Function getInputConverter(int deviceChannels, int outputChannels);
 
-// libsamplerate's medium-quality sinc converter, streaming, for one channel
+// libsamplerate's fastest sinc converter (80 % of the band, 97 dB; the
+// detectors need far less), streaming, for one channel
 // or two interleaved ones. A two-channel converter gives each channel
 // exactly (bit for bit) what a one-channel converter of its own would, at
 // little more than the cost of one: the filter's coefficients are worked out
