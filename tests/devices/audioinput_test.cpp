@@ -353,7 +353,9 @@ std::vector<long> frameNumbers(const std::vector<std::int16_t>& samples)
 // and never torn (each block a contiguous run of frames).
 TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
 {
-    const int fileFrames = 44100 * 4;
+    // Far longer than the 3 s waited for: stopping takes a moment, and blocks
+    // from after the file's end would be silence (frame 0) on a slow machine.
+    const int fileFrames = 44100 * 10;
     const std::string path = countingFile(fileFrames);
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
