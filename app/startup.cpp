@@ -193,6 +193,7 @@ static void connectDialogs()
     rtshell::showOptionsDevices = [] { return OptionsManager::showModal(OptionsManager::TabDevices); };
     rtshell::showSettingsMidi = [] { return Settings ? Settings->showModal(TRecognitionSettings::TabMIDI) : 0; };
     rtshell::showEqualizer = [] { EqualizerModule.show(true); };
+    rtshell::readEqualizerGains = [](int* gains) { EqualizerModule.readGains(gains); };
     OptionsManager::applyOptions = [] { return SetOptions(); };
     dlgshell::mainWindow = []() -> QWidget* { return MainWindow; };
     dlgshell::showFile = [](const hfilename& path) { return MDIFactory::showWindow(path, false); };

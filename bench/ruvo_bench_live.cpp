@@ -1,13 +1,17 @@
 // CPU use of the whole live recognition chain (capture with resampling, the
 // detector, the note recorder, a MIDI output, the window output and a
-// recording) while a polyphonic WAV plays through "Virtual Input" in real
-// time, as a share of one core. Target: under 3%.
-//   ruvo_bench_live [SECONDS]   (default 20 per case)
+// recording) while a polyphonic WAV, or digital silence, plays through
+// "Virtual Input" in real time, as a share of one core. Target: under 3% for
+// every case, by the median of the runs.
+//   ruvo_bench_live [SECONDS [RUNS]]   (default 8 s a run, 5 runs a case)
 // The figure is the process's CPU time (every thread: the virtual device
 // reading the file, capture's conversion and resampling, the processing
 // thread, MIDI sends) over the wall time, so it is an upper bound of the
-// chain's own share. Runs on the headless audio and MIDI backends; with
-// RUVO_BENCH_THREADS set it also prints each thread's share.
+// chain's own share. On a shared machine single runs are noisy: each case
+// prints every run and their median, and the median is held to the target.
+// Runs on the headless audio and MIDI backends; with RUVO_BENCH_THREADS set
+// it also prints each thread's share, with RUVO_BENCH_CASE only the cases
+// whose names contain it.
 #include "devices/devicecatalogue.h"
 #include "model/algdat.h"
 #include "realtime/realtimeruvo.h"
@@ -20,6 +24,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -27,8 +32,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -72,18 +79,21 @@ std::map<std::string, double> threadSeconds()
     return out;
 }
 
-// Chords of three or four harmonic notes changing every half second.
-// Written at the device's rate, so that the virtual device (test
-// infrastructure) plays it without converting it.
-std::string writePiece(double seconds, int rate)
+// Chords of three or four harmonic notes changing every half second, or
+// exact zeros (a muted input, an unconnected port). Written at the device's
+// rate, so that the virtual device (test infrastructure) plays it without
+// converting it.
+std::string writePiece(double seconds, int rate, bool silent)
 {
     namespace synth = ruvo::test::synth;
     synth::TSignal piece(seconds, rate);
     const std::vector<std::vector<double>> chords = {
         {60, 64, 67}, {65, 69, 72, 77}, {67, 71, 74}, {48, 72, 79, 84}, {57, 60, 64, 69}};
-    for (int i = 0; i * 0.5 < seconds; ++i)
-        piece.chord(chords[static_cast<std::size_t>(i) % chords.size()], i * 0.5, 0.48, 0.08);
-    piece.noise(0.0, seconds, 0.0005, 11);
+    if (!silent) {
+        for (int i = 0; i * 0.5 < seconds; ++i)
+            piece.chord(chords[static_cast<std::size_t>(i) % chords.size()], i * 0.5, 0.48, 0.08);
+        piece.noise(0.0, seconds, 0.0005, 11);
+    }
     char folder[] = "/tmp/ruvo-bench-live-XXXXXX";
     if (!mkdtemp(folder))
         return {};
@@ -92,11 +102,11 @@ std::string writePiece(double seconds, int rate)
     return path;
 }
 
-double run(TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm, const char* deviceRates, double seconds,
+double run(TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm, const char* deviceRates, bool silent, double seconds,
            std::size_t& notes)
 {
     setenv("RUVO_VIRTUAL_RATES", deviceRates, 1);
-    const std::string piece = writePiece(seconds + 5.0, std::atoi(deviceRates));
+    const std::string piece = writePiece(seconds + 5.0, std::atoi(deviceRates), silent);
     setenv("RUVO_VIRTUAL_INPUT", piece.c_str(), 1);
     audio::devices::initialize();
     TRealTimeRuvo engine(22050, 45, 84);
@@ -135,7 +145,8 @@ double run(TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm, const char* deviceRa
 
 int main(int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 8.0;
+    const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
     setenv("RUVO_AUDIO_BACKEND", "virtual", 0);
     setenv("RUVO_MIDI_BACKEND", "virtual", 0);
     setenv("RUVO_VIRTUAL_SPEED", "1", 1);
@@ -145,18 +156,49 @@ int main(int argc, char** argv)
         const char* name;
         TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm;
         const char* rates;
-    } cases[] = {{"sensors, device 44100 Hz", TRealTimeRuvo::algAdvancedSensors, "44100"},
-                 {"sensors, device 48000 Hz", TRealTimeRuvo::algAdvancedSensors, "48000"},
-                 {"correlators, device 44100 Hz", TRealTimeRuvo::algCorrelators, "44100"},
-                 {"correlators, device 48000 Hz", TRealTimeRuvo::algCorrelators, "48000"}};
+        bool silent;
+    } cases[] = {{"sensors, device 44100 Hz", TRealTimeRuvo::algAdvancedSensors, "44100", false},
+                 {"sensors, device 48000 Hz", TRealTimeRuvo::algAdvancedSensors, "48000", false},
+                 {"sensors, silence, 48000 Hz", TRealTimeRuvo::algAdvancedSensors, "48000", true},
+                 {"correlators, device 44100 Hz", TRealTimeRuvo::algCorrelators, "44100", false},
+                 {"correlators, device 48000 Hz", TRealTimeRuvo::algCorrelators, "48000", false},
+                 {"correlators, silence, 48000 Hz", TRealTimeRuvo::algCorrelators, "48000", true}};
+    std::printf("%d runs of %.0f s a case; load average at start %s\n", runs, seconds, [] {
+        static char text[64] = "?";
+        if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+            if (!std::fgets(text, sizeof text, f))
+                text[0] = 0;
+            std::fclose(f);
+            if (char* nl = std::strchr(text, '\n'))
+                *nl = 0;
+        }
+        return text;
+    }());
     int failures = 0;
+    const char* only = std::getenv("RUVO_BENCH_CASE");  // a part of the cases' names to run
     for (const auto& c : cases) {
+        if (only && !std::strstr(c.name, only))
+            continue;
+        std::vector<double> shares;
         std::size_t notes = 0;
-        const double share = run(c.algorithm, c.rates, seconds, notes);
-        const bool ok = share >= 0 && share < 0.03;
+        std::string each;
+        bool failed = false;
+        for (int r = 0; r < runs; ++r) {
+            const double share = run(c.algorithm, c.rates, c.silent, seconds, notes);
+            failed = failed || share < 0;
+            shares.push_back(share);
+            char text[16];
+            std::snprintf(text, sizeof text, " %.2f", share * 100.0);
+            each += text;
+        }
+        std::sort(shares.begin(), shares.end());
+        const std::size_t n = shares.size();
+        const double median = n % 2 ? shares[n / 2] : (shares[n / 2 - 1] + shares[n / 2]) / 2;
+        const bool ok = !failed && median < 0.03;
         failures += ok ? 0 : 1;
-        std::printf("%-30s %5.2f%% of one core over %.0f s (%zu notes recorded)%s\n", c.name, share * 100.0, seconds,
-                    notes, ok ? "" : "  ABOVE TARGET");
+        std::printf("%-32s median %5.2f%% of one core (runs:%s; %zu notes recorded in the last)%s\n", c.name,
+                    median * 100.0, each.c_str(), notes, ok ? "" : "  ABOVE TARGET");
+        std::fflush(stdout);
     }
     return failures == 0 ? 0 : 3;
 }

@@ -2,6 +2,7 @@
 
 #include "devices/devicecatalogue.h"
 #include "platform/audiohw.h"
+#include "platform/fpu.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <samplerate.h>
@@ -118,7 +119,7 @@ Resampler::Resampler(int inRate, int outRate, long maxOutputFrames, bool prime, 
     : ratio_(static_cast<double>(outRate) / inRate), channels_(channels == 2 ? 2 : 1),
       maxOutputFrames_(maxOutputFrames)
 {
-    state_ = src_new(SRC_SINC_MEDIUM_QUALITY, channels_, &error_);
+    state_ = src_new(SRC_SINC_FASTEST, channels_, &error_);
     if (!state_ || !prime)
         return;
     const std::size_t scratchFrames = static_cast<std::size_t>(static_cast<int>(ratio_ * 500) + 10);
@@ -228,7 +229,11 @@ private:
     const float* workPointers_[2] = {nullptr, nullptr};
     // One converter for all device channels in use; with two, the block is
     // interleaved into pairIn_ and resampled into pairOut_, whose channels
-    // are then split into the work vectors.
+    // are then split into the work vectors. For one output channel from two
+    // device channels (mixFirst_), the channels' sum is resampled into work
+    // vector 0 and work vector 1 stays silent: StereoToMono then gives
+    // (x0 + x1) x 16383 as before, at half the resampling cost.
+    bool mixFirst_ = false;
     std::unique_ptr<converter::Resampler> resampler_;
     std::vector<float> pairIn_, pairOut_;
     converter::Function converter_ = converter::StereoToStereo;
@@ -314,12 +319,17 @@ bool Input::Private::Start()
     bufferFrames_ = device_->getDefaultBufferSize();
     if (bufferFrames_ <= 0)
         bufferFrames_ = 512;
+    // Blocks of at least 20 ms (two detector frames): every block wakes the
+    // device's thread and the processing thread, and on a busy machine (or
+    // in a virtual machine) the wake-ups cost more than the work.
+    bufferFrames_ = std::max(bufferFrames_, deviceRate_ / 50);
     initBuffers(bufferFrames_);
 
     resampling_ = deviceRate_ != requested;
+    mixFirst_ = deviceChannels_ == 2 && owner_.channels_ == 1;
     resampler_.reset(resampling_ ? new converter::Resampler(deviceRate_, requested,
                                                             static_cast<long>(work_[0].size()), true,
-                                                            deviceChannels_ == 2 ? 2 : 1)
+                                                            deviceChannels_ == 2 && !mixFirst_ ? 2 : 1)
                                  : nullptr);
 
     juce::BigInteger inputChannels;
@@ -357,7 +367,14 @@ void Input::Private::convert(std::vector<std::int16_t>& target, const float* con
     for (int offset = 0; offset < frames; offset += piece) {
         const int n = std::min(piece, frames - offset);
         long made;
-        if (deviceChannels_ == 2) {
+        if (mixFirst_) {
+            const float* left = inputs[0] + offset;
+            const float* right = inputs[1] + offset;
+            float* sum = pairIn_.data();
+            for (int i = 0; i < n; ++i)
+                sum[i] = left[i] + right[i];
+            made = resampler_->process(sum, work_[0].data(), n);
+        } else if (deviceChannels_ == 2) {
             const float* left = inputs[0] + offset;
             const float* right = inputs[1] + offset;
             float* pair = pairIn_.data();
@@ -422,6 +439,9 @@ void Input::Private::audioDeviceIOCallbackWithContext(const float* const* inputs
 
 void Input::Private::run()
 {
+    // The consumers' filters decay into denormals on exact silence (a muted
+    // input, an unconnected port), which costs many times the normal work.
+    pal::flushDenormalsOnThisThread();
     for (;;) {
         std::uint32_t count;
         {

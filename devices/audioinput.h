@@ -5,7 +5,9 @@
 // each block (resampling with libsamplerate when the device cannot run at the
 // requested rate) into one buffer of a ring and feeds the level meter; the
 // capture's processing thread hands the filled buffers, in capture order, to
-// the consumer. Init, SelectDevice, Start and Stop belong to one controlling
+// the consumer; that thread flushes denormal floats to zero (pal::
+// flushDenormalsOnThisThread), so a consumer's filters cost no more on exact
+// silence than on sound. Init, SelectDevice, Start and Stop belong to one controlling
 // thread (the main thread).
 //
 // The ring never touches a buffer that is still queued or being read by the
@@ -53,7 +55,8 @@ void MonoToMono(const float* const* channels, std::int16_t* out, unsigned frames
 
 Function getInputConverter(int deviceChannels, int outputChannels);
 
-// libsamplerate's medium-quality sinc converter, streaming, for one channel
+// libsamplerate's fastest sinc converter (80 % of the band, 97 dB; the
+// detectors need far less), streaming, for one channel
 // or two interleaved ones. A two-channel converter gives each channel
 // exactly (bit for bit) what a one-channel converter of its own would, at
 // little more than the cost of one: the filter's coefficients are worked out

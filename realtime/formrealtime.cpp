@@ -28,6 +28,7 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStatusTipEvent>
@@ -262,7 +263,8 @@ TFormRealTime::TFormRealTime(QWidget* parent)
     m_RowTexts[1] = QLL("Monophonic - Correlators", 10348);
     m_RowTexts[2] = QLL("Monophonic - Sensors", 10349);
     buildForm();
-    resize(848, 418);
+    // 848 wide, or wider when the groups' texts need it in the font in use.
+    resize(std::max(848, minimumSizeHint().width()), 418);
     gui::dialogs::setFixedNoHints(this);
     gui::dialogs::makeModal(this, true);
     gui::dialogs::setHelpButton(this, HelpBtn);
@@ -303,6 +305,14 @@ TFormRealTime::TFormRealTime(QWidget* parent)
     connect(doEqualizer, &QAction::triggered, this, &TFormRealTime::on_doEqualizer_triggered);
     connect(doMixer, &QAction::triggered, this, &TFormRealTime::on_doMixer_triggered);
     connect(VisualizationImage, &TPaintableWidget::onPaint, this, &TFormRealTime::on_VisualizationImage_onPaint);
+    // Held keys repeat: a held R must not toggle takes on and off.
+    for (const auto& [key, slot] : {std::make_pair(Qt::Key_R, &TFormRealTime::onKeyR),
+                                    std::make_pair(Qt::Key_A, &TFormRealTime::onKeyA)}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    }
 
     applyState(TRealTimeModule::TData());
 }
@@ -492,7 +502,10 @@ void TFormRealTime::buildForm()
     auto* pagesLayout = new QVBoxLayout(pagesBox);
     pagesLayout->setContentsMargins(2, 2, 2, 2);
     pagesLayout->addWidget(AlgSettingsPages);
-    pagesBox->setMinimumWidth(90);
+    // As wide as its longest label ("Polyphony", "Harm. filter" and their
+    // translations) needs in the font in use, at least 90; the window makes
+    // room for it (see the constructor) instead of cutting the text.
+    pagesBox->setMinimumWidth(std::max(90, pagesBox->minimumSizeHint().width()));
     m_MainLayout->addWidget(pagesBox);
 
     // The key picture and the piano.
@@ -572,7 +585,10 @@ void TFormRealTime::applyNoiseGate()
 void TFormRealTime::applyEqualizer()
 {
     int gains[84];
-    Data::AlgorithmSettings.readfreqcorr(gains);
+    if (rtshell::readEqualizerGains)
+        rtshell::readEqualizerGains(gains);
+    else
+        Data::AlgorithmSettings.readfreqcorr(gains);
     for (int k = 0; k < 84; ++k)
         onEqualizerChanged(k, gains[k]);
 }
@@ -698,12 +714,13 @@ void TFormRealTime::initVisualization(QColor colour) { m_Image.fill(colour); }
 
 void TFormRealTime::ShowVisualization()
 {
-    INoteDetectorIface* d = m_Visualized;
-    if (!d)
+    if (!m_Visualized)
         return;
-    const int n = std::min(d->GetNoteCount(), kImageHeight);
-    const float* levels = d->GetNoteLevels();
-    const bool* states = d->GetNoteStates();
+    // The recorder's copy of the last frame: the detector's own arrays are
+    // being written by the processing thread.
+    unsigned char states[kImageHeight];
+    float levels[kImageHeight];
+    const int n = m_Engine->recorder.Snapshot(states, levels, kImageHeight);
     float m = 1e-6f;
     for (int k = 0; k < n; ++k)
         m = std::max(m, levels[k]);
@@ -856,15 +873,19 @@ void TFormRealTime::on_doStop_triggered()
 void TFormRealTime::on_doOptions_triggered()
 {
     updateState();
-    if (rtshell::showOptionsDevices && rtshell::showOptionsDevices())
+    if (rtshell::showOptionsDevices && rtshell::showOptionsDevices()) {
         applyState(RealTimeModule.data);
+        UpdateButtonsState();  // a device change may have stopped the capture
+    }
 }
 
 void TFormRealTime::on_doSettings_triggered()
 {
     updateState();
-    if (rtshell::showSettingsMidi && rtshell::showSettingsMidi() == 1)
+    if (rtshell::showSettingsMidi && rtshell::showSettingsMidi() == 1) {
         applyState(RealTimeModule.data);
+        UpdateButtonsState();
+    }
 }
 
 void TFormRealTime::on_doEqualizer_triggered()
@@ -904,28 +925,29 @@ void TFormRealTime::on_DoneBtn_clicked()
 
 // --- Events ------------------------------------------------------------------------
 
+void TFormRealTime::onKeyR()
+{
+    if (m_Engine->IsRecording())
+        EndRecord();
+    else
+        BeginRecord(false);
+    DrawRecordingPos();
+    UpdateButtonsState();
+}
+
+void TFormRealTime::onKeyA()
+{
+    BeginRecord(true);
+    DrawRecordingPos();
+    UpdateButtonsState();
+}
+
+// R and A are window shortcuts (see the constructor): they reach the window
+// wherever the focus is, before a list's keyboard search sees the letter.
 void TFormRealTime::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_R:
-        if (m_Engine->IsRecording())
-            EndRecord();
-        else
-            BeginRecord(false);
-        DrawRecordingPos();
-        UpdateButtonsState();
-        break;
-    case Qt::Key_A:
-        BeginRecord(true);
-        DrawRecordingPos();
-        UpdateButtonsState();
-        break;
-    case Qt::Key_Escape:
+    if (event->key() == Qt::Key_Escape)
         close();
-        break;
-    default:
-        break;
-    }
 }
 
 // The callback may open the take's MIDI window at once; it runs before the
@@ -933,6 +955,7 @@ void TFormRealTime::keyPressEvent(QKeyEvent* event)
 void TFormRealTime::closeEvent(QCloseEvent* event)
 {
     m_Engine->CloseListeners();
+    m_Engine->ReleaseMidiOut();  // the synthesiser does not run on behind a closed window
     m_Engine->WaveStop();
     m_Engine->ClearRecordedArray();
     m_Timer->stop();

@@ -9,9 +9,9 @@
 // The window owns the engine (22050 Hz, A4 = key 45, 84 keys) and the last
 // take's notes. Everything runs on the main thread: the auto-start and window
 // output functions run on the capture's processing thread and only emit
-// signals, which reach the window queued. A 25 ms timer reads the level, the
-// take's position and the detector's arrays without a lock (each value may be
-// a frame old). Message boxes go through showError; the options, settings and
+// signals, which reach the window queued. A 25 ms timer reads the level and
+// the take's position (atomics, each may be a frame old) and a snapshot of the
+// recorder's copy of the detector's arrays. Message boxes go through showError; the options, settings and
 // equalizer dialogs through the hooks of realtimeshell.h.
 #pragma once
 
@@ -149,6 +149,8 @@ protected:
 
 private:
     void buildForm();
+    void onKeyR();  // toggles a take
+    void onKeyA();  // arms an auto-started take
     void applyNoiseGate();
     void applyEqualizer();
     void showEngineError(const QString& title);

@@ -194,9 +194,10 @@ void TNoteRecorder::Init(INoteDetectorIface* detector)
     Guard lock(m_Lock);
     stopListeners();
     clearPrevious();
+    clearCurrent();
     m_NoteCount = 0;
-    m_CurrentStates = nullptr;
-    m_CurrentLevels = nullptr;
+    m_DetectorStates = nullptr;
+    m_DetectorLevels = nullptr;
     m_Detector = detector;
 
     const bool* states = detector->GetNoteStates();
@@ -210,8 +211,8 @@ void TNoteRecorder::Init(INoteDetectorIface* detector)
         return;
     m_FrameLength = detector->GetFrameLength();
     m_SampleRate = detector->GetSampleRate();
-    m_CurrentStates = states;
-    m_CurrentLevels = levels;
+    m_DetectorStates = states;
+    m_DetectorLevels = levels;
     m_NoteCount = std::min(detector->GetNoteCount(), kMaxKeys);
 
     m_Position = 0;
@@ -226,6 +227,10 @@ void TNoteRecorder::OnFrameProcessed()
         return;
     Guard lock(m_Lock);
     m_Position += m_FrameLength;
+    for (int k = 0; k < m_NoteCount; ++k) {
+        m_CurrentStates[k] = m_DetectorStates[k] ? 1 : 0;
+        m_CurrentLevels[k] = m_DetectorLevels[k];
+    }
     if (m_AutoStartEnabled && !m_AutoStartFired) {
         bool any = false;
         for (int k = 0; k < m_NoteCount && !any; ++k)
@@ -240,6 +245,33 @@ void TNoteRecorder::OnFrameProcessed()
         out->process();
     for (int k = 0; k < m_NoteCount; ++k)
         m_PreviousStates[k] = m_CurrentStates[k] ? m_Enabled[k] : 0;
+}
+
+void TNoteRecorder::Detach()
+{
+    Guard lock(m_Lock);
+    stopListeners();
+    clearPrevious();
+    clearCurrent();
+    m_NoteCount = 0;
+    m_DetectorStates = nullptr;
+    m_DetectorLevels = nullptr;
+    m_Detector = nullptr;
+}
+
+int TNoteRecorder::Snapshot(unsigned char* states, float* levels, int capacity) const
+{
+    Guard lock(m_Lock);
+    const int n = std::min(m_NoteCount, capacity);
+    std::copy_n(m_CurrentStates.begin(), n, states);
+    std::copy_n(m_CurrentLevels.begin(), n, levels);
+    return n;
+}
+
+void TNoteRecorder::clearCurrent()
+{
+    m_CurrentStates.fill(0);
+    m_CurrentLevels.fill(0.0f);
 }
 
 void TNoteRecorder::RebuildMidiMsgItems()
@@ -401,6 +433,7 @@ void TNoteRecorder::OnWaveStopped()
     Guard lock(m_Lock);
     stopListeners();
     clearPrevious();
+    clearCurrent();
 }
 
 void TNoteRecorder::Reset() { OnWaveStopped(); }

@@ -21,8 +21,12 @@
 // process, autoStart, and through them MIDI sends and the window and
 // auto-start functions). The main thread adds, removes, opens and closes
 // outputs and changes the message parameters under the same lock. The
-// running and auto-start flags and the position are atomics, read without
-// the lock. Nothing here throws except TRTMidiOut's constructor.
+// detector writes its state and level arrays on the processing thread outside
+// the lock, so the frame step copies them under the lock and the outputs (also
+// an output opened from the main thread) and the window's picture (Snapshot)
+// read only that copy. The running and auto-start flags and the position are
+// atomics, read without the lock. Nothing here throws except TRTMidiOut's
+// constructor.
 //
 // Ownership: the recorder owns the outputs in its listener list and releases
 // each exactly once, when it is destroyed or by destroyListeners (which also
@@ -182,6 +186,12 @@ public:
     // keys, leaves the recorder with no keys (frames only move the clock).
     void Init(INoteDetectorIface* detector) override;
     void OnFrameProcessed() override;
+    // Stops every output and forgets the detector: no keys, no latency. Call
+    // before the detector is deleted, with capture stopped.
+    void Detach();
+    // The states (0/1) and levels of the last frame, copied under the lock
+    // (zeros after capture stopped); the key count.
+    int Snapshot(unsigned char* states, float* levels, int capacity) const;
 
     // Message parameters. A change stops every output (sounding notes end
     // with the old messages), clears the previous states and rebuilds the
@@ -263,7 +273,8 @@ public:
     int GetFrameLength() const { return m_FrameLength; }
     int GetSampleRate() const { return m_SampleRate; }
     INoteDetectorIface* GetDetector() const { return m_Detector; }
-    bool IsCurrentOn(int key) const { return m_CurrentStates[key]; }
+    // The recorder's copy of the last frame (see the file's head).
+    bool IsCurrentOn(int key) const { return m_CurrentStates[key] != 0; }
     float GetCurrentLevel(int key) const { return m_CurrentLevels[key]; }
     bool IsPreviousOn(int key) const { return m_PreviousStates[key] != 0; }
     bool IsEnabled(int key) const { return m_Enabled[key] != 0; }
@@ -280,8 +291,12 @@ private:
     std::array<std::array<std::uint64_t, 2>, kMaxKeys> m_Messages{};
     std::atomic<long long> m_MinNoteDuration{0};
     std::atomic<long long> m_MinPauseDuration{0};
-    const bool* m_CurrentStates = nullptr;
-    const float* m_CurrentLevels = nullptr;
+    void clearCurrent();
+
+    const bool* m_DetectorStates = nullptr;   // written by the processing thread
+    const float* m_DetectorLevels = nullptr;
+    std::array<unsigned char, kMaxKeys> m_CurrentStates{};  // under the lock
+    std::array<float, kMaxKeys> m_CurrentLevels{};
     std::array<unsigned char, kMaxKeys> m_PreviousStates{};
     std::array<unsigned char, kMaxKeys> m_Enabled{};
     int m_NoteCount = 0;

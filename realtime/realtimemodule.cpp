@@ -14,6 +14,7 @@ std::function<void(TEqualizerListener*)> addEqualizerListener;
 std::function<bool()> showOptionsDevices;
 std::function<int()> showSettingsMidi;
 std::function<void()> showEqualizer;
+std::function<void(int*)> readEqualizerGains;
 }  // namespace rtshell
 
 namespace {

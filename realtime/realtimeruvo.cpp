@@ -46,8 +46,10 @@ TRealTimeRuvo::~TRealTimeRuvo()
     // The recorder releases the outputs when it goes.
 }
 
+// The recorder lets go of the detector's arrays before they go.
 void TRealTimeRuvo::deleteNoteDetector()
 {
+    recorder.Detach();
     delete noteDetector;
     noteDetector = nullptr;
 }
@@ -250,6 +252,16 @@ void TRealTimeRuvo::CloseMidiOut()
 {
     if (m_MidiOut)
         m_MidiOut->Close();
+}
+
+void TRealTimeRuvo::ReleaseMidiOut()
+{
+    if (!m_MidiOut)
+        return;
+    m_MidiOut->Close();
+    recorder.removeListener(m_MidiOut);
+    m_MidiOut->release();
+    m_MidiOut = nullptr;
 }
 
 bool TRealTimeRuvo::MidiOutIsOpen() const { return m_MidiOut && m_MidiOut->IsOpen(); }

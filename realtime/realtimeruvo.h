@@ -63,8 +63,10 @@ public:
 
     // Replaces the detector, keeping the capture, the MIDI output, a
     // recording in progress (flushed and reopened) and armed auto-start; the
-    // window output stays closed. True.
+    // window output stays closed. algNone leaves no detector and the recorder
+    // with no keys (capture and outputs stopped). True.
     bool SelectAlgorithm(TRealTimeRuvoAlgorithm algorithm);
+    // Detaches the recorder (no keys), then deletes the detector.
     void deleteNoteDetector();
 
     // Capture.
@@ -91,7 +93,11 @@ public:
     unsigned int GetMidiDevice() const { return m_MidiDevice; }
     bool OpenMidiOut();
     void CloseMidiOut();
+    // Closes the MIDI output and lets its device go (the built-in synthesiser
+    // stops); the next OpenMidiOut makes it again.
+    void ReleaseMidiOut();
     bool MidiOutIsOpen() const;
+    bool HasMidiOut() const { return m_MidiOut != nullptr; }
 
     // Window output and auto-start notifier; the functions run on the
     // processing thread.

@@ -20,5 +20,8 @@ extern std::function<bool()> showOptionsDevices;
 extern std::function<int()> showSettingsMidi;
 // The equalizer window, modally.
 extern std::function<void()> showEqualizer;
+// The equalizer's current 84 gains 0..1000 (the live window starts from
+// them); empty: those of Data::AlgorithmSettings.
+extern std::function<void(int* gains)> readEqualizerGains;
 
 }  // namespace rtshell

@@ -274,15 +274,40 @@ void TRTRecording::processMidiMessage(unsigned long message)
         RecordMidiMessage(message);
 }
 
+void TRTRecording::autoStart()
+{
+    m_AutoStarting = true;
+    mtOpen();
+    m_AutoStarting = false;
+}
+
 void TRTRecording::mtOpen()
 {
     if (m_Recorder && m_Recorder->IsRunning() && !m_Open) {
-        if (m_Offset == 0)
-            m_Offset = m_Recorder->GetPosition();
+        long long programAt = -1;  // where the program change goes; -1: now
+        if (!m_OffsetTaken) {
+            long long offset = m_Recorder->GetPosition();
+            // An auto-started take begins where its first note began: the
+            // keys sounding now were detected up to their latency late.
+            if (m_AutoStarting) {
+                int latency = 0;
+                for (int k = 0; k < m_Recorder->GetNoteCount(); ++k)
+                    if (m_Recorder->IsCurrentOn(k) && m_Recorder->IsEnabled(k) && hasMessages(k))
+                        latency = std::max(latency, m_Recorder->GetNoteLatency(k));
+                offset = std::max(0LL, offset - latency);
+            }
+            m_Offset = offset;
+            m_OffsetTaken = true;
+            programAt = 0;
+        }
         const int n = m_Recorder->GetNoteCount();
         for (int k = 0; k < n; ++k)
             m_Keys[static_cast<std::size_t>(k)] = TKeyRecord{};
-        RecordMidiMessage(m_Recorder->GetMidiInstrumentMessage());
+        // A new take's program change comes at its start, before its first note.
+        if (programAt < 0)
+            RecordMidiMessage(m_Recorder->GetMidiInstrumentMessage());
+        else
+            m_Raw.push_back({programAt, m_Recorder->GetMidiInstrumentMessage()});
     }
     TNoteOut::Open();
 }
@@ -301,8 +326,14 @@ void TRTRecording::RecordMidiMessage(unsigned long message)
     m_Raw.push_back({position, message});
 }
 
+// An armed take may open on the processing thread meanwhile and append its
+// program change: under the recorder's lock.
 void TRTRecording::ClearRecordedArray()
 {
+    std::unique_lock<std::recursive_mutex> lock;
+    if (m_Recorder)
+        lock = std::unique_lock<std::recursive_mutex>(m_Recorder->GetLock());
+    m_OffsetTaken = false;
     m_Offset = 0;
     m_Raw.clear();
 }

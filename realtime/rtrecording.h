@@ -9,8 +9,10 @@
 // loudest note of the flush gets the recorder's volume.
 //
 // Positions are samples at the detector's rate, counted from the recorder's
-// position at the first opening after the array was cleared; a note's start
-// and end are moved earlier by the key's detection latency (never below 0).
+// position at the first opening after the array was cleared (for a take
+// opened by auto-start, that position less the sounding keys' largest
+// detection latency: the first note's onset); a note's start and end are
+// moved earlier by the key's detection latency (never below 0).
 //
 // Threads: NoteOn, NoteOff, process, processMidiMessage and mtOpen run on the
 // capture's processing thread under the recorder's lock, or on the main
@@ -23,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <vector>
 
@@ -94,6 +97,10 @@ public:
     // not yet taken), clears the keys and records the program change; then
     // the base opening.
     void mtOpen() override;
+    // The opening of an armed take (frame step, lock held): its offset is the
+    // position less the largest latency of the keys sounding, so that its
+    // first note starts at 0 where it began.
+    void autoStart() override;
     // When open: closed, then Stop.
     void mtClose() override;
 
@@ -101,6 +108,7 @@ public:
     void RecordMidiMessage(unsigned long message);
     const TMidiMessageArray& GetRecordedArray() const { return m_Raw; }
     // Offset back to "not taken", messages emptied; notes in progress stay.
+    // Takes the recorder's lock when attached.
     void ClearRecordedArray();
     // Recorder position - offset, samples.
     long long GetRecordingPos() const;
@@ -134,5 +142,7 @@ private:
     std::array<TKeyRecord, TNoteRecorder::kMaxKeys> m_Keys{};
     std::array<float, TNoteRecorder::kMaxKeys> m_Energy{};
     TMidiMessageArray m_Raw;
-    std::atomic<long long> m_Offset{0};  // 0 = not yet taken (read by the window's timer)
+    std::atomic<long long> m_Offset{0};  // read by the window's timer
+    bool m_OffsetTaken = false;          // under the recorder's lock
+    bool m_AutoStarting = false;
 };

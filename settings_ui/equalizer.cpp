@@ -982,6 +982,16 @@ bool TEqualizerModule::show(bool modal)
     return result == QDialog::Accepted && form->changed;
 }
 
+void TEqualizerModule::readGains(int* gains) const
+{
+    if (!form) {
+        Data::AlgorithmSettings.readfreqcorr(gains);
+        return;
+    }
+    for (int band = 0; band < TEquaForm::kBands; ++band)
+        gains[band] = form->effectiveGain(band);
+}
+
 void TEqualizerModule::hide()
 {
     if (form)

@@ -240,6 +240,10 @@ public:
     // after an edit that marks it changed.
     bool show(bool modal);
     void hide();
+    // The 84 effective gains 0..1000 of the equalizer's current state: the
+    // dialog's block when bound (an edit closed with OK is there before
+    // anything copies it to Data::AlgorithmSettings), else the global block.
+    void readGains(int* gains) const;
     void addListener(TEqualizerListener* listener);
     void delListener(TEqualizerListener* listener);
 

@@ -202,7 +202,7 @@ TEST(AudioCapture, TwoChannelResamplerMatchesTwoSingleOnes)
 // End to end through "Virtual Input": a two-tone stereo WAV played at a
 // device rate, captured at a requested rate and channel count. What arrives
 // must equal, sample for sample, an offline run of the same converter (and
-// resampler, over the device's 512-frame blocks) on the file's samples, which
+// resampler, over the device's blocks) on the file's samples, which
 // the Virtual device delivers as s / 32768 exactly.
 struct EndToEndCase
 {
@@ -252,11 +252,12 @@ TEST_P(CaptureEndToEnd, DeliversTheReferenceConversion)
     EXPECT_EQ(capture.GetDroppedBlocks(), 0u);
     const std::vector<std::int16_t> got = sink.samples();
 
-    // The reference: the device's blocks of 512 frames through the same steps.
+    // The reference: the device's blocks (its 512 frames, or 20 ms when that
+    // is more: capture asks for that much) through the same steps.
     const int deviceRate = capture.GetDeviceSampleRate();
     ASSERT_EQ(deviceRate, c.fileRate);
     std::vector<std::int16_t> reference;
-    const int block = 512;
+    const int block = std::max(512, deviceRate / 50);
     const long work = static_cast<long>(c.requested * (2.0 * block / deviceRate)) + 200;
     audio::converter::Resampler r0(deviceRate, c.requested, work, true), r1(deviceRate, c.requested, work, true);
     std::vector<float> in0(block), in1(block), out0(work), out1(work);
@@ -268,7 +269,17 @@ TEST_P(CaptureEndToEnd, DeliversTheReferenceConversion)
             in1[f] = inFile ? file[2 * (start + f) + 1] / 32768.0f : 0.0f;
         }
         std::vector<std::int16_t> part;
-        if (c.resamples) {
+        if (c.resamples && c.channels == 1) {
+            // One output channel: the channels' sum is resampled, the second
+            // converter input is silent.
+            for (int f = 0; f < block; ++f)
+                in0[f] += in1[f];
+            const long made = r0.process(in0.data(), out0.data(), block);
+            std::fill(out1.begin(), out1.end(), 0.0f);
+            const float* chans[] = {out0.data(), out1.data()};
+            part.resize(static_cast<std::size_t>(made));
+            convert(chans, part.data(), static_cast<unsigned>(made));
+        } else if (c.resamples) {
             const long made = r0.process(in0.data(), out0.data(), block);
             r1.process(in1.data(), out1.data(), block);
             const float* chans[] = {out0.data(), out1.data()};
@@ -342,7 +353,9 @@ std::vector<long> frameNumbers(const std::vector<std::int16_t>& samples)
 // and never torn (each block a contiguous run of frames).
 TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
 {
-    const int fileFrames = 44100 * 4;
+    // Far longer than the 3 s waited for: stopping takes a moment, and blocks
+    // from after the file's end would be silence (frame 0) on a slow machine.
+    const int fileFrames = 44100 * 10;
     const std::string path = countingFile(fileFrames);
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
@@ -382,9 +395,10 @@ TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
         at += n;
     }
     EXPECT_GE(gaps, 1u);
-    // Every block lost is a whole device block.
+    // Every block lost is a whole device block (20 ms at 44100 Hz: capture
+    // asks for at least that much).
     EXPECT_EQ(static_cast<std::size_t>(frames.back() + 1 - frames.size()),
-              static_cast<std::size_t>(capture.GetDroppedBlocks()) * 512);
+              static_cast<std::size_t>(capture.GetDroppedBlocks()) * 882);
 }
 
 TEST(AudioCapture, StartStopRestartAndSelectingTheCurrentDevice)

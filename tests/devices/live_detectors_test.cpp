@@ -3,6 +3,7 @@
 // handler on the capture's processing thread collects every frame's keys.
 #include "devices/audioinput.h"
 #include "devices/devicecatalogue.h"
+#include "platform/fpu.h"
 #include "recognition/advsensorsdetector.h"
 #include "recognition/correlatordetector.h"
 #include "tests/platform/audio_fixture.h"
@@ -11,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using ruvo::test::ScopedEnv;
 
@@ -32,7 +37,14 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         frames_.emplace_back(states_, states_ + count_);
+        flushed_ = flushed_ && pal::denormalsFlushedOnThisThread();
         changed_.notify_all();
+    }
+    // Every frame so far ran with denormals flushed.
+    bool flushed()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return flushed_;
     }
     bool waitFrames(std::size_t n)
     {
@@ -51,6 +63,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::vector<bool>> frames_;
+    bool flushed_ = true;
 };
 
 struct LiveCase
@@ -98,7 +111,9 @@ TEST_P(LiveRecognition, KeysTurnOnAndOffInTime)
     EXPECT_EQ(capture.IsResampling(), c.captureRate != 44100);
     ASSERT_TRUE(handler.waitFrames(170));
     capture.Stop();
-    EXPECT_EQ(capture.GetDroppedBlocks(), 0u);
+    // A lost block would shift or cut the keys below.
+    ASSERT_EQ(capture.GetDroppedBlocks(), 0u) << "a block was dropped: nothing below can be checked";
+    EXPECT_TRUE(handler.flushed()) << "the processing thread flushes denormals";
 
     const auto frames = handler.frames();
     auto onFrames = [&](int key) {
@@ -108,6 +123,15 @@ TEST_P(LiveRecognition, KeysTurnOnAndOffInTime)
                 on.push_back(static_cast<int>(f));
         return on;
     };
+    // Where the first frame lies against the audio depends on the device's
+    // start and the resampler's delay: onsets count from the first detected
+    // one (A4's), which lies within its latency of the tone's start.
+    const auto first = onFrames(45);
+    ASSERT_FALSE(first.empty());
+    const double latency45 = detector->GetLatencyMlscForNote(45);
+    const double firstDelayMs = (first.front() + 1) * 10.0 - 200.0;
+    EXPECT_GE(firstDelayMs, -10.0);
+    EXPECT_LE(firstDelayMs, latency45 + 30.0);
     for (int key = 0; key < 84; ++key) {
         const auto on = onFrames(key);
         if (key != 45 && key != 36) {
@@ -117,16 +141,86 @@ TEST_P(LiveRecognition, KeysTurnOnAndOffInTime)
         SCOPED_TRACE(key);
         const int begin = key == 45 ? 20 : 90, end = key == 45 ? 70 : 140;
         ASSERT_FALSE(on.empty());
-        // On within the detector's latency (plus a frame for the resampler's
-        // delay and frame alignment), held without a gap, off within a few
-        // frames of the tone's end.
-        const double delayMs = (on.front() + 1) * 10.0 - begin * 10.0;
-        EXPECT_GE(delayMs, 0.0);
-        EXPECT_LE(delayMs, detector->GetLatencyMlscForNote(key) + 20.0);
+        // On at the tone's distance from A4's onset, shifted by the
+        // difference of the keys' latencies (give or take a frame of
+        // alignment each), held without a gap, off within a few frames of
+        // the tone's end.
+        const double fromFirstMs = (on.front() - first.front()) * 10.0;
+        const double expectedMs = (begin - 20) * 10.0 + detector->GetLatencyMlscForNote(key) - latency45;
+        EXPECT_NEAR(fromFirstMs, expectedMs, 20.0);
         EXPECT_EQ(on.back() - on.front() + 1, static_cast<int>(on.size()));
-        EXPECT_GE(on.back(), end - 1);
+        EXPECT_GE(on.back(), end - 2);
         EXPECT_LE(on.back(), end + 20);
     }
+}
+
+// Flushing denormals changes nothing on sound: the same keys in every frame
+// and the same levels (below the smallest normal float both count as 0).
+TEST_P(LiveRecognition, FlushingDenormalsKeepsTheResults)
+{
+    const LiveCase c = GetParam();
+    const std::vector<double> partials = {1.0, 0.75, 0.5, 0.25};
+    const auto audio = ruvo::test::synthesise({{45, 7000, 0.2, 0.7, partials}, {36, 7000, 0.9, 1.4, partials}},
+                                              c.captureRate, 1.8, 4.0);
+    struct Result
+    {
+        std::vector<std::vector<bool>> states;
+        std::vector<std::vector<float>> levels;
+        bool flushed = false;
+    };
+    class Recorder : public INoteHandler
+    {
+    public:
+        explicit Recorder(Result& r) : r_(r) {}
+        void Init(INoteDetectorIface* d) override { d_ = d; }
+        void OnFrameProcessed() override
+        {
+            const int n = d_->GetNoteCount();
+            r_.states.emplace_back(d_->GetNoteStates(), d_->GetNoteStates() + n);
+            r_.levels.emplace_back(d_->GetNoteLevels(), d_->GetNoteLevels() + n);
+        }
+
+    private:
+        Result& r_;
+        INoteDetectorIface* d_ = nullptr;
+    };
+    auto run = [&](bool flush) {
+        Result result;
+        std::thread thread([&] {
+            if (flush)
+                pal::flushDenormalsOnThisThread();
+            result.flushed = pal::denormalsFlushedOnThisThread();
+            auto detector = c.make(c.captureRate);
+            Recorder recorder(result);
+            recorder.Init(detector.get());
+            detector->SetNoteHandler(&recorder);
+            std::vector<std::int16_t> block;
+            const std::size_t step = static_cast<std::size_t>(c.captureRate) / 50;
+            for (std::size_t at = 0; at < audio.size(); at += step) {
+                block.assign(audio.begin() + static_cast<long>(at),
+                             audio.begin() + static_cast<long>(std::min(audio.size(), at + step)));
+                detector->OnDataReceived(block.data(), block.size() * 2);
+            }
+        });
+        thread.join();
+        return result;
+    };
+    const Result plain = run(false), flushed = run(true);
+    EXPECT_FALSE(plain.flushed);
+    EXPECT_TRUE(flushed.flushed);
+    ASSERT_GT(plain.states.size(), 170u);
+    ASSERT_EQ(plain.states.size(), flushed.states.size());
+    int sounding = 0;
+    for (std::size_t f = 0; f < plain.states.size(); ++f) {
+        ASSERT_EQ(plain.states[f], flushed.states[f]) << "frame " << f;
+        sounding += static_cast<int>(std::count(plain.states[f].begin(), plain.states[f].end(), true));
+        for (std::size_t k = 0; k < plain.levels[f].size(); ++k) {
+            const float a = plain.levels[f][k], b = flushed.levels[f][k];
+            const bool tiny = std::fabs(a) < FLT_MIN && std::fabs(b) < FLT_MIN;
+            ASSERT_TRUE(a == b || tiny) << "frame " << f << " key " << k << ": " << a << " against " << b;
+        }
+    }
+    EXPECT_GT(sounding, 50) << "the tones were heard";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,8 +23,10 @@
 #include <limits>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -64,14 +66,37 @@ protected:
         rtshell::showSettingsMidi = nullptr;
         rtshell::showEqualizer = nullptr;
         rtshell::addEqualizerListener = nullptr;
+        rtshell::readEqualizerGains = nullptr;
     }
     // Opens the window through the module, as the shell does.
     void open()
     {
         RealTimeModule.startRealtime([this](int code) { codes.push_back(code); });
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
     }
-    void key(Qt::Key k) { QTest::keyClick(form, k); }
+    // Keys go where a user's keys go: to the widget that has the focus, or to
+    // the window itself when none has (as in a reopened window).
+    QWidget* focused() const
+    {
+        QWidget* w = QApplication::focusWidget();
+        return w ? w : form;
+    }
+    void key(Qt::Key k) { QTest::keyClick(focused(), k); }
+    // A key press the keyboard repeats while the key is held.
+    void repeatedKey(Qt::Key k, const QString& text) const
+    {
+        QWidget* w = focused();
+        if (qt_sendShortcutOverrideEvent(w, 0, k, Qt::NoModifier, text, true))
+            return;
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text, true);
+        QApplication::sendEvent(w, &press);
+    }
+    // Nothing was dropped on the way from the device to the detector: a lost
+    // block would show as a missing or shortened note.
+    void expectNoDroppedBlock()
+    {
+        ASSERT_EQ(form->engine().GetCapture().GetDroppedBlocks(), 0u) << "a block was dropped: the notes cannot be checked";
+    }
     void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(6, w->height() / 2)); }
     void trigger(QAction* a)
     {
@@ -200,6 +225,7 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
     EXPECT_FALSE(form->CheckBoxWaveIn->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->LeftPBar->value() > 0; }, 10000)) << "the level meter moves";
     ASSERT_TRUE(playUntil(3.4));
+    expectNoDroppedBlock();
     QTest::qWait(60);  // a few timer steps
     EXPECT_NE(form->LabelRecordingPos->text(), "0:00:00.00");
     key(Qt::Key_R);
@@ -218,6 +244,15 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
     EXPECT_EQ(midiNotes(0).size(), 2 * melody.size());
     EXPECT_FALSE(form->engine().IsWaveStarted()) << "closing stops the capture";
     EXPECT_FALSE(form->engine().MidiOutIsOpen());
+    // The MIDI output and its device are let go (the built-in synthesiser
+    // would stop) and made again at the next opening.
+    EXPECT_FALSE(form->engine().HasMidiOut());
+    EXPECT_EQ(MIDIOutDevices.devices.count(1), 0u);
+    open();
+    EXPECT_TRUE(form->engine().MidiOutIsOpen());
+    EXPECT_EQ(MIDIOutDevices.devices.count(1), 1u);
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form->engine().HasMidiOut());
 }
 
 // An empty take reports 0; Cancel after a take reports 0 too.
@@ -264,6 +299,7 @@ TEST_F(FormTest, AutoRecordStartsWithTheFirstNote)
         << "the take began and the window heard of it";
     EXPECT_TRUE(form->engine().IsRecording());
     ASSERT_TRUE(playUntil(3.4));
+    expectNoDroppedBlock();
     click(form->DoneBtn);
     EXPECT_EQ(codes, std::vector<int>{5});
     EXPECT_EQ(RealTimeModule.getNotes()->getNoteCount(), melody.size());
@@ -313,6 +349,80 @@ TEST_F(FormTest, SwitchesAndTakeSettings)
         key(Qt::Key_R);
     }
     Data::AlgorithmSettings.Notes_MinDuration = minDuration;
+    key(Qt::Key_Escape);
+}
+
+// R and A work wherever the focus is (also in the algorithm list, whose
+// keyboard search would take letters); a held R does not toggle the take.
+TEST_F(FormTest, RecordKeysWorkWhereverTheFocusIs)
+{
+    open();  // no input file: silence
+    QListWidget* list = form->AlgorithmListBox;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    key(Qt::Key_R);
+    EXPECT_TRUE(form->engine().IsRecording());
+    EXPECT_EQ(list->currentRow(), 0);
+    key(Qt::Key_R);
+    EXPECT_FALSE(form->engine().IsRecording());
+    key(Qt::Key_A);
+    EXPECT_TRUE(form->engine().IsAutoStartRecording());
+    trigger(form->doStop);
+    EXPECT_FALSE(form->engine().IsAutoStartRecording());
+
+    form->CheckBoxMidiOut->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), form->CheckBoxMidiOut);
+    QTest::keyPress(focused(), Qt::Key_R);
+    EXPECT_TRUE(form->engine().IsRecording());
+    for (int i = 0; i < 3; ++i)
+        repeatedKey(Qt::Key_R, "r");
+    EXPECT_TRUE(form->engine().IsRecording()) << "the key is held: still the same take";
+    QTest::keyRelease(focused(), Qt::Key_R);
+    key(Qt::Key_R);
+    EXPECT_FALSE(form->engine().IsRecording());
+    EXPECT_TRUE(form->CheckBoxMidiOut->isChecked()) << "the focused box kept its state";
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
+
+// A device change that fails in the options stops the capture; the boxes
+// show it.
+TEST_F(FormTest, FailedDeviceChangeShowsTheRealState)
+{
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    open();
+    ASSERT_TRUE(form->CheckBoxWaveIn->isChecked());
+    ScopedEnv gone("RUVO_VIRTUAL_INPUT", (scratchDir("gone") + "missing.wav").c_str());
+    rtshell::showOptionsDevices = [] {
+        Data::Options.audioInputDevice = "no such device";
+        return true;
+    };
+    trigger(form->doOptions);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Changing WAVE Input device");
+    EXPECT_FALSE(form->engine().IsWaveStarted());
+    EXPECT_FALSE(form->CheckBoxWaveIn->isChecked()) << "the box shows the real state";
+    EXPECT_TRUE(form->CheckBoxWaveIn->isEnabled());
+    rtshell::showSettingsMidi = [] { return 1; };
+    trigger(form->doSettings);
+    EXPECT_EQ(form->CheckBoxWaveIn->isChecked(), form->engine().IsWaveStarted());
+    key(Qt::Key_Escape);
+}
+
+// The window starts from the equalizer's current state (an edit closed with
+// OK is there before anything copies it into the recognition parameters).
+TEST_F(FormTest, EqualizerGainsComeFromTheEqualizer)
+{
+    rtshell::readEqualizerGains = [](int* gains) {
+        for (int k = 0; k < 84; ++k)
+            gains[k] = k == 10 ? 250 : 1000;
+    };
+    open();
+    auto* sensors = dynamic_cast<TAdvancedSensors*>(form->engine().noteDetector);
+    ASSERT_NE(sensors, nullptr);
+    EXPECT_FLOAT_EQ(sensors->GetEqualizerKoeficients()[10], 0.25f);
+    EXPECT_FLOAT_EQ(sensors->GetEqualizerKoeficients()[11], 1.0f);
     key(Qt::Key_Escape);
 }
 
@@ -371,18 +481,23 @@ TEST_F(FormTest, FailuresAreShownOnceWithTheirTitles)
 TEST_F(FormTest, ExpandButtonAndShellHooks)
 {
     open();
-    // The designed width, or more where the layout needs it.
-    const int expanded = form->width();
-    EXPECT_EQ(expanded, std::max(848, form->layout()->totalMinimumSize().width()));
+    // 848 wide, or wider where the texts need it: no group is squeezed below
+    // what its texts need ("Polyphony" was cut off).
+    const int full = form->width();
+    EXPECT_GE(full, 848);
+    EXPECT_EQ(form->AlgSettingsPages->currentWidget(), form->AdvSensorsPolyPage);
+    EXPECT_GE(form->Label3->width(), form->Label3->sizeHint().width());
+    for (QGroupBox* group : form->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_GE(group->width(), group->minimumSizeHint().width()) << group->title().toStdString();
     EXPECT_EQ(form->ExpandBtn->text(), "<<");
     const int panel = form->ExpandPanel->width();
     click(form->ExpandBtn);
     EXPECT_EQ(form->ExpandBtn->text(), ">>");
     EXPECT_FALSE(form->ExpandPanel->isVisible());
-    EXPECT_LT(form->width(), expanded - panel + 1);
+    EXPECT_LT(form->width(), full - panel + 1);
     click(form->ExpandBtn);
     EXPECT_EQ(form->ExpandBtn->text(), "<<");
-    EXPECT_EQ(form->width(), expanded);
+    EXPECT_EQ(form->width(), full);
 
     // Options accepted: devices applied again; settings accepted: the new
     // instrument reaches the MIDI output; the controls were stored first.

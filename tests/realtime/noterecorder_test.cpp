@@ -101,6 +101,49 @@ TEST(NoteRecorder, NotRunningOrWithoutKeysOnlyTheClockMoves)
     EXPECT_EQ(log.size(), 2u);
 }
 
+// The outputs and the picture read the recorder's copy of the last frame,
+// never the detector's arrays, which the processing thread writes outside the
+// lock; Detach leaves no keys and no detector.
+TEST(NoteRecorder, OutputsReadTheCopyOfTheLastFrame)
+{
+    Rig rig;
+    Log log;
+    auto* out = new LogOut(log);
+    rig.recorder.addListener(out);
+    rig.detector.frame({10}, 0.5f);
+    // The detector moves on without a frame step (as in the middle of its analysis).
+    rig.detector.GetNoteStates()[10] = false;
+    rig.detector.GetNoteStates()[20] = true;
+    rig.detector.setLevel(10, 9.0f);
+    out->Open();
+    EXPECT_EQ(log, Log{"on 10"});
+    unsigned char states[128];
+    float levels[128];
+    ASSERT_EQ(rig.recorder.Snapshot(states, levels, 128), 84);
+    EXPECT_EQ(states[10], 1);
+    EXPECT_EQ(states[20], 0);
+    EXPECT_FLOAT_EQ(levels[10], 0.5f);
+    EXPECT_EQ(rig.recorder.Snapshot(states, levels, 12), 12) << "no more than asked for";
+
+    rig.recorder.OnWaveStopped();
+    rig.recorder.Snapshot(states, levels, 128);
+    EXPECT_EQ(states[10], 0) << "nothing sounds once capture stopped";
+    EXPECT_EQ(levels[10], 0.0f);
+
+    rig.detector.frame({30});
+    log.clear();
+    rig.recorder.Detach();
+    EXPECT_EQ(log, Log{"off 30"}) << "the outputs are stopped";
+    EXPECT_EQ(rig.recorder.GetNoteCount(), 0);
+    EXPECT_EQ(rig.recorder.GetDetector(), nullptr);
+    EXPECT_EQ(rig.recorder.GetNoteLatency(30), 0);
+    EXPECT_EQ(rig.recorder.Snapshot(states, levels, 128), 0);
+    const long long position = rig.recorder.GetPosition();
+    rig.recorder.OnFrameProcessed();
+    EXPECT_EQ(rig.recorder.GetPosition(), position + 220) << "frames only move the clock";
+    EXPECT_EQ(log, Log{"off 30"});
+}
+
 TEST(NoteRecorder, AutoStartFiresOnceBeforeAnyProcessOfThatFrame)
 {
     Rig rig;

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -112,9 +113,8 @@ TEST_P(EngineEndToEnd, MelodyReachesMidiAndTheRecording)
     playUntil(engine, 3.5);
     engine.EndRecording();
     engine.WaveStop();
-    // Where the take began on the recorder's clock (read once the clock stands).
-    const long long offset = engine.recorder.GetPosition() - engine.GetRecordingPos();
-    EXPECT_EQ(engine.GetCapture().GetDroppedBlocks(), 0u);
+    // A lost block would show below as a missing or shortened note.
+    ASSERT_EQ(engine.GetCapture().GetDroppedBlocks(), 0u) << "a block was dropped: nothing below can be checked";
 
     // MIDI: on/off per melody note, in order.
     std::vector<MidiEvent> expected;
@@ -124,37 +124,42 @@ TEST_P(EngineEndToEnd, MelodyReachesMidiAndTheRecording)
     }
     EXPECT_EQ(midiNotes(0), expected);
 
-    // Latency from the tone's start to the note-on, in the audio's time.
+    // Note-on times, measured from the first detected onset (where the clock
+    // starts against the audio is the device's business): the melody's
+    // distances, each shifted by the difference of the keys' latencies.
     ASSERT_EQ(onsets->onsets.size(), melody.size());
+    const auto latencyMs = [&](int key) { return engine.noteDetector->GetLatencyMlscForNote(key); };
     double worst = 0.0, sum = 0.0;
     for (std::size_t i = 0; i < melody.size(); ++i) {
-        const double ms = onsets->onsets[i].position * 1000.0 / c.captureRate - melody[i].start * 1000.0;
+        SCOPED_TRACE(i);
         EXPECT_EQ(onsets->onsets[i].key, melody[i].key);
-        EXPECT_GE(ms, 0.0);
-        EXPECT_LE(ms, engine.noteDetector->GetLatencyMlscForNote(melody[i].key) + 30.0);
-        worst = std::max(worst, ms);
-        sum += ms;
+        const double ms = (onsets->onsets[i].position - onsets->onsets[0].position) * 1000.0 / c.captureRate;
+        const double expected =
+            (melody[i].start - melody[0].start) * 1000.0 + latencyMs(melody[i].key) - latencyMs(melody[0].key);
+        EXPECT_NEAR(ms, expected, 30.0);
+        worst = std::max(worst, std::abs(ms - expected));
+        sum += std::abs(ms - expected);
     }
-    RecordProperty("mean_latency_ms", std::to_string(sum / melody.size()));
-    std::printf("[ latency  ] %s: tone onset to note-on %.1f ms mean, %.1f ms worst\n", c.name,
-                sum / melody.size(), worst);
+    RecordProperty("mean_onset_error_ms", std::to_string(sum / melody.size()));
+    std::printf("[ onsets   ] %s: note-on against the melody, from the first onset: %.1f ms mean, %.1f ms worst\n",
+                c.name, sum / melody.size(), worst);
 
-    // The take: one note per melody note, 22050-based times from the opening,
-    // the onset corrected by the detector's latency.
+    // The take: one note per melody note at 22050-based times, the onsets
+    // corrected by the detector's latency: the melody's distances from the
+    // first note and its lengths.
     TNotes notes;
     engine.export2TNotes(notes, 9);
     TNoteArray all;
     notes.getAllNotes(all);
     std::sort(all.begin(), all.end(), [](const TNote* a, const TNote* b) { return a->GetTime() < b->GetTime(); });
     ASSERT_EQ(all.size(), melody.size());
-    const double offsetSeconds = static_cast<double>(offset) / c.captureRate;
     for (std::size_t i = 0; i < melody.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(all[i]->key, melody[i].key);
-        const double begin = all[i]->GetBeginTime() / 22050.0 + offsetSeconds;
-        const double end = all[i]->GetEndTime() / 22050.0 + offsetSeconds;
-        EXPECT_NEAR(begin, melody[i].start, 0.035);
-        EXPECT_NEAR(end, melody[i].end, 0.08);
+        const double begin = (all[i]->GetBeginTime() - all[0]->GetBeginTime()) / 22050.0;
+        const double length = (all[i]->GetEndTime() - all[i]->GetBeginTime()) / 22050.0;
+        EXPECT_NEAR(begin, melody[i].start - melody[0].start, 0.035);
+        EXPECT_NEAR(length, melody[i].end - melody[i].start, 0.08);
         EXPECT_EQ(all[i]->channel, 1);
     }
 }
@@ -187,6 +192,7 @@ TEST_F(EngineFixture, AutoStartOpensTheTakeOnTheFirstNote)
     playUntil(engine, 3.5);
     engine.EndRecording();
     EXPECT_FALSE(engine.IsAutoStartRecording());
+    ASSERT_EQ(engine.GetCapture().GetDroppedBlocks(), 0u) << "a block was dropped: nothing below can be checked";
 
     TNotes notes;
     engine.export2TNotesTrack(notes);
@@ -199,10 +205,10 @@ TEST_F(EngineFixture, AutoStartOpensTheTakeOnTheFirstNote)
         SCOPED_TRACE(i);
         EXPECT_EQ(all[i]->key, melody[i].key);
         EXPECT_EQ(all[i]->getTrack(), 1);
-        if (i > 0) {
-            EXPECT_NEAR((all[i]->GetBeginTime() - all[1]->GetBeginTime()) / 22050.0,
-                        melody[i].start - melody[1].start, 0.025);
-        }
+        // From the first note: the take began at its onset.
+        EXPECT_NEAR((all[i]->GetBeginTime() - all[0]->GetBeginTime()) / 22050.0, melody[i].start - melody[0].start,
+                    0.025);
+        EXPECT_NEAR((all[i]->GetEndTime() - all[i]->GetBeginTime()) / 22050.0, melody[i].end - melody[i].start, 0.08);
     }
 
     // A second armed take fires the notifier again (the melody has ended:
@@ -302,6 +308,14 @@ TEST_F(EngineFixture, DevicesDurationsAndFailures)
     engine.SelectAlgorithm(static_cast<Algorithm>(7));
     EXPECT_EQ(engine.algorithm, TRealTimeRuvo::algNone);
     EXPECT_EQ(engine.noteDetector, nullptr);
+    // No detector: the recorder has no keys and nothing of the old detector.
+    EXPECT_EQ(engine.recorder.GetNoteCount(), 0);
+    EXPECT_EQ(engine.recorder.GetDetector(), nullptr);
+    engine.ExternalWaveStart();
+    ASSERT_TRUE(engine.OpenMidiOut());
+    engine.recorder.OnFrameProcessed();
+    engine.CloseMidiOut();
+    engine.ExternalWaveStop();
 
     // MIDI devices: the current one is kept as it is, one past the end is refused.
     ASSERT_TRUE(engine.OpenMidiOut());

@@ -118,6 +118,37 @@ TEST(Recording, LatencyMovesNotesEarlierButNeverBeforeZero)
     EXPECT_EQ(early.notes(), (std::vector<std::pair<long long, long long>>{{0, 660}}));
 }
 
+// A take opened by auto-start begins at its first note's onset: the position
+// of the frame that opened it less the sounding keys' largest latency. The
+// program change comes at 0, the notes keep their lengths and distances.
+TEST(Recording, AutoStartedTakeBeginsAtTheFirstOnset)
+{
+    FakeDetector detector;
+    detector.latencyMs = 20.0f;  // 441 samples
+    TNoteRecorder recorder;
+    recorder.Init(&detector);
+    detector.SetNoteHandler(&recorder);
+    recorder.SetRunning(true);
+    auto* recording = new TRTRecording();
+    recorder.addAutoStartListener(recording);
+    recorder.SetAutoStartEnable(true);
+    detector.frames(10, {});
+    detector.frames(5, {45});  // opens the take at position 2420
+    EXPECT_TRUE(recording->IsOpen());
+    const long long latency = recorder.GetNoteLatency(45);
+    EXPECT_EQ(recording->GetRecordingPos(), latency + 4 * 220);
+    detector.frames(3, {});
+    detector.frames(4, {47});
+    detector.frame({});
+    recording->Close();
+    std::vector<std::array<long long, 3>> got;
+    for (const TMidiMessage& m : recording->GetRecordedArray())
+        got.push_back({m.position, static_cast<long long>(m.message & 0xF0), static_cast<long long>((m.message >> 8) & 0x7F)});
+    const std::vector<std::array<long long, 3>> expected = {
+        {0, 0xC0, 0}, {0, 0x90, 69}, {1100, 0x80, 69}, {1760, 0x90, 71}, {2640, 0x80, 71}};
+    EXPECT_EQ(got, expected);
+}
+
 // The loudest note of a flush gets the volume (100, or 99 by rounding); the
 // rest scale with the fourth root; a joined note keeps the peak of its last
 // part; negative and non-finite levels give velocity 0.

@@ -3,10 +3,15 @@
 // recorded and the key picture scrolls.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTranslator>
 
 #include <cstdlib>
 
 #include "devices/devicecatalogue.h"
+#include "foundation/settings.h"
+#include "foundation/systemfolders.h"
+#include "foundation/translation.h"
+#include "foundation/version.h"
 #include "model/options.h"
 #include "realtime/formrealtime.h"
 #include "tests/screenshots/shots.h"
@@ -44,5 +49,18 @@ QWidget* makeRealTimeWindow()
 }
 
 shots::Register shot("formrealtime", makeRealTimeWindow);
+
+// The same in German (its gate labels are longer): the language chosen as in
+// the languages dialog, then the window made.
+shots::Register germanShot("formrealtime_de", [] {
+    TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
+    TSettings().writeString("Language", "German");
+    const bool loadedEarly = MainTranslator != nullptr;
+    attachTranslatorToApplication();
+    if (loadedEarly)
+        MainTranslator->load(QStringLiteral("German.qm"),
+                             SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString());
+    return makeRealTimeWindow();
+});
 
 }  // namespace

@@ -757,3 +757,23 @@ TEST_F(EqualizerTest, DoubleClickTogglesTheBandAndTheMarkerPassesEventsOn)
 }
 
 }  // namespace
+
+// The module's current gains are the dialog's block (an edit is there before
+// anything copies it into the recognition parameters); unbound, the global
+// block's.
+TEST_F(EqualizerTest, CurrentGainsComeFromTheDialog)
+{
+    int gains[84];
+    int global[84];
+    form->SetEqua(10, 250);
+    EqualizerModule.readGains(gains);
+    Data::AlgorithmSettings.readfreqcorr(global);
+    for (int band = 0; band < 84; ++band)
+        EXPECT_EQ(gains[band], form->effectiveGain(band)) << band;
+    EXPECT_EQ(gains[10], 250 * form->working.scaleMask[(10 - form->referenceNote() + 12) % 12] / 1000);
+    EXPECT_NE(gains[10], global[10]) << "not yet copied";
+    EqualizerModule.reset();
+    EqualizerModule.readGains(gains);
+    for (int band = 0; band < 84; ++band)
+        EXPECT_EQ(gains[band], global[band]) << band;
+}

@@ -2,6 +2,7 @@
 // (timing rules, message rules, pause and resume, selection end, speed,
 // device change) and end to end on the real clock and main-loop timers.
 #include "devices/sequencer.h"
+#include "devices/timers.h"
 
 #include "devices/midiout.h"
 #include "model/notes.h"
@@ -53,8 +54,12 @@ TNote* add(TNotes& n, double beginS, double endS, int midiNote, int channel = 1,
 void fireAt(TNotesPlayer& p, FakeClock& c, std::int64_t ms)
 {
     c.now = ms;
-    ASSERT_NE(p.GetArmedTimer(), 0u);
-    p.TimerCallback(p.GetArmedTimer());
+    const std::uintptr_t timer = p.GetArmedTimer();
+    ASSERT_NE(timer, 0u);
+    // Fired by hand: the real timer is stopped, or it would still call back
+    // later, also after this player is gone.
+    timeKillEvent(timer);
+    p.TimerCallback(timer);
 }
 
 class SequencerTest : public ::testing::Test
