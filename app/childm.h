@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI document window: a transport toolbar, a position slider and a
 // time label over the document's notes, played through the shared MIDI
 // playback service alone or together with the audio window of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transcription of an audio document's selection into notes: the one
 // conversion context shared by the driver, the recognition task on the
 // worker thread and the code that turns the result into documents.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The documents the program shows and the registry of the documents that have
 // a window.
 //

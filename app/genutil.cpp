@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The parts of TGenUtil that need the document windows.
 #include <cerrno>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: the settings root and the application object, then
 // the start-up, the event loop and the orderly end (app/startup.h).
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the program's menus, toolbar and status bar, the commands
 // behind them, the list of open document windows (Window menu), the ten most
 // recent files (Reopen menu), files dropped on the window, applying the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the document windows (the audio window TChildW and the MIDI
 // window TChildM): a top-level QMainWindow that holds its document, keeps it
 // in the registry (RUVOState) while it lives, saves it through its save

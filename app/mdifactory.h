@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window factory: opens a file by name, or shows a document object, in
 // the window that fits its kind, keeping to one audio window at a time and
 // reporting failures under the right title.

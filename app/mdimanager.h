@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window manager: shows the document windows, gives each a copy of the
 // main window's menus (sharing the main window's actions), tracks the active
 // document window and closes all windows at shut-down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transport of a document window, as the main window's playback
 // commands see it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The life of the process: start-up (settings root, application object,
 // translator, splash, devices, main window, the one instance of every
 // dialog, the start step), the event loop, and the orderly end (module

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Device-list work per user action: how many times the audio devices are
 // scanned and how many ALSA PCM opens the program makes for one Play of the
 // file player, for naming every output, for filling a device menu afresh,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU time per 10 ms frame of each live detector over a minute of polyphonic
 // input (chords of harmonic tones changing every half second, at the rates
 // the program runs them). Targets: under 1% of one core on average (0.1 ms

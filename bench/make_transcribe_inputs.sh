@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the inputs of the transcription benchmark with sox and lame:
 # polyphonic music-like audio (four plucked voices changing every half second,
 # over a faint noise floor), 44.1 kHz stereo, as WAV and as MP3:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batch conversion benchmark: writes ten 60-second WAV files of generated
 // music (a different seeded melody with chords in each), converts them into
 // MIDI files in one batch with default recognition parameters and default

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU use of the whole live recognition chain (capture with resampling, the
 // detector, the note recorder, a MIDI output, the window output and a
 // recording) while a polyphonic WAV, or digital silence, plays through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cached-samples benchmark: loads an audio file as cached samples at
 // 22050 Hz and reads it whole, front to back, through makeBlock in blocks of
 // one second, the way the spectrogram reads a selection. Prints one line:

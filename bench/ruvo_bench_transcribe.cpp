@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transcription benchmark: loads an audio file as cached samples at 22050 Hz,
 // transcribes a range of it with default recognition parameters (through the
 // recognition entry: the recognizer chosen by Pitch.Method, the general one

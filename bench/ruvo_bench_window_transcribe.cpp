@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Transcription from the audio window: opens an audio file in its window
 // (offscreen), selects the whole file and times the Transcribe path until
 // the MIDI window is shown; then, in the same run, times the transcription

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The transcription benchmark's command line on a one-second file: the
 # output may not be the input (which stays untouched), and times beyond the
 # file are clamped to it instead of hanging or failing.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Helpers shared by the folder CMakeLists.
 
 # Warnings for our own code only (JUCE and generated Qt files are compiled

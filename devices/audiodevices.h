@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio output devices and the texts of audio status codes.
 //
 // The lists are process-wide, unlocked and used on the main thread. An

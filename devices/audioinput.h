@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio capture: a named input device, at a requested sample rate and channel
 // count, delivered as interleaved signed 16-bit samples to one consumer.
 //

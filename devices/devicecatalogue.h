@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The catalogue of audio input and output devices, by name.
 //
 // Built on the platform layer's kept device types (pal::withAudioDeviceTypes:

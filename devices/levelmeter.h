@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Level of interleaved signed 16-bit audio per channel, in decibels relative
 // to 16-bit full scale.
 //

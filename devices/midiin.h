@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI input: channel messages from one MIDI source, stamped with their time
 // in milliseconds since the recording started, handed to listeners on a
 // worker thread of the recorder's own.

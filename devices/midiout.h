@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI output: the device layer (MIDIUtil: device numbers, names, opening,
 // sending to a MIDI destination or to the built-in synthesiser), three small
 // MIDI helpers (MacUtils) and the link layer every player uses (NMidiOut:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Note preview: single notes sounded on the MIDI output named in the options
 // for their duration. Each note gets a one-shot timer for its note-off; the
 // output opens on the first note and closes 300 ms after the last pending

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared MIDI playback service: the one notes sequencer of the program,
 // owned by whoever played last. A caller is identified by its PlayCallback
 // (by address); calls marked "owner only" from any other caller do nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes sequencer: plays a notes document on one MIDI output link,
 // driven by one-shot main-loop timers (devices/timers.h), with a selection,
 // a position, pause and resume, a speed, a change of device while playing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One-shot and repeating timers on the main run loop, in the shape of the
 // multimedia timer calls the MIDI sequencer and the note preview are written
 // against.

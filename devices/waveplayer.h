@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio file player: plays one audio file, in the file's own format
 // (rate, channels, width; compressed files as 16-bit), on one audio output
 // device, with a selection and a play position in milliseconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave-file recorder: audio from an input device into a file.
 //
 // TWaveFileRecorder owns an audio capture (300 ms ring) and is that capture's

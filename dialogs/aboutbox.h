@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: the program's name, version and build, the maker's notice
 // and three links (support e-mail, web site, support page). One instance,
 // the global AboutBox, made at start-up with the main window as parent; the

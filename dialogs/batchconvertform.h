@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Batch conversion: the user collects audio files, chooses an output folder
 // and what to save, and presses Convert; the files are then turned into MIDI
 // files one after the other with the current recognition parameters,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Language Manager" dialog: lists the interface translations in the
 // user's translations folder and chooses the one the next start loads. The
 // running interface does not change. One instance, the global LanguagesForm,

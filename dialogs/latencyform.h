@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latency calibration dialog: plays a click track, one click every
 // 700 ms (the audio file "tapping.wav" through the audio output, or a row of
 // percussion notes through the shared MIDI playback service), collects the

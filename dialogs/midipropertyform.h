@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI file properties dialog: edits the copyright text, the key
 // signature with its mode, the metre and the tempo of a notes document, the
 // values the MIDI file writer puts into the first track.

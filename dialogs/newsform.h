@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The news window: the maker's news for the program from an RSS feed on the
 // web. The last downloaded feed is kept as "news.xml" in the program's
 // settings folder and shown at once; the current feed is fetched over HTTP.

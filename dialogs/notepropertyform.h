@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note properties dialog: asks for one value that a command then applies
 // to notes: a General MIDI instrument, a transposition in semitones or a
 // relative change of velocity. One page per question; only the page of the

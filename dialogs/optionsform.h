@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The general options dialog: edits a private copy of Data::Options (ask-to
 // and auto-save choices, start-up, processing, the temporary folder, the
 // audio and MIDI devices, note naming, device latencies) and writes it back

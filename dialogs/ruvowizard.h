@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up wizard: leads through transcribing a file, recording then
 // transcribing, or live recognition. Made anew for each run
 // (showStartUpWizard) and deleted afterwards. Each page's Next or Finish

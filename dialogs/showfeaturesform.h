@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composition analysis dialog: the ranked probable keys of a recording's
 // notes with a bar for how well each fits, the key the notes have now, and
 // the result of the global tuning detection. The user can analyse the key

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave recorder: records the chosen audio input into a WAV file, with
 // level meters, so that the recording can be opened as an audio document.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Services through which code anywhere reaches the main window and the
 // outside world without depending on the application shell: a status-bar
 // tip, progress in the main window's title, opening links from rich text,

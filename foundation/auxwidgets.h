@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small widgets for windows to use: a rectangle drawn on a
 // TPaintableWidget, a scroll bar that knows which arrow was pressed, a
 // colour chooser combo box with its item painter, and a link label whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A byte stream of 16-bit values with a standard base64 text form (RFC 4648
 // alphabet with '+' and '/', '=' padding). The note spectrogram keeps its
 // frames in XML this way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Binary serialisation: an abstract byte output and input, their in-memory
 // implementations, and a byte buffer that can be saved to and loaded from a
 // file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Steps every dialog of the program repeats: fixing its size, running it
 // application-modal, wiring its OK, Cancel and Help buttons. GUI thread.
 #pragma once

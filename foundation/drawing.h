@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing functions the windows share: the busy cursor, colour conversions
 // and colour ramps, dotted lines and frames, the time ruler, and label
 // eliding.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Error boxes, the one way a failure reaches the user, and the hooks through
 // which deep code reports progress texts without knowing who listens.
 //

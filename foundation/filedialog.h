@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's file and folder questions, and the file-type filters its
 // open and save dialogs offer. GUI thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help window and help topics.
 //
 // Help is addressed by topic: the name of one page of the help collection,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file-system layer on hfilename paths: existence and size, deletion,
 // folders, C and stream files, folder listings, the current folder, and the
 // naming and clean-up of temporary files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File and folder paths as UTF-8 byte strings.
 //
 // Splitting accepts both '/' and '\' as separators; joining always inserts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line text question: a title, a prompt, the line, and OK, Help
 // (shown only with a help topic) and Cancel. One instance, kept in
 // InputStringForm; callers ask through TInputStringForm::InputString.

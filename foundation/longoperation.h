@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long operations: work that runs on a worker thread while the GUI thread
 // shows the one modal progress dialog (TLongOperationForm).
 //

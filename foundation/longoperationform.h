@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The modal progress dialog of long operations (see foundation/longoperation.h).
 //
 // Made once at start-up and kept hidden between runs. One run at a time:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numbers as text and back, with the stream conventions of the classic
 // locale (no group separators), so that file names, settings and texts built
 // from numbers read the same everywhere.

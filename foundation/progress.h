@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress of long computations and the way a cancellation reaches them.
 //
 // A computation reports a fraction between 0 and 1 (nested stages map their

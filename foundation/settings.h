@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store: the toolkit's settings object in its native format and
 // user scope, with typed reads that say whether the key was there and writes
 // that are flushed at once and say whether that worked.

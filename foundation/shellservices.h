@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the foundation uses of the application shell: the shutdown flag, the
 // main window pointer, the progress-text hook and the file-filter helper.
 // The shell sets these; the foundation only reads them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the program's files lie outside the user's documents: the
 // executable and its data folder with Resources/ and Help/ in it, the
 // user's preferences folder with the program's settings folder below it, the

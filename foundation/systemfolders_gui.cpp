@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clipboard and the program's own fonts: the parts of the system
 // services that need the GUI library, kept apart so that a program without
 // a screen (the transcription benchmark) does not load it.

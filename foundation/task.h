@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Self-contained long pieces of work: a TTask carries its own progress
 // context and reports success or failure through `state` instead of
 // exceptions; runForeground runs one behind the progress dialog.

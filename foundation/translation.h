@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Interface texts: every user-visible text set from code passes through LLL
 // or QLL with a numeric identifier that belongs to exactly one source text
 // (identifier 0 makes the text itself the key).

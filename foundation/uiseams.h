@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three places where the program waits for the person at the screen:
 // message boxes (errors, questions, notices), file and folder questions, and
 // modal runs of the program's own dialogs. Every window and dialog asks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Product data: the program's names, the maker's name and domain, the
 // version text. Process-wide constants.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Basic widgets on which windows draw and which report the mouse: the owning
 // window does all drawing and mouse handling through their signals.
 //

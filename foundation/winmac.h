@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small platform services the program calls instead of the operating system:
 // copies with metadata, a folder access check, file status and access tests,
 // opening links, files and the audio set-up utility, URL encoding, and the

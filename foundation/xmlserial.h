@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of every object kept as XML, and the number formats of the
 // program's XML forms (doubles as "%.10g", 64-bit integers in full decimal;
 // TinyXML alone would write "%g" and 32-bit integers).

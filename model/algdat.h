@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recognition parameters: named, range-checked integer items with
 // registered defaults, the onset set name, and the equalizer block.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bar and beat grid of a notes document: tempo, metre and an ordered set
 // of bars with their beat positions.
 //

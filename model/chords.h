@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chords of a notes document, ordered by time, and their XML form.
 //
 // Chord times are signed 32-bit sample positions at 22050 Hz.

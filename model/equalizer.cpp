@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The equalizer block of the recognition parameters (halgdat::TEqualizerSettings).
 #include <stdexcept>
 #include <string>

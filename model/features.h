@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis results of one recording: global tuning, ranked key
 // candidates and onsets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own file kinds: extension (without the dot) and the
 // description that file dialogs and preset lists show.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cached audio samples: the audio of one file as 16-bit samples at a target
 // rate (22050 Hz in every use), one channel or two (two whenever the file has
 // more than one), with a selection and a stereo mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI File import: the parser's event stream becomes a notes
 // document.
 #include <cstdint>

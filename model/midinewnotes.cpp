@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The empty notes document that a transcription fills.
 #include <memory>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Standard MIDI File parser: image, index, merged event stream, seeks.
 #include "model/midireader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI File reader.
 //
 // TMidiParser holds a file image (format 0 or 1, also inside a RIFF "RMID"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI File writer: tempo map, track blocks, file assembly.
 #include "model/midiwriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI File writer: a notes document becomes a format-1 file with
 // 120 ticks per quarter note. Track 0 carries the conductor data (copyright
 // text, time signature, key signature, tempo and the tempo changes); note

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Names of pitch classes, General MIDI programs and General MIDI percussion
 // notes.
 #pragma once

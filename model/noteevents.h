@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note-on and note-off events of a notes document in time order, as the
 // MIDI sequencer and the MIDI file writer consume them.
 #pragma once

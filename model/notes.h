@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes document: the in-memory model of a transcription result or of a
 // MIDI file.
 //

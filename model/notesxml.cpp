@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The XML form of the notes document and of its track list.
 
 #include <cstdint>

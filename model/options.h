@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program options: behaviour and auto-save choices, the audio and MIDI
 // devices by name, device latencies, the temporary folder and the note-editor
 // block, with their stored form (binary record "Options", version 10).

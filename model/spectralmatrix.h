@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note spectrogram: frames one frame length apart (in samples at
 // 22050 Hz, fractional), each holding one 16-bit level per bin, the bins laid
 // along the pitch scale with `resolution` bins per semitone from `startNote`

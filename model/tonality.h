@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A key: tonic pitch class and mode, with its degrees, name and signature.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio file reader: the one way the program reads audio files.
 //
 // Opens a file in any format the platform's audio file service decodes,

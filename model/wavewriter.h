@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAV writer: the sink for PCM audio that is to become a file.
 //
 // TWaveFileWriter writes an uncompressed PCM WAV (RIFF) of 8, 16, 24 or 32

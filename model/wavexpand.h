@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two file tasks on audio: expansion of any audio file the reader opens into
 // an uncompressed WAV file, and a slowed-down (half speed) copy made by the
 // external time-stretching program rubberband.

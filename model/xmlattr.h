@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading required attributes of the music data's XML forms: a missing or
 // malformed one raises the translated "Missing or incorrect data in saved
 // file." error.

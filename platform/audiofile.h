@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio file service: open an audio file of any format libsndfile reads
 // (WAV, AIFF, AU, CAF, FLAC, OGG/Vorbis, Opus, MP3, ...), describe its data
 // format and length, and read it as interleaved linear PCM in a client format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio hardware: device types, the device list with ids, the default
 // output.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio output unit: plays a stream of interleaved PCM frames on one
 // audio output device, pulling the frames from a render callback.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Copies of files and folder trees with their metadata.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI destinations and sources: the program's MIDI client "RUVO" with its
 // output port "RUVO Output port" (and an input port "RUVO Input port" for
 // receivers), sending complete messages at once, without a queue.

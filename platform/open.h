@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handing links, files and folders to the desktop, and starting the audio
 // set-up utility.
 #pragma once

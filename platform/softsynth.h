@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in software synthesiser: FluidSynth with a General MIDI SoundFont,
 // rendered through an AudioOutputUnit on a chosen output device, followed by
 // our own peak limiter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Status codes of the platform layer.
 //
 // Every function of the layer that can fail returns an int status, 0 for

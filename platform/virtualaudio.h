@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Virtual" audio device type: in-process audio devices for machines
 // without a sound card (tests, CI), selected by RUVO_AUDIO_BACKEND=virtual.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Told when a band of the equalizer changes. The equalizer module keeps a
 // list of these; the real-time module is one (it passes the gains on to the
 // live detector). Declared here, below the settings interface, so that live

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time recognition window: a recognition mode (three rows over the
 // two live detectors), a noise gate and a mode's own gate, capture ("Recognize
 // now") and MIDI playback ("Play MIDI notes") switches, manual and auto-start

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note recorder and its note outputs.
 //
 // A live detector calls TNoteRecorder::OnFrameProcessed after every 10 ms

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry to live recognition: the real-time window's settings, kept in
 // the settings store as the binary record "RealtimeModule", the opening of
 // the window, the notes of the last take, and equalizer changes passed on to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live recognition engine: audio capture feeding one live note detector,
 // the note recorder the detector reports to after every frame, and the note
 // outputs (MIDI output, window output, auto-start notifier, recording).

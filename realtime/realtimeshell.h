@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What live recognition asks of the parts above it (the equalizer module,
 // the options and recognition settings dialogs). The application shell sets
 // these at start-up; an empty function means the part is not there and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording output and the array of recorded MIDI messages.
 //
 // TRTRecording is a note output (noterecorder.h) that turns key on/off

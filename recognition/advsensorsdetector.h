@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resonator-bank live note detector.
 //
 // One damped complex resonator per semitone note on an equal-tempered grid

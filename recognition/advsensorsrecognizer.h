@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The advanced sensors recognizer (Pitch.Method 3): the live resonator note
 // detector run offline over the selection; the levels of the notes it holds
 // on fill an 84-key spectrogram, which a note map turns into notes. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The second half of the general recognizer: runs of peaks become note
 // candidates, which are filtered, trimmed, given voices and turned into notes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The correlator live note detector (monophonic).
 //
 // Measures the periodicity of the input with a ladder of correlators

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drum hit analysis: the spectrum of 4096 samples around a hit, reduced to
 // its spectral centroid, the energy in 15 overlapping one-octave bands and
 // each band's share.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drum recognizer (Pitch.Method 9): a 96-note spectrogram with 7 ms
 // frames; a frame where many rows rise at once, weighted towards the high
 // rows, is a hit; the drum detector's centroid sorts each hit into a low,

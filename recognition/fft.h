@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fourier transforms of the recognition engine, the windows applied before
 // them, and the circular mean of tuning deviations.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bank of complex one-pole resonators in single precision, one per pitch
 // bin, each with a smoothed power estimate (its intensity), and the layout of
 // such a bank on a logarithmic pitch grid around A4 = 440 Hz.

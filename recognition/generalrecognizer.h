@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The general polyphonic recognizer ("Veltrin"): the default offline
 // recognizer. It works on layers of frames x 98 pitch rows (row r = MIDI note
 // 23 + r, note key r - 1), 220.5 samples (10 ms) per frame:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key detection: the pitch-class distribution of a notes document compared
 // with statistical models of major and minor keys in all twelve
 // transpositions. The ranking holds all 24 keys by ascending distance (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Live note detectors: the interfaces between a detector, the audio that
 // feeds it and the handler that reads its key states after every frame.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Note maps: a per-frame, per-key level grid of the 84 keys C1..B7 with a
 // mark per cell, turned into notes by following peaks through time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Note candidates of the general recognizer and their store, ordered by start
 // with a one-second index for overlap questions.
 //

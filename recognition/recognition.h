@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one entry of offline recognition: picks the recognizer by
 // Pitch.Method (3 advanced sensors, 9 drums, any other value the general
 // polyphonic recognizer), runs it once and destroys it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The common base of the offline recognizers: what a recognition works on,
 // the minimum-length check and the display spectrogram.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note spectrogram of a selection: a resonator bank on a pitch grid run
 // over the samples, its intensities read once per frame as levels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Global tuning detection: how far a recording as a whole is tuned away
 // from A4 = 440 Hz, in cents, with a quality figure and a verdict.
 //

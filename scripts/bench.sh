@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks, makes their inputs (seeded, with sox and lame) and
 # runs them on one core, printing one line of figures per case.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package the program, its tests and benchmarks need.
 # Idempotent: asks apt only when something is missing. Run as root (or with
 # sudo available) on Debian 12.

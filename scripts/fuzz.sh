@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer harnesses (tests/fuzz/) with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer into build-fuzz/, makes seed corpora from
 # tests/data/, tests/fuzz/seeds/ and small sox-made audio files, and runs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's drawn pictures (SVG sources under */icons/src/) into
 # the PNG files the resource files list, at 1x and 2x. Run by hand after
 # changing a drawing; the PNGs are committed. Needs rsvg-convert

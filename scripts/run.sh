@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds the program into build/ and starts it with
 # its main window, opening the files named (audio or MIDI). Without a display
 # (no DISPLAY or WAYLAND_DISPLAY) the program says so and exits.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and writes pictures of its windows and dialogs into
 # docs/screenshots/NAME.png, on the real X11 platform under xvfb-run (a fixed
 # 1280x800 screen, no window manager), and the same pictures in German on a

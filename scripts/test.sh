@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, builds everything (program, tests, benchmarks) into
 # build/, and runs every test with CTest in the headless environment
 # (tests/headless.env). Exits non-zero on any failure.

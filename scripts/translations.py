@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Keeps the interface translation files in step with the sources.
 
 A language has two files in resources/translations/:

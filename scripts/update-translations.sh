@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Brings the interface translation files in resources/translations/ in step
 # with the sources: new texts are added unfinished, texts gone from the
 # sources are dropped, translations already made are kept. Then translate the

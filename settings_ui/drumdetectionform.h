@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drum detection dialog: the fourteen drum-recognition items of a set of
 // recognition parameters: sensitivity, whether velocities are ignored,
 // whether hits are split by pitch into a bass, a medium and a high class,

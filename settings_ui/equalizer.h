@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The equalizer: 84 band coefficients (C1..B7), a 12-step scale mask laid
 // out from the key's reference note, and the key itself. The effective gain
 // of band i is pitch[i] * mask[step(i)] / 1000.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset bar: turns a host dialog's combo box and up to four of its
 // buttons (Add, Remove, Import, Export) into a list of named presets of one
 // XML-kept settings object. A preset is one XML file named after the preset

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recognition settings dialog: the pitch detection method and its set-up,
 // note filtering and transcription, global tuning, and the MIDI options of
 // the result, with named presets of the whole parameter set. It edits a copy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Veltrin algorithm's parameter dialog: detection sensitivity, overtone
 // filtering and vibrato suppression of a set of recognition parameters, each
 // a 0..100 % slider. The caller's parameters change only on OK. One

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the dialogs' own icons (kept as PNG files beside this source and
 // compiled into the program through dialogs/*.qrc). Not part of the build;
 // run again after changing a drawing:

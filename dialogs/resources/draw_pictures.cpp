@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws the options dialog's pictures (not part of the build; run by hand
 // when a picture changes, from this folder):
 //   g++ -std=c++17 -fPIC draw_pictures.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/draw_pictures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the latency calibration's click track through the program's own WAV
 // writer: 16-bit mono at 22050 Hz, a 15 ms click of a decaying 1 kHz tone at
 // 0 ms and then every 700 ms, 23 clicks (the last at 15.4 s), then 300 ms of

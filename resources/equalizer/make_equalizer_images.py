@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the equalizer dialog's pictures. Run once in this folder; the PNGs
 are kept.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws settings24.png (24 x 24), the window icon of the recognition
 settings dialogs: three faders on a blue tile. Run once; the PNG is kept."""
 import struct

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's drawings (src/*.svg) into the PNG files the program
 # and its desktop entry use. Run after changing a drawing; the PNGs are kept
 # in the repository so that building needs no SVG renderer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the default presets that ship with the program, through the
 // program's own parameter writers:
 //   ruvo_make_presets RESOURCE_DIR

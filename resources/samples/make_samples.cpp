@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the sample recordings of the resource folder "Samples" through the
 // program's own WAV writer: short pieces to try the transcription on, 16-bit
 // mono at 44100 Hz.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the shell tests: a stand-in main window that records what
 // the window manager tells it, and a fixture with the document registry, the
 // window manager, the progress dialog, scripted answers to every question and

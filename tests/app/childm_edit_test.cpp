@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI window's edit commands driven through its actions, with the
 // dialogs answered through their real widgets: transposition and instrument
 // changes on a real transcription result, the composition analysis, the file

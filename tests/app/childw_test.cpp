@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio window: waveform columns, selection by mouse, spin boxes and
 // commands, channel modes, playback through the headless output (what it
 // writes is compared with the file), slow playback through the real

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Documents, the document registry and file-kind detection, on files the
 // tests make: WAV from the synthesiser, MP3 from lame, MIDI from the writer.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small files the document and window tests open: generated on the spot.
 #pragma once
 

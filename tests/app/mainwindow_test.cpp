@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its form (every command's text, shortcut and initial
 // state, menu and toolbar order), the recent-files list, the window list,
 // dropped files, applying the options, and F1 context help.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window factory, the document-window base and the window manager with
 // real windows under offscreen Qt; questions and file dialogs are answered
 // by script.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the main window and start-up tests: a clean settings store
 // under the program's own root, saved and restored options and recognition
 // parameters, scripted answers to every question, and generated WAV and MIDI

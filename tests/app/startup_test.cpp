@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shut-down: the program run as main runs it (offscreen, with
 // its event loop), what is read from and written to the settings store, the
 // "/q" path, the command line, and the save questions at the end (Cancel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main road: an audio file opened through the window factory, a range
 // selected, transcribed into a MIDI window, played through the virtual MIDI
 // output, played in sync with the audio, saved as a Standard MIDI File and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One capture through JUCE's real ALSA device type, without a sound card:
 // ALSA's "file" device over its "null" device, defined in a configuration
 // file named by ALSA_CONFIG_PATH, plays a raw file of known samples into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio output device lists and the audio status texts.
 #include "devices/audiodevices.h"
 #include "platform/audiohw.h"

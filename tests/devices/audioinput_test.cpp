@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio capture through the Virtual input device: rate choice, sample
 // conversion, resampled capture against an offline reference, the ring under
 // a lagging consumer, start/stop, and failed starts.

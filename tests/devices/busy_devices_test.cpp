@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file player and the synthesiser on JUCE's real ALSA type over ALSA's
 // own plugins (no sound card needed): the player's own busy device stays
 // available to it and keeps its number; with no output at all the

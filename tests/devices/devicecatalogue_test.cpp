@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device catalogue: its rules with made-up device types, and the Virtual
 // devices of the headless backend.
 #include "devices/devicecatalogue.h"

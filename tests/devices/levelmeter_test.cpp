@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Level meter: decibels of known signals, the floor, the switch, channels.
 #include "devices/levelmeter.h"
 

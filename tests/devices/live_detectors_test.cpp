@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: a WAV of harmonic tones played by "Virtual Input", captured
 // (resampled where the device lacks the rate) into each live detector; a
 // handler on the capture's processing thread collects every frame's keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the virtual MIDI backend recorded, for the MIDI output tests.
 #pragma once
 

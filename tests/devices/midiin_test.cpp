@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI input through the virtual backend's source: messages split and
 // stamped in milliseconds since Start, system-exclusive and system bytes
 // skipped without stopping the recording, listeners in order, device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI output through the virtual MIDI backend and the built-in synthesiser:
 // device numbers and names, shared devices with per-link sounding notes,
 // slot reuse, message lengths, the program-change block, reset, sends while

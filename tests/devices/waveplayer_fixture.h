@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures for the audio file player's tests: WAV files whose frames name
 // their own index, so that what "Virtual Output" wrote can be read back as a
 // list of source frame numbers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio file player's bookkeeping and its stop paths: lengths and
 // selection after Open, refusals with their texts, device names, selection
 // changes that stop playback, and stops racing the render thread on a device

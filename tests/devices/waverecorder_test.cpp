@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave-file recorder through the Virtual input: recording with a pause
 // into a WAV read back frame by frame, the state table, the device left
 // running, and failures of the writer (a full disk, a failed completion, a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box as a person sees it: its texts completed by the constructor,
 // and a click on each link reaching the open program (web links with the
 // program's reference added, the mail link as it is).

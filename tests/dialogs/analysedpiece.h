@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A short piece of music made for the analysis and property dialogs: a
 // seeded melody over the G major scale (its tonic triad favoured), played
 // a few cents sharp, synthesised, transcribed by the real recognition entry

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch conversion dialog through its widgets: files added through the
 // file question, the output folder chosen, Convert; three generated files
 // (WAV, MP3, FLAC) become three MIDI files whose notes are the tones played;

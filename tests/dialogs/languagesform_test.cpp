@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The languages dialog over a real translations folder, driven through its
 // widgets.
 #include "dialogs/languagesform.h"

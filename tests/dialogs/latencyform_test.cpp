@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The latency calibration: the offset and statistics rules on tables, then
 // the dialog driven through its keys and buttons with a scripted clock, the
 // click track ending for real on "Virtual Output" (render thread -> queued

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The news window against a feed served from 127.0.0.1: the date rule with
 // bounded fields, the feed's rules (items by time, the channel date), what
 // replaces the cache in the foreground and in the background, redirects (four

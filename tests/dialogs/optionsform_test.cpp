@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The general options dialog driven through its widgets: what OK stores and
 // applies, what Cancel and Default leave, which temporary files Remove All
 // deletes, and a calibration result reaching the latency box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up wizard driven page by page: its routes, and what each page
 // hands on, with the program's operations replaced by recording fakes.
 #include "dialogs/ruvowizard.h"

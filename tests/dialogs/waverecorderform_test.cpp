@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave recorder dialog through its widgets: the stored format record,
 // recording from the Virtual input into a temporary and into a chosen file
 // (read back and compared with the input), Cancel deleting the take, a

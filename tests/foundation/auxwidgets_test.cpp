@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The auxiliary widgets on the offscreen platform: shape geometry, drawing
 // and repaint requests; the scroll bar's arrows; the colour combo box with
 // the real colour dialog; the help tip's size, placement, links and closing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one-line text question, driven through its widgets.
 #include "foundation/inputstringform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the long-operation tests: the one progress dialog, a gate
 // on which worker code waits for the GUI side, and GUI actions that run from
 // timers inside the dialog's modal loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files written by replacement: the target changes only when the whole write
 // succeeded.
 #include "foundation/binarystream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzing entry points: each takes one input and runs it through a reader
 // the way the program does, checking what must hold for every input. A
 // broken rule aborts (so that libFuzzer, or the regression test, reports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every input that once broke a reader (kept in
 // tests/data/fuzz-regressions/<harness>/) runs through its harness again,
 // without the fuzzing build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/chords.h"
 #include "model/names.h"
 #include "model/tonality.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged and crafted input against the music data: a note that cannot be
 // indexed, notes lasting hours, a bar grid that would split forever, sizes
 // that ask for gigabytes, values that load but could not be saved, and the

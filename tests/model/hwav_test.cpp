@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cached audio samples: whole and windowed loading, blocks in every stereo
 // mode, window moves in both directions, selection, copies and failures.
 #include "model/hwav.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Building Standard MIDI File images byte by byte for the reader and writer
 // tests.
 #pragma once

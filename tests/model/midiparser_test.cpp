@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Standard MIDI File parser: checking, indexing, the merged event stream,
 // timing, seeks and track appending, on images built byte by byte.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Importing Standard MIDI Files into notes documents, and the round trip
 // through the writer with the public conformance files.
 #include <gtest/gtest.h>

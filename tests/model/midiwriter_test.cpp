@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Standard MIDI File writer: golden bytes of the header, the conductor
 // track and small documents; variable-length quantities; the tempo map.
 #include <gtest/gtest.h>

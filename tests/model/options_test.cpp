@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The options record: defaults, the stored form against golden bytes, round
 // trip, refused versions, the stave kind's derived byte and short records.
 #include "model/options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV fixtures for the audio file tests, written with the program's own WAV
 // writer; other formats are made from them with sox or lame.
 #pragma once

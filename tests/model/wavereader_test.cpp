@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio file reader on files the tests make (WAV with the program's
 // writer, MP3 with lame, 24-bit WAV with sox).
 #include "model/wavereader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAV writer: header fields, sample bytes, size patching, failures.
 #include "model/wavewriter.h"
 #include "tests/support/test_util.h"

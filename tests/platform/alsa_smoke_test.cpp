@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One real-ALSA smoke test: JUCE's ALSA type on ALSA's own "null" device,
 // configured through ALSA_CONFIG_PATH, so it runs without a sound card.
 #include "platform/audiohw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio fixtures for the platform tests: files written and read with
 // libsndfile, environment variables set for one test.
 #pragma once

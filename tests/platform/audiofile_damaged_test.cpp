@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged and unusual audio files: headers claiming rates no recording has,
 // a named pipe, a WAV whose sizes were never written, samples that are no
 // number, and the texts that say why a file does not open.

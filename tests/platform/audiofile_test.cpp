@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio file service: description, conversion to a client format, tell
 // and seek, over format x rate x channels, and failures on files that hold
 // no audio.

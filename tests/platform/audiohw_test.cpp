@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device list of the platform layer on the Virtual backend, and the
 // device-type list on the ALSA backend.
 #include "platform/audiohw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio output unit on "Virtual Output": what the render callback gives
 // reaches the written WAV (bit for bit at equal rates, resampled otherwise),
 // short renders are padded with silence, and bad devices and formats are

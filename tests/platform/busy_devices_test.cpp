@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Devices as a desktop has them, through JUCE's real ALSA type over ALSA's
 // own plugins (no sound card needed): a busy device keeps its place and its
 // channel counts, the list is not scanned again unless asked, and alsa-lib

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Audio through a real sound server: JUCE's JACK type on a private JACK
 // server with its dummy backend (no sound card). A loop-back client at the
 // other end takes what the program plays and plays what it captures; both

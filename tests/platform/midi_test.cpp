@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI layer on its virtual backend: destinations and sources with their
 // names, sends recorded and logged, input injected into connected ports.
 #include "platform/midi.h"

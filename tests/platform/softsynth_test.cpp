@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built-in synthesiser rendered into "Virtual Output": an A4 note has its
 // energy at 440 Hz and dies away after its note-off; the limiter holds loud
 // chords under its ceiling; reset silences without reopening.

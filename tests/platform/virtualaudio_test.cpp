@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Virtual" device type: listing, rates, and real data through open
 // devices (file -> input callback, output callback -> file), paced in time.
 #include "platform/audiohw.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time window driven through its widgets (offscreen Qt, QTest keys
 // and clicks) over the real engine on "Virtual Input" and the virtual MIDI
 // backend; the module's settings record.

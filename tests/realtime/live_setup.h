@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live detectors set up as the real-time window sets them up for its
 // first two rows (polyphonic sensors, correlators), with the default gates
 // and the recognition settings' equalizer: shared by the live recognition

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note recorder and its outputs, driven frame by frame through a fake
 // detector: exact events per frame, opening and closing, auto-start, message
 // parameters, the window output's codes and times, the MIDI output's bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers of the live recognition tests: a detector driven frame by frame by
 // the test, an output that logs what it is told, a melody WAV for "Virtual
 // Input", and the virtual MIDI backend's log as note events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The live recognition engine. End to end: a melody WAV played by "Virtual
 // Input" (twice real time) through capture, each detector, the recorder and
 // the outputs; the virtual MIDI backend's log and the recorded take are

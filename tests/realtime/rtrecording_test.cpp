@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recording output through a real recorder and a fake detector (220
 // samples a frame at 22050 Hz), and the message array's sorting and
 // conversions into notes.

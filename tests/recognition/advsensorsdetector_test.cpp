@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The resonator detector, measured on synthesised notes: which keys turn on
 // and off and when, tuning, the harmonic filter, gates and modes.
 #include "recognition/advsensorsdetector.h"

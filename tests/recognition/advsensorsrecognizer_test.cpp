@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The advanced sensors recognizer measured on synthetic recordings: a
 // monophonic melody note for note, a chord, monophonic mode, the frame
 // lengths of the time tick, and silence.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counts heap allocations while a test asks for it (see alloc_counter.h).
 #include "tests/recognition/alloc_counter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Heap allocations of this test process, counted while countAllocations is set.
 #pragma once
 

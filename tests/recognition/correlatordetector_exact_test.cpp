@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The correlator detector's exact output, pinned: every frame's key states,
 // levels, sensor outputs, peak position and tuning deviation over a few
 // seconds of seeded synthetic music, folded into one checksum per setting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The correlator detector: its sensor ladder and constants, and measured
 // detections of synthesised notes (keys, timing, gates, tuning, retrigger).
 #include "recognition/correlatordetector.h"

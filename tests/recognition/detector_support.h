@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthesised notes and a recording note handler for the live detector tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drum hit analysis: band windows, silence, the centroid of a sine, and
 // where the analysed block lies relative to the hit.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drum recognizer: synthetic kick, snare and hi-hat hits at known times
 // come back as the low, medium and high drum keys at those times; the onset
 // score, the clustering and the note rules on hand-made inputs; silence.

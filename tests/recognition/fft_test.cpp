@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The transform adapters against a plain DFT for every length from 2 to
 // 2^19, the packing and sign conventions, windows and the circular mean.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The general recognizer's stages, one by one, on hand-made layers and
 // candidate sets.
 #include <gtest/gtest.h>

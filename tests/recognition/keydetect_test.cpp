@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key detection: the ranking of all 24 keys for worked histograms, scales
 // given as notes, ties, drums and malformed input.
 #include <gtest/gtest.h>

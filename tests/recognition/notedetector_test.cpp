@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every live detector promises its handler: frames of GetFrameLength
 // samples, one callback per frame after its arrays are final, arrays that
 // never move, odd bytes ignored, and no allocation while analysing.

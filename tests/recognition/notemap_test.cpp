@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Note maps on hand-built 84-key grids: candidate thresholds, note
 // following forwards and backwards, voices, the export's errors and options,
 // the bass shift, and the empty map.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The offline recognition entry: every Pitch.Method reaches its recognizer
 // (told apart by what each leaves in the notes document), a null display,
 // and the error for a too short selection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sample recordings shipped in the resource folder "Samples": all there,
 // each a 44.1 kHz 16-bit WAV of a few seconds, and the scale comes back from
 // the recognizer as the eight notes it plays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // End to end: synthetic audio from known notes goes through a WAV file, the
 // cached samples and the general recognizer; the notes that come back are
 // compared with the notes that went in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Global tuning detection: recordings detuned by known amounts, the peak
 // selection rules, the window sizes and frequency measurement, the verdicts,
 // and the failure paths.

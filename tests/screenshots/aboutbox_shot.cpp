@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box.
 #include "dialogs/aboutbox.h"
 #include "tests/screenshots/shots.h"

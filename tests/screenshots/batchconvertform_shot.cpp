@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch conversion dialog with a few audio files listed, one of them
 // selected, and an output folder chosen.
 #include <QLineEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI window holding a real transcription: a generated melody over a
 // chord, opened in an audio window and transcribed, the position moved into
 // the piece.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio window on a piece of generated stereo music with a selection.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drum detection dialog with its default classes, margins and drums.
 #include "settings_ui/drumdetectionform.h"
 #include "tests/screenshots/shots.h"

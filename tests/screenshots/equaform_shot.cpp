@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The equalizer dialog with a shaped band curve under a natural minor mask
 // in A minor: the Pitch page with the marker on A4, and the Scale Mask page.
 #include <cmath>

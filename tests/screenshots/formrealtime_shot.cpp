@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real-time window while it runs: a generated piece (a chord, then a
 // melody) plays through "Virtual Input" in real time, a take is being
 // recorded and the key picture scrolls.

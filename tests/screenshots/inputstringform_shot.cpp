@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text question as the preset bar asks for a preset name.
 #include <QLabel>
 #include <QLineEdit>

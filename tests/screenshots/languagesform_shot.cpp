@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The languages dialog with a few translations in the user's folder.
 #include <QDir>
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A picture of the latency calibration while the user taps: the click track
 // plays on the headless output and a scripted clock places the taps.
 #include "dialogs/latencyform.h"

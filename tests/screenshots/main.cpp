@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screenshot program: runs every registered maker (or the ones named
 // after the output folder) and writes NAME.png into the output folder.
 //   ruvo_screenshots OUTDIR [NAME...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window in German: the language chosen as in the languages dialog,
 // then the window made as at the next start.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window as it looks after some work: recent files listed, an
 // equalizer picture in the status bar and a status tip showing.
 #include <QPainter>

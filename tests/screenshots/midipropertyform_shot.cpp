@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MIDI file properties of a transcribed piece in 3/8 with a copyright.
 #include <QDialog>
 

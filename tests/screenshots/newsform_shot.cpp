@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The news window showing a feed served from 127.0.0.1.
 #include <QApplication>
 #include <QDir>

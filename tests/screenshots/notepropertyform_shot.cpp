@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The note properties dialog on its instrument page, as Set Instrument shows
 // it after the violin was chosen for a document.
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the general options dialog: the General tab, and the Misc tab
 // with the note-naming pictures and device latencies. The device lists are
 // those of the headless backends.

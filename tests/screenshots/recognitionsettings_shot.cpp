@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recognition settings dialog on its first page with the shipped
 // "Voice" preset loaded (advanced sensors in monophonic mode).
 #include <QComboBox>

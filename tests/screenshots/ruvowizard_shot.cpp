@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up wizard on its first page.
 #include "dialogs/ruvowizard.h"
 #include "tests/screenshots/shots.h"

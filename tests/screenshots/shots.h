@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures of the program's windows and dialogs for docs/screenshots/.
 //
 // Each window or dialog registers one maker in a file of its own in this

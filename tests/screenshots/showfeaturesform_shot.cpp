@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The composition analysis of a transcribed piece: a melody in G major
 // played 14 cents sharp, synthesised, transcribed and analysed.
 #include <QDialog>

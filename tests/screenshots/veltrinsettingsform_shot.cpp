@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Veltrin parameter dialog on parameters that differ from the defaults.
 #include <QSlider>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wave recorder while it records a piece of generated music from the
 // Virtual input: meters moving, time and bytes counting.
 #include <cstdlib>

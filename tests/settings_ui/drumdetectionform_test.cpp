@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drum detection dialog, driven through its widgets; Play through the
 // virtual MIDI backend.
 #include "settings_ui/drumdetectionform.h"

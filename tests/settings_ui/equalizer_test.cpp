@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The equalizer dialog and module: gain and notification rules, the key and
 // scale controls, modal results for each kind of edit, the copies to and
 // from the global parameters, the drawing, and the mouse on the band, mask

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset bar over a small host dialog: a combo, the four buttons and one
 // spin box whose value is the whole settings object.
 #include "settings_ui/presetframe.h"

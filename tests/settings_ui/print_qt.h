@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readable Qt strings in test failure messages.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recognition settings dialog, driven through its widgets: every control
 // into its parameter and back, the method list, the equalizer block's way
 // through the equalizer dialog, presets, the sub-dialogs and the preview.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Veltrin parameter dialog, driven through its sliders and buttons.
 #include "settings_ui/veltrinsettingsform.h"
 

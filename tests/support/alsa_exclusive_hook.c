@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* An ALSA PCM hook that lets one opener at a time through, as a direct
    hardware device does: a second open while the first is still open fails
    with -EBUSY. Loaded by ALSA from a test's configuration:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A private JACK server for tests: `jackd --no-realtime` on its dummy
 // backend (no sound card, no kernel sequencer needed) under a server name of
 // its own, started by the test and stopped when the object goes. While it

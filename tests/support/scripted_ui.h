@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the program's questions without a person: installs handlers for
 // message boxes, file questions and modal dialog runs (foundation/uiseams.h)
 // for the life of the object, records every message box asked, and answers

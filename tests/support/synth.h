@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Synthetic test signals: seeded, reproducible audio built from known notes,
 // so recognition can be measured against what went in.
 //

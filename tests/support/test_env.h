@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Isolation of a test process: the headless environment and private folders.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test main without a Qt application object (engine and model tests).
 #include "tests/support/test_env.h"
 

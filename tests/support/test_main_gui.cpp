@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test main with a QApplication on the offscreen platform (widgets, dialogs,
 // timers and anything that needs the Qt event loop).
 #include "tests/support/test_env.h"

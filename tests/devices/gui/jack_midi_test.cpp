@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real MIDI end to end: the notes sequencer plays through RtMidi's JACK API
 // into a JACK MIDI port on a private JACK server (dummy backend: no sound
 // card, no kernel sequencer); a loop-back client hands every event to its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared MIDI playback service and the note preview on the virtual MIDI
 // backend and the main loop.
 #include "devices/midiout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The notes sequencer on the virtual MIDI backend: with a hand-driven clock
 // (timing rules, message rules, pause and resume, selection end, speed,
 // device change) and end to end on the real clock and main-loop timers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Main-loop timers: one-shot and repeating, kill before, during and after
 // firing, handles never reused, no timer object left behind, firing inside a
 // modal dialog.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio file player end to end on "Virtual Output": what it writes is
 // read back as source frame numbers. Selections come out bit for bit, pause
 // and resume neither lose nor repeat audio, every seek continues exactly at

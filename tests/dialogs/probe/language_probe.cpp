@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second start of the program for the language tests: a process of its
 // own, in the settings of the test that runs it (its environment), taking
 // the start-up's steps up to the main window (translator, main window with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Expansion of audio files into WAV files behind the progress dialog (MP3
 // and FLAC made with lame and sox, chunk boundaries, cancellation, a full
 // disk, unreadable sources) and the slowed-down copy made by rubberband (a
