@@ -67,6 +67,8 @@ add_tag() {
 
 missing=0
 while IFS= read -r -d '' file; do
+  # Test data stands as the tests need it, line for line.
+  [[ "$file" == tests/data/* ]] && continue
   comment_of "$file"
   [[ -n "$mark" && -f "$file" ]] || continue
   has_tag "$file" && continue

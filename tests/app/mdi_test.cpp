@@ -277,7 +277,7 @@ TEST_F(MdiTest, OneAudioWindowQuestionComesBeforeDecoding)
     const std::string mp3 = makeMp3("second.mp3");
     auto temporaryFiles = [this] {
         std::vector<hfilename> names;
-        hfile::getFileListInDir(hfilename(tempDir), names);
+        hfile::getFileListInDir(hfile::getProcessTempDir(), names);
         std::vector<std::string> decoded;
         for (const hfilename& name : names)
             if (name.str().rfind("w_", 0) == 0)

@@ -1,3 +1,2 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/form.h"
 #include "settings_ui/presetframe.h"

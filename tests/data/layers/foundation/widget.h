@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
 // A foundation header that reaches up into the shell.
 #pragma once
 #include "app/mainwindow.h"
