@@ -264,8 +264,12 @@ TFormRealTime::TFormRealTime(QWidget* parent)
     m_RowTexts[1] = QLL("Monophonic - Correlators", 10348);
     m_RowTexts[2] = QLL("Monophonic - Sensors", 10349);
     buildForm();
-    // 848 wide, or wider when the groups' texts need it in the font in use.
-    resize(std::max(848, minimumSizeHint().width()), 418);
+    // 848 wide, or wider when the groups' texts or the toolbar's commands
+    // need it in the font in use (a toolbar would otherwise hide the last
+    // commands behind its extension button).
+    const QMargins margins = layout()->contentsMargins();
+    const int toolbarNeeds = mainToolBar->sizeHint().width() + margins.left() + margins.right();
+    resize(std::max({848, minimumSizeHint().width(), toolbarNeeds}), 418);
     gui::dialogs::setFixedNoHints(this);
     gui::dialogs::makeModal(this, true);
     gui::dialogs::setHelpButton(this, HelpBtn);

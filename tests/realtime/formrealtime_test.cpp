@@ -490,6 +490,8 @@ TEST_F(FormTest, ExpandButtonAndShellHooks)
     EXPECT_GE(form->Label3->width(), form->Label3->sizeHint().width());
     for (QGroupBox* group : form->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
         EXPECT_GE(group->width(), group->minimumSizeHint().width()) << group->title().toStdString();
+    // Every toolbar command shows, none behind the extension button.
+    EXPECT_GE(form->mainToolBar->width(), form->mainToolBar->sizeHint().width());
     EXPECT_EQ(form->ExpandBtn->text(), "<<");
     const int panel = form->ExpandPanel->width();
     click(form->ExpandBtn);
