@@ -193,12 +193,7 @@ void TNoteRecorder::Init(INoteDetectorIface* detector)
     if (!detector)
         return;
     Guard lock(m_Lock);
-    stopListeners();
-    clearPrevious();
-    clearCurrent();
-    m_NoteCount = 0;
-    m_DetectorStates = nullptr;
-    m_DetectorLevels = nullptr;
+    detachLocked();
     m_Detector = detector;
 
     const bool* states = detector->GetNoteStates();
@@ -251,6 +246,11 @@ void TNoteRecorder::OnFrameProcessed()
 void TNoteRecorder::Detach()
 {
     Guard lock(m_Lock);
+    detachLocked();
+}
+
+void TNoteRecorder::detachLocked()
+{
     stopListeners();
     clearPrevious();
     clearCurrent();

@@ -293,6 +293,8 @@ private:
     std::atomic<long long> m_MinNoteDuration{0};
     std::atomic<long long> m_MinPauseDuration{0};
     void clearCurrent();
+    // Stops every output and forgets the detector and its keys; m_Lock held.
+    void detachLocked();
 
     const bool* m_DetectorStates = nullptr;   // written by the processing thread
     const float* m_DetectorLevels = nullptr;

@@ -20,7 +20,7 @@
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
 #include "foundation/version.h"
-#include "tests/dialogs/print_qt.h"
+#include "tests/support/print_qt.h"
 #include "tests/support/scripted_ui.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "model/options.h"
 #include "settings_ui/equalizer.h"
 #include "settings_ui/presetframe.h"
-#include "tests/dialogs/print_qt.h"
+#include "tests/support/print_qt.h"
 #include "tests/support/scripted_ui.h"
 
 namespace {

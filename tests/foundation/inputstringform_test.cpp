@@ -10,7 +10,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "tests/foundation/print_qt.h"
+#include "tests/support/print_qt.h"
 
 #include "tests/support/scripted_ui.h"
 

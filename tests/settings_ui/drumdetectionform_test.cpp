@@ -19,7 +19,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "tests/settings_ui/print_qt.h"
+#include "tests/support/print_qt.h"
 
 #include "devices/midiout.h"
 #include "model/options.h"

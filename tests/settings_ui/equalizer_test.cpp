@@ -29,7 +29,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "tests/settings_ui/print_qt.h"
+#include "tests/support/print_qt.h"
 
 #include "devices/midiout.h"
 #include "foundation/systemfolders.h"

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "tests/settings_ui/print_qt.h"
+#include "tests/support/print_qt.h"
 
 #include "foundation/inputstringform.h"
 #include "foundation/systemfolders.h"
