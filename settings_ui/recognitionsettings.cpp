@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings_ui/recognitionsettings.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QCheckBox>
@@ -406,6 +407,11 @@ TRecognitionSettings::TRecognitionSettings(QWidget* parent) : QDialog(parent), u
     ui->SPitchMethod->addItem(QLL("Veltrin", 1041));
     ui->SPitchMethod->addItem(QLL("Drum Detection", 1020));
     ui->SPitchMethod->addItem(QLL("Advanced Sensors", 401));
+    // The method list is as wide as its longest name needs in the language
+    // and font in use, at least its designed 170 pixels.
+    const int methodsNeed = ui->SPitchMethod->sizeHintForColumn(0) + 2 * ui->SPitchMethod->frameWidth() + 4;
+    ui->SPitchMethod->setMaximumWidth(std::max(170, methodsNeed));
+    ui->SPitchMethod->setMinimumWidth(methodsNeed);
     // Fixed at the size the filled lists need.
     resize(sizeHint());
     gui::dialogs::setFixedNoHints(this);

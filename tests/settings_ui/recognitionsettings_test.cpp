@@ -258,6 +258,8 @@ TEST_F(RecognitionSettingsTest, MethodRowsAndWhatOkStores)
         run([&](Form* f) {
             EXPECT_EQ(f->SPitchMethod->currentRow(), c.row);
             EXPECT_EQ(f->SPitchMethod->selectedItems().size(), c.row < 0 ? 0 : 1);
+            // Every method's name shows whole, without a scroll bar.
+            EXPECT_GE(f->SPitchMethod->viewport()->width(), f->SPitchMethod->sizeHintForColumn(0));
             ok(f);
         });
         EXPECT_EQ(int(Data::AlgorithmSettings.Pitch_Method), c.stored);
