@@ -16,7 +16,6 @@
 //   ruvo_bench_audio_window [--minutes M] [--play-seconds S]
 // Run it with the headless audio output (RUVO_AUDIO_BACKEND=virtual), as
 // scripts/bench.sh does, or on a real one.
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -36,6 +35,8 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 
+#include "bench/bench_main_window.h"
+#include "bench/cpu_time.h"
 #include "app/childw.h"
 #include "app/conversiontask.h"
 #include "app/documents.h"
@@ -48,28 +49,10 @@
 #include "foundation/version.h"
 #include "model/options.h"
 
+using bench::BenchMainWindow;
+using bench::cpuSeconds;
+
 namespace {
-
-class BenchMainWindow : public QMainWindow, public IMDIMainWindow
-{
-public:
-    void onAddMDIChild(TMDIChild*) override {}
-    void onRemoveMDIChild(TMDIChild*) override {}
-    void onActivateMDIChild(TMDIChild*) override {}
-    void onDeactivateMDIChild(TMDIChild*) override {}
-    QMenuBar* appMenu() override { return menuBar(); }
-    QMenu* windowListMenu() override { return nullptr; }
-    void onChildWindowListShow(QMenu*) override {}
-    void AddToMRUList(const hfilename&) override {}
-    QObject* asEventFilter() override { return this; }
-};
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void put32(std::ofstream& out, std::uint32_t v)
 {

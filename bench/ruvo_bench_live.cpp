@@ -13,6 +13,7 @@
 // Runs on the headless audio and MIDI backends; with RUVO_BENCH_THREADS set
 // it also prints each thread's share, with RUVO_BENCH_CASE only the cases
 // whose names contain it.
+#include "bench/cpu_time.h"
 #include "devices/devicecatalogue.h"
 #include "model/algdat.h"
 #include "realtime/realtimeruvo.h"
@@ -22,7 +23,6 @@
 #include "tests/realtime/live_setup.h"
 
 #include <dirent.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,14 +38,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+using bench::cpuSeconds;
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
+namespace {
 
 // CPU seconds per thread name, from /proc (for the breakdown).
 std::map<std::string, double> threadSeconds()

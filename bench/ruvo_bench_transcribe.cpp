@@ -35,6 +35,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/cpu_time.h"
 #include "foundation/binarystream.h"
 #include "model/algdat.h"
 #include "model/features.h"
@@ -45,6 +46,8 @@
 #include "recognition/keydetect.h"
 #include "recognition/recognition.h"
 #include "recognition/tuning.h"
+
+using bench::cpuSeconds;
 
 namespace {
 
@@ -61,13 +64,6 @@ double peakRssMb()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024.0;  // kilobytes on Linux
-}
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Whether two paths name one file: the same text, or (when both exist) the

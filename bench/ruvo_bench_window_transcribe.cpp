@@ -22,7 +22,6 @@
 // CPU times count every thread of the process.
 //
 //   ruvo_bench_window_transcribe [--runs N] IN
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -41,6 +40,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "bench/bench_main_window.h"
+#include "bench/cpu_time.h"
 #include "app/childm.h"
 #include "app/childw.h"
 #include "app/conversiontask.h"
@@ -58,28 +59,10 @@
 #include "model/notes.h"
 #include "model/options.h"
 
+using bench::BenchMainWindow;
+using bench::cpuSeconds;
+
 namespace {
-
-class BenchMainWindow : public QMainWindow, public IMDIMainWindow
-{
-public:
-    void onAddMDIChild(TMDIChild*) override {}
-    void onRemoveMDIChild(TMDIChild*) override {}
-    void onActivateMDIChild(TMDIChild*) override {}
-    void onDeactivateMDIChild(TMDIChild*) override {}
-    QMenuBar* appMenu() override { return menuBar(); }
-    QMenu* windowListMenu() override { return nullptr; }
-    void onChildWindowListShow(QMenu*) override {}
-    void AddToMRUList(const hfilename&) override {}
-    QObject* asEventFilter() override { return this; }
-};
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double seconds(std::chrono::steady_clock::time_point since)
 {
