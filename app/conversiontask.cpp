@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 #include <stdexcept>
 
 #include <QApplication>
@@ -11,6 +10,7 @@
 
 #include "app/documents.h"
 #include "app/mdifactory.h"
+#include "dialogs/batchconvertform.h"
 #include "dialogs/showfeaturesform.h"
 #include "foundation/hfile.h"
 #include "foundation/longoperation.h"
@@ -281,17 +281,7 @@ void a2mProcess::processWaveWindow(const std::shared_ptr<TWavData>& audioDocumen
 
 std::vector<hfilename> a2mProcess::batchOutputNames(const std::vector<hfilename>& files)
 {
-    std::vector<hfilename> names;
-    std::set<std::string> taken;
-    for (const hfilename& file : files) {
-        const std::string stem = file.getFullName().removeExtension().str();
-        std::string name = stem + ".mid";
-        for (int n = 2; taken.count(name) != 0; ++n)
-            name = stem + " (" + std::to_string(n) + ").mid";
-        taken.insert(name);
-        names.emplace_back(name);
-    }
-    return names;
+    return ::batchOutputNames(files);
 }
 
 namespace {
@@ -318,17 +308,21 @@ std::string batchProgressText(std::size_t index, std::size_t count, const hfilen
 }
 
 // Converts one file; every failure but a cancellation is thrown as it came.
-void convertOne(const hfilename& file, const hfilename& output, bool saveMIDI, halgdat& parameters)
+// False when no note was found in it (its MIDI file, when one is saved,
+// holds the tempo and the metre only).
+bool convertOne(const hfilename& file, const hfilename& output, bool saveMIDI, halgdat& parameters)
 {
     std::shared_ptr<TWavData> audio;
     TWavData::NewForBatch(file, audio, Context.progressText);
     processWaveData(audio, parameters, true);
+    const bool found = Context.notes && Context.notes->getNoteCount() > 0;
     std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audio);
     if (saveMIDI && Context.notes) {
         std::shared_ptr<TMidData> midi;
         TMidData::New(spectrogram, Context.notes, Context.features, audio->name, midi);
         midi->saveAs(output);
     }
+    return found;
 }
 
 }  // namespace
@@ -339,25 +333,8 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
 {
     TBatchOutcome outcome;
     std::vector<hfilename> outputs;
-    for (const hfilename& name : batchOutputNames(files))
+    for (const hfilename& name : a2mProcess::batchOutputNames(files))
         outputs.push_back(hfilename::fromDirAndName(outputFolder, name));
-
-    if (saveMIDI) {
-        const auto existing = std::count_if(outputs.begin(), outputs.end(),
-                                            [](const hfilename& path) { return hfile::exists(path); });
-        if (existing > 0) {
-            const QString text =
-                QString::fromUtf8(LLL("%1 of the %2 output files already exist in the output folder. Replace them?",
-                                      20332))
-                    .arg(existing)
-                    .arg(outputs.size());
-            if (ui::question(batchParent(), batchTitle(), text, QMessageBox::Yes | QMessageBox::Cancel,
-                             QMessageBox::Cancel) != QMessageBox::Yes) {
-                outcome.declinedReplace = true;
-                return outcome;
-            }
-        }
-    }
 
     struct ContextEnd
     {
@@ -371,7 +348,8 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
     for (std::size_t i = 0; i < files.size(); ++i) {
         Context.progressText = batchProgressText(i, files.size(), files[i]);
         try {
-            convertOne(files[i], outputs[i], saveMIDI, parameters);
+            if (!convertOne(files[i], outputs[i], saveMIDI, parameters))
+                outcome.withoutNotes.push_back(files[i]);
             ++outcome.converted;
         } catch (const operation_canceled&) {
             throw;
@@ -385,7 +363,7 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
                 outcome.stopped = true;
                 return outcome;
             }
-            ++outcome.skipped;
+            outcome.skipped.emplace_back(files[i], e.what());
             continue;
         }
         releaseConversionData();

@@ -80,19 +80,17 @@ void processWaveToNotes(std::shared_ptr<hwav>& wave, std::shared_ptr<HSpectralMa
 // How a batch ended (the batch dialog reads it).
 using TBatchOutcome = dlgshell::TBatchOutcome;
 
-// The output file names of a batch, in the order of `files`: each input's
-// name with the extension "mid"; a name an earlier input of the batch took
-// gets " (2)", " (3)"... before its extension.
+// The output file names of a batch (::batchOutputNames of the batch dialog).
 std::vector<hfilename> batchOutputNames(const std::vector<hfilename>& files);
 
 // Converts each file into `outputFolder` under its batchOutputNames name
-// (when `saveMIDI`), quietly and without windows. When outputs would replace
-// existing files, one question before the start says how many (Yes replaces
-// them). A file that cannot be opened, recognized or written is named with
-// its cause in a question: Yes skips it, No stops the batch. A cancellation
-// in a progress dialog stops the batch and is thrown (operation_canceled).
-// The progress dialogs name the file and "i of N". `saveEditorFiles` is not
-// used.
+// (when `saveMIDI`), quietly and without windows, replacing files of that
+// name (the batch dialog has asked before). A file that cannot be opened,
+// recognized or written is named with its cause in a question: Yes skips it,
+// No stops the batch. A cancellation in a progress dialog stops the batch
+// and is thrown (operation_canceled). The progress dialogs name the file and
+// "i of N". The outcome names the skipped files with their causes and the
+// files without notes. `saveEditorFiles` is not used.
 TBatchOutcome batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
                            bool saveEditorFiles, halgdat& parameters);
 

@@ -1,8 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/batchconvertform.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -20,6 +30,7 @@
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
+#include "foundation/hfile.h"
 #include "foundation/hfilename.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
@@ -164,6 +175,41 @@ void TBatchConvertForm::on_OutDirSelectBtn_clicked()
         OutputDirEdit->setText(folderDialog->mSelectedFile);
 }
 
+namespace {
+
+// Why `folder` cannot take new files (the system's own words), or empty when
+// it can: a file is made there and removed again.
+std::string whyNotWritable(const std::string& folder)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        return std::strerror(ec ? ec.value() : ENOTDIR);
+    std::string probe = (std::filesystem::path(folder) / ".ruvo-write-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::string();
+}
+
+}  // namespace
+
+std::vector<hfilename> batchOutputNames(const std::vector<hfilename>& files)
+{
+    std::vector<hfilename> names;
+    std::set<std::string> taken;
+    for (const hfilename& file : files) {
+        const std::string stem = file.getFullName().removeExtension().str();
+        std::string name = stem + ".mid";
+        for (int n = 2; taken.count(name) != 0; ++n)
+            name = stem + " (" + std::to_string(n) + ").mid";
+        taken.insert(name);
+        names.emplace_back(name);
+    }
+    return names;
+}
+
 void TBatchConvertForm::on_ConvertBtn_clicked()
 {
     if (FilesLBox->count() == 0) {
@@ -178,7 +224,66 @@ void TBatchConvertForm::on_ConvertBtn_clicked()
         showError(LLL("Please select Output Directory", 10142));
         return;
     }
+    if (!checkOutputFolder() || !confirmReplacing())
+        return;
     accept();
+}
+
+bool TBatchConvertForm::checkOutputFolder()
+{
+    const QString shown = OutputDirEdit->text();
+    const std::string folder = shown.toUtf8().toStdString();
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec) && !std::filesystem::is_symlink(folder, ec)) {
+        const QString text =
+            QString::fromUtf8(LLL("The output folder %1 does not exist. Create it?", 94300)).arg(shown);
+        if (ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes)
+            != QMessageBox::Yes)
+            return false;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            showError(QString::fromUtf8(LLL("Cannot create the output folder %1:\n%2", 94301))
+                          .arg(shown, QString::fromLocal8Bit(std::strerror(ec.value())))
+                          .toUtf8()
+                          .toStdString());
+            return false;
+        }
+    }
+    const std::string why = whyNotWritable(folder);
+    if (!why.empty()) {
+        showError(QString::fromUtf8(LLL("Cannot write into the output folder %1:\n%2", 94302))
+                      .arg(shown, QString::fromLocal8Bit(why.c_str()))
+                      .toUtf8()
+                      .toStdString());
+        return false;
+    }
+    return true;
+}
+
+bool TBatchConvertForm::confirmReplacing()
+{
+    const hfilename folder(OutputDirEdit->text().toUtf8().toStdString());
+    const std::vector<hfilename> names = batchOutputNames(listedFiles());
+    const auto existing = std::count_if(names.begin(), names.end(), [&folder](const hfilename& name) {
+        return hfile::exists(hfilename::fromDirAndName(folder, name));
+    });
+    if (existing == 0)
+        return true;
+    const QString text =
+        QString::fromUtf8(LLL("%1 of the %2 output files already exist in the output folder. Replace them?", 20332))
+            .arg(existing)
+            .arg(names.size());
+    return ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+           == QMessageBox::Yes;
+}
+
+std::vector<hfilename> TBatchConvertForm::listedFiles() const
+{
+    std::vector<hfilename> files;
+    files.reserve(static_cast<std::size_t>(FilesLBox->count()));
+    for (int row = 0; row < FilesLBox->count(); ++row)
+        files.emplace_back(FilesLBox->item(row)->text().toUtf8().toStdString());
+    return files;
 }
 
 void TBatchConvertForm::batchConvert()
@@ -190,10 +295,7 @@ void TBatchConvertForm::batchConvert()
 
 void TBatchConvertForm::runBatch()
 {
-    std::vector<hfilename> files;
-    files.reserve(static_cast<std::size_t>(FilesLBox->count()));
-    for (int row = 0; row < FilesLBox->count(); ++row)
-        files.emplace_back(FilesLBox->item(row)->text().toUtf8().toStdString());
+    const std::vector<hfilename> files = listedFiles();
     const char* errorTitle = LLL("Error in conversion process", 10396);
     dlgshell::TBatchOutcome outcome;
     try {
@@ -208,11 +310,33 @@ void TBatchConvertForm::runBatch()
         showUnknownError(errorTitle);
         return;
     }
-    // A stop or a declined replacement was the user's own answer.
-    if (outcome.stopped || outcome.declinedReplace)
+    // A stop was the user's own answer.
+    if (outcome.stopped)
         return;
+    ui::information(QApplication::activeWindow(), QString::fromUtf8(LLL("Batch Conversion", 31)),
+                    outcomeText(outcome, static_cast<int>(files.size()), OutputDirEdit->text()));
+}
+
+QString TBatchConvertForm::outcomeText(const dlgshell::TBatchOutcome& outcome, int listed, const QString& folder)
+{
     QString text = QString::fromUtf8(LLL("Processing complete", 10143));
-    if (outcome.skipped > 0)
-        text += QStringLiteral("\n") + QString::fromUtf8(LLL("Files skipped: %1", 20334)).arg(outcome.skipped);
-    ui::information(QApplication::activeWindow(), QString::fromUtf8(LLL("Batch Conversion", 31)), text);
+    text += QStringLiteral("\n") + QString::fromUtf8(LLL("MIDI files written: %1 of %2, in %3", 94303))
+                                       .arg(outcome.converted)
+                                       .arg(listed)
+                                       .arg(folder);
+    if (!outcome.skipped.empty()) {
+        text += QStringLiteral("\n\n")
+                + QString::fromUtf8(LLL("Files skipped: %1", 20334)).arg(static_cast<int>(outcome.skipped.size()));
+        for (const auto& [file, why] : outcome.skipped)
+            text += QStringLiteral("\n") + file.toQString() + QStringLiteral(": ") + QString::fromUtf8(why.c_str());
+    }
+    if (!outcome.withoutNotes.empty()) {
+        text += QStringLiteral("\n\n")
+                + QString::fromUtf8(LLL("No notes were found in these files; their MIDI files hold only the tempo "
+                                        "and the metre:",
+                                        94304));
+        for (const hfilename& file : outcome.withoutNotes)
+            text += QStringLiteral("\n") + file.toQString();
+    }
+    return text;
 }

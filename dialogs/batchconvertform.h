@@ -13,8 +13,12 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <QDialog>
+
+#include "dialogs/dialogshell.h"
+#include "foundation/hfilename.h"
 
 class QCheckBox;
 class QFrame;
@@ -36,6 +40,10 @@ public:
     // Runs the dialog and, when it is accepted, converts the listed files;
     // reports the outcome in a box.
     void batchConvert();
+    // The closing note of a batch of `listed` files into `folder`: how many
+    // MIDI files were written and where, which files were skipped and why,
+    // which had no notes.
+    static QString outcomeText(const dlgshell::TBatchOutcome& outcome, int listed, const QString& folder);
 
     QLabel* Label1 = nullptr;
     QListWidget* FilesLBox = nullptr;
@@ -58,13 +66,18 @@ public slots:
     void on_RemoveBtn_clicked();
     void on_ClearBtn_clicked();
     void on_OutDirSelectBtn_clicked();
-    // Checks the input (files, something to save, a folder, in that order)
-    // and accepts the dialog; a failed check shows its message and leaves
-    // the dialog open.
+    // Checks the input (files, something to save, a folder, in that order),
+    // then the folder itself (a missing one is made when the user agrees;
+    // one that cannot take files is named with the system's reason) and
+    // asks once before outputs replace files; then accepts the dialog. A
+    // failed check or a Cancel leaves the dialog open with nothing done.
     void on_ConvertBtn_clicked();
 
 private:
     void buildForm();
+    bool checkOutputFolder();
+    bool confirmReplacing();
+    std::vector<hfilename> listedFiles() const;
     // Converts the listed files into the chosen folder.
     void runBatch();
 
@@ -74,6 +87,11 @@ private:
 
 // The one instance, made at start-up; null before.
 extern TBatchConvertForm* BatchConvertForm;
+
+// The output file names of a batch, in the order of `files`: each input's
+// name with the extension "mid"; a name an earlier input of the batch took
+// gets " (2)", " (3)"... before its extension.
+std::vector<hfilename> batchOutputNames(const std::vector<hfilename>& files);
 
 // The main window's batch command: BatchConvertForm->batchConvert() once the
 // dialog exists.

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -44,17 +46,21 @@ extern std::function<void()> showQuickStart;
 // How a batch ended.
 struct TBatchOutcome
 {
+    // Files whose MIDI file was written (those without notes among them).
     int converted = 0;
-    int skipped = 0;
+    // Files that failed and were skipped, each with the cause.
+    std::vector<std::pair<hfilename, std::string>> skipped;
+    // Files in which no note was found; their MIDI files hold the tempo
+    // and the metre only.
+    std::vector<hfilename> withoutNotes;
     // The user stopped the batch at a failing file.
     bool stopped = false;
-    // The user would not have existing files replaced; nothing was done.
-    bool declinedReplace = false;
 };
 
 // Converts each file into `outputFolder` (when `saveMIDI`), quietly and
-// without windows, asking before replacing files and at each failing file;
-// a cancellation is thrown. What the shell's batch conversion does.
+// without windows, replacing files of the same name and asking at each
+// failing file; a cancellation is thrown. What the shell's batch conversion
+// does. The folder is checked (and existing outputs confirmed) before.
 extern std::function<TBatchOutcome(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
                                    bool saveEditorFiles, halgdat& parameters)>
     batchProcess;

@@ -2187,7 +2187,7 @@
         <translation>Datei %1 von %2: %3</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="1"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
         <source>%1 of the %2 output files already exist in the output folder. Replace them?</source>
         <comment>20332</comment>
         <translation>%1 der %2 Ausgabedateien sind im Ausgabeordner bereits vorhanden. Ersetzen?</translation>
@@ -2209,6 +2209,40 @@ Diese Datei überspringen und fortfahren?</translation>
         <source>Files skipped: %1</source>
         <comment>20334</comment>
         <translation>Übersprungene Dateien: %1</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
+        <source>The output folder %1 does not exist. Create it?</source>
+        <comment>94300</comment>
+        <translation>Der Ausgabeordner %1 ist nicht vorhanden. Anlegen?</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
+        <source>Cannot create the output folder %1:
+%2</source>
+        <comment>94301</comment>
+        <translation>Der Ausgabeordner %1 kann nicht angelegt werden:
+%2</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
+        <source>Cannot write into the output folder %1:
+%2</source>
+        <comment>94302</comment>
+        <translation>In den Ausgabeordner %1 kann nicht geschrieben werden:
+%2</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
+        <source>MIDI files written: %1 of %2, in %3</source>
+        <comment>94303</comment>
+        <translation>Geschriebene MIDI-Dateien: %1 von %2, in %3</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
+        <source>No notes were found in these files; their MIDI files hold only the tempo and the metre:</source>
+        <comment>94304</comment>
+        <translation>In diesen Dateien wurden keine Noten gefunden; ihre MIDI-Dateien enthalten nur Tempo und Taktart:</translation>
     </message>
     <message>
         <location filename="../../foundation/filedialog.cpp" line="1"/>

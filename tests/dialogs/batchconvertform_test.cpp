@@ -3,14 +3,18 @@
 // file question, the output folder chosen, Convert; three generated files
 // (WAV, MP3, FLAC) become three MIDI files whose notes are the tones played;
 // the input checks and their order; a failing file skipped or stopping the
-// batch; inputs of one name; replacing existing outputs; Cancel in the
-// progress dialog half-way; Cancel of the dialog keeping the list.
+// batch; a typed output folder checked (made, or refused with the reason)
+// before any work; inputs of one name; replacing existing outputs asked in
+// the open dialog; the closing note (written, skipped, without notes);
+// Cancel in the progress dialog half-way; Cancel of the dialog keeping the
+// list.
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,7 +181,7 @@ TEST_F(BatchConvertTest, ConvertsWavMp3AndFlacIntoMidiFilesWithTheirNotes)
     EXPECT_EQ(answers.fileQuestions, (QStringList{"Add Audio Files", "Select Output Directory"}));
     ASSERT_EQ(answers.messages.size(), 1u) << lastText();
     EXPECT_EQ(lastTitle(), "Batch Conversion");
-    EXPECT_EQ(lastText(), "Processing complete");
+    EXPECT_EQ(lastText(), "Processing complete\nMIDI files written: 3 of 3, in " + outDir);
     EXPECT_EQ(answers.messages.back().icon, QMessageBox::Information);
 
     expectMelody(*readMidi(outDir + "first.mid"), kWavMelody, 60, "WAV");
@@ -221,12 +225,52 @@ TEST_F(BatchConvertTest, InputChecksInTheirOrder)
     EXPECT_TRUE(form->isVisible());
     EXPECT_NE(form->result(), QDialog::Accepted);
 
-    // With everything given the dialog is accepted; the folder is not
-    // looked at here.
-    form->OutputDirEdit->setText(QString::fromStdString(dir + "nowhere"));
+    // With everything given and the folder there the dialog is accepted.
+    form->OutputDirEdit->setText(QString::fromStdString(outDir));
     QTest::mouseClick(form->ConvertBtn, Qt::LeftButton);
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(answers.messages.size(), 3u);
+}
+
+// The output folder is looked at before any work, and each refusal leaves
+// the dialog open with nothing done: a missing folder is offered to be made
+// (Cancel makes nothing, Yes makes it, parents too); a folder that cannot be
+// made or written is named with the system's reason.
+TEST_F(BatchConvertTest, OutputFolderIsCheckedBeforeAnyWork)
+{
+    form->show();
+    form->FilesLBox->addItem(QString::fromStdString(makeWav("a.wav", kWavMelody)));
+    const std::string blocker = dir + "plain-file";
+    ruvo::test::writeFile(blocker, "x");
+    struct Case
+    {
+        std::string folder;
+        int answer;  // to the question, when one comes
+        std::vector<std::string> said;
+        bool accepted;
+    };
+    const std::string missing = dir + "new/deeper";
+    const std::vector<Case> cases = {
+        {missing, QMessageBox::Cancel, {"The output folder " + missing + " does not exist. Create it?"}, false},
+        {blocker + "/out", QMessageBox::Yes,
+         {"The output folder " + blocker + "/out does not exist. Create it?",
+          "Cannot create the output folder " + blocker + "/out:\nNot a directory"},
+         false},
+        {blocker, QMessageBox::Yes, {"Cannot write into the output folder " + blocker + ":\nNot a directory"}, false},
+        {missing, QMessageBox::Yes, {"The output folder " + missing + " does not exist. Create it?"}, true},
+    };
+    for (const Case& c : cases) {
+        answers.messages.clear();
+        answers.messageAnswers = {c.answer};
+        form->setResult(QDialog::Rejected);
+        form->OutputDirEdit->setText(QString::fromStdString(c.folder));
+        QTest::mouseClick(form->ConvertBtn, Qt::LeftButton);
+        EXPECT_EQ(texts(), c.said) << c.folder;
+        EXPECT_EQ(form->result() == QDialog::Accepted, c.accepted) << c.folder;
+        EXPECT_EQ(form->isVisible(), !c.accepted) << c.folder;
+        EXPECT_EQ(hfile::dirExists(hfilename(missing)), c.accepted) << c.folder;
+    }
+    EXPECT_TRUE(answers.messageAnswers.empty());
 }
 
 // The list's buttons: Add appends every chosen file (duplicates too), a
@@ -277,8 +321,7 @@ TEST_F(BatchConvertTest, ListButtonsAndCancelKeepingTheList)
 // A file that fails is named with its cause, and the person chooses: No
 // stops the batch there (files before it keep their MIDI files, files after
 // it are not converted, nothing more is said); Yes skips it and goes on, and
-// the end tells how many were skipped. An output folder that does not exist
-// is not made: the first file fails to be written.
+// the end tells how many were skipped.
 TEST_F(BatchConvertTest, FailingFileIsSkippedOrStopsTheBatch)
 {
     const QString first = QString::fromStdString(makeWav("one.wav", kWavMelody));
@@ -303,25 +346,64 @@ TEST_F(BatchConvertTest, FailingFileIsSkippedOrStopsTheBatch)
     runDialog({first, missing, third}, QString::fromStdString(outDir));
     EXPECT_EQ(texts(), (std::vector<std::string>{
                            "1 of the 3 output files already exist in the output folder. Replace them?", failure,
-                           "Processing complete\nFiles skipped: 1"}));
+                           "Processing complete\nMIDI files written: 2 of 3, in " + outDir + "\n\nFiles skipped: 1\n" +
+                               missing.toStdString() + ": Error opening audio file"}));
     expectMelody(*readMidi(outDir + "three.mid"), kFlacMelody, 60, "third file");
 
-    form->FilesLBox->clear();
-    answers.messages.clear();
-    const std::string nowhere = dir + "no-such-folder";
-    answers.messageAnswers.push_back(QMessageBox::No);
-    runDialog({first}, QString::fromStdString(nowhere));
-    ASSERT_EQ(answers.messages.size(), 1u);
-    EXPECT_EQ(lastTitle(), "Batch Conversion");
-    EXPECT_NE(lastText().find("is failed."), std::string::npos) << lastText();
-    EXPECT_EQ(lastText().rfind("Cannot convert " + first.toStdString(), 0), 0u) << lastText();
-    EXPECT_FALSE(hfile::dirExists(hfilename(nowhere)));
+}
+
+// Three files and an output folder typed by hand that does not exist: one
+// question before any work makes the folder, then every file is converted
+// into it; the closing note says how many were written and where, which
+// file failed and why, and which file had no notes (its MIDI file is still
+// written, with the tempo and the metre only).
+TEST_F(BatchConvertTest, TypedMissingFolderIsMadeFirstAndTheEndSaysWhatHappened)
+{
+    const QString melody = QString::fromStdString(makeWav("melody.wav", kWavMelody));
+    const QString silence = QString::fromStdString(makeWav("silence.wav", {}));
+    const QString missing = QString::fromStdString(dir + "gone.wav");
+    const QString tune = QString::fromStdString(makeFlac("tune.flac", kFlacMelody));
+    const std::string typed = dir + "typed/out";
+    answers.fileAnswers.push_back({melody, silence, missing, tune});
+    answers.messageAnswers = {QMessageBox::Yes, QMessageBox::Yes};
+    answers.modalScripts.push_back([typed](QDialog* d) {
+        auto* f = static_cast<TBatchConvertForm*>(d);
+        d->setResult(QDialog::Rejected);
+        d->show();
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::mouseClick(f->AddBtn, Qt::LeftButton);
+        // A click into the folder field, then the typing.
+        QTest::mouseClick(f->OutputDirEdit, Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), f->OutputDirEdit);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(typed));
+        QTest::mouseClick(f->ConvertBtn, Qt::LeftButton);
+        const int result = d->result();
+        d->hide();
+        return result;
+    });
+    batchConvert();
+
+    const std::string failure = "Cannot convert " + missing.toStdString() +
+                                ":\nError opening audio file\n\nSkip this file and go on?";
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "The output folder " + typed + " does not exist. Create it?", failure,
+                           "Processing complete\nMIDI files written: 3 of 4, in " + typed +
+                               "\n\nFiles skipped: 1\n" + missing.toStdString() +
+                               ": Error opening audio file\n\nNo notes were found in these files; their MIDI "
+                               "files hold only the tempo and the metre:\n" +
+                               silence.toStdString()}));
+    expectMelody(*readMidi(typed + "/melody.mid"), kWavMelody, 60, "melody.wav");
+    expectMelody(*readMidi(typed + "/tune.mid"), kFlacMelody, 60, "tune.flac");
+    EXPECT_EQ(readMidi(typed + "/silence.mid")->getNoteCount(), 0);
+    EXPECT_FALSE(hfile::exists(hfilename(typed + "/gone.mid")));
 }
 
 // Inputs of one name from several folders give distinct outputs, each with
 // its own file's notes; the progress dialogs name the file and how far
 // through the list the batch is; outputs that exist are replaced only after
-// one question, and Cancel there converts nothing.
+// one question, and Cancel there goes back to the open dialog with nothing
+// done.
 TEST_F(BatchConvertTest, SameNamesGetDistinctOutputsAndReplacingIsAskedFirst)
 {
     std::vector<std::string> names;
@@ -335,13 +417,31 @@ TEST_F(BatchConvertTest, SameNamesGetDistinctOutputsAndReplacingIsAskedFirst)
     const QStringList files{QString::fromStdString(makeWav("cd1/01.wav", kWavMelody)),
                             QString::fromStdString(makeFlac("cd2/01.flac", kFlacMelody))};
     ruvo::test::writeFile(outDir + "01 (2).mid", "older");
+    // Cancel on the question: back in the open dialog, nothing done; Convert
+    // again and Yes: the batch runs.
+    const QString replace = "1 of the 2 output files already exist in the output folder. Replace them?";
+    answers.fileAnswers.push_back(files);
     answers.messageAnswers.push_back(QMessageBox::Cancel);
-    runDialog(files, QString::fromStdString(outDir));
-    EXPECT_EQ(texts(), std::vector<std::string>{
-                           "1 of the 2 output files already exist in the output folder. Replace them?"});
-    EXPECT_FALSE(hfile::exists(hfilename(outDir + "01.mid")));
-    EXPECT_EQ(ruvo::test::readFile(outDir + "01 (2).mid").size(), 5u);
-
+    answers.modalScripts.push_back([this, replace](QDialog* d) {
+        auto* f = static_cast<TBatchConvertForm*>(d);
+        d->setResult(QDialog::Rejected);
+        d->show();
+        QTest::mouseClick(f->AddBtn, Qt::LeftButton);
+        f->OutputDirEdit->setText(QString::fromStdString(outDir));
+        QTest::mouseClick(f->ConvertBtn, Qt::LeftButton);
+        EXPECT_EQ(texts(), std::vector<std::string>{replace.toStdString()});
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_NE(d->result(), QDialog::Accepted);
+        EXPECT_EQ(f->FilesLBox->count(), 2);
+        EXPECT_FALSE(hfile::exists(hfilename(outDir + "01.mid")));
+        EXPECT_EQ(ruvo::test::readFile(outDir + "01 (2).mid").size(), 5u);
+        answers.messages.clear();
+        answers.messageAnswers.push_back(QMessageBox::Yes);
+        QTest::mouseClick(f->ConvertBtn, Qt::LeftButton);
+        const int result = d->result();
+        d->hide();
+        return result;
+    });
     auto seen = std::make_shared<std::set<std::string>>();
     auto seenLock = std::make_shared<std::mutex>();
     ProgressMeter::GlobalContext.cancelCheck = [seen, seenLock] {
@@ -351,13 +451,11 @@ TEST_F(BatchConvertTest, SameNamesGetDistinctOutputsAndReplacingIsAskedFirst)
         }
         DefaultCancelChecker();
     };
-    form->FilesLBox->clear();
-    answers.messages.clear();
-    answers.messageAnswers.push_back(QMessageBox::Yes);
-    runDialog(files, QString::fromStdString(outDir));
+    batchConvert();
     ProgressMeter::GlobalContext.cancelCheck = savedCheck;
     ASSERT_EQ(answers.messages.size(), 2u);
-    EXPECT_EQ(lastText(), "Processing complete");
+    EXPECT_EQ(texts()[0], replace.toStdString());
+    EXPECT_EQ(lastText(), "Processing complete\nMIDI files written: 2 of 2, in " + outDir);
     expectMelody(*readMidi(outDir + "01.mid"), kWavMelody, 60, "cd1/01.wav");
     expectMelody(*readMidi(outDir + "01 (2).mid"), kFlacMelody, 60, "cd2/01.flac");
     EXPECT_TRUE(seen->count("File 1 of 2: " + files[0].toStdString())) << *seen->begin();
