@@ -556,6 +556,8 @@ void TChildW::on_PaintBoxPanel_onMouseUp(Qt::MouseButton button, Qt::KeyboardMod
         // A click moves playback to the clicked point.
         const int width = paintWidth();
         long long sample = xToSample(std::clamp(x, 0, width));
+        if (onPiece)
+            sample = std::clamp(sample, pieceBegin, pieceEnd) - pieceBegin;
         if (slow)
             sample = sample * 100 / slowedPercentage;
         player.SetMlscPosition(static_cast<unsigned>(sample * 1000 / kRate));
@@ -693,15 +695,24 @@ void TChildW::preparePlayback(long long begin, long long end, bool slowly, IWave
     // playback prepared here carry this number.
     preparedGeneration = playbackGeneration.load();
     try {
-        reopenPlayer(slowly);
-        const long long percent = slowly ? slowedPercentage : 100;
-        wholeFile = begin == 0 && end == -1;
-        // The two bounds round in a different order; both are kept as they
-        // are, so that a range plays the same whichever caller asks.
-        player.SetMlscSelectionBegin(static_cast<unsigned>((begin * 100 / percent) * 1000 / kRate));
-        if (end == -1)
-            end = sampleCount();
-        player.SetMlscSelectionEnd(static_cast<unsigned>((end * 1000 / kRate) * 100 / percent));
+        wholeFile = (begin == 0 && end == -1) || continuingWholeFile;
+        if (slowly && !document->slowAudioReady(Data::Options.slowAudioSpeed)) {
+            // The whole slowed copy is not there yet: the range is slowed
+            // piece by piece, so playback starts at once.
+            openSlowPiece(begin, end == -1 ? sampleCount() : end);
+            player.SetMlscSelectionBegin(0);
+            player.SetMlscSelectionEnd(
+                static_cast<unsigned>(((pieceEnd - pieceBegin) * 1000 / kRate) * 100 / slowedPercentage));
+        } else {
+            reopenPlayer(slowly);
+            const long long percent = slowly ? slowedPercentage : 100;
+            // The two bounds round in a different order; both are kept as
+            // they are, so that a range plays the same whichever caller asks.
+            player.SetMlscSelectionBegin(static_cast<unsigned>((begin * 100 / percent) * 1000 / kRate));
+            if (end == -1)
+                end = sampleCount();
+            player.SetMlscSelectionEnd(static_cast<unsigned>((end * 1000 / kRate) * 100 / percent));
+        }
         if (!player.Pause())
             throw std::runtime_error(player.GetLastErrorText());
         listener = newListener;
@@ -715,13 +726,14 @@ void TChildW::preparePlayback(long long begin, long long end, bool slowly, IWave
 
 void TChildW::reopenPlayer(bool slowly)
 {
-    if (player.GetState() != TWavePlayer::Closed && slowly == slow) {
+    if (player.GetState() != TWavePlayer::Closed && slowly == slow && !onPiece) {
         if (!slowly)
             return;
         if (slowedPercentage == Data::Options.slowAudioSpeed)
             return;
     }
     player.Close();
+    onPiece = false;
     hfilename file = document->sourceFile;
     if (slowly)
         file = document->getSlowAudioFile(Data::Options.slowAudioSpeed);
@@ -729,6 +741,24 @@ void TChildW::reopenPlayer(bool slowly)
         throw std::runtime_error(player.GetLastErrorText());
     slow = slowly;
     slowedPercentage = slowly ? Data::Options.slowAudioSpeed : 100;
+}
+
+void TChildW::openSlowPiece(long long begin, long long end)
+{
+    player.Close();
+    onPiece = false;
+    const int percent = Data::Options.slowAudioSpeed;
+    const TWavData::TSlowPiece piece = document->getSlowPiece(percent, begin, end);
+    if (!player.Open(piece.file))
+        throw std::runtime_error(player.GetLastErrorText());
+    onPiece = true;
+    pieceBegin = piece.begin;
+    pieceEnd = piece.end;
+    rangeEnd = end;
+    slow = true;
+    slowedPercentage = percent;
+    if (pieceEnd < rangeEnd)
+        document->prepareSlowPiece(percent, pieceEnd, rangeEnd);
 }
 
 void TChildW::resumePlayback()
@@ -810,6 +840,8 @@ long long TChildW::getPlayingPosition()
     long long sample = static_cast<long long>(player.GetMlscPosition()) * kRate / 1000;
     if (slow)
         sample = sample * slowedPercentage / 100;
+    if (onPiece)
+        sample += pieceBegin;
     return sample;
 }
 
@@ -830,6 +862,17 @@ void TChildW::playerFinishedCallback()
 
 void TChildW::handlePlaybackFinished()
 {
+    if (onPiece && pieceEnd < rangeEnd) {
+        // The range goes on in its next piece (or in the whole copy, once
+        // it is there).
+        IWaveWindowListener* going = listener;
+        listener = nullptr;
+        continuingWholeFile = wholeFile;
+        preparePlayback(pieceEnd, rangeEnd, true, going);
+        continuingWholeFile = false;
+        resumePlayback();
+        return;
+    }
     ++playbackGeneration;
     player.Close();
     updateStateAndButtons();

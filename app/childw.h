@@ -129,6 +129,10 @@ public:
     // Opens the normal or the slowed file in the player; throws
     // std::runtime_error when it cannot.
     void reopenPlayer(bool slow);
+    // Opens the slowed piece of begin..end in the player (the first part
+    // of the range while the whole slowed copy is not there) and has the
+    // next piece made meanwhile; throws as reopenPlayer.
+    void openSlowPiece(long long begin, long long end);
     // Forgets `listener` without telling it, when it is the one held (a
     // listener that goes away before the playback it listens to).
     void releaseListener(const IWaveWindowListener* listener);
@@ -277,6 +281,15 @@ private:
     int dragX = 0;         // pixels
     int cursorX = 0;       // pixels
     int slowedPercentage = 100;
+    // The player has a slowed piece open (TWavData::getSlowPiece): the
+    // recording's samples pieceBegin..pieceEnd, of the range up to rangeEnd
+    // that was asked for; the rest follows piece by piece.
+    bool onPiece = false;
+    long long pieceBegin = 0;
+    long long pieceEnd = 0;
+    long long rangeEnd = 0;
+    // A whole-file playback goes on in its next piece.
+    bool continuingWholeFile = false;
     int dragMode = 0;      // 0 none, 1 new range, 2 begin edge, 3 end edge
     QPoint lastMousePoint;
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "app/childw.h"
 #include "foundation/binarystream.h"
@@ -25,6 +26,7 @@
 #include "model/options.h"
 #include "model/spectralmatrix.h"
 #include "model/wavereader.h"
+#include "model/wavewriter.h"
 #include "model/wavexpand.h"
 
 TRUVOState* RUVOState = nullptr;
@@ -35,6 +37,11 @@ struct TSlowCopyJob
     std::shared_ptr<WaveUtil::TWaveSlowTask> task;
     hfilename target;
     int percent = 0;
+    // A piece: the stretch of the recording (cache samples) and the file
+    // it is cut into before it is slowed down.
+    std::int64_t begin = 0;
+    std::int64_t end = 0;
+    hfilename cut;
     // Set by the thread when the task has ended.
     std::atomic<bool> done{false};
     std::thread thread;
@@ -92,6 +99,9 @@ TWavData::TWavData() = default;
 TWavData::~TWavData()
 {
     stopSlowAudio();
+    stopSlowPiece();
+    if (!pieceFile.empty())
+        hfile::remove(pieceFile);
     if (samples)
         samples->closeWave();
     // Deleted only when the program named the file itself: the flag alone
@@ -267,6 +277,139 @@ bool TWavData::createSlowAudio(int percent)
     const bool made = slowTask->state == 3;
     slowFile = made ? target : hfilename();
     return made;
+}
+
+bool TWavData::slowAudioReady(int percent)
+{
+    slowAudioPending();
+    return !slowJob && !slowFile.empty() && slowPercent == percent && hfile::exists(slowFile);
+}
+
+namespace {
+
+// Copies the stretch begin..end (cache samples at kCacheRate) of `source`
+// into `dest`, in the source's own format. Checks `context` for
+// cancellation once per block; false when the file cannot be read or
+// written (nothing is left behind then).
+bool cutStretch(const hfilename& source, const hfilename& dest, std::int64_t begin, std::int64_t end,
+                ProgressMeter::TContext& context)
+{
+    TWaveReader reader;
+    if (!reader.Open(source) || reader.clientSampleRate == 0)
+        return false;
+    const auto rate = static_cast<std::int64_t>(reader.clientSampleRate);
+    const std::int64_t first = begin * rate / kCacheRate;
+    std::int64_t left = (end - begin) * rate / kCacheRate;
+    if (left <= 0 || !reader.SetCurSample(static_cast<unsigned long>(first)))
+        return false;
+    TWaveFileWriter writer;
+    if (!writer.Open(dest, reader.clientSampleRate, reader.clientChannels, reader.clientBits))
+        return false;
+    constexpr unsigned kBlock = 16384;
+    std::vector<char> buffer(static_cast<std::size_t>(reader.clientBytesPerFrame) * kBlock);
+    bool written = true;
+    try {
+        while (left > 0) {
+            const unsigned want = static_cast<unsigned>(std::min<std::int64_t>(left, kBlock));
+            const unsigned got = reader.ReadSamples(buffer.data(), want);
+            if (got == 0)
+                break;
+            if (!writer.Write(buffer.data(), got * reader.clientBytesPerFrame)) {
+                written = false;
+                break;
+            }
+            left -= got;
+            context.checkCancel();
+        }
+    } catch (...) {
+        writer.Close();
+        hfile::remove(dest);
+        throw;
+    }
+    writer.Close();
+    if (!written)
+        hfile::remove(dest);
+    return written;
+}
+
+}  // namespace
+
+void TWavData::prepareSlowPiece(int percent, std::int64_t begin, std::int64_t end)
+{
+    stopSlowPiece();
+    end = std::min<std::int64_t>({end, begin + kSlowPieceLimit, sampleCount});
+    if (end <= begin)
+        return;
+    auto job = std::make_unique<TSlowCopyJob>();
+    // Named here: the temporary-name counter is this thread's.
+    const std::string stem = hfile::boundedNamePart(sourceFile.getNamePart().str());
+    job->cut = hfile::getTemporary(stem + "cut", "wav");
+    job->target = hfile::getTemporary(stem + "spp", "wav");
+    job->percent = percent;
+    job->begin = begin;
+    job->end = end;
+    job->task = std::make_shared<WaveUtil::TWaveSlowTask>(job->cut, job->target, 100.0 / percent);
+    TSlowCopyJob* running = job.get();
+    const hfilename source = sourceFile;
+    job->thread = std::thread([running, source] {
+        try {
+            if (cutStretch(source, running->cut, running->begin, running->end, running->task->context))
+                running->task->execute();
+        } catch (...) {
+            // Cancelled while cutting: the task's state stays "not made".
+        }
+        hfile::remove(running->cut);
+        running->done = true;
+    });
+    pieceJob = std::move(job);
+}
+
+void TWavData::stopSlowPiece()
+{
+    if (!pieceJob)
+        return;
+    pieceJob->task->context.canceled = true;
+    pieceJob->thread.join();
+    if (pieceJob->task->state == 3)
+        hfile::remove(pieceJob->target);
+    pieceJob.reset();
+}
+
+TWavData::TSlowPiece TWavData::getSlowPiece(int percent, std::int64_t begin, std::int64_t end)
+{
+    end = std::min<std::int64_t>({end, begin + kSlowPieceLimit, sampleCount});
+    if (!pieceJob || pieceJob->percent != percent || pieceJob->begin != begin || pieceJob->end != end)
+        prepareSlowPiece(percent, begin, end);
+    if (!pieceJob)
+        throw std::runtime_error(LLL("Cannot create slowed down audio", 20003));
+    // The whole copy goes on (or starts) behind the piece, for later plays.
+    if (!slowAudioReady(percent) && !(slowJob && slowJob->percent == percent))
+        startSlowAudio(percent);
+    if (!pieceJob->done) {
+        TSlowCopyWait wait(*pieceJob);
+        wait.title = LLL("Creating slowed down audio", 20002);
+        wait.description = name;
+        try {
+            TLongOperator::takeOperation(&wait);
+        } catch (...) {
+            stopSlowPiece();
+            throw;
+        }
+    }
+    pieceJob->thread.join();
+    const bool made = pieceJob->task->state == 3;
+    TSlowPiece piece;
+    piece.file = pieceJob->target;
+    piece.begin = pieceJob->begin;
+    piece.end = pieceJob->end;
+    piece.percent = pieceJob->percent;
+    pieceJob.reset();
+    if (!made)
+        throw std::runtime_error(LLL("Cannot create slowed down audio", 20003));
+    if (!pieceFile.empty() && pieceFile != piece.file)
+        hfile::remove(pieceFile);
+    pieceFile = piece.file;
+    return piece;
 }
 
 hfilename TWavData::getSlowAudioFile(int percent)

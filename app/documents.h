@@ -138,6 +138,32 @@ public:
     // Whether a background copy is under way; a finished one becomes
     // slowFile here. GUI thread.
     bool slowAudioPending();
+    // Whether the whole slowed-down copy for `percent` is there now.
+    bool slowAudioReady(int percent);
+
+    // A slowed-down copy of one stretch of the recording: the samples
+    // begin..end (of the sample cache, end exclusive) slowed to `percent`.
+    struct TSlowPiece
+    {
+        hfilename file;
+        std::int64_t begin = 0;
+        std::int64_t end = 0;
+        int percent = 0;
+    };
+    // The stretch begin..end slowed down on its own, for playing before
+    // the whole copy is there (at most kSlowPieceLimit samples: longer
+    // stretches come in several pieces). A piece made beforehand
+    // (prepareSlowPiece) for this stretch is taken, else it is made now; the
+    // wait shows the progress dialog. When the whole copy is neither there
+    // nor being made, it is started in the background. The piece taken
+    // before is removed. Throws "Cannot create slowed down audio", and
+    // operation_canceled when the user cancels the wait.
+    TSlowPiece getSlowPiece(int percent, std::int64_t begin, std::int64_t end);
+    // Starts making the piece begin..end on a thread of its own (a piece
+    // under way is cancelled first).
+    void prepareSlowPiece(int percent, std::int64_t begin, std::int64_t end);
+    // The longest piece: 6 s of the recording, made in about a second.
+    static constexpr std::int64_t kSlowPieceLimit = 6 * 22050;
 
     std::shared_ptr<hwav> samples;
     // The file the samples are read from: the opened file, or a temporary
@@ -171,8 +197,14 @@ private:
     void stopSlowAudio();
     // Takes the outcome of the finished background copy.
     void collectSlowAudio();
+    // Ends the piece under way (cancelling it unless it has finished) and
+    // removes its files.
+    void stopSlowPiece();
 
     std::unique_ptr<TSlowCopyJob> slowJob;
+    // The piece being made, and the piece last handed out.
+    std::unique_ptr<TSlowCopyJob> pieceJob;
+    hfilename pieceFile;
 };
 
 class TGSData;

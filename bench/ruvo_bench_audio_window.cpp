@@ -4,12 +4,16 @@
 // 1. writes a long 44.1 kHz stereo 16-bit WAV (30 minutes by default), opens
 //    it as the user does (MDIFactory::showWindow) and prints the time from
 //    the open command to the first painted waveform; the slowed-down copy is
-//    still being made then, and closing the window cancels it;
+//    still being made then; right away a 5 s selection in the middle is
+//    played with Slow Playback, and the time from the Play command to the
+//    first slowed sound (the player's position moving) is printed; closing
+//    the window cancels the copy;
 // 2. opens a one-minute file, plays it through the audio output for a
 //    number of seconds (real time) and prints the program's CPU share of one
 //    core meanwhile (every thread of the process; the slow-down program is a
 //    child process and not counted).
-//   open_s=<s> open_cpu_s=<s> read_s=<s> copy_pending=<0|1> file_min=<min> play_s=<s> play_cpu_pct=<%>
+//   open_s=<s> slow_play_start_s=<s> open_cpu_s=<s> read_s=<s> copy_pending=<0|1> file_min=<min> play_s=<s>
+//   play_cpu_pct=<%>
 // (open_cpu_s: the program's CPU time until then, its child not counted;
 // read_s: opening the document alone, for reference.)
 //
@@ -201,6 +205,28 @@ int main(int argc, char** argv)
     const double openCpu = cpuSeconds() - openCpu0;
     const bool pending = window->getWavData()->slowAudioPending();
     paintBox->removeEventFilter(&watch);
+
+    // Slow playback of 5 s in the middle, at once.
+    double slowStartSeconds = -1;
+    {
+        const std::shared_ptr<TWavData> document = window->getWavData();
+        document->selectionBegin = document->sampleCount / 2;
+        document->selectionEnd = document->selectionBegin + 5 * 22050;
+        QAction* slowAction = window->findChild<QAction*>("doSetSlowPlayback");
+        if (!slowAction->isChecked())
+            slowAction->trigger();
+        QElapsedTimer slowClock;
+        slowClock.start();
+        window->findChild<QAction*>("doPlay")->trigger();
+        while (window->isPlaying() && window->getPlayer().GetMlscPosition() == 0 && slowClock.elapsed() < 900000)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (window->isPlaying() && window->isSlow())
+            slowStartSeconds = slowClock.elapsed() / 1000.0;
+        else
+            std::fprintf(stderr, "slow playback did not start\n");
+        window->findChild<QAction*>("doStop")->trigger();
+        slowAction->trigger();
+    }
     manager.tryCloseAllWindows();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -235,7 +261,9 @@ int main(int argc, char** argv)
     iLongOperationForm = nullptr;
     RUVOState = nullptr;
 
-    std::printf("open_s=%.3f open_cpu_s=%.3f read_s=%.3f copy_pending=%d file_min=%.1f play_s=%.1f play_cpu_pct=%.2f\n",
-                openSeconds, openCpu, readSeconds, pending ? 1 : 0, minutes, wall, 100.0 * cpu / wall);
+    std::printf("open_s=%.3f slow_play_start_s=%.3f open_cpu_s=%.3f read_s=%.3f copy_pending=%d file_min=%.1f "
+                "play_s=%.1f play_cpu_pct=%.2f\n",
+                openSeconds, slowStartSeconds, openCpu, readSeconds, pending ? 1 : 0, minutes, wall,
+                100.0 * cpu / wall);
     return 0;
 }

@@ -455,8 +455,9 @@ TEST_F(AudioWindowTest, PlayAllPauseAndClick)
     EXPECT_TRUE(w->isPaused());
 }
 
-// Slow playback with the default 50 %: the slowed copy is made by the real
-// slow-down program, the player's range is the selection scaled by 2, the
+// Slow playback with the default 50 % from the whole slowed copy, made by
+// the real slow-down program: the player's range is the selection scaled by
+// 2, the
 // positions reported are those of the recording, and a selection of one
 // second plays for two.
 TEST_F(AudioWindowTest, SlowPlayback)
@@ -469,6 +470,8 @@ TEST_F(AudioWindowTest, SlowPlayback)
     QTest::mouseClick(button(w, "doSetSlowPlayback"), Qt::LeftButton);
     EXPECT_TRUE(w->isSlow());
 
+    // The whole slowed copy is there (made when asked for now).
+    ASSERT_TRUE(w->getWavData()->createSlowAudio(50));
     w->preparePlayback(11025, 11025 + 22050, true, nullptr);
     ASSERT_TRUE(w->isPaused()) << (answers.messages.empty() ? "" : answers.messages[0].text.toStdString());
     EXPECT_EQ(w->getSlowedPercentage(), 50);
@@ -499,6 +502,76 @@ TEST_F(AudioWindowTest, SlowPlayback)
     w->preparePlayback(0, -1, false, nullptr);
     EXPECT_FALSE(w->isSlow());
     EXPECT_FALSE(action(w, "doSetSlowPlayback")->isChecked());
+}
+
+// Slow playback of a long recording whose whole slowed copy is still being
+// made: the selection (typed into the spin boxes) is slowed on its own and
+// plays at once, the whole copy going on behind it. What sounds is the
+// selection's tone, at its pitch, twice as long. A selection longer than one
+// piece plays on through the next pieces to its end.
+TEST_F(AudioWindowTest, SlowPlaybackOfALongRecordingStartsBeforeTheWholeCopy)
+{
+    // Ten minutes of 220 Hz, with 660 Hz from 300 s to 301 s.
+    constexpr int kRate = 22050;
+    std::vector<std::int16_t> data(static_cast<std::size_t>(kRate) * 600);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const double hz = i >= 300u * kRate && i < 301u * kRate ? 660.0 : 220.0;
+        data[i] = static_cast<std::int16_t>(std::lround(9000 * std::sin(2 * M_PI * hz * i / kRate)));
+    }
+    synth::writeWav16(dir + "long.wav", data, kRate, 1);
+    data.clear();
+    ScopedEnv output("RUVO_VIRTUAL_OUTPUT", (dir + "out.wav").c_str());
+    Data::Options.createSlowAudioImmediately = true;
+    TChildW* w = open(dir + "long.wav");
+    w->show();
+    ASSERT_TRUE(w->getWavData()->slowAudioPending());
+    typeInto(spin(w, "EndPosSpin"), 301.0);
+    typeInto(spin(w, "BegPosSpin"), 300.0);
+    ASSERT_TRUE(waitFor([&] { return selection(w) == range(300LL * kRate, 301LL * kRate); }, 2000));
+    QTest::mouseClick(button(w, "doSetSlowPlayback"), Qt::LeftButton);
+
+    QTest::mouseClick(button(w, "doPlay"), Qt::LeftButton);
+    ASSERT_TRUE(w->isPlaying()) << (answers.messages.empty() ? "" : answers.messages[0].text.toStdString());
+    EXPECT_TRUE(w->isSlow());
+    EXPECT_EQ(w->getSlowedPercentage(), 50);
+    EXPECT_TRUE(w->getWavData()->slowAudioPending()) << "the whole copy was not waited for";
+    EXPECT_GE(w->getPlayingPosition(), 300LL * kRate - 25);
+    EXPECT_LE(w->getPlayingPosition(), 301LL * kRate);
+    ASSERT_TRUE(waitFor([&] { return w->getPlayer().GetState() == TWavePlayer::Closed; }));
+
+    // About two seconds of sound, at 660 Hz (zero crossings of its middle).
+    const std::vector<short> played = readSndfile(dir + "out.wav");
+    std::size_t first = 0, last = 0;
+    for (std::size_t i = 0; i < played.size() / 2; ++i)
+        if (std::abs(played[2 * i]) > 1000) {
+            if (!first)
+                first = i;
+            last = i;
+        }
+    EXPECT_NEAR(static_cast<double>(last - first), 2.0 * kRate, 0.1 * kRate);
+    const std::size_t from = first + (last - first) / 5, to = last - (last - first) / 5;
+    int crossings = 0;
+    for (std::size_t i = from + 1; i < to; ++i)
+        crossings += (played[2 * (i - 1)] < 0) != (played[2 * i] < 0);
+    EXPECT_NEAR(crossings / 2.0 / (static_cast<double>(to - from) / kRate), 660.0, 20.0);
+
+    // Nine seconds: more than one piece; playback goes on to the end.
+    typeInto(spin(w, "EndPosSpin"), 309.0);
+    ASSERT_TRUE(waitFor([&] { return selection(w) == range(300LL * kRate, 309LL * kRate); }, 2000));
+    QTest::mouseClick(button(w, "doPlay"), Qt::LeftButton);
+    ASSERT_TRUE(w->isPlaying());
+    long long furthest = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (w->isPlaying())
+                furthest = std::max(furthest, w->getPlayingPosition());
+            return furthest > 308LL * kRate || (w->getPlayer().GetState() == TWavePlayer::Closed && !w->isPlaying());
+        },
+        60000));
+    EXPECT_GT(furthest, 308LL * kRate) << "played on past the first piece";
+    EXPECT_TRUE(w->isSlow());
+    ASSERT_TRUE(waitFor([&] { return w->getPlayer().GetState() == TWavePlayer::Closed; }, 60000));
+    EXPECT_TRUE(answers.messages.empty()) << answers.messages[0].text.toStdString();
 }
 
 // Save As: an MP3 saved as WAV reopens on the written file with the same
