@@ -556,8 +556,16 @@ void TChildW::on_PaintBoxPanel_onMouseUp(Qt::MouseButton button, Qt::KeyboardMod
         // A click moves playback to the clicked point.
         const int width = paintWidth();
         long long sample = xToSample(std::clamp(x, 0, width));
+        if (onPiece && (sample < pieceBegin || sample >= pieceEnd)) {
+            // Outside the slowed piece that plays: on from there, in a
+            // piece of its own.
+            if (sample < rangeEnd)
+                continueSlowlyFrom(sample);
+            paintBox->update();
+            return;
+        }
         if (onPiece)
-            sample = std::clamp(sample, pieceBegin, pieceEnd) - pieceBegin;
+            sample -= pieceBegin;
         if (slow)
             sample = sample * 100 / slowedPercentage;
         player.SetMlscPosition(static_cast<unsigned>(sample * 1000 / kRate));
@@ -761,6 +769,16 @@ void TChildW::openSlowPiece(long long begin, long long end)
         document->prepareSlowPiece(percent, pieceEnd, rangeEnd);
 }
 
+void TChildW::continueSlowlyFrom(long long sample)
+{
+    IWaveWindowListener* going = listener;
+    listener = nullptr;
+    continuingWholeFile = wholeFile;
+    preparePlayback(sample, rangeEnd, true, going);
+    continuingWholeFile = false;
+    resumePlayback();
+}
+
 void TChildW::resumePlayback()
 {
     if (paused && !player.Play())
@@ -865,12 +883,7 @@ void TChildW::handlePlaybackFinished()
     if (onPiece && pieceEnd < rangeEnd) {
         // The range goes on in its next piece (or in the whole copy, once
         // it is there).
-        IWaveWindowListener* going = listener;
-        listener = nullptr;
-        continuingWholeFile = wholeFile;
-        preparePlayback(pieceEnd, rangeEnd, true, going);
-        continuingWholeFile = false;
-        resumePlayback();
+        continueSlowlyFrom(pieceEnd);
         return;
     }
     ++playbackGeneration;

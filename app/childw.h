@@ -133,6 +133,9 @@ public:
     // of the range while the whole slowed copy is not there) and has the
     // next piece made meanwhile; throws as reopenPlayer.
     void openSlowPiece(long long begin, long long end);
+    // Slow playback of the range asked for goes on from `sample` (the
+    // listener and the whole-file state kept).
+    void continueSlowlyFrom(long long sample);
     // Forgets `listener` without telling it, when it is the one held (a
     // listener that goes away before the playback it listens to).
     void releaseListener(const IWaveWindowListener* listener);

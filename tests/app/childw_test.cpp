@@ -508,7 +508,8 @@ TEST_F(AudioWindowTest, SlowPlayback)
 // made: the selection (typed into the spin boxes) is slowed on its own and
 // plays at once, the whole copy going on behind it. What sounds is the
 // selection's tone, at its pitch, twice as long. A selection longer than one
-// piece plays on through the next pieces to its end.
+// piece plays on through the next pieces to its end; a click past the piece
+// that plays goes on from there.
 TEST_F(AudioWindowTest, SlowPlaybackOfALongRecordingStartsBeforeTheWholeCopy)
 {
     // Ten minutes of 220 Hz, with 660 Hz from 300 s to 301 s.
@@ -571,6 +572,18 @@ TEST_F(AudioWindowTest, SlowPlaybackOfALongRecordingStartsBeforeTheWholeCopy)
     EXPECT_GT(furthest, 308LL * kRate) << "played on past the first piece";
     EXPECT_TRUE(w->isSlow());
     ASSERT_TRUE(waitFor([&] { return w->getPlayer().GetState() == TWavePlayer::Closed; }, 60000));
+
+    // A click past the piece that plays goes on slowly from there.
+    QTest::mouseClick(button(w, "doPlay"), Qt::LeftButton);
+    ASSERT_TRUE(w->isPlaying());
+    const int x = xOf(w, 307LL * kRate);
+    QTest::mouseClick(paintBox(w), Qt::LeftButton, Qt::NoModifier, QPoint(x, 20));
+    EXPECT_TRUE(w->isPlaying());
+    EXPECT_TRUE(w->isSlow());
+    EXPECT_GE(w->getPlayingPosition(), sampleAt(w, x) - 50);
+    EXPECT_LT(w->getPlayingPosition(), 309LL * kRate);
+    EXPECT_EQ(selection(w), range(300LL * kRate, 309LL * kRate)) << "a click selects nothing";
+    QTest::mouseClick(button(w, "doStop"), Qt::LeftButton);
     EXPECT_TRUE(answers.messages.empty()) << answers.messages[0].text.toStdString();
 }
 
