@@ -84,8 +84,11 @@ objcopy --only-keep-debug --compress-debug-sections "$program" "$debug"
 strip --remove-section=.comment --remove-section=.note "$program"
 objcopy --add-gnu-debuglink="$debug" "$program"
 ln -s ruvo "$dbg/usr/share/doc/ruvo-dbgsym"
-# Modes as a packager's umask gives them, whatever the local one.
+# Modes as a packager's umask gives them, whatever the local one, and every
+# file's time the release's (dpkg-deb only clamps newer times, and files from
+# the checkout keep the checkout's time).
 chmod -R u=rwX,go=rX "$pkg" "$dbg"
+find "$pkg" "$dbg" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
 # The control files.
 cp packaging/control "$src/debian/control"
