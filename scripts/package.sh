@@ -96,9 +96,10 @@ cp "$build/packaging/changelog" "$src/debian/changelog"
 version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
 built_using=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' juce-modules-source)
+mkdir -p "$pkg/DEBIAN" "$dbg/DEBIAN"
 (
   cd "$src"
-  dpkg-shlibdeps -Tdebian/ruvo.substvars "$program"
+  dpkg-shlibdeps -Tdebian/ruvo.substvars debian/ruvo/usr/bin/ruvo
   echo "misc:Depends=" >> debian/ruvo.substvars
   echo "misc:Built-Using=$built_using" >> debian/ruvo.substvars
   dpkg-gencontrol -pruvo -P"$pkg" -Tdebian/ruvo.substvars -fdebian/files
