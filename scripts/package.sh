@@ -88,6 +88,7 @@ ln -s ruvo "$dbg/usr/share/doc/ruvo-dbgsym"
 # file's time the release's (dpkg-deb only clamps newer times, and files from
 # the checkout keep the checkout's time).
 chmod -R u=rwX,go=rX "$pkg" "$dbg"
+chmod 0644 "$debug"
 find "$pkg" "$dbg" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
 # The control files.
