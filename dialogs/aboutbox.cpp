@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/aboutbox.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPalette>
 #include <QVBoxLayout>
 #include <QVariant>
 
 #include "foundation/appservices.h"
+#include "foundation/systemfolders.h"
 #include "foundation/version.h"
 
 TAboutBox* AboutBox = nullptr;
@@ -17,6 +22,13 @@ const int TAboutBox::BuildNumber = 1;
 const char* const TAboutBox::SupportMail = "support@kelandra.example";
 const char* const TAboutBox::HomePage = "http://www.kelandra.example/common/index.html";
 const char* const TAboutBox::SupportPage = "http://www.kelandra.example/common/support.html";
+
+namespace {
+
+// The help topic of the licence and the third-party software.
+const char* const LicenceTopic = "chm:thirdparty";
+
+}  // namespace
 
 namespace {
 
@@ -41,16 +53,29 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     completeTexts();
+    fitHeight();
 }
 
 TAboutBox::~TAboutBox() = default;
 
+QString TAboutBox::documentFolder()
+{
+    const std::string data = SystemFolders::getProgramBaseFolder();
+    if (data.empty())
+        return QString();
+    return QDir::cleanPath(QString::fromStdString(data) + QStringLiteral("../doc/ruvo"));
+}
+
 void TAboutBox::setupUi()
 {
     setObjectName(QStringLiteral("TAboutBox"));
-    setFixedSize(650, 366);
-    setStyleSheet(QStringLiteral("QDialog {\n background-image: url(:/iAbout/about.png);\n}"));
     setProperty("HelpContext", QStringLiteral("aboutruvoproject"));
+
+    PictureFrame = new QFrame(this);
+    PictureFrame->setObjectName(QStringLiteral("PictureFrame"));
+    PictureFrame->setFixedSize(650, 366);
+    PictureFrame->setStyleSheet(
+        QStringLiteral("#PictureFrame {\n background-image: url(:/iAbout/about.png);\n}"));
 
     QFont labelFont(QStringLiteral("Trebuchet MS"), 11);
     QPalette palette;
@@ -59,7 +84,7 @@ void TAboutBox::setupUi()
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
 
     auto makeLabel = [&](const char* name, bool link) {
-        auto* label = new QLabel(this);
+        auto* label = new QLabel(PictureFrame);
         label->setObjectName(QString::fromLatin1(name));
         label->setFont(labelFont);
         if (link) {
@@ -99,14 +124,43 @@ void TAboutBox::setupUi()
     links->addWidget(WebsiteLinkLabel, 2, 1);
     links->setColumnStretch(2, 1);
 
+    auto* picture = new QVBoxLayout(PictureFrame);
+    picture->setContentsMargins(36, 30, 36, 80);
+    picture->addWidget(ProgramNameLabel);
+    picture->addWidget(VerLabel);
+    picture->addSpacing(6);
+    picture->addWidget(CopyrightLabel);
+    picture->addStretch(1);
+    picture->addLayout(links);
+
+    // The legal notice and the Close button, in the dialog's own colours.
+    LicenceLabel = new QLabel(this);
+    LicenceLabel->setObjectName(QStringLiteral("LicenceLabel"));
+    LicenceLabel->setWordWrap(true);
+    LicenceLabel->setTextFormat(Qt::RichText);
+    LicenceLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard |
+                                          Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    LicenceLabel->setOpenExternalLinks(false);
+    connect(LicenceLabel, &QLabel::linkActivated, this, &TAboutBox::showLink);
+    CloseButton = new QPushButton(this);
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    CloseButton->setDefault(true);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(CloseButton);
+    auto* notice = new QVBoxLayout;
+    notice->setContentsMargins(16, 12, 16, 12);
+    notice->setSpacing(12);
+    notice->addWidget(LicenceLabel);
+    notice->addLayout(buttons);
+
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(36, 30, 36, 80);
-    layout->addWidget(ProgramNameLabel);
-    layout->addWidget(VerLabel);
-    layout->addSpacing(6);
-    layout->addWidget(CopyrightLabel);
-    layout->addStretch(1);
-    layout->addLayout(links);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PictureFrame);
+    layout->addLayout(notice);
 
     retranslateUi();
 }
@@ -124,6 +178,23 @@ void TAboutBox::retranslateUi()
     GetSupportLinkLabel->setText(linkText(QString::fromLatin1(SupportPage), QStringLiteral("%1")));
     WebsiteLabel->setText(tr("Website:"));
     WebsiteLinkLabel->setText(linkText(QString::fromLatin1(HomePage), QStringLiteral("www.kelandra.example")));
+    // The notice of GPL-3 sections 0 and 5(d): free software, no warranty,
+    // where the licence and the notices of the software it carries are.
+    const QString freeSoftware =
+        tr("%1 is free software: you may share and change it under the terms of the GNU General Public "
+           "License, version 3 or (at your option) any later version. It comes with ABSOLUTELY NO "
+           "WARRANTY, to the extent permitted by law.")
+            .toHtmlEscaped()
+            .arg(QString::fromUtf8(Version::ProgramName).toHtmlEscaped());
+    const QString helpLink = QStringLiteral("<a href=\"%1\">%2</a>")
+                                 .arg(QString::fromLatin1(LicenceTopic),
+                                      tr("Licence and third-party software").toHtmlEscaped());
+    const QString notices = tr("The licence and the notices of the third-party software it contains and uses "
+                               "are in the help (%1) and in the folder %2.")
+                                .toHtmlEscaped()
+                                .arg(helpLink, documentFolder().toHtmlEscaped());
+    LicenceLabel->setText(freeSoftware + QStringLiteral("<br><br>") + notices);
+    CloseButton->setText(tr("Close"));
 }
 
 void TAboutBox::completeTexts()
@@ -139,8 +210,17 @@ void TAboutBox::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange) {
         retranslateUi();
         completeTexts();
+        fitHeight();
     }
     QDialog::changeEvent(event);
+}
+
+void TAboutBox::fitHeight()
+{
+    const int width = PictureFrame->width();
+    layout()->activate();
+    setFixedSize(width, layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                      : layout()->totalSizeHint().height());
 }
 
 void TAboutBox::showLink(const QString& url)

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: the program's name, version and build, the maker's notice
-// and three links (support e-mail, web site, support page). One instance,
+// and three links (support e-mail, web site, support page) on its picture;
+// below it the legal notice (free software under the GPL version 3 or later,
+// no warranty, where the licence and the third-party notices are) and a
+// Close button. One instance,
 // the global AboutBox, made at start-up with the main window as parent; the
 // Help menu's About command runs it application-modal. GUI thread.
 #pragma once
 
 #include <QDialog>
 
+class QFrame;
 class QLabel;
+class QPushButton;
 
 class TAboutBox : public QDialog
 {
@@ -33,6 +38,17 @@ public:
     QLabel* GetSupportLinkLabel = nullptr;
     QLabel* WebsiteLabel = nullptr;
     QLabel* WebsiteLinkLabel = nullptr;
+    // The picture with the labels above.
+    QFrame* PictureFrame = nullptr;
+    // The legal notice; its link opens the help's page of the licence and
+    // the third-party software.
+    QLabel* LicenceLabel = nullptr;
+    QPushButton* CloseButton = nullptr;
+
+    // The folder of the installed documents (licence, copyright, third-party
+    // notice): "../doc/ruvo" beside the program's data folder, so
+    // /usr/share/doc/ruvo for /usr/bin/ruvo.
+    static QString documentFolder();
 
 public slots:
     // A web link opens in the browser with the program's reference and
@@ -47,6 +63,8 @@ private:
     void retranslateUi();
     // What the constructor puts into the translated texts.
     void completeTexts();
+    // The box as high as the picture and the wrapped notice below it need.
+    void fitHeight();
 };
 
 extern TAboutBox* AboutBox;

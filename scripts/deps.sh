@@ -29,8 +29,11 @@ packages=(
   jackd2
   # drawings: resources/images/make.sh renders the SVG sources into PNGs
   librsvg2-bin
-  # the Debian package (scripts/package.sh): dpkg-buildflags, dpkg-shlibdeps
+  # the Debian package (scripts/package.sh): dpkg-buildflags, dpkg-shlibdeps,
+  # dpkg-gencontrol
   dpkg-dev
+  # appstreamcli: the test of the software centres' entry (AppStream metainfo)
+  appstream
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,31 +1,132 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package of the program (CPack) in build-deb/, with
-# Debian's build flags (hardening included), and prints its path. Its
-# dependencies are the Debian packages the program needs at run time.
-#   scripts/package.sh           build-deb/ruvo_<version>_<arch>.deb
-# Install it with `apt-get install ./build-deb/ruvo_*.deb`. When lintian is
-# installed, its findings on the package are printed.
+# Builds the Debian package of the program in build-deb/ as Debian's own tools
+# would, and prints its path:
+# - Debian's build flags (dpkg-buildflags, every hardening option on) and no
+#   optimisation of ours on top of them; debug information (-g) kept;
+# - the program stripped as dh_strip strips it, its debug symbols in the
+#   package ruvo-dbgsym beside it (/usr/lib/debug/.build-id/, a .ddeb);
+# - the control files made by dpkg-gencontrol from packaging/control, with
+#   the libraries' packages found by dpkg-shlibdeps and the version of the
+#   JUCE modules compiled into the program (Built-Using);
+# - reproducible: SOURCE_DATE_EPOCH (when not set, the time of the last
+#   commit) stands for every time in the package (file times, the compiler's
+#   __DATE__, the resource compiler, the help collection, the changelog's
+#   date) and the name of the build folder leaves no trace, so that two clean
+#   checkouts of one commit give identical packages.
+#   scripts/package.sh   build-deb/ruvo_<version>_<arch>.deb and
+#                        build-deb/ruvo-dbgsym_<version>_<arch>.ddeb
+# CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel build jobs (default:
+# the number of processors). Install the package with
+# `apt-get install ./build-deb/ruvo_*.deb`. When lintian is installed, its
+# findings on the packages (pedantic ones too) are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+top=$PWD
 
 scripts/deps.sh
 build=build-deb
+
+# The time of the release: the last commit's, or the newest source's time
+# outside a git checkout.
+if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
+  if [[ "$(git rev-parse --show-toplevel 2> /dev/null)" == "$top" ]]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+  else
+    SOURCE_DATE_EPOCH=$(find . -path "./$build" -prune -o -type f -printf '%T@\n' | sort -n | tail -n 1)
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH%.*}
+  fi
+fi
+export SOURCE_DATE_EPOCH
+
 # dpkg-buildflags: the compiler and linker flags Debian builds its packages
-# with, every hardening option on (bindnow too).
+# with (-g -O2, the hardening options, -ffile-prefix-map of this folder).
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 # CMake reads CFLAGS, CXXFLAGS and LDFLAGS, not the preprocessor's CPPFLAGS.
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
-# Given explicitly, so that a changed flag reaches an existing build folder.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF \
-  -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
-cmake --build "$build" -j"$(nproc)"
-rm -f "$build"/ruvo_*.deb
-(cd "$build" && cpack -G DEB > cpack.log) || { cat "$build/cpack.log"; exit 1; }
-deb=$(ls "$build"/ruvo_*.deb)
+# The build type adds only -DNDEBUG to Debian's flags (Release would append
+# -O3). Flags given explicitly, so that a changed flag reaches an existing
+# build folder.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO=-DNDEBUG -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-DNDEBUG
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+cmake --build "$build"
+
+# The folder Debian's tools work in: debian/ holds what they read (control,
+# changelog, substvars) and the packages' trees, ruvo (the installation) and
+# ruvo-dbgsym.
+src=$top/$build/package
+pkg=$src/debian/ruvo
+dbg=$src/debian/ruvo-dbgsym
+rm -rf "$src"
+mkdir -p "$src/debian"
+DESTDIR=$pkg cmake --install "$build" --prefix /usr > "$src/install.log"
+
+# The doc folder: Debian's "copyright" (it points to the licence text in
+# /usr/share/common-licenses/GPL-3, so LICENSE stays out) and the changelog.
+doc=$pkg/usr/share/doc/ruvo
+rm "$doc/LICENSE"
+cp packaging/copyright "$doc/copyright"
+gzip -9nc "$build/packaging/changelog" > "$doc/changelog.gz"
+
+# The program's debug symbols into the debug package, named by its build id;
+# the program stripped (and without the compiler's .comment and .note
+# sections), pointing to them.
+program=$pkg/usr/bin/ruvo
+build_id=$(LC_ALL=C readelf -n "$program" | sed -n 's/^ *Build ID: *\([0-9a-f]\+\)$/\1/p')
+[[ -n "$build_id" ]] || { echo "no build id in $program" >&2; exit 1; }
+debug=$dbg/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+mkdir -p "$(dirname "$debug")" "$dbg/usr/share/doc"
+objcopy --only-keep-debug --compress-debug-sections "$program" "$debug"
+strip --remove-section=.comment --remove-section=.note "$program"
+objcopy --add-gnu-debuglink="$debug" "$program"
+ln -s ruvo "$dbg/usr/share/doc/ruvo-dbgsym"
+# Modes as a packager's umask gives them, whatever the local one, and every
+# file's time the release's (dpkg-deb only clamps newer times, and files from
+# the checkout keep the checkout's time).
+chmod -R u=rwX,go=rX "$pkg" "$dbg"
+chmod 0644 "$debug"
+find "$pkg" "$dbg" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
+
+# The control files.
+cp packaging/control "$src/debian/control"
+cp "$build/packaging/changelog" "$src/debian/changelog"
+version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
+arch=$(dpkg --print-architecture)
+built_using=$(dpkg-query -W -f='${source:Package} (= ${source:Version})' juce-modules-source)
+mkdir -p "$pkg/DEBIAN" "$dbg/DEBIAN"
+(
+  cd "$src"
+  dpkg-shlibdeps -Tdebian/ruvo.substvars debian/ruvo/usr/bin/ruvo
+  echo "misc:Depends=" >> debian/ruvo.substvars
+  echo "misc:Built-Using=$built_using" >> debian/ruvo.substvars
+  dpkg-gencontrol -pruvo -P"$pkg" -Tdebian/ruvo.substvars -fdebian/files
+  dpkg-gencontrol -pruvo -P"$dbg" -Tdebian/ruvo.substvars -fdebian/files \
+    -DPackage=ruvo-dbgsym -DPackage-Type=ddeb -DSection=debug -DPriority=optional \
+    "-DDepends=ruvo (= $version)" "-DDescription=debug symbols for ruvo" \
+    -DAuto-Built-Package=debug-symbols "-DBuild-Ids=$build_id" \
+    -UPre-Depends -URecommends -USuggests -UEnhances -UProvides -UConflicts -UReplaces -UBreaks \
+    -UBuilt-Using -UHomepage
+)
+for tree in "$pkg" "$dbg"; do
+  (cd "$tree" && find . -type f ! -path './DEBIAN/*' -printf '%P\0' | LC_ALL=C sort -z \
+     | xargs -0 -r md5sum > DEBIAN/md5sums)
+  chmod 0755 "$tree/DEBIAN"
+  chmod 0644 "$tree"/DEBIAN/*
+done
+
+# The packages: owned by root, every time clamped to SOURCE_DATE_EPOCH.
+rm -f "$build"/ruvo_*.deb "$build"/ruvo-dbgsym_*.ddeb
+deb=$build/ruvo_${version}_${arch}.deb
+ddeb=$build/ruvo-dbgsym_${version}_${arch}.ddeb
+dpkg-deb --root-owner-group -Zxz --build "$pkg" "$deb" > /dev/null
+dpkg-deb --root-owner-group -Zxz --build "$dbg" "$ddeb" > /dev/null
+
 # Debian's package checker, when installed, lists what it finds.
 if command -v lintian > /dev/null; then
-  lintian --info "$deb" || true
+  lintian --pedantic --info "$deb" "$ddeb" || true
 fi
 echo "$deb"

@@ -436,6 +436,26 @@
         <source>Transcriber</source>
         <translation>Transcriber</translation>
     </message>
+    <message>
+        <location filename="../../dialogs/aboutbox.cpp" line="184"/>
+        <source>%1 is free software: you may share and change it under the terms of the GNU General Public License, version 3 or (at your option) any later version. It comes with ABSOLUTELY NO WARRANTY, to the extent permitted by law.</source>
+        <translation>%1 ist freie Software: Sie dürfen sie unter den Bedingungen der GNU General Public License, Version 3 oder (nach Ihrer Wahl) jeder späteren Version, weitergeben und verändern. Sie wird OHNE JEDE GEWÄHRLEISTUNG geliefert, soweit das Gesetz es zulässt.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/aboutbox.cpp" line="192"/>
+        <source>The licence and the notices of the third-party software it contains and uses are in the help (%1) and in the folder %2.</source>
+        <translation>Die Lizenz und die Hinweise zur Software Dritter, die das Programm enthält und verwendet, stehen in der Hilfe (%1) und im Ordner %2.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/aboutbox.cpp" line="191"/>
+        <source>Licence and third-party software</source>
+        <translation>Lizenz und Software Dritter</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/aboutbox.cpp" line="197"/>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>TChildM</name>

@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The about box as a person sees it: its texts completed by the constructor,
 // and a click on each link reaching the open program (web links with the
-// program's reference added, the mail link as it is).
+// program's reference added, the mail link as it is); below the picture the
+// legal notice, whose link opens the help, and the Close button.
 #include "dialogs/aboutbox.h"
+#include "foundation/systemfolders.h"
 #include "foundation/version.h"
 #include "tests/support/test_util.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
+#include <QTranslator>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +35,17 @@ void clickLink(QLabel* label, const QString& shown)
     QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(x, metrics.height() / 2 + 1));
 }
 
+// Records the help links handed to the desktop services.
+class HelpLinkRecorder : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { links.push_back(url.toString()); }
+
+public:
+    QStringList links;
+};
+
 }  // namespace
 
 TEST(AboutBox, ShowsNameVersionAndBuildAndItsLinksOpen)
@@ -34,7 +54,8 @@ TEST(AboutBox, ShowsNameVersionAndBuildAndItsLinksOpen)
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     EXPECT_EQ(box.windowTitle(), "About");
-    EXPECT_EQ(box.size(), QSize(650, 366));
+    EXPECT_EQ(box.PictureFrame->size(), QSize(650, 366));
+    EXPECT_EQ(box.width(), 650);
     EXPECT_EQ(box.property("HelpContext").toString(), "aboutruvoproject");
     EXPECT_EQ(box.VerLabel->text(), QString("Version %1 Build %2").arg(Version::VersionString).arg(TAboutBox::BuildNumber));
     EXPECT_TRUE(box.ProgramNameLabel->text().startsWith(QString(Version::ProgramName) + " "));
@@ -54,3 +75,57 @@ TEST(AboutBox, ShowsNameVersionAndBuildAndItsLinksOpen)
     EXPECT_EQ(opened[1], std::string("mailto:") + TAboutBox::SupportMail);
     EXPECT_EQ(opened[2].rfind(TAboutBox::SupportPage, 0), 0u) << opened[2];
 }
+
+// Free software under the GPL version 3 or later, no warranty, where the
+// licence and the third-party notices are (the help's page, the installed
+// documents' folder), wholly inside the box in both languages; its own Close
+// button closes it.
+TEST(AboutBox, CarriesTheLegalNoticeAndClosesWithItsButton)
+{
+    TAboutBox box;
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    const QString notice = box.LicenceLabel->text();
+    EXPECT_TRUE(notice.contains("free software")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("GNU General Public License, version 3 or (at your option) any later version"));
+    EXPECT_TRUE(notice.contains("NO WARRANTY"));
+    EXPECT_TRUE(notice.contains("<a href=\"chm:thirdparty\">Licence and third-party software</a>"));
+    // /usr/bin/ruvo keeps its documents in /usr/share/doc/ruvo; here the test
+    // program's folder stands for bin/.
+    const QString docs = QDir::cleanPath(QApplication::applicationDirPath() + "/../share/doc/ruvo");
+    EXPECT_EQ(TAboutBox::documentFolder(), docs);
+    EXPECT_TRUE(notice.contains(docs.toHtmlEscaped()));
+
+    // The box grows to hold the wrapped notice above its button, in German too.
+    const auto fits = [&box] {
+        const QRect label = box.LicenceLabel->geometry();
+        EXPECT_GE(label.height(), box.LicenceLabel->heightForWidth(label.width()));
+        EXPECT_GE(label.top(), box.PictureFrame->geometry().bottom());
+        EXPECT_LE(label.bottom(), box.CloseButton->geometry().top());
+        EXPECT_LE(box.CloseButton->geometry().bottom(), box.height());
+    };
+    fits();
+    QTranslator german;
+    ASSERT_TRUE(german.load(QString::fromStdString(SystemFolders::getProgramResourceFolder().str()) + "Localizations/German.qm"));
+    QApplication::installTranslator(&german);
+    QApplication::processEvents();
+    EXPECT_TRUE(box.LicenceLabel->text().contains("freie Software")) << box.LicenceLabel->text().toStdString();
+    EXPECT_EQ(box.CloseButton->text(), QString::fromUtf8("Schließen"));
+    fits();
+    QApplication::removeTranslator(&german);
+    QApplication::processEvents();
+    EXPECT_EQ(box.CloseButton->text(), "Close");
+
+    HelpLinkRecorder help;
+    QDesktopServices::setUrlHandler("chm", &help, "open");
+    box.showLink("chm:thirdparty");
+    QDesktopServices::unsetUrlHandler("chm");
+    EXPECT_EQ(help.links, QStringList{"chm:thirdparty"});
+
+    EXPECT_TRUE(box.CloseButton->isDefault());
+    QTest::mouseClick(box.CloseButton, Qt::LeftButton);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+#include "aboutbox_test.moc"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix, checks the layout (only the
-# program in bin/, its data in share/ruvo/, its documents in share/doc/ruvo/)
+# program in bin/, its data in share/ruvo/, its documents with the JUCE
+# modules' notice in share/doc/ruvo/, the software centres' entry)
 # and starts the installed program under Xvfb with one of its samples: it
 # passes when the sample's audio window is shown and the program has seeded
 # the user's settings folder from the installed data.
@@ -32,9 +33,16 @@ for f in "$data/Help/ruvo.qhc" "$data/Help/ruvo.qch" "$data/Resources/Localizati
          "$data/Resources/Recognition Settings/Default.rvset" "$data/Resources/Equalizer Presets/Flat.rveqp" \
          "$data/Resources/tapping.wav" "$sample" \
          "$prefix/share/doc/ruvo/THIRD-PARTY.md" "$prefix/share/doc/ruvo/LICENSE" \
-         "$prefix/share/applications/ruvo.desktop" "$prefix/share/icons/hicolor/48x48/apps/ruvo.png"; do
+         "$prefix/share/applications/ruvo.desktop" "$prefix/share/icons/hicolor/48x48/apps/ruvo.png" \
+         "$prefix/share/metainfo/example.kelandra.ruvo.metainfo.xml"; do
   [[ -f "$f" ]] || fail "not installed: ${f#"$prefix"/}"
 done
+# The notice of the JUCE modules compiled into the program comes with it.
+grep -qF "Copyright (c) 2022 - Raw Material Software Limited" "$prefix/share/doc/ruvo/THIRD-PARTY.md" \
+  || fail "share/doc/ruvo/THIRD-PARTY.md lacks the copyright notice of the JUCE modules"
+grep -qF "<launchable type=\"desktop-id\">ruvo.desktop</launchable>" \
+  "$prefix/share/metainfo/example.kelandra.ruvo.metainfo.xml" \
+  || fail "the metainfo does not name the desktop entry ruvo.desktop"
 
 # The installed program, started as a user would, on a display of its own.
 mkdir -p "$root/home" "$root/config" "$root/tmp"
