@@ -125,7 +125,8 @@ THelpWindow::THelpWindow(const hfilename& collectionFile, const QString& urlPref
         QIcon::fromTheme(QStringLiteral("go-next"), style()->standardIcon(QStyle::SP_ArrowForward)), tr("Forward"));
     mForward->setObjectName(QStringLiteral("ForwardAction"));
     mForward->setShortcut(QKeySequence::Forward);
-    mForward->setToolTip(tr("Forward to the next page (%1)").arg(mForward->shortcut().toString(QKeySequence::NativeText)));
+    mForward->setToolTip(
+        tr("Forward to the next page (%1)").arg(mForward->shortcut().toString(QKeySequence::NativeText)));
     mForward->setEnabled(false);
     connect(mBack, &QAction::triggered, mBrowser, &QTextBrowser::backward);
     connect(mForward, &QAction::triggered, mBrowser, &QTextBrowser::forward);
