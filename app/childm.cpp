@@ -129,8 +129,7 @@ TChildM::TChildM(const std::shared_ptr<TMidData>& document)
     connect(this, &TChildM::signalMIDIStop, this, &TChildM::onMIDIStop);
     connect(this, &TChildM::signalMIDIUnload, this, &TChildM::onMIDIStopUnload);
     saveDialog.reset(xInitSaveDialog(this, QLL("Save MIDI File", 48)));
-    saveDialog->setNameFilters({QStringLiteral("MIDI ") + QLL("Files", 1406) + QStringLiteral(" (*.mid)"),
-                                QLL("All Files", 1407) + QStringLiteral(" (*.*)")});
+    saveDialog->setNameFilters({DialogFilters::midiFilesFilter(), DialogFilters::allFilesFilter()});
 }
 
 void TChildM::buildForm()
@@ -171,27 +170,28 @@ void TChildM::buildForm()
         makeAction("doSetInstrument", ":/iChildM/24/5.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "Set Instrument"),
                    QT_TRANSLATE_NOOP("TChildM", "Change all notes to a specific instrument"));
     QAction* doAssociateWithSource =
-        makeAction("doAssociateWithSource", nullptr, nullptr, QT_TRANSLATE_NOOP("TChildM", "Associate with Audio..."),
+        makeAction("doAssociateWithSource", nullptr, nullptr, QT_TRANSLATE_NOOP("TChildM", "&Associate with Audio..."),
                    QT_TRANSLATE_NOOP("TChildM", "Associate MIDI data with an Audio file"));
     doOpenSource = makeAction("doOpenSource", ":/iChildM/24/23.png", nullptr,
-                              QT_TRANSLATE_NOOP("TChildM", "Open Associated Audio"),
+                              QT_TRANSLATE_NOOP("TChildM", "&Open Associated Audio"),
                               QT_TRANSLATE_NOOP("TChildM", "Open associated Audio file"));
     makeAction("doPlayModeMIDI", nullptr, nullptr, QT_TRANSLATE_NOOP("TChildM", "Play"), nullptr);
     makeAction("doPlayModeSync", nullptr, nullptr, QT_TRANSLATE_NOOP("TChildM", "Sync Play"), nullptr);
     doShowFeatures = makeAction("doShowFeatures", ":/iChildM/24/7.png", nullptr,
                                 QT_TRANSLATE_NOOP("TChildM", "Composition Analysis"), nullptr);
     QAction* doTranspose_2 =
-        makeAction("doTranspose_2", ":/iChildM/24/17.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "Transpose"),
+        makeAction("doTranspose_2", ":/iChildM/24/17.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "&Transpose"),
                    QT_TRANSLATE_NOOP("TChildM", "Transpose all notes up or down"));
     QAction* doSetInstrument_2 =
-        makeAction("doSetInstrument_2", ":/iChildM/24/18.png", nullptr, QT_TRANSLATE_NOOP("TChildM", "Set Instrument"),
+        makeAction("doSetInstrument_2", ":/iChildM/24/18.png", nullptr,
+                   QT_TRANSLATE_NOOP("TChildM", "Set &Instrument"),
                    QT_TRANSLATE_NOOP("TChildM", "Change all notes to a specific instrument"));
     QAction* doShowFeatures_2 = makeAction("doShowFeatures_2", ":/iChildM/24/20.png", nullptr,
-                                           QT_TRANSLATE_NOOP("TChildM", "Composition Analysis"), nullptr);
+                                           QT_TRANSLATE_NOOP("TChildM", "&Composition Analysis"), nullptr);
     doShowFeatures_2->setToolTip(QString());
     doShowFeatures_2->setStatusTip(QString());
     QAction* doProperty_2 = makeAction("doProperty_2", ":/iChildM/24/21.png", nullptr,
-                                       QT_TRANSLATE_NOOP("TChildM", "Edit MIDI File Properties..."),
+                                       QT_TRANSLATE_NOOP("TChildM", "Edit MIDI File &Properties..."),
                                        QT_TRANSLATE_NOOP("TChildM", "Edit current MIDI file properties"));
     doProperty_2->setStatusTip(QString());
     connect(doTranspose_2, &QAction::triggered, doTranspose, &QAction::trigger);
@@ -237,14 +237,14 @@ void TChildM::buildForm()
 
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
-    QMenu* menuEdit = bar->addMenu(tr_("Edit"));
+    QMenu* menuEdit = bar->addMenu(tr_("&Edit"));
     menuEdit->setObjectName(QStringLiteral("menuEdit"));
     menuEdit->addAction(doTranspose_2);
     menuEdit->addAction(doSetInstrument_2);
-    QMenu* menuView = bar->addMenu(tr_("View"));
+    QMenu* menuView = bar->addMenu(tr_("&View"));
     menuView->setObjectName(QStringLiteral("menuView"));
     menuView->addAction(doShowFeatures_2);
-    QMenu* menuOperations = bar->addMenu(tr_("&Operations"));
+    QMenu* menuOperations = bar->addMenu(tr_("O&perations"));
     menuOperations->setObjectName(QStringLiteral("menuOperations"));
     menuOperations->addAction(doProperty_2);
     menuOperations->addSeparator();

@@ -237,6 +237,7 @@ void TChildW::Init(bool reinit)
 
     TWaveOpeningTask task(this);
     task.title = LLL("Preparing Display...", 10149);
+    task.description = document->name;  // the file being opened
     ProgressMeter::resetProgress();
     try {
         TLongOperator::takeOperation(&task);

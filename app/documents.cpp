@@ -591,7 +591,7 @@ std::uint64_t TRUVOState::getNewId(const TWinData& document)
 hFileInfo hFileInfo::Init(const hfilename& path)
 {
     static const char* const listed[] = {"wav", "mp3", "mp1", "mp2", "mpp", "wma", "aif", "aiff",
-                                         "aifc", "au", "snd", "avr", "iff", "mid", ruvo::filetypes::NE.extension};
+                                         "aifc", "au", "snd", "avr", "iff", "mid", "midi", ruvo::filetypes::NE.extension};
     hFileInfo info;
     info.path = path.str();
     const std::string extension = path.getExtension().str();
@@ -599,7 +599,8 @@ hFileInfo hFileInfo::Init(const hfilename& path)
         if (equalIgnoringCase(extension, known))
             info.knownExtension = true;
 
-    if (equalIgnoringCase(extension, "mid") || equalIgnoringCase(extension, "rmi"))
+    if (equalIgnoringCase(extension, "mid") || equalIgnoringCase(extension, "midi")
+        || equalIgnoringCase(extension, "rmi"))
         info.kind = kMidi;
     else if (equalIgnoringCase(extension, ruvo::filetypes::GS.extension))
         info.kind = kGS;

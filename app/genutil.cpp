@@ -156,7 +156,7 @@ QString TGenUtil::executeWavOpenDialog(QWidget* parent, const hfilename& startPa
     }
     dialog.mFilters = DialogFilters::AllSupportedWave().join(";;") + ";;" + DialogFilters::BasicWave().join(";;") +
                       ";;" + DialogFilters::AdvancedWave().join(";;") +
-                      ";;" + QStringLiteral("All files (*.*)");
+                      ";;" + DialogFilters::allFilesFilter();
     if (!dialog.exec() || dialog.mSelectedFile.isEmpty())
         return QString();
     return QString::fromStdString(hfilename::fromQString(dialog.mSelectedFile).expandAndCanonize().str());

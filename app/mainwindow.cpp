@@ -149,7 +149,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::Main
     windowList->setExclusive(true);
     connect(windowList, &QActionGroup::triggered, this, &TMainWindow::onWindowListSelect);
     // 4.
-    ui->doShowMixer->setText(QLL("Launch Audio MIDI Setup", 264));
+    ui->doShowMixer->setText(QLL("&Sound Settings...", 94412));
     // 5.
     loadToolbarIcons();
     // 6. The window is shown on Linux, so it opens at its own size (not
@@ -196,7 +196,7 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::Main
     mOpenDialog = xInitOpenDialog(this, QString());
     QStringList filters = DialogFilters::AllSupported();
     filters += DialogFilters::Basic();
-    filters += DialogFilters::AllFilesFilter;
+    filters += DialogFilters::allFilesFilter();
     mOpenDialog->setNameFilters(filters);
     // 16.
     UpdateRecentFiles();

@@ -193,8 +193,7 @@ bool TMDIChild::saveAsMIDIWindow()
     if (!canSaveAsMIDI())
         return true;
     const QStringList kept = saveDialog->nameFilters();
-    saveDialog->setNameFilters({QStringLiteral("MIDI ") + QLL("Files", 1406) + QStringLiteral(" (*.mid)"),
-                                QLL("All Files", 1407) + QStringLiteral(" (*.*)")});
+    saveDialog->setNameFilters({DialogFilters::midiFilesFilter(), DialogFilters::allFilesFilter()});
     bool result = false;
     try {
         result = saveAsWindow();

@@ -24,6 +24,13 @@ void TMDIManager::addWindow(TMDIChild* window, bool fixedSize)
 {
     window->setAttribute(Qt::WA_DeleteOnClose);
     initMacMenu(window);
+    // At least as wide as its menu bar (in any language and font size), so
+    // that no menu hides behind the bar's extension button.
+    if (QMenuBar* bar = window->menuBar()) {
+        const int needed = bar->sizeHint().width();
+        if (window->width() < needed)
+            window->resize(needed, window->height());
+    }
     window->installEventFilter(this);
     if (mainWindow)
         if (QObject* filter = mainWindow->asEventFilter())

@@ -31,6 +31,7 @@
 #include "dialogs/waverecorderform.h"
 #include "foundation/appservices.h"
 #include "foundation/binarystream.h"
+#include "foundation/dialoghelpers.h"
 #include "foundation/help.h"
 #include "foundation/inputstringform.h"
 #include "foundation/longoperation.h"
@@ -265,6 +266,9 @@ int run(const std::vector<std::string>& args)
     QPalette palette = QApplication::palette();
     palette.setBrush(QPalette::All, QPalette::Link, QBrush(QColor(0x00, 0x66, 0xCC)));
     QApplication::setPalette(palette);
+    // Dialogs open over the window the user works in, whole on the screen
+    // with their title bars.
+    gui::dialogs::placeDialogsOverTheirWindows();
     // 7.
     QSplashScreen splash(QPixmap(QStringLiteral(":/Resources/logo.png")));
     splash.show();

@@ -56,7 +56,7 @@ TBatchConvertForm::TBatchConvertForm(QWidget* parent) : QDialog(parent)
     openDialog.reset(xInitOpenDialog(this, QString::fromUtf8(LLL("Add Audio Files", 42))));
     openDialog->mMultiSelection = true;
     openDialog->setNameFilters(DialogFilters::AllSupportedWave() + DialogFilters::BasicWave()
-                               + DialogFilters::AdvancedWave() + QStringList{DialogFilters::AllFilesFilter});
+                               + DialogFilters::AdvancedWave() + QStringList{DialogFilters::allFilesFilter()});
     folderDialog.reset(xInitSelectDirDialog(this, QString::fromUtf8(LLL("Select Output Directory", 40))));
 
     gui::dialogs::setHelpButton(this, HelpBtn);

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVariant>
 
@@ -100,19 +101,46 @@ void TLanguagesForm::loadTranslationList()
     }
 }
 
+QString TLanguagesForm::nativeLanguageName(const QString& language)
+{
+    // English is written without its regional variant ("American English").
+    if (language == QLatin1String("English"))
+        return language;
+    for (int i = QLocale::AnyLanguage + 1; i <= QLocale::LastLanguage; ++i) {
+        const auto code = static_cast<QLocale::Language>(i);
+        if (QLocale::languageToString(code) != language)
+            continue;
+        const QString native = QLocale(code).nativeLanguageName();
+        if (native.isEmpty())
+            break;
+        return native.left(1).toUpper() + native.mid(1);
+    }
+    return language;
+}
+
 void TLanguagesForm::setControls()
 {
     loadTranslationList();
     ui->LanguagesCBox->clear();
-    for (const std::string& name : mLanguageNames)
-        ui->LanguagesCBox->addItem(QString::fromStdString(name));
-    const QString active =
-        InterfaceLanguage.empty() ? QStringLiteral("<Undefined>") : QString::fromStdString(InterfaceLanguage);
-    ui->LanguagesCBox->setCurrentIndex(ui->LanguagesCBox->findText(active, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    // Each language by its own name; the file's name is what is stored.
+    for (const std::string& name : mLanguageNames) {
+        const QString language = QString::fromStdString(name);
+        ui->LanguagesCBox->addItem(nativeLanguageName(language), language);
+    }
+    // The language the program shows now: the chosen one when it has a
+    // file, else English, what a lookup falls back to.
+    int index = -1;
+    if (!InterfaceLanguage.empty())
+        index = ui->LanguagesCBox->findData(QString::fromStdString(InterfaceLanguage), Qt::UserRole,
+                                            Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0)
+        index = ui->LanguagesCBox->findData(QStringLiteral("English"), Qt::UserRole,
+                                            Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ui->LanguagesCBox->setCurrentIndex(index);
 }
 
 void TLanguagesForm::on_OKBtn_clicked()
 {
-    InterfaceLanguage = ui->LanguagesCBox->currentText().toStdString();
+    InterfaceLanguage = ui->LanguagesCBox->currentData().toString().toStdString();
     accept();
 }

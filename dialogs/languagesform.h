@@ -45,9 +45,14 @@ public:
     // without the dialog).
     static int invokeLanguageManager();
 
-    // Rescans the folder, refills the list and selects the active language
-    // (none when it is not among the files).
+    // Rescans the folder, refills the list (each language shown by its own
+    // name, the file's name as the entry's data) and selects the language
+    // the program shows: the active one, else English (the fallback of
+    // every lookup), else none.
     void setControls();
+    // A language's name in that language ("German" gives "Deutsch"), the
+    // name itself for a language the toolkit does not know.
+    static QString nativeLanguageName(const QString& language);
     // The translations in the folder: files whose extension is exactly
     // "qm" (start-up loads "<name>.qm", so another spelling would never
     // load), by name without folder and extension, in folder-list order.
@@ -58,8 +63,8 @@ public:
     Form* form() const { return ui.get(); }
 
 private slots:
-    // Stores the list's current text as the language of the next start
-    // and accepts.
+    // Stores the current entry's language as the language of the next
+    // start and accepts.
     void on_OKBtn_clicked();
 
 private:

@@ -10,6 +10,7 @@
 #include "foundation/dialoghelpers.h"
 #include "foundation/filedialog.h"
 #include "foundation/hfile.h"
+#include "foundation/translation.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -76,24 +77,35 @@ std::vector<std::string> catalogueAudioInputs()
     return names;
 }
 
+// Each device under the name the options store (the entry's data); the
+// built-in synthesizer is shown in the interface language.
 void fillCombo(QComboBox* combo, const std::vector<std::string>& names)
 {
     combo->clear();
-    for (const std::string& name : names)
-        combo->addItem(QString::fromStdString(name));
+    for (const std::string& name : names) {
+        const QString stored = QString::fromStdString(name);
+        const QString shown =
+            name == InternalMIDISynthesizerName ? QLL("Built-in Synthesizer", 94414) : stored;
+        combo->addItem(shown, stored);
+    }
+}
+
+int findStored(const QComboBox* combo, const std::string& name)
+{
+    return combo->findData(QString::fromStdString(name), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
 // The entry named exactly `name`, else the first one (an unknown name, such
 // as "Wave Mapper" or an unplugged device, shows the first device).
 void selectByName(QComboBox* combo, const std::string& name)
 {
-    const int index = combo->findText(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index = findStored(combo, name);
     combo->setCurrentIndex(index >= 0 ? index : (combo->count() > 0 ? 0 : -1));
 }
 
 std::string currentName(const QComboBox* combo)
 {
-    return combo->currentText().toStdString();
+    return combo->currentData().toString().toStdString();
 }
 
 // The same file however its path is spelled (links, "..", doubled slashes).
@@ -184,8 +196,7 @@ void TOptionsForm::initctl()
     selectByName(ui->ComboMIDI_Out_Dev, o.midiOutputDevice);
     // An audio input that matches nothing keeps the entry shown (the first
     // one after a refill).
-    const int input = ui->ComboWAVE_In_Dev->findText(QString::fromStdString(o.audioInputDevice),
-                                                     Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int input = findStored(ui->ComboWAVE_In_Dev, o.audioInputDevice);
     if (input >= 0)
         ui->ComboWAVE_In_Dev->setCurrentIndex(input);
     ui->CBoxNoPatchChange->setChecked(o.neverSendProgramChange);

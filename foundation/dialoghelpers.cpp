@@ -4,9 +4,14 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QPointer>
+#include <QScreen>
+#include <QVariant>
 
 #include "foundation/help.h"
 #include "foundation/uiseams.h"
@@ -61,7 +66,98 @@ private:
     QSize mDesigned;
 };
 
+// The frame a window manager drew around a shown window (zero without one).
+QMargins frameMargins(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    const bool sane = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0
+                      && margins.top() < 200 && margins.left() < 100;
+    return sane ? margins : QMargins();
+}
+
+// Places each dialog when it is shown (see placeDialogsOverTheirWindows).
+class TDialogPlacer : public QObject
+{
+public:
+    static constexpr const char* kName = "ruvo_dialogPlacer";
+    explicit TDialogPlacer(QObject* parent) : QObject(parent) { setObjectName(kName); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
+            return false;
+        auto* dialog = static_cast<QWidget*>(watched);
+        if (!dialog->isWindow() || dialog->windowType() != Qt::Dialog)
+            return false;
+        if (type == QEvent::Hide) {
+            // The frame the window manager drew, for the next show. (Asked
+            // while the dialog is being shown, before the window manager has
+            // framed it, the window system would keep an empty frame.)
+            const QMargins margins = frameMargins(dialog);
+            if (!margins.isNull())
+                dialog->setProperty(kFrameProperty, QVariantList{margins.left(), margins.top(), margins.right(),
+                                                                 margins.bottom()});
+            return false;
+        }
+        QWidget* over = QApplication::activeWindow();
+        if (!over || over == dialog || !over->isVisible() || over->isMinimized())
+            over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+        if (over && (!over->isVisible() || over->isMinimized()))
+            over = nullptr;
+        QScreen* screen = nullptr;
+        if (over)
+            screen = QGuiApplication::screenAt(over->frameGeometry().center());
+        if (!screen)
+            screen = dialog->screen();
+        if (!screen)
+            return false;
+        QMargins frame;
+        const QVariantList known = dialog->property(kFrameProperty).toList();
+        if (known.size() == 4)
+            frame = QMargins(known[0].toInt(), known[1].toInt(), known[2].toInt(), known[3].toInt());
+        else if (over)
+            frame = frameMargins(over);
+        dialog->setGeometry(dialogPlacement(dialog->size(), frame, over, screen->availableGeometry()));
+        return false;
+    }
+
+private:
+    static constexpr const char* kFrameProperty = "ruvo_frameMargins";
+};
+
 }  // namespace
+
+QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* over, QRect screen)
+{
+    const QSize frameSize = dialogSize.grownBy(dialogFrame);
+    const QPoint centre = over ? over->frameGeometry().center() : screen.center();
+    QRect frame(QPoint(centre.x() - frameSize.width() / 2, centre.y() - frameSize.height() / 2), frameSize);
+    // Whole on the screen; a frame taller or wider than the screen keeps its
+    // title bar and left edge on it.
+    if (frame.right() > screen.right())
+        frame.moveRight(screen.right());
+    if (frame.bottom() > screen.bottom())
+        frame.moveBottom(screen.bottom());
+    if (frame.left() < screen.left())
+        frame.moveLeft(screen.left());
+    if (frame.top() < screen.top())
+        frame.moveTop(screen.top());
+    return QRect(frame.topLeft() + QPoint(dialogFrame.left(), dialogFrame.top()), dialogSize);
+}
+
+void placeDialogsOverTheirWindows()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || application->findChild<QObject*>(QString::fromLatin1(TDialogPlacer::kName),
+                                                         Qt::FindDirectChildrenOnly))
+        return;
+    application->installEventFilter(new TDialogPlacer(application));
+}
 
 void setDesignedSize(QWidget* widget, QSize designed)
 {

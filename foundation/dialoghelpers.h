@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 
 class QAbstractButton;
@@ -33,5 +35,17 @@ void setHelpButton(QDialog* dialog, QAbstractButton* help);
 void setBasicButtons(QDialog* dialog, QAbstractButton* ok, QAbstractButton* cancel, QAbstractButton* help);
 // Tab moves through the widgets in the order given.
 void setTabChain(std::initializer_list<QWidget*> widgets);
+
+// Where a dialog opens: centred over `over` (the window the user works in),
+// whole on that window's screen with its frame (title bar included), the
+// frame's margins taken from the dialog when a window manager has framed it
+// before, else from `over`. Without `over`, centred on the screen. The
+// client area's rectangle, for QWidget::setGeometry.
+QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* over, QRect screen);
+// From now on every dialog of the program (its own, message boxes, file
+// dialogs) is placed by dialogPlacement when it is shown, over the active
+// window or else its parent's window. Once per application object; later
+// calls do nothing.
+void placeDialogsOverTheirWindows();
 
 }  // namespace gui::dialogs

@@ -201,23 +201,34 @@ const TInitDialogFilters& lists()
 
 TInitDialogFilters::TInitDialogFilters()
 {
-    BasicWave << QStringLiteral("WAVE & MP3 files (*.wav *.mp3)");
-    AdvancedWave << QStringLiteral("MPEG files (*.mp1 *.mp2 *.mp3 *.mpp)")
-                 << QStringLiteral("Audio Interchange File Format (*.aif *.aiff *.aifc)")
-                 << QStringLiteral("NeXT/Sun Format files (*.au *.snd)")
-                 << QStringLiteral("Berkeley/IRCAM/CARL Sound files (*.sf *.bicsf)")
-                 << QStringLiteral("Audio Visual Research  AVR format (*.avr)")
-                 << QStringLiteral("Amiga IFF/8SVX Interchangeable File Format (*.iff)")
-                 << QStringLiteral("FLAC files (*.flac)")
-                 << QStringLiteral("Ogg Vorbis and Opus files (*.ogg *.oga *.opus)")
-                 << QStringLiteral("Core Audio, Wave64 and RF64 files (*.caf *.w64 *.rf64)");
-    RuvoFiles << QStringLiteral("MIDI Files (*.mid)");
+    BasicWave << QLL("WAVE & MP3 files", 94400) + QStringLiteral(" (*.wav *.mp3)");
+    AdvancedWave << QLL("MPEG files", 94401) + QStringLiteral(" (*.mp1 *.mp2 *.mp3 *.mpp)")
+                 << QLL("Audio Interchange File Format", 94402) + QStringLiteral(" (*.aif *.aiff *.aifc)")
+                 << QLL("NeXT/Sun Format files", 94403) + QStringLiteral(" (*.au *.snd)")
+                 << QLL("Berkeley/IRCAM/CARL Sound files", 94404) + QStringLiteral(" (*.sf *.bicsf)")
+                 << QLL("Audio Visual Research AVR format", 94405) + QStringLiteral(" (*.avr)")
+                 << QLL("Amiga IFF/8SVX Interchangeable File Format", 94406) + QStringLiteral(" (*.iff)")
+                 << QLL("FLAC files", 94407) + QStringLiteral(" (*.flac)")
+                 << QLL("Ogg Vorbis and Opus files", 94408) + QStringLiteral(" (*.ogg *.oga *.opus)")
+                 << QLL("Core Audio, Wave64 and RF64 files", 94409) + QStringLiteral(" (*.caf *.w64 *.rf64)");
+    RuvoFiles << midiFilesFilter();
     Basic = BasicWave;
     Basic << RuvoFiles << AdvancedWave;
-    AllSupported << QLL("All supported files", 11486) + TGenUtil::ExtractExtensions(Basic);
-    AllSupportedWave << QLL("All supported audio files", 20335)
+    AllSupported << QLL("All supported files", 11486) + ' ' + TGenUtil::ExtractExtensions(Basic);
+    AllSupportedWave << QLL("All supported audio files", 20335) + ' '
                             + TGenUtil::ExtractExtensions(QStringList(BasicWave) << AdvancedWave);
-    SaveWave << QStringLiteral("Wave Files (*.wav)") << QLL("All Files", 1407) + QStringLiteral(" (*.*)");
+    SaveWave << QLL("Wave Files", 94410) + QStringLiteral(" (*.wav)") << allFilesFilter();
+}
+
+QString midiFilesFilter()
+{
+    return QLL("MIDI Files", 94411) + QStringLiteral(" (*.mid *.midi)");
+}
+
+QString allFilesFilter()
+{
+    // "*": on Linux many files have no dot in their names.
+    return QLL("All Files", 1407) + QStringLiteral(" (*)");
 }
 
 const QStringList& BasicWave()

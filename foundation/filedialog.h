@@ -66,22 +66,27 @@ TFileDialog* xInitSelectDirDialog(QWidget* parent, const QString& caption);
 // program has named it.) GUI thread.
 namespace DialogFilters {
 
-// "WAVE & MP3 files (*.wav *.mp3)".
+// "WAVE & MP3 files (*.wav *.mp3)"; every description is translated.
 const QStringList& BasicWave();
 // The further audio kinds the program reads (FLAC, Ogg and others).
 const QStringList& AdvancedWave();
-// "MIDI Files (*.mid)".
+// "MIDI Files (*.mid *.midi)".
 const QStringList& RuvoFiles();
 // BasicWave, RuvoFiles, AdvancedWave.
 const QStringList& Basic();
-// One entry: "All supported files" followed, without a space, by every
-// pattern of Basic.
+// One entry: "All supported files" followed by every pattern of Basic, each
+// once.
 const QStringList& AllSupported();
 // One entry: "All supported audio files" followed by every pattern of
 // BasicWave and AdvancedWave.
 const QStringList& AllSupportedWave();
-// "Wave Files (*.wav)" and "All Files (*.*)".
+// "Wave Files (*.wav)" and "All Files (*)".
 const QStringList& SaveWave();
+// "MIDI Files (*.mid *.midi)", in the interface language of the call.
+QString midiFilesFilter();
+// "All Files (*)", in the interface language of the call; dialogs append it
+// to their own lists.
+QString allFilesFilter();
 
 // Builds the lists; its one instance is made by the first use of a list.
 class TInitDialogFilters
@@ -98,7 +103,5 @@ public:
     QStringList SaveWave;
 };
 
-// Appended by dialogs to their own lists.
-const QString AllFilesFilter = QStringLiteral("All files (*.*)");
 
 }  // namespace DialogFilters

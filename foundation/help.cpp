@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHelpContentWidget>
+#include <QHelpContentModel>
+#include <QHelpContentItem>
 #include <QHelpEngine>
 #include <QHelpEngineCore>
 #include <QHelpIndexWidget>
@@ -16,8 +19,10 @@
 #include <QHelpSearchResultWidget>
 #include <QKeyEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "foundation/hfile.h"
@@ -105,9 +110,43 @@ THelpWindow::THelpWindow(const hfilename& collectionFile, const QString& urlPref
     centralLayout->addWidget(splitter);
     centralLayout->addWidget(mBrowser);
 
+    // Back and Forward through the pages seen, as in a web browser.
+    auto* navigation = addToolBar(tr("Navigation"));
+    navigation->setObjectName(QStringLiteral("HelpNavigation"));
+    navigation->setMovable(false);
+    navigation->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    mBack = navigation->addAction(
+        QIcon::fromTheme(QStringLiteral("go-previous"), style()->standardIcon(QStyle::SP_ArrowBack)), tr("Back"));
+    mBack->setObjectName(QStringLiteral("BackAction"));
+    mBack->setShortcut(QKeySequence::Back);
+    mBack->setToolTip(tr("Back to the previous page (%1)").arg(mBack->shortcut().toString(QKeySequence::NativeText)));
+    mBack->setEnabled(false);
+    mForward = navigation->addAction(
+        QIcon::fromTheme(QStringLiteral("go-next"), style()->standardIcon(QStyle::SP_ArrowForward)), tr("Forward"));
+    mForward->setObjectName(QStringLiteral("ForwardAction"));
+    mForward->setShortcut(QKeySequence::Forward);
+    mForward->setToolTip(
+        tr("Forward to the next page (%1)").arg(mForward->shortcut().toString(QKeySequence::NativeText)));
+    mForward->setEnabled(false);
+    connect(mBack, &QAction::triggered, mBrowser, &QTextBrowser::backward);
+    connect(mForward, &QAction::triggered, mBrowser, &QTextBrowser::forward);
+    connect(mBrowser, &QTextBrowser::backwardAvailable, mBack, &QAction::setEnabled);
+    connect(mBrowser, &QTextBrowser::forwardAvailable, mForward, &QAction::setEnabled);
+
     THelpBrowserWidget* browser = mBrowser;
-    auto go = [browser](const QUrl& link) { browser->setSource(link); };
-    connect(mHelpEngine->contentWidget(), &QHelpContentWidget::linkActivated, mBrowser, go);
+    auto go = [browser](const QUrl& link) {
+        if (link.isValid() && link != browser->source())
+            browser->setSource(link);
+    };
+    // A single click on a contents entry opens its page; Return and a
+    // double click (the view's activation) do too.
+    QHelpContentWidget* contentWidget = mHelpEngine->contentWidget();
+    connect(contentWidget, &QHelpContentWidget::linkActivated, mBrowser, go);
+    connect(contentWidget, &QAbstractItemView::clicked, mBrowser, [contentWidget, go](const QModelIndex& index) {
+        auto* model = qobject_cast<QHelpContentModel*>(contentWidget->model());
+        if (QHelpContentItem* item = model ? model->contentItemAt(index) : nullptr)
+            go(item->url());
+    });
     connect(mHelpEngine->indexWidget(), &QHelpIndexWidget::documentActivated, mBrowser,
             [go](const QHelpLink& document, const QString&) { go(document.url); });
     // A keyword with several pages: the first of them.

@@ -50,6 +50,7 @@ private:
 namespace Ui {
 class THelpWindow;
 }
+class QAction;
 
 // Contents tree, index and full-text search beside a page browser, on a help
 // collection the window may write to.
@@ -66,6 +67,9 @@ public:
 
     THelpBrowserWidget* browser() const { return mBrowser; }
     QHelpEngine* helpEngine() const { return mHelpEngine; }
+    // The toolbar's Back and Forward commands (Alt+Left, Alt+Right).
+    QAction* backAction() const { return mBack; }
+    QAction* forwardAction() const { return mForward; }
 
 public slots:
     void on_OnTopCBox_clicked(bool on);
@@ -78,6 +82,8 @@ private:
     Ui::THelpWindow* ui;
     THelpBrowserWidget* mBrowser = nullptr;
     QHelpEngine* mHelpEngine = nullptr;
+    QAction* mBack = nullptr;
+    QAction* mForward = nullptr;
     QString mUrlPrefix;
 };
 

@@ -27,6 +27,7 @@ void sendmsg(const char* text)
 QString TGenUtil::ExtractExtensions(const QStringList& filters)
 {
     QString result = "(";
+    QStringList seen;
     for (const QString& filter : filters) {
         const int open = filter.indexOf('(');
         if (open < 0)
@@ -34,7 +35,12 @@ QString TGenUtil::ExtractExtensions(const QStringList& filters)
         const int close = filter.indexOf(')', open + 1);
         if (close < 0)
             continue;
-        result += filter.mid(open + 1, close - open - 1) + ' ';
+        const QStringList patterns = filter.mid(open + 1, close - open - 1).split(' ', Qt::SkipEmptyParts);
+        for (const QString& pattern : patterns)
+            if (!seen.contains(pattern)) {
+                seen << pattern;
+                result += pattern + ' ';
+            }
     }
     if (result.size() > 1)
         result.chop(1);

@@ -55,8 +55,8 @@ public:
 
     // The patterns of file-dialog filters ("Audio files (*.wav *.mp3)") as
     // one filter: "(" + each filter's text between its first "(" and the
-    // next ")", separated by one space, + ")". A pattern in two filters is
-    // listed twice; a filter without both brackets adds nothing.
+    // next ")", separated by one space, + ")". Each pattern is listed once,
+    // where it first appears; a filter without both brackets adds nothing.
     static QString ExtractExtensions(const QStringList& filters);
     // The program's time text of a duration in milliseconds: hours without
     // a leading zero, two-digit minutes and seconds, hundredths ("0:01:01.23"

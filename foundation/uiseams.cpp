@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include "foundation/filedialog.h"
+#include "foundation/version.h"
 
 namespace ui {
 namespace {
@@ -67,8 +68,13 @@ ModalHandler setModalHandler(ModalHandler handler)
     return std::exchange(modalHandler(), std::move(handler));
 }
 
-int message(const MessageRequest& request)
+int message(const MessageRequest& asked)
 {
+    // A box without a title of its own is titled with the program's name
+    // (the window system would show the settings store's name otherwise).
+    MessageRequest request = asked;
+    if (request.title.isEmpty())
+        request.title = QString::fromUtf8(Version::ProgramName);
     if (messageHandler())
         return messageHandler()(request);
     return showForReal(request);

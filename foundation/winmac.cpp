@@ -101,7 +101,7 @@ void launchAudioMidiPref()
         looked += (looked.empty() ? "" : ", ") + program;
     if (!looked.empty())
         text += std::string(" ") + LLL("Looked for:", 11622) + " " + looked + ".";
-    showError(LLL("Launch Audio MIDI Setup", 264), text);
+    showError(LLL("Sound Settings", 94413), text);
 }
 
 std::string urlEncode(const std::string& text)

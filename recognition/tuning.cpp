@@ -15,12 +15,6 @@
 #include "recognition/notesf.h"
 #include "recognition/recognition.h"
 
-const std::string errNotEnoughPeaks = LLL("Too few notes to determine tuning", 10358);
-const std::string cmtTuningIsExcellent = LLL("Tuning is excellent", 10359);
-const std::string cmtTuningIsGood = LLL("Tuning is good", 10360);
-const std::string cmtTuningIsPoor = LLL("Tuning is poor", 10361);
-const std::string cmtTuningIsTooBad = LLL("Tuning cannot be captured", 10362);
-
 namespace {
 
 // The circular distance of two deviations (semitones), in [0, 0.5].
@@ -111,7 +105,8 @@ void TAutoTune::selectPeaks_createPeaks()
         if (peak.score > 0) peaks.push_back(peak);
     }
     candidateCount = static_cast<std::uint32_t>(peaks.size());
-    if (static_cast<int>(0.67 * candidateCount) * 0.67 < 2) throw std::runtime_error(errNotEnoughPeaks);
+    if (static_cast<int>(0.67 * candidateCount) * 0.67 < 2)
+        throw std::runtime_error(LLL("Too few notes to determine tuning", 10358));
     peaks.sortByScore();
 }
 
@@ -141,7 +136,7 @@ void TAutoTune::selectPeaks_adjustNumber()
     n = std::max<long long>(n, c / 10);
     n = std::min<long long>(n, static_cast<long long>(peaks.size()));
     selectedCount = static_cast<std::uint32_t>(n);
-    if (n * 0.67 < 2) throw std::runtime_error(errNotEnoughPeaks);
+    if (n * 0.67 < 2) throw std::runtime_error(LLL("Too few notes to determine tuning", 10358));
     peaks.resize(static_cast<size_t>(n));
 }
 
@@ -251,10 +246,12 @@ void TAutoTune::formTuningInfo()
 
 std::string TAutoTune::createTuningDescription(double quality)
 {
-    if (quality > 0.9) return cmtTuningIsExcellent;
-    if (quality > 0.8) return cmtTuningIsGood;
-    if (quality > 0.7) return cmtTuningIsPoor;
-    return cmtTuningIsTooBad;
+    // Looked up when asked, in the interface language (a lookup made while
+    // the program loads would keep the English text).
+    if (quality > 0.9) return LLL("Tuning is excellent", 10359);
+    if (quality > 0.8) return LLL("Tuning is good", 10360);
+    if (quality > 0.7) return LLL("Tuning is poor", 10361);
+    return LLL("Tuning cannot be captured", 10362);
 }
 
 TAutoTuneTask::TAutoTuneTask(TAutoTune* tune) : autoTune(tune)

@@ -32,13 +32,6 @@ struct TTuningInfo
     std::string text;        // verdict or error message
 };
 
-// Texts looked up once when the program loads.
-extern const std::string errNotEnoughPeaks;     // "Too few notes to determine tuning"
-extern const std::string cmtTuningIsExcellent;  // quality > 0.9
-extern const std::string cmtTuningIsGood;       // > 0.8
-extern const std::string cmtTuningIsPoor;       // > 0.7
-extern const std::string cmtTuningIsTooBad;     // otherwise
-
 class TAutoTune
 {
 public:

@@ -23,6 +23,9 @@ packages=(
   xauth
   # xwininfo: the test of the installed program looks for its windows
   x11-utils
+  # a window manager on the virtual screen: the dialog placement test and
+  # the pictures of frames (title bars) need one, as on a user's desktop
+  openbox
   # the translation files: scripts/translations.py (lupdate, lrelease above)
   python3
   # a JACK server with its dummy backend: real MIDI and audio without a sound card

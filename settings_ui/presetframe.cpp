@@ -71,8 +71,12 @@ TPresetFrame::TPresetFrame(QWidget* parent, QPushButton* add, QPushButton* remov
             [this](int index) { onPresetsCBoxCurrentIndexChanged(index); });
     mCombo->setEditable(true);
     // Typed text never becomes an item by itself, and Return in the field
-    // never reaches the host's default button (see eventFilter).
+    // never reaches the host's default button (see eventFilter). Keys typed
+    // by the user arrive at the combo box, which holds the focus (its line
+    // edit names it as focus proxy) and hands them to the line edit directly,
+    // past any filter there: both are watched.
     mCombo->setInsertPolicy(QComboBox::NoInsert);
+    mCombo->installEventFilter(this);
     mCombo->lineEdit()->installEventFilter(this);
     mSaveDialog.reset(xInitSaveDialog(parent, QString()));
     mOpenDialog.reset(xInitOpenDialog(parent, QString()));
@@ -124,7 +128,7 @@ void TPresetFrame::setPresetTypeName(const std::string& name)
 void TPresetFrame::SetFileFilter()
 {
     const QStringList filters{mTypeName + QStringLiteral(" (*.") + mExtension.toQString() + QStringLiteral(")"),
-                              QLL("All Files", 1407) + QStringLiteral(" (*.*)")};
+                              DialogFilters::allFilesFilter()};
     mSaveDialog->setNameFilters(filters);
     mOpenDialog->setNameFilters(filters);
 }
@@ -320,7 +324,7 @@ void TPresetFrame::onPresetsCBoxCurrentIndexChanged(int /*index*/)
 
 bool TPresetFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || watched != mCombo->lineEdit())
+    if (event->type() != QEvent::KeyPress || (watched != mCombo && watched != mCombo->lineEdit()))
         return QObject::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)

@@ -127,11 +127,6 @@
         <translation>Ctrl+O</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.ui" line="109"/>
-        <source>Save</source>
-        <translation>Speichern</translation>
-    </message>
-    <message>
         <location filename="../../app/mainwindow.ui" line="110"/>
         <source>Save file</source>
         <translation>Datei speichern</translation>
@@ -142,24 +137,14 @@
         <translation>Ctrl+S</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.ui" line="117"/>
-        <source>Save &amp;as...</source>
-        <translation>Speichern &amp;unter...</translation>
-    </message>
-    <message>
         <location filename="../../app/mainwindow.ui" line="118"/>
         <source>Save file with different name</source>
         <translation>Datei unter anderem Namen speichern</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.ui" line="122"/>
-        <source>Save as MIDI...</source>
-        <translation>Als MIDI speichern...</translation>
-    </message>
-    <message>
         <location filename="../../app/mainwindow.ui" line="128"/>
         <source>&amp;Close</source>
-        <translation>&amp;Schließen</translation>
+        <translation>S&amp;chließen</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="129"/>
@@ -177,19 +162,9 @@
         <translation>Grundlegende Aufgaben einfach in wenigen Schritten erledigen</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.ui" line="137"/>
-        <source>Batch Convert...</source>
-        <translation>Stapelumwandlung...</translation>
-    </message>
-    <message>
         <location filename="../../app/mainwindow.ui" line="138"/>
         <source>Recognize many files at once</source>
         <translation>Viele Dateien auf einmal erkennen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="142"/>
-        <source>Record Wave</source>
-        <translation>Wave aufnehmen</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="143"/>
@@ -217,16 +192,6 @@
         <translation>Ctrl+T</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.ui" line="157"/>
-        <source>E&amp;xit</source>
-        <translation>&amp;Beenden</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="158"/>
-        <source>Exit RUVO</source>
-        <translation>RUVO beenden</translation>
-    </message>
-    <message>
         <location filename="../../app/mainwindow.ui" line="163"/>
         <source>&amp;Recognition Settings</source>
         <translation>E&amp;rkennungseinstellungen</translation>
@@ -247,11 +212,6 @@
         <translation>Equalizer-Fenster anzeigen</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.ui" line="175"/>
-        <source>Show Windows &amp;Mixer</source>
-        <translation>Windows-&amp;Mixer anzeigen</translation>
-    </message>
-    <message>
         <location filename="../../app/mainwindow.ui" line="176"/>
         <source>Open the sound settings or mixer of the system</source>
         <translation>Die Klangeinstellungen oder den Mixer des Systems öffnen</translation>
@@ -265,11 +225,6 @@
         <location filename="../../app/mainwindow.ui" line="182"/>
         <source>Set up General Options</source>
         <translation>Allgemeine Optionen einrichten</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="187"/>
-        <source>Languages...</source>
-        <translation>Sprachen...</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="188"/>
@@ -392,6 +347,56 @@
         <location filename="../../app/mainwindow.ui" line="163"/>
         <source>Ctrl+Q</source>
         <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="109"/>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="117"/>
+        <source>Save &amp;As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="119"/>
+        <source>Ctrl+Shift+S</source>
+        <translation>Ctrl+Shift+S</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="124"/>
+        <source>Save as &amp;MIDI...</source>
+        <translation>Als &amp;MIDI speichern...</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="141"/>
+        <source>&amp;Batch Convert...</source>
+        <translation>Stape&amp;lumwandlung...</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="146"/>
+        <source>&amp;Record Wave</source>
+        <translation>&amp;Wave aufnehmen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="161"/>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="162"/>
+        <source>Quit RUVO</source>
+        <translation>RUVO beenden</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="181"/>
+        <source>&amp;Sound Settings...</source>
+        <translation>&amp;Klangeinstellungen...</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="193"/>
+        <source>&amp;Languages...</source>
+        <translation>&amp;Sprachen...</translation>
     </message>
 </context>
 <context>
@@ -518,19 +523,9 @@
         <translation>Allen Noten ein bestimmtes Instrument zuweisen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="164"/>
-        <source>Associate with Audio...</source>
-        <translation>Mit Audio verknüpfen...</translation>
-    </message>
-    <message>
         <location filename="../../app/childm.cpp" line="165"/>
         <source>Associate MIDI data with an Audio file</source>
         <translation>MIDI-Daten mit einer Audiodatei verknüpfen</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="167"/>
-        <source>Open Associated Audio</source>
-        <translation>Verknüpftes Audio öffnen</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="168"/>
@@ -544,19 +539,49 @@
         <translation>Stückanalyse</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="230"/>
-        <source>Edit</source>
-        <translation>Bearbeiten</translation>
+        <location filename="../../app/childm.cpp" line="173"/>
+        <source>&amp;Associate with Audio...</source>
+        <translation>Mit Audio &amp;verknüpfen...</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="234"/>
-        <source>View</source>
-        <translation>Ansicht</translation>
+        <location filename="../../app/childm.cpp" line="176"/>
+        <source>&amp;Open Associated Audio</source>
+        <translation>Verknüpftes Audio ö&amp;ffnen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="237"/>
-        <source>&amp;Operations</source>
-        <translation>&amp;Aktionen</translation>
+        <location filename="../../app/childm.cpp" line="183"/>
+        <source>&amp;Transpose</source>
+        <translation>&amp;Transponieren</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="187"/>
+        <source>Set &amp;Instrument</source>
+        <translation>&amp;Instrument festlegen</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="190"/>
+        <source>&amp;Composition Analysis</source>
+        <translation>&amp;Stückanalyse</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="194"/>
+        <source>Edit MIDI File &amp;Properties...</source>
+        <translation>&amp;Eigenschaften der MIDI-Datei bearbeiten...</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="240"/>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="244"/>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="247"/>
+        <source>O&amp;perations</source>
+        <translation>Ak&amp;tionen</translation>
     </message>
 </context>
 <context>
@@ -570,11 +595,6 @@
         <location filename="../../app/childw.ui" line="55"/>
         <source>R</source>
         <translation>R</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.ui" line="145"/>
-        <source>Transcribe</source>
-        <translation>Transkribieren</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="153"/>
@@ -678,6 +698,11 @@
         <location filename="../../app/childw.ui" line="362"/>
         <source>Slow Playback</source>
         <translation>Langsame Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="145"/>
+        <source>&amp;Transcribe</source>
+        <translation>&amp;Transkribieren</translation>
     </message>
 </context>
 <context>
@@ -1046,7 +1071,7 @@
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="442"/>
         <source>Noise Gate</source>
-        <translation>Noise Gate</translation>
+        <translation>Rauschsperre</translation>
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="445"/>
@@ -1095,6 +1120,31 @@
         <location filename="../../foundation/help.cpp" line="97"/>
         <source>Search</source>
         <translation>Suche</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/help.cpp" line="114"/>
+        <source>Navigation</source>
+        <translation>Navigation</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/help.cpp" line="119"/>
+        <source>Back</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/help.cpp" line="122"/>
+        <source>Back to the previous page (%1)</source>
+        <translation>Zurück zur vorigen Seite (%1)</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/help.cpp" line="125"/>
+        <source>Forward</source>
+        <translation>Vor</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/help.cpp" line="128"/>
+        <source>Forward to the next page (%1)</source>
+        <translation>Vor zur nächsten Seite (%1)</translation>
     </message>
 </context>
 <context>

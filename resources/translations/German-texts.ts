@@ -1296,18 +1296,6 @@
         <translation>Fehlende oder fehlerhafte Daten in der gespeicherten Datei.</translation>
     </message>
     <message>
-        <location filename="../../model/tonality.cpp" line="33"/>
-        <source>Maj</source>
-        <comment>10137</comment>
-        <translation>Dur</translation>
-    </message>
-    <message>
-        <location filename="../../model/tonality.cpp" line="33"/>
-        <source>m</source>
-        <comment>10138</comment>
-        <translation>Moll</translation>
-    </message>
-    <message>
         <location filename="../../model/wavereader.cpp" line="9"/>
         <source>File is not identified.</source>
         <comment>10213</comment>
@@ -1947,13 +1935,6 @@
         <translation>MIDI-Datei speichern</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="122"/>
-        <location filename="../../app/mdichild.cpp" line="155"/>
-        <source>Files</source>
-        <comment>01406</comment>
-        <translation>Dateien</translation>
-    </message>
-    <message>
         <location filename="../../app/childm.cpp" line="250"/>
         <location filename="../../app/childw.cpp" line="204"/>
         <source>Window is already opened on this data.</source>
@@ -2088,12 +2069,6 @@
         <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="144"/>
-        <source>Launch Audio MIDI Setup</source>
-        <comment>00264</comment>
-        <translation>Audio-MIDI-Einrichtung starten</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.cpp" line="227"/>
@@ -2249,6 +2224,240 @@ Diese Datei überspringen und fortfahren?</translation>
         <source>All supported audio files</source>
         <comment>20335</comment>
         <translation>Alle unterstützten Audiodateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="204"/>
+        <source>WAVE &amp; MP3 files</source>
+        <comment>94400</comment>
+        <translation>WAVE- und MP3-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="205"/>
+        <source>MPEG files</source>
+        <comment>94401</comment>
+        <translation>MPEG-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="206"/>
+        <source>Audio Interchange File Format</source>
+        <comment>94402</comment>
+        <translation>AIFF-Dateien (Audio Interchange File Format)</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="207"/>
+        <source>NeXT/Sun Format files</source>
+        <comment>94403</comment>
+        <translation>NeXT/Sun-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="208"/>
+        <source>Berkeley/IRCAM/CARL Sound files</source>
+        <comment>94404</comment>
+        <translation>Berkeley/IRCAM/CARL-Klangdateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="209"/>
+        <source>Audio Visual Research AVR format</source>
+        <comment>94405</comment>
+        <translation>AVR-Dateien (Audio Visual Research)</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="210"/>
+        <source>Amiga IFF/8SVX Interchangeable File Format</source>
+        <comment>94406</comment>
+        <translation>Amiga-IFF/8SVX-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="211"/>
+        <source>FLAC files</source>
+        <comment>94407</comment>
+        <translation>FLAC-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="212"/>
+        <source>Ogg Vorbis and Opus files</source>
+        <comment>94408</comment>
+        <translation>Ogg-Vorbis- und Opus-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="213"/>
+        <source>Core Audio, Wave64 and RF64 files</source>
+        <comment>94409</comment>
+        <translation>Core-Audio-, Wave64- und RF64-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="220"/>
+        <source>Wave Files</source>
+        <comment>94410</comment>
+        <translation>Wave-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="225"/>
+        <source>MIDI Files</source>
+        <comment>94411</comment>
+        <translation>MIDI-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/winmac.cpp" line="104"/>
+        <source>Sound Settings</source>
+        <comment>94413</comment>
+        <translation>Klangeinstellungen</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="34"/>
+        <source>C Maj</source>
+        <comment>94420</comment>
+        <translation>C-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="34"/>
+        <source>C m</source>
+        <comment>94432</comment>
+        <translation>c-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="36"/>
+        <source>Db Maj</source>
+        <comment>94421</comment>
+        <translation>Des-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="36"/>
+        <source>C# m</source>
+        <comment>94433</comment>
+        <translation>cis-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="38"/>
+        <source>D Maj</source>
+        <comment>94422</comment>
+        <translation>D-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="38"/>
+        <source>D m</source>
+        <comment>94434</comment>
+        <translation>d-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="40"/>
+        <source>Eb Maj</source>
+        <comment>94423</comment>
+        <translation>Es-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="40"/>
+        <source>D# m</source>
+        <comment>94435</comment>
+        <translation>dis-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="42"/>
+        <source>E Maj</source>
+        <comment>94424</comment>
+        <translation>E-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="42"/>
+        <source>E m</source>
+        <comment>94436</comment>
+        <translation>e-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="44"/>
+        <source>F Maj</source>
+        <comment>94425</comment>
+        <translation>F-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="44"/>
+        <source>F m</source>
+        <comment>94437</comment>
+        <translation>f-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="46"/>
+        <source>F# Maj</source>
+        <comment>94426</comment>
+        <translation>Fis-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="46"/>
+        <source>F# m</source>
+        <comment>94438</comment>
+        <translation>fis-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="48"/>
+        <source>G Maj</source>
+        <comment>94427</comment>
+        <translation>G-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="48"/>
+        <source>G m</source>
+        <comment>94439</comment>
+        <translation>g-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="50"/>
+        <source>Ab Maj</source>
+        <comment>94428</comment>
+        <translation>As-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="50"/>
+        <source>G# m</source>
+        <comment>94440</comment>
+        <translation>gis-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="52"/>
+        <source>A Maj</source>
+        <comment>94429</comment>
+        <translation>A-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="52"/>
+        <source>A m</source>
+        <comment>94441</comment>
+        <translation>a-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="54"/>
+        <source>B Maj</source>
+        <comment>94430</comment>
+        <translation>B-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="54"/>
+        <source>B m</source>
+        <comment>94442</comment>
+        <translation>b-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="56"/>
+        <source>H Maj</source>
+        <comment>94431</comment>
+        <translation>H-Dur</translation>
+    </message>
+    <message>
+        <location filename="../../model/tonality.cpp" line="56"/>
+        <source>H m</source>
+        <comment>94443</comment>
+        <translation>h-Moll</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/optionsform.cpp" line="88"/>
+        <source>Built-in Synthesizer</source>
+        <comment>94414</comment>
+        <translation>Integrierter Synthesizer</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="152"/>
+        <source>&amp;Sound Settings...</source>
+        <comment>94412</comment>
+        <translation>&amp;Klangeinstellungen...</translation>
     </message>
 </context>
 </TS>

@@ -644,6 +644,10 @@ TEST_F(AudioWindowTest, CancelledPreparationOpensWithoutWaveform)
     // The progress dialog runs through the modal seam: it is cancelled
     // there while the work waits at its first check.
     answers.modalScripts.push_back([&](QDialog* dialog) {
+        // The dialog names the file it prepares.
+        EXPECT_EQ(dialog->windowTitle(), "Preparing Display...");
+        auto* description = dialog->findChild<QLabel*>("LDescription");
+        EXPECT_TRUE(description && description->text() == "tone.wav");
         // What Cancel does (the seam does not show the dialog, and a hidden
         // dialog ignores its button's close).
         dialog->reject();

@@ -60,6 +60,7 @@ TEST_F(DocumentsTest, FileKindsByExtensionAndProbe)
     };
     const std::vector<Case> cases = {
         {dir + "x.MID", 1, true, false, false},
+        {dir + "x.midi", 1, true, false, false},
         {dir + "x.rmi", 1, false, false, false},
         {dir + "x.gs", 2, false, false, false},
         {dir + "x.nt", 3, false, false, false},

@@ -18,11 +18,16 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTranslator>
 #include <QSet>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QToolButton>
+#include <QFont>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -33,6 +38,7 @@
 #include "devices/ruvomidiout.h"
 #include "foundation/help.h"
 #include "foundation/systemfolders.h"
+#include "foundation/translation.h"
 #include "foundation/widgets.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/test_util.h"
@@ -106,20 +112,20 @@ TEST_F(MainWindowTest, EveryCommandHasItsTextShortcutTipsAndInitialState)
     };
     const Row rows[] = {
         {"doOpenFile", "&Open...", "Ctrl+O", "Open Audio, MIDI or Note Editor file", nullptr, 2, true},
-        {"doSave", "Save", "Ctrl+S", "Save file", nullptr, 6, false},
-        {"doSaveAs", "Save &as...", "", "Save file with different name", nullptr, -1, false},
-        {"doSaveAsMIDI", "Save as MIDI...", "", "", nullptr, -1, false},
+        {"doSave", "&Save", "Ctrl+S", "Save file", nullptr, 6, false},
+        {"doSaveAs", "Save &As...", "Ctrl+Shift+S", "Save file with different name", nullptr, -1, false},
+        {"doSaveAsMIDI", "Save as &MIDI...", "", "", nullptr, -1, false},
         {"doCloseFile", "&Close", "Ctrl+W", "Close current file", nullptr, 1, false},
         {"doShowWizard", "Start &Wizard", "", "Easy perform basic operations in a few steps", nullptr, -1, true},
-        {"doBatchConvert", "Batch Convert...", "", "Recognize many files at once", nullptr, -1, true},
-        {"doRecordWave", "Record Wave", "Ctrl+R", "Record a new Wave", nullptr, 0, true},
+        {"doBatchConvert", "&Batch Convert...", "", "Recognize many files at once", nullptr, -1, true},
+        {"doRecordWave", "&Record Wave", "Ctrl+R", "Record a new Wave", nullptr, 0, true},
         {"doStartRealtime", "Real&Time Recognition", "Ctrl+T", "Start Realtime Module", nullptr, 4, true},
-        {"doExit", "E&xit", "Ctrl+Q", "Exit RUVO", nullptr, -1, true},
+        {"doExit", "&Quit", "Ctrl+Q", "Quit RUVO", nullptr, -1, true},
         {"doRecognitionSettings", "&Recognition Settings", "", "Adjust Recognition Settings", nullptr, 7, true},
         {"doShowEqualizer", "Adjust &Equalizer", "", "Show Equalizer window", nullptr, 5, true},
-        {"doShowMixer", "Launch Audio MIDI Setup", "", "Open the sound settings or mixer of the system", nullptr, 9, true},
+        {"doShowMixer", "&Sound Settings...", "", "Open the sound settings or mixer of the system", nullptr, 9, true},
         {"doGeneralOptions", "&General Options", "", "Set up General Options", nullptr, 3, true},
-        {"doShowLanguageManager", "Languages...", "", "Select or create another localization", nullptr, -1, true},
+        {"doShowLanguageManager", "&Languages...", "", "Select or create another localization", nullptr, -1, true},
         {"doActWindowMinimizeItem", "&Minimize All", "", "Minimize all windows", "Minimize all windows", -1, true},
         {"doHelpShow", "&Help Topics", "", "Show Help Topics", nullptr, -1, true},
         {"doActFeatures1", "&Features", "", "Show list of features", "Show list of features", -1, true},
@@ -190,6 +196,121 @@ TEST_F(MainWindowTest, EveryCommandHasItsTextShortcutTipsAndInitialState)
     EXPECT_EQ(toolBar()->iconSize(), QSize(24, 24));
     EXPECT_EQ(MainWindow->statusBar()->height(), 26);
     EXPECT_EQ(MainWindow->equalizerPicture()->size(), QSize(84, 26));
+}
+
+// The mnemonic a menu text gives: the character after a single "&" ("&&"
+// is a shown ampersand); null for none.
+QChar mnemonicOf(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return QChar();
+}
+
+// Every entry of a menu or menu bar has a mnemonic, none shared, down
+// through its submenus. The window list names the open windows: those
+// entries (the window in their data) take no mnemonic.
+void checkMnemonics(const QString& where, const QList<QAction*>& entries, QStringList& faults)
+{
+    QMap<QChar, QString> taken;
+    for (QAction* entry : entries) {
+        // Hidden entries (the unused recent-file places) are not offered.
+        if (entry->isSeparator() || !entry->isVisible() || entry->data().value<QObject*>())
+            continue;
+        const QString text = entry->text();
+        const QChar key = mnemonicOf(text);
+        if (key.isNull())
+            faults << where + ": \"" + text + "\" has no mnemonic";
+        else if (taken.contains(key))
+            faults << where + ": \"" + text + "\" and \"" + taken[key] + "\" share " + key;
+        else
+            taken[key] = text;
+        if (QMenu* menu = entry->menu())
+            checkMnemonics(where + " > " + text, menu->actions(), faults);
+    }
+}
+
+// Opens a main window with an audio and a MIDI window and walks every menu
+// bar of every window; returns the faults found.
+QStringList walkEveryMenuBar(const std::string& wav, const std::string& mid)
+{
+    QStringList faults;
+    int bars = 0;
+    if (!MDIFactory::showWindow(wav, false) || !MDIFactory::showWindow(mid, false))
+        return {"the documents did not open"};
+    // The copies of the application menus in a document window are made
+    // when it is shown.
+    QApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<QMainWindow*>(window);
+        if (!main || !main->isVisible() || !main->menuWidget())
+            continue;
+        auto* bar = qobject_cast<QMenuBar*>(main->menuWidget());
+        if (!bar)
+            continue;
+        ++bars;
+        const QString name = QString::fromLatin1(main->metaObject()->className());
+        checkMnemonics(name, bar->actions(), faults);
+        // Every menu on the bar, none behind its extension button.
+        auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
+        if (extension && extension->isVisible())
+            faults << name + ": menus hidden behind the menu bar's extension button";
+    }
+    if (bars != 3)
+        faults << QStringLiteral("%1 menu bars walked, not 3 (main, audio and MIDI window)").arg(bars);
+    return faults;
+}
+
+TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonics)
+{
+    makeMainWindow()->show();
+    const QStringList faults = walkEveryMenuBar(makeWav("tone.wav"), makeMidi("steps.mid"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The same in German with text a quarter larger. The interface language is
+// chosen before any window is made, so this runs in a process of its own.
+TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman)
+{
+    if (qEnvironmentVariableIsEmpty("RUVO_TEST_GERMAN_MENUS")) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("RUVO_TEST_GERMAN_MENUS", "1");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=MainWindowTest.EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman"});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(240000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    TSettings().writeString("Language", "German");
+    InterfaceLanguage = "German";
+    const bool loadedEarly = MainTranslator != nullptr;
+    attachTranslatorToApplication();
+    if (loadedEarly)
+        ASSERT_TRUE(MainTranslator->load(
+            QStringLiteral("German.qm"),
+            SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
+    // Text a quarter larger, as on a 120 dpi screen.
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    QApplication::setFont(font);
+    makeMainWindow()->show();
+    ASSERT_EQ(MainWindow->menuBar()->actions().first()->text(), QString("&Datei"));
+    const QStringList faults = walkEveryMenuBar(makeWav("ton.wav"), makeMidi("stufen.mid"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 }
 
 TEST_F(MainWindowTest, CommandsReachTheirTargets)

@@ -326,7 +326,7 @@ TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)
     EXPECT_EQ(asked[2], "Writing file <" + dir + "missing/song.mid> is failed.");
     EXPECT_EQ(asked[3], asked[0]);
     const auto& question = answers.messages[0];
-    EXPECT_TRUE(question.title.isEmpty());
+    EXPECT_EQ(question.title, QString("RUVO")) << "titled with the program's name, not the settings store's";
     EXPECT_EQ(question.parent, window);
     EXPECT_EQ(question.defaultButton, QMessageBox::Yes);
     EXPECT_EQ(question.buttons,
@@ -454,7 +454,7 @@ TEST_F(MdiTest, CopiedMenusShareTheMainActions)
     // the first copy.
     auto* plain = resultWindow("p.wav", "plain");
     EXPECT_EQ(menuTitles(plain->menuBar()),
-              (std::vector<std::string>{"File", "Edit", "View", "&Operations", "Edit", "Window"}));
+              (std::vector<std::string>{"File", "&Edit", "&View", "O&perations", "Edit", "Window"}));
 }
 
 // Activation is tracked per document window: the previous window is
@@ -519,7 +519,7 @@ TEST_F(MdiTest, SaveAsProposalsAndMidiFilters)
     EXPECT_FALSE(result->saveAsWindow());
     EXPECT_EQ(startPaths.back(), (TFileDialog::mDefaultSaveDirectory + "/song.mid").toStdString());
 
-    const QStringList midiFilters = {"MIDI Files (*.mid)", "All Files (*.*)"};
+    const QStringList midiFilters = {"MIDI Files (*.mid *.midi)", "All Files (*)"};
     EXPECT_EQ(filtersAsked.back(), midiFilters);
     EXPECT_FALSE(result->saveAsMIDIWindow());
     EXPECT_EQ(filtersAsked.back(), midiFilters);

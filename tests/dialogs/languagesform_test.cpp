@@ -82,13 +82,15 @@ TEST_F(LanguagesTest, ListsOnlyFilesTheProgramLoadsAndSelectsTheActiveOne)
     {
         const char* active;
         int index;
-    } cases[] = {{"German", 1}, {"English", 0}, {"", -1}, {"French", -1}, {"german", -1}};
+    } cases[] = {{"German", 1}, {"English", 0}, {"", 0}, {"French", 0}, {"german", 0}};
+    // A language without its file shows English, what the program then shows.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.active);
         InterfaceLanguage = c.active;
         LanguagesForm->setControls();
         // "French.QM" is left out: start-up looks for "French.qm".
-        EXPECT_EQ(items(), (QStringList{"English", "German"}));
+        // Each language by its own name.
+        EXPECT_EQ(items(), (QStringList{"English", "Deutsch"}));
         EXPECT_EQ(LanguagesForm->form()->LanguagesCBox->currentIndex(), c.index);
     }
 }
@@ -98,7 +100,7 @@ TEST_F(LanguagesTest, OkStoresTheChoiceAndCancelChangesNothing)
     InterfaceLanguage = "English";
     queueRun([](TLanguagesForm::Form* f) {
         EXPECT_EQ(f->LanguagesCBox->currentText(), "English");
-        f->LanguagesCBox->setCurrentIndex(f->LanguagesCBox->findText("German"));
+        f->LanguagesCBox->setCurrentIndex(f->LanguagesCBox->findText("Deutsch"));
         QTest::mouseClick(f->OKBtn, Qt::LeftButton);
     });
     EXPECT_EQ(TLanguagesForm::invokeLanguageManager(), QDialog::Accepted);
@@ -111,16 +113,25 @@ TEST_F(LanguagesTest, OkStoresTheChoiceAndCancelChangesNothing)
     EXPECT_EQ(TLanguagesForm::invokeLanguageManager(), QDialog::Rejected);
     EXPECT_EQ(InterfaceLanguage, "German");
 
-    // A file that went away since the language was chosen: nothing is
-    // selected, and OK stores the empty name.
+    // A file that went away since the language was chosen: English, which
+    // the program shows then, is selected and OK stores it. Without any
+    // file nothing is selected and OK stores the empty name.
     ASSERT_TRUE(QFile::remove(folderPath() + "German.qm"));
+    queueRun([](TLanguagesForm::Form* f) {
+        EXPECT_EQ(f->LanguagesCBox->currentText(), "English");
+        QTest::mouseClick(f->OKBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(TLanguagesForm::invokeLanguageManager(), QDialog::Accepted);
+    EXPECT_EQ(InterfaceLanguage, "English");
+    ASSERT_TRUE(QFile::remove(folderPath() + "English.qm"));
     queueRun([](TLanguagesForm::Form* f) {
         EXPECT_EQ(f->LanguagesCBox->currentIndex(), -1);
         QTest::mouseClick(f->OKBtn, Qt::LeftButton);
     });
     EXPECT_EQ(TLanguagesForm::invokeLanguageManager(), QDialog::Accepted);
     EXPECT_EQ(InterfaceLanguage, "");
-    EXPECT_EQ(ui.modalRuns, (QStringList{"TLanguagesForm", "TLanguagesForm", "TLanguagesForm"}));
+    EXPECT_EQ(ui.modalRuns,
+              (QStringList{"TLanguagesForm", "TLanguagesForm", "TLanguagesForm", "TLanguagesForm"}));
 }
 
 TEST_F(LanguagesTest, AnExistingFolderIsLeftAsItIs)
@@ -157,7 +168,7 @@ protected:
             d->setResult(-1);
             d->show();
             TLanguagesForm::Form* f = static_cast<TLanguagesForm*>(d)->form();
-            f->LanguagesCBox->setCurrentIndex(f->LanguagesCBox->findText(language));
+            f->LanguagesCBox->setCurrentIndex(f->LanguagesCBox->findData(language));
             QTest::mouseClick(f->OKBtn, Qt::LeftButton);
             return d->result();
         });

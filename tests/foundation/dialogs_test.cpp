@@ -133,24 +133,27 @@ TEST(DialogFilters, ListsBuiltOnce)
                                          "Audio Interchange File Format (*.aif *.aiff *.aifc)",
                                          "NeXT/Sun Format files (*.au *.snd)",
                                          "Berkeley/IRCAM/CARL Sound files (*.sf *.bicsf)",
-                                         "Audio Visual Research  AVR format (*.avr)",
+                                         "Audio Visual Research AVR format (*.avr)",
                                          "Amiga IFF/8SVX Interchangeable File Format (*.iff)",
                                          "FLAC files (*.flac)",
                                          "Ogg Vorbis and Opus files (*.ogg *.oga *.opus)",
                                          "Core Audio, Wave64 and RF64 files (*.caf *.w64 *.rf64)"}));
-    EXPECT_EQ(RuvoFiles(), QStringList{"MIDI Files (*.mid)"});
+    EXPECT_EQ(RuvoFiles(), QStringList{"MIDI Files (*.mid *.midi)"}) << "Save As writes .midi when it is typed";
     ASSERT_EQ(Basic().size(), 11);
     EXPECT_EQ(Basic().first(), BasicWave().first());
     EXPECT_EQ(Basic().at(1), RuvoFiles().first());
     EXPECT_EQ(Basic().mid(2), AdvancedWave());
-    EXPECT_EQ(AllSupported(), QStringList{"All supported files(*.wav *.mp3 *.mid *.mp1 *.mp2 *.mp3 *.mpp *.aif "
+    // Each pattern once, after a space.
+    EXPECT_EQ(AllSupported(), QStringList{"All supported files (*.wav *.mp3 *.mid *.midi *.mp1 *.mp2 *.mpp *.aif "
                                         "*.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff *.flac *.ogg *.oga "
                                         "*.opus *.caf *.w64 *.rf64)"});
-    EXPECT_EQ(AllSupportedWave(), QStringList{"All supported audio files(*.wav *.mp3 *.mp1 *.mp2 *.mp3 *.mpp "
+    EXPECT_EQ(AllSupportedWave(), QStringList{"All supported audio files (*.wav *.mp3 *.mp1 *.mp2 *.mpp "
                                             "*.aif *.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff *.flac "
                                             "*.ogg *.oga *.opus *.caf *.w64 *.rf64)"});
-    EXPECT_EQ(SaveWave(), (QStringList{"Wave Files (*.wav)", "All Files (*.*)"}));
-    EXPECT_EQ(AllFilesFilter, QString("All files (*.*)"));
+    // "*.*" would hide the many Linux files without a dot.
+    EXPECT_EQ(SaveWave(), (QStringList{"Wave Files (*.wav)", "All Files (*)"}));
+    EXPECT_EQ(allFilesFilter(), QString("All Files (*)"));
+    EXPECT_EQ(midiFilesFilter(), RuvoFiles().first());
 }
 
 TEST(FileDialog, NameFiltersRoundTrip)
@@ -425,6 +428,8 @@ TEST(UiSeams, HandlersAnswerBoxesFileQuestionsAndModalRuns)
 
     EXPECT_EQ(ui::question(nullptr, "", "Save x  ?", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
               int(QMessageBox::Yes));
+    ASSERT_EQ(script.messages.size(), 2u);
+    EXPECT_EQ(script.messages[1].title, "RUVO") << "a box without a title of its own shows the program's name";
 
     const QString folder = QDir::tempPath() + "/seam";
     std::unique_ptr<TFileDialog> open(xInitOpenDialog(nullptr, "Open"));

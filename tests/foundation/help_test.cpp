@@ -20,7 +20,10 @@
 #include <QHelpSearchQueryWidget>
 #include <QKeyEvent>
 #include <QTextDocument>
+#include <QTest>
 #include <QThread>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +292,65 @@ TEST(Help, ContentsIndexAndSearchWork)
     for (const QHelpSearchResult& result : results)
         found << result.url().toString();
     EXPECT_TRUE(found.contains(kPrefix + "settingrecognitionparameters.htm")) << found.join(' ').toStdString();
+
+    closeHelp();
+}
+
+TEST(Help, SingleClickOpensContentsPagesAndBackAndForwardRetraceThem)
+{
+    help::showHelp(QStringLiteral("index"));
+    THelpWindow* window = help::helpWindow();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QHelpContentWidget* contents = window->helpEngine()->contentWidget();
+    ASSERT_TRUE(waitFor([&] { return contents->model() && contents->model()->rowCount() > 0; }));
+    const QModelIndex top = contents->model()->index(0, 0);
+    ASSERT_TRUE(waitFor([&] { return contents->isExpanded(top); }, 3000));
+
+    // The toolbar shows both commands, neither usable before a second page.
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("HelpNavigation"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    auto* back = qobject_cast<QToolButton*>(bar->widgetForAction(window->backAction()));
+    auto* forward = qobject_cast<QToolButton*>(bar->widgetForAction(window->forwardAction()));
+    ASSERT_TRUE(back && forward);
+    EXPECT_TRUE(back->isVisible() && forward->isVisible());
+    EXPECT_EQ(back->text(), QString("Back"));
+    EXPECT_EQ(forward->text(), QString("Forward"));
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    // One click on each of two entries opens each page.
+    QStringList opened;
+    for (int row : {0, 1}) {
+        const QModelIndex entry = contents->model()->index(row, 0, top);
+        ASSERT_TRUE(entry.isValid());
+        const QRect where = contents->visualRect(entry);
+        ASSERT_FALSE(where.isEmpty());
+        QTest::mouseClick(contents->viewport(), Qt::LeftButton, Qt::NoModifier, where.center());
+        EXPECT_NE(shownPage(), kPrefix + "index.htm") << row;
+        EXPECT_FALSE(opened.contains(shownPage())) << row;
+        opened << shownPage();
+    }
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    // Back twice by the button, Forward once by the button, then the keys.
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(shownPage(), opened[0]);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(shownPage(), kPrefix + "index.htm");
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(forward->isEnabled());
+    QTest::mouseClick(forward, Qt::LeftButton);
+    EXPECT_EQ(shownPage(), opened[0]);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(shownPage(), opened[1]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(shownPage(), opened[0]);
 
     closeHelp();
 }

@@ -126,7 +126,7 @@ TEST(PlatformServices, MissingSoundSettingsProgramIsReportedWithTheNamesLookedFo
     ::setenv("PATH", savedPath.c_str(), 1);
     const char* const said = "No program for the sound settings could be started.";
     ASSERT_EQ(ui.messages.size(), 3u);
-    EXPECT_EQ(ui.messages[0].title, "Launch Audio MIDI Setup");
+    EXPECT_EQ(ui.messages[0].title, "Sound Settings");
     EXPECT_EQ(ui.messages[0].text.toStdString(),
               std::string(said) + " Looked for: pavucontrol, pavucontrol-qt, qasmixer.");
     EXPECT_EQ(ui.messages[1].text.toStdString(), std::string(said) + " Looked for: no-such-mixer.");

@@ -2,6 +2,9 @@
 #include "model/chords.h"
 #include "model/names.h"
 #include "model/tonality.h"
+#include "foundation/systemfolders.h"
+#include "foundation/translation.h"
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +71,27 @@ TEST(Tonality, DegreesAndNames)
     // A damaged tonic is reduced before it reaches a table.
     EXPECT_EQ(TTonality(13, true).toString(), "Db Maj");
     EXPECT_EQ(TTonality(13, true).getNumberOfSharps(), -5);
+}
+
+// German writes each key its own way: major with a capital, minor in lower
+// case, the accidentals spelled out, joined by a hyphen. Read from the
+// shipped German file under each name's identifier.
+TEST(Tonality, GermanKeyNames)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load(QStringLiteral("German.qm"),
+                            SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
+    const char* const major[12] = {"C-Dur", "Des-Dur", "D-Dur", "Es-Dur", "E-Dur", "F-Dur",
+                                   "Fis-Dur", "G-Dur", "As-Dur", "A-Dur", "B-Dur", "H-Dur"};
+    const char* const minor[12] = {"c-Moll", "cis-Moll", "d-Moll", "dis-Moll", "e-Moll", "f-Moll",
+                                   "fis-Moll", "g-Moll", "gis-Moll", "a-Moll", "b-Moll", "h-Moll"};
+    for (unsigned tonic = 0; tonic < 12; ++tonic)
+        for (bool isMajor : {true, false}) {
+            const std::string english = TTonality(tonic, isMajor).toString();
+            const int id = (isMajor ? 94420 : 94432) + int(tonic);
+            const QString shown = german.translate("QObject", english.c_str(), QByteArray::number(id).constData());
+            EXPECT_EQ(shown.toStdString(), isMajor ? major[tonic] : minor[tonic]) << english;
+        }
 }
 
 TEST(NoteNames, BothNamingsSharpAndFlat)

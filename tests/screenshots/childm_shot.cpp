@@ -3,58 +3,29 @@
 // chord, opened in an audio window and transcribed, the position moved into
 // the piece.
 #include <QDir>
-#include <QMainWindow>
-#include <QMenuBar>
 
 #include "app/childm.h"
 #include "app/childw.h"
 #include "app/documents.h"
+#include "app/mainwindow.h"
 #include "app/mdifactory.h"
 #include "app/mdimanager.h"
+#include "foundation/appservices.h"
 #include "foundation/longoperation.h"
 #include "foundation/longoperationform.h"
 #include "foundation/shellservices.h"
 #include "tests/screenshots/shots.h"
 #include "tests/support/synth.h"
 
-namespace {
-
-// The part of the main window the document windows need: menus to copy.
-class ShotMainWindow : public QMainWindow, public IMDIMainWindow
-{
-public:
-    ShotMainWindow()
-    {
-        QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-        file->addAction(QStringLiteral("Open..."));
-        file->addAction(QStringLiteral("Save"));
-        menuBar()->addMenu(QStringLiteral("&Settings"));
-        windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
-        menuBar()->addMenu(QStringLiteral("&Help"));
-    }
-    void onAddMDIChild(TMDIChild*) override {}
-    void onRemoveMDIChild(TMDIChild*) override {}
-    void onActivateMDIChild(TMDIChild*) override {}
-    void onDeactivateMDIChild(TMDIChild*) override {}
-    QMenuBar* appMenu() override { return menuBar(); }
-    QMenu* windowListMenu() override { return windowMenu; }
-    void onChildWindowListShow(QMenu*) override {}
-    void AddToMRUList(const hfilename&) override {}
-    QObject* asEventFilter() override { return this; }
-
-    QMenu* windowMenu;
-};
-
-}  // namespace
-
 static shots::Register shot("childm", [] {
-    static ShotMainWindow main;
-    static TRUVOState registry;
-    static TMDIManager manager;
+    // The program's own main window, whose menus the document windows copy
+    // (in the language of the picture).
     static TLongOperationForm progress;
-    RUVOState = &registry;
-    manager.init(&main);
     iLongOperationForm = &progress;
+    auto* main = new TMainWindow(nullptr);
+    MainWindow = main;
+    Application::setMainWindowServices(main);
+    TMDIManager& manager = TMainWindow::MDI;
 
     namespace synth = ruvo::test::synth;
     const std::string path = QDir::tempPath().toStdString() + "/Etude in C.wav";
@@ -67,7 +38,7 @@ static shots::Register shot("childm", [] {
     synth::writeWav16(path, signal);
 
     MDIFactory::showWindow(hfilename(path), true);
-    auto* audio = qobject_cast<TChildW*>(registry.findWavWindow());
+    auto* audio = qobject_cast<TChildW*>(RUVOState->findWavWindow());
     if (!audio || !TGenUtil::processWaveWindow(audio))
         return static_cast<QWidget*>(nullptr);
     TChildM* midi = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Pictures of the general options dialog: the General tab, and the Misc tab
-// with the note-naming pictures and device latencies. The device lists are
+// Pictures of the general options dialog: the General tab, the Devices tab
+// (the built-in synthesizer among the MIDI outputs) and the Misc tab with the
+// note-naming pictures and device latencies. The device lists are
 // those of the headless backends.
 #include "dialogs/optionsform.h"
 
@@ -22,6 +23,7 @@ QWidget* makeOptions(OptionsManager::EPages page)
 }
 
 static shots::Register general("options", [] { return makeOptions(OptionsManager::TabGeneral); });
+static shots::Register devices("options_devices", [] { return makeOptions(OptionsManager::TabDevices); });
 static shots::Register misc("options_misc", [] { return makeOptions(OptionsManager::TabMisc); });
 
 }  // namespace

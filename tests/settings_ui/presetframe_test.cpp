@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -134,11 +135,31 @@ protected:
             return d->result();
         });
     }
+    // Where the user's keys go: the focus widget of the shown, active host
+    // after a click into the name field (the combo box, its line edit's
+    // focus proxy).
+    QWidget* nameFieldFocus()
+    {
+        if (!host.isActiveWindow()) {
+            host.show();
+            host.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&host));
+        }
+        QTest::mouseClick(combo->lineEdit(), Qt::LeftButton);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, combo);
+        return focus ? focus : combo;
+    }
     void typeIntoCombo(const QString& text)
     {
-        combo->lineEdit()->clear();
-        QTest::keyClicks(combo->lineEdit(), text);
+        QWidget* focus = nameFieldFocus();
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(focus, Qt::Key_Delete);
+        ASSERT_TRUE(combo->currentText().isEmpty());
+        QTest::keyClicks(focus, text);
+        ASSERT_EQ(combo->currentText(), text);
     }
+    void pressInNameField(Qt::Key key) { QTest::keyClick(nameFieldFocus(), key); }
 
     static constexpr const char* kSection = "Tiny Presets";
     ruvo::test::ScriptedUi ui;
@@ -173,7 +194,7 @@ TEST_F(PresetFrameTest, ListShowsExactExtensionInNameOrderIgnoringCase)
     EXPECT_EQ(data.value, 0) << "a refresh loads nothing";
     EXPECT_TRUE(combo->isEditable());
     EXPECT_EQ(bar->objectName(), "TPresetFrame");
-    EXPECT_EQ(bar->openDialog()->nameFilters(), (QStringList{"Tiny Preset (*.tiny)", "All Files (*.*)"}));
+    EXPECT_EQ(bar->openDialog()->nameFilters(), (QStringList{"Tiny Preset (*.tiny)", "All Files (*)"}));
 }
 
 TEST_F(PresetFrameTest, AddSavesUnderTheTypedNameWithoutAsking)
@@ -314,7 +335,7 @@ TEST_F(PresetFrameTest, ReturnInTheNameFieldLoadsOnlyListedPresetsAndNeverReache
     const QStringList listed = items();
 
     typeIntoCombo("Loud");
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    pressInNameField(Qt::Key_Return);
     EXPECT_EQ(data.value, 80);
     EXPECT_EQ(combo->currentText(), "Loud");
     EXPECT_EQ(changed.count(), 1);
@@ -322,7 +343,7 @@ TEST_F(PresetFrameTest, ReturnInTheNameFieldLoadsOnlyListedPresetsAndNeverReache
     control->setValue(5);  // a pending edit; Return on the same name loads it again
     data.value = 5;
     typeIntoCombo("Loud");
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Enter);
+    pressInNameField(Qt::Key_Enter);
     EXPECT_EQ(data.value, 80);
     EXPECT_EQ(changed.count(), 2);
 
@@ -330,7 +351,7 @@ TEST_F(PresetFrameTest, ReturnInTheNameFieldLoadsOnlyListedPresetsAndNeverReache
     const char* const unlisted[] = {"New name", "loud", "../secret", ""};
     for (const char* name : unlisted) {
         typeIntoCombo(name);
-        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        pressInNameField(Qt::Key_Return);
         EXPECT_EQ(data.value, 7) << name;
         EXPECT_EQ(items(), listed) << name << ": typed text never becomes an item";
     }
