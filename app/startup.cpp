@@ -203,8 +203,8 @@ const char* const kToolkitOptionsWithValue[] = {
 };
 const char* const kToolkitOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
 
-// The option's name without its dashes and any "=value"; empty when it is
-// none of the toolkit's. `takesValue` tells whether the next argument is its
+// Whether the argument (one dash or two, maybe "=value") is one of the
+// toolkit's options; `takesValue` tells whether the next argument is its
 // value.
 bool isToolkitOption(const std::string& argument, bool& takesValue)
 {
