@@ -34,6 +34,21 @@ bool haveDisplay()
 
 int main(int argc, char** argv)
 {
+    // The command line's own answers need no display and no window.
+    const startup::CommandLine command = startup::readCommandLine(std::vector<std::string>(argv, argv + argc));
+    switch (command.action) {
+    case startup::CommandLine::Help:
+        std::fputs(startup::helpText().c_str(), stdout);
+        return 0;
+    case startup::CommandLine::Version:
+        std::fputs(startup::versionText().c_str(), stdout);
+        return 0;
+    case startup::CommandLine::Refuse:
+        std::fprintf(stderr, "ruvo: %s\nTry 'ruvo --help' for more information.\n", command.refusal.c_str());
+        return 2;
+    case startup::CommandLine::Run:
+        break;
+    }
     if (!haveDisplay()) {
         std::fprintf(stderr, "ruvo: no display to show its windows on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         return 1;
@@ -43,9 +58,10 @@ int main(int argc, char** argv)
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     // 2.
     TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
-    const std::vector<std::string> arguments(argv, argv + argc);
     // 3.
     gApp = new QApplication(argc, argv);
+    // The arguments without the toolkit's options, which it has taken out.
+    const std::vector<std::string> arguments(argv, argv + argc);
     const int result = startup::run(arguments);
     // The quick exit leaves the application object alone.
     if (!startup::isQuickExit(arguments)) {

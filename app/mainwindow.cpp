@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -652,21 +655,55 @@ void TMainWindow::InitPlugins()
 
 void TMainWindow::ProcessCommandLine()
 {
-    const std::vector<std::string>& arguments = startup::arguments();
-    for (size_t i = 1; i < arguments.size(); ++i) {
-        const hfilename path(arguments[i]);
-        if (!QFileInfo::exists(path.toQString()))
+    std::vector<std::string> cannotOpen;
+    TMDIChild* opened = nullptr;
+    for (const std::string& name : startup::fileArguments(startup::arguments())) {
+        // The name's bytes as given: a name in another encoding than the
+        // program's (an old archive's Latin-1 name) still opens.
+        struct stat status {};
+        if (name.empty() || ::stat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
+            cannotOpen.push_back(QFile::decodeName(QByteArray::fromStdString(name)).toStdString());
             continue;
+        }
+        const hfilename path(name);
         const hFileInfo info = hFileInfo::Init(path);
         if (info.kind >= 6 && info.kind <= 9 && RUVOState && RUVOState->findWavWindow())
             continue;
         TBusyCursor busy;
-        MDIFactory::showWindow(path, false);
+        if (MDIFactory::showWindow(path, false) && RUVOState)
+            if (TMDIChild* window = RUVOState->findWindow(path.expandAndCanonize()))
+                opened = window;
+    }
+    // The last file opened is the active window, so that the keys (Space
+    // plays) reach it; the main window, shown meanwhile, hands the
+    // activation on once it gets it.
+    mCommandLineWindow = opened;
+    if (opened)
+        opened->activate();
+    if (!cannotOpen.empty()) {
+        std::string text = LLL("These files named on the command line cannot be opened:", 94100);
+        for (const std::string& name : cannotOpen)
+            text += "\n" + name;
+        showError(LLL("Error opening file", 10500), text);
+    }
+}
+
+void TMainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && mCommandLineWindow) {
+        TMDIChild* window = mCommandLineWindow;
+        mCommandLineWindow = nullptr;
+        window->activate();
     }
 }
 
 void TMainWindow::onShowStartupWindows()
 {
+    // The main window was never activated after it showed (a window manager
+    // that activates the newest window): the command line's window stays
+    // active as it is.
+    mCommandLineWindow = nullptr;
     QTimer::singleShot(500, this, &TMainWindow::onShowStartupWizard);
 }
 

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "app/mdimanager.h"
 #include "foundation/appservices.h"
@@ -66,8 +67,9 @@ public:
     void FormShow();
     // Initialises the wave recorder, real-time and equalizer modules.
     void InitPlugins();
-    // Opens each existing file named on the command line (one audio file at
-    // most).
+    // Opens each file named on the command line (one audio file at most),
+    // the last one opened as the active window; what cannot be opened is
+    // named in one message.
     void ProcessCommandLine();
     // Runs FormShow (the menu bar stays with the window on Linux).
     void initMacOS();
@@ -155,6 +157,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The first activation after start-up hands itself on to the window of
+    // a file named on the command line.
+    void changeEvent(QEvent* event) override;
 
 private:
     // Every toolbar action with an "iconN" property gets the desktop theme's
@@ -170,6 +175,9 @@ private:
     TFileDialog* mOpenDialog = nullptr;
     // The title given at construction (the program's name).
     QString mCaption;
+    // The window of the last file named on the command line, until it has
+    // been made active after the main window's own activation.
+    QPointer<TMDIChild> mCommandLineWindow;
 };
 
 // MainWindow->SetOptions(); false when there is no main window.

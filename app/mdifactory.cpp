@@ -16,6 +16,8 @@
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 // The document a file gives, by its kind; throws the failure to report.
@@ -27,10 +29,11 @@ std::shared_ptr<TWinData> openDocument(const hfilename& path)
         throw std::runtime_error(LLL("File does not exist", 10168));
     // A folder, a pipe or a device is refused before any reader probes it
     // (a pipe would block the probe; a folder has no text of its own).
-    const QFileInfo kind(path.toQString());
-    if (kind.isDir())
+    struct stat kind {};
+    ::stat(path.c_str(), &kind);
+    if (S_ISDIR(kind.st_mode))
         throw std::runtime_error(std::string(LLL("This is a folder, not a file:", 93101)) + " " + path.str());
-    if (!kind.isFile())
+    if (!S_ISREG(kind.st_mode))
         throw std::runtime_error(std::string(LLL("This is not a regular file:", 93102)) + " " + path.str());
     const hFileInfo info = hFileInfo::Init(path);
     switch (info.kind) {

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QSplashScreen>
+#include <QUrl>
 
 #include "app/childw.h"
 #include "app/documents.h"
@@ -39,6 +40,7 @@
 #include "foundation/settings.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/version.h"
 #include "foundation/winmac.h"
 #include "model/algdat.h"
 #include "model/options.h"
@@ -91,21 +93,23 @@ void Init()
     // 4.
     if (InterfaceLanguage.empty())
         InterfaceLanguage = getInterfaceLanguage();
-    try {
-        // 5.
-        if (!readOptionsFromSettings(stored, "Options"))
-            return;
-        // 6.
-        if (stored.autoSaveRecognitionSettings) {
-            std::string xml;
-            if (TSettings().readString("Settings", xml))
-                Data::AlgorithmSettings.fromXMLString(xml);
-            else
-                Data::AlgorithmSettings = halgdat();
-        }
-    } catch (...) {
-        // 7. A damaged "Settings": nothing is taken.
+    // 5. Damaged Options: nothing is taken.
+    if (!readOptionsFromSettings(stored, "Options"))
         return;
+    // 6.
+    if (stored.autoSaveRecognitionSettings) {
+        std::string xml;
+        halgdat settings;
+        try {
+            if (TSettings().readString("Settings", xml))
+                settings.fromXMLString(xml);
+        } catch (...) {
+            // 7. A damaged "Settings" record (a value out of range, no
+            // number, no XML) is dropped whole: the recognition settings
+            // start from their defaults; the Options below are still taken.
+            settings = halgdat();
+        }
+        Data::AlgorithmSettings = settings;
     }
     // 8.
     if (stored.autoSaveInterface) {
@@ -186,6 +190,119 @@ const std::vector<std::string>& arguments()
 bool isQuickExit(const std::vector<std::string>& arguments)
 {
     return arguments.size() >= 2 && arguments[1] == "/q";
+}
+
+namespace {
+
+// The toolkit's own command-line options (one dash or two), those that take
+// the next argument as their value first.
+const char* const kToolkitOptionsWithValue[] = {
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
+    "qwindowtitle", "style", "stylesheet", "session", "display", "geometry", "name", "title", "visual",
+    "fn", "font", "bg", "background", "fg", "foreground", "btn", "button", "im", "inputstyle", "cmap",
+    "qmljsdebugger",
+};
+const char* const kToolkitOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+// Whether the argument (one dash or two, maybe "=value") is one of the
+// toolkit's options; `takesValue` tells whether the next argument is its
+// value.
+bool isToolkitOption(const std::string& argument, bool& takesValue)
+{
+    std::string name = argument.substr(argument.compare(0, 2, "--") == 0 ? 2 : 1);
+    const std::size_t equals = name.find('=');
+    const bool inline_ = equals != std::string::npos;
+    name = name.substr(0, equals);
+    for (const char* option : kToolkitOptionsWithValue)
+        if (name == option) {
+            takesValue = !inline_;
+            return true;
+        }
+    for (const char* option : kToolkitOptions)
+        if (name == option) {
+            takesValue = false;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+CommandLine readCommandLine(const std::vector<std::string>& arguments)
+{
+    CommandLine result;
+    bool options = true;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (!options || a.size() < 2 || a[0] != '-')
+            continue;
+        if (a == "--") {
+            options = false;
+        } else if (a == "--help" || a == "-h") {
+            result.action = CommandLine::Help;
+            return result;
+        } else if (a == "--version") {
+            result.action = CommandLine::Version;
+            return result;
+        } else {
+            bool takesValue = false;
+            if (isToolkitOption(a, takesValue)) {
+                i += takesValue ? 1 : 0;
+            } else if (result.action == CommandLine::Run) {
+                result.action = CommandLine::Refuse;
+                result.refusal = "unknown option '" + a + "'";
+            }
+        }
+    }
+    return result;
+}
+
+std::string helpText()
+{
+    return std::string("Usage: ruvo [OPTION]... [FILE]...\n") +
+           "Transcribe recorded music into MIDI: opens each audio or MIDI FILE in its window\n"
+           "(one audio file at a time). A FILE may be a file:// URL.\n"
+           "\n"
+           "  -h, --help     show this help and exit\n"
+           "      --version  show the version and exit\n"
+           "  --             what follows are file names, even those starting with '-'\n"
+           "\n"
+           "The toolkit's own options (-platform, -style, -geometry, ...) are accepted.\n"
+           "Files that cannot be opened are named in one message. See ruvo(1).\n";
+}
+
+std::string versionText()
+{
+    return std::string(Version::ProgramName) + " " + Version::VersionString + "\n";
+}
+
+std::vector<std::string> fileArguments(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> files;
+    bool options = true;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (i == 1 && a == "/q")
+            continue;
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
+        // file:// URLs (a desktop's %U): the local path, its percent-encoded
+        // bytes decoded as bytes, so that a name in any encoding survives.
+        if (a.size() > 5 && QByteArray::fromStdString(a.substr(0, 5)).toLower() == "file:") {
+            const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(a), QUrl::TolerantMode);
+            const QString host = url.host().toLower();
+            if (url.isValid() && url.scheme().toLower() == QLatin1String("file") &&
+                (host.isEmpty() || host == QLatin1String("localhost"))) {
+                files.push_back(
+                    QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
+                continue;
+            }
+        }
+        files.push_back(a);
+    }
+    return files;
 }
 
 // What the dialogs and live recognition ask of the parts above them.

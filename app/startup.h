@@ -53,6 +53,28 @@ bool isQuickExit(const std::vector<std::string>& arguments);
 // The arguments of the current run.
 const std::vector<std::string>& arguments();
 
+// What the command line asks before any window exists (read before the
+// application object is made, so that it needs no display).
+struct CommandLine
+{
+    enum Action { Run, Help, Version, Refuse };
+    Action action = Run;
+    std::string refusal;  // Refuse: why, for standard error
+};
+// --help (-h) and --version answer at once; "--" ends the options; "/q"
+// first is the quick exit; the toolkit's own options (-platform, -style,
+// -geometry, ...) are left to it; any other argument starting with '-'
+// (but "-" alone) is an unknown option, refused.
+CommandLine readCommandLine(const std::vector<std::string>& arguments);
+// The texts printed for --help and --version, each ending in a new line.
+std::string helpText();
+std::string versionText();
+// The files the arguments name (after the program's path, the toolkit's
+// options already taken out): each argument is a file name in the system's
+// encoding, passed on as its bytes; a file:// URL (what desktops pass) is
+// its local path; "--" is skipped once, "/q" first is no file.
+std::vector<std::string> fileArguments(const std::vector<std::string>& arguments);
+
 // Whether the end of run shuts the MIDI outputs down for good (true; tests
 // that run the program more than once in one process clear it).
 extern bool shutDownMidiAtExit;

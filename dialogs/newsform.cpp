@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHostAddress>
+#include <QHostInfo>
 #include <QLabel>
+#include <QNetworkInterface>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPushButton>
@@ -41,11 +44,78 @@ namespace {
 
 const char kCacheName[] = "news.xml";
 
-std::string textOf(const TiXmlElement* parent, const char* name)
+// The element's text, cut to at most `limit` bytes at the start of a UTF-8
+// character.
+std::string textOf(const TiXmlElement* parent, const char* name, std::size_t limit)
 {
     const TiXmlElement* element = parent ? parent->FirstChildElement(name) : nullptr;
     const char* text = element ? element->GetText() : nullptr;
-    return text ? std::string(text) : std::string();
+    if (!text)
+        return std::string();
+    std::size_t length = 0;
+    while (length <= limit && text[length])
+        ++length;
+    if (length <= limit)
+        return std::string(text, length);
+    length = limit;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
+    return std::string(text, length);
+}
+
+// The limits of a feed: far above what a real one carries, low enough that
+// TinyXML's comparison of each attribute with its element's others stays
+// short.
+XMLNesting::Limits feedLimits()
+{
+    XMLNesting::Limits limits;
+    limits.elementAttributes = 32;
+    limits.attributes = 4096;
+    return limits;
+}
+
+// Whether `host` names this machine.
+bool isThisMachine(QString host)
+{
+    host = host.toLower();
+    if (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    if (host.isEmpty() || host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
+        return true;
+    QHostAddress address;
+    if (address.setAddress(host)) {
+        bool mapped = false;
+        const quint32 v4 = address.toIPv4Address(&mapped);
+        if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
+            address = QHostAddress(v4);
+        if (address.isLoopback() || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
+            return true;
+        for (const QHostAddress& own : QNetworkInterface::allAddresses())
+            if (own.isEqual(address, QHostAddress::TolerantConversion))
+                return true;
+        return false;
+    }
+    const QString own = QHostInfo::localHostName().toLower();
+    const QString domain = QHostInfo::localDomainName().toLower();
+    return host == own || (!domain.isEmpty() && host == own + QLatin1Char('.') + domain);
+}
+
+// A break point (a zero-width space) after every `width` characters of a
+// run without white space, so that the view can wrap a long word.
+QString withBreakPoints(const QString& text, int width)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / width);
+    int run = 0;
+    for (const QChar c : text) {
+        out += c;
+        run = c.isSpace() ? 0 : run + 1;
+        if (run >= width && !c.isHighSurrogate()) {
+            out += QChar(0x200B);
+            run = 0;
+        }
+    }
+    return out;
 }
 
 bool isWebLink(const QUrl& url)
@@ -227,7 +297,7 @@ bool TNewsList::parseFrom(const char* text)
 {
     items.clear();
     channelDate = 0;
-    if (!text || !XMLNesting::within(text, std::strlen(text)))
+    if (!text || !XMLNesting::within(text, std::strlen(text), feedLimits()))
         return false;
     TiXmlDocument document;
     document.Parse(text);
@@ -237,7 +307,7 @@ bool TNewsList::parseFrom(const char* text)
     const TiXmlElement* channel = rss->FirstChildElement("channel");
     if (!channel || !channel->FirstChildElement("pubDate"))
         return false;
-    if (!parseDate(textOf(channel, "pubDate"), channelDate))
+    if (!parseDate(textOf(channel, "pubDate", 256), channelDate))
         channelDate = 0;
     // An item without a readable date goes just after the item before it
     // (the first one at the top): one second earlier, or the next free time
@@ -246,16 +316,18 @@ bool TNewsList::parseFrom(const char* text)
     for (const TiXmlElement* element = channel->FirstChildElement("item"); element;
          element = element->NextSiblingElement("item")) {
         TNewsItem item;
-        item.dated = parseDate(textOf(element, "pubDate"), item.time);
+        item.dated = parseDate(textOf(element, "pubDate", 256), item.time);
         if (!item.dated) {
             item.time = previous - 1;
             while (items.count(item.time))
                 --item.time;
         }
         previous = item.time;
-        item.title = textOf(element, "title");
-        item.description = textOf(element, "description");
-        item.link = textOf(element, "link");
+        item.title = textOf(element, "title", kMaxTitleBytes);
+        item.description = textOf(element, "description", kMaxDescriptionBytes);
+        item.link = textOf(element, "link", kMaxLinkBytes + 1);
+        if (item.link.size() > kMaxLinkBytes)
+            item.link.clear();
         items[item.time] = item;
         // Only the newest are kept: the map stays at most one over.
         if (int(items.size()) > kMaxItems)
@@ -391,6 +463,10 @@ void TNewsForm::startRequest()
     QNetworkRequest request(mRequest);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(requestTimeoutMs);
+    // No content encoding: the size cap then counts what is parsed (a
+    // compressed body of under a megabyte can unpack to a gigabyte). A body
+    // sent compressed all the same is not unpacked and fails as no feed.
+    request.setRawHeader("Accept-Encoding", "identity");
     mReply = manager->get(request);
     connect(mReply, &QNetworkReply::readyRead, this, &TNewsForm::newsArriving);
     connect(mReply, &QNetworkReply::metaDataChanged, this, &TNewsForm::newsArriving);
@@ -492,17 +568,20 @@ QString TNewsForm::newsHtml(const TNewsList& list)
         std::tm local{};
         if (item.dated && localtime_r(&when, &local))
             std::strftime(date, sizeof date, "%d %b %Y", &local);
-        const QString title = QString::fromStdString(item.title).toHtmlEscaped();
+        const QString title = withBreakPoints(QString::fromStdString(item.title), kMaxWordChars).toHtmlEscaped();
         const QUrl link(QString::fromStdString(item.link).trimmed(), QUrl::StrictMode);
+        QString description = plainText(item.description);
+        if (description.size() > kMaxShownChars)
+            description = description.left(kMaxShownChars) + QChar(0x2026);
         html += QStringLiteral("<p><b>") + QString::fromLocal8Bit(date).toHtmlEscaped() +
                 QStringLiteral("</b>&nbsp;<b>");
-        if (isWebLink(link))
+        if (isOpenableLink(link))
             html += QStringLiteral("<a href=\"") + link.toString(QUrl::FullyEncoded).toHtmlEscaped() +
                     QStringLiteral("\">") + title + QStringLiteral("</a>");
         else
             html += title;
         html += QStringLiteral("</b><br>") +
-                plainText(item.description).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                withBreakPoints(description, kMaxWordChars).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
                 QStringLiteral("</p>");
     }
     html += QStringLiteral("</body></html>");
@@ -514,9 +593,14 @@ void TNewsForm::displayNews(const TNewsList& list)
     NewsView->setHtml(newsHtml(list));
 }
 
+bool TNewsForm::isOpenableLink(const QUrl& url)
+{
+    return isWebLink(url) && url.userInfo().isEmpty() && !isThisMachine(url.host());
+}
+
 void TNewsForm::openLink(const QUrl& url)
 {
-    if (isWebLink(url))
+    if (isOpenableLink(url))
         Application::showRichURL(url, false);
 }
 

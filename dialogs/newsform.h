@@ -11,8 +11,13 @@
 // the program's link service. Dates are read with bounded fields. Redirects
 // are followed only to http or https, at most four. A fetch gives up after
 // one overall deadline (redirects included) and when the feed grows beyond
-// a size cap while it arrives; a feed nested too deep is refused before it
-// is parsed, and only the newest items are kept.
+// a size cap while it arrives; the feed is asked for without content
+// encoding, so the cap counts the bytes that are parsed. A feed nested too
+// deep or carrying too many attributes is refused before it is parsed (the
+// cached copy too), only the newest items are kept, their texts are cut to
+// a bounded length and long words get break points, so that parsing and
+// laying out a feed stay short whatever it holds. A link that carries a user
+// name or password, or points at this machine, is shown as text only.
 //
 // Main thread only; the shared network access manager delivers the reply's
 // signals there.
@@ -53,10 +58,16 @@ class TNewsList
 {
 public:
     static constexpr int kMaxItems = 40;
+    // What an item keeps of its texts (bytes of UTF-8, cut at a character);
+    // a longer link is dropped.
+    static constexpr std::size_t kMaxTitleBytes = 400;
+    static constexpr std::size_t kMaxDescriptionBytes = 16384;
+    static constexpr std::size_t kMaxLinkBytes = 2048;
 
     // False (and an empty feed with date 0) without "rss", its "channel" and
     // that one's "pubDate", and for a text nested deeper than the XML readers
-    // accept. An item without a readable date keeps its place in the feed's
+    // accept or with more attributes than a feed needs (32 on one element,
+    // 4096 in all). An item without a readable date keeps its place in the feed's
     // order: it comes just after the item before it (or first).
     bool parseFrom(const char* text);
     // An RFC 2822 date such as "Wed, 10 Dec 2025 10:00:00 GMT" (the weekday
@@ -80,8 +91,16 @@ public:
     // Shows the window unless `background`, shows the cached news and
     // fetches the current feed.
     void getAndShowNews(bool background);
-    // The page made of a feed (also what the view shows).
+    // The page made of a feed (also what the view shows). Descriptions are
+    // cut at kMaxShownChars characters; a word longer than kMaxWordChars
+    // gets a break point after every kMaxWordChars characters.
     static QString newsHtml(const TNewsList& list);
+    static constexpr int kMaxShownChars = 4000;
+    static constexpr int kMaxWordChars = 40;
+    // Whether an item's link may go to the browser: http or https, a host,
+    // no user name or password, and not this machine (localhost, a loopback
+    // or unspecified address, the machine's own name or addresses).
+    static bool isOpenableLink(const QUrl& url);
     // The feed's address: the setting "NewsFeedAddress" of the settings
     // store, else the maker's feed address.
     static QString feedAddress();

@@ -42,11 +42,12 @@ int openExclusive(const hfilename& path)
 
 }  // namespace
 
+// The name's bytes go to the system as they are: a name in another encoding
+// than UTF-8 (which no QString holds) is still found.
 bool exists(const hfilename& path)
 {
-    if (path.empty())
-        return false;
-    return QFile::exists(path.toQString());
+    struct stat status {};
+    return !path.empty() && ::stat(path.c_str(), &status) == 0;
 }
 
 bool remove(const hfilename& path)
@@ -58,12 +59,15 @@ std::int64_t getSize(const hfilename& path)
 {
     if (path.empty())
         return -1;
-    return QFile(path.toQString()).size();
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size) : 0;
 }
 
 bool dirExists(const hfilename& path)
 {
-    return QDir(path.toQString()).exists();
+    // An empty path is the current folder.
+    struct stat status {};
+    return ::stat(path.empty() ? "." : path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool makePath(const hfilename& path)

@@ -24,7 +24,8 @@
 
 namespace hfile {
 
-// QFile::exists; false for an empty path.
+// Whether the path names a file or a folder (the name's bytes as they are,
+// whatever their encoding); false for an empty path.
 bool exists(const hfilename& path);
 // The C library's remove(); true when it returned 0.
 bool remove(const hfilename& path);

@@ -18,7 +18,9 @@ namespace {
 class Scan
 {
 public:
-    Scan(const char* text, std::size_t size, int maxDepth) : mBegin(text), mEnd(text + size), mMax(maxDepth)
+    Scan(const char* text, std::size_t size, const Limits& limits)
+        : mBegin(text), mEnd(text + size), mMax(limits.depth), mMaxElementAttributes(limits.elementAttributes),
+          mMaxAttributes(limits.attributes)
     {
         if (const void* nul = std::memchr(text, '\0', size))
             mEnd = static_cast<const char*>(nul);
@@ -266,6 +268,7 @@ private:
         const char* q = readName(skipWhite(p + 1));
         if (!q)
             return countRest(p + 1);
+        long attributes = 0;
         for (;;) {
             q = skipWhite(q);
             if (q >= mEnd)
@@ -278,6 +281,13 @@ private:
             if (*q == '>') {
                 ++mDepth;
                 return q + 1;
+            }
+            // TiXmlElement::ReadValue's attribute loop: counted before it
+            // is read, so that a count beyond the limits never reaches
+            // TinyXML's comparisons of each attribute with all earlier ones.
+            if (++attributes > mMaxElementAttributes || ++mAttributes > mMaxAttributes) {
+                mVerdict = false;
+                return nullptr;
             }
             q = attribute(q, nullptr);
             if (!q)
@@ -308,19 +318,28 @@ private:
     // From `q` on, the scan no longer follows TinyXML: every '<' that could
     // start an element counts as one more level. Always null (the verdict is
     // made).
+    // Every attribute TinyXML reads has its '=': their count bounds the
+    // attributes of any one element and of the rest of the document.
     const char* countRest(const char* q)
     {
         long long depth = mDepth;
-        for (; q + 1 < mEnd; ++q)
-            if (*q == '<' && (isAlpha(q[1]) || q[1] == '_'))
+        long long equals = 0;
+        for (; q < mEnd; ++q) {
+            if (*q == '<' && q + 1 < mEnd && (isAlpha(q[1]) || q[1] == '_'))
                 ++depth;
-        mVerdict = depth <= mMax;
+            else if (*q == '=')
+                ++equals;
+        }
+        mVerdict = depth <= mMax && equals <= mMaxElementAttributes && mAttributes + equals <= mMaxAttributes;
         return nullptr;
     }
 
     const char* mBegin;
     const char* mEnd;
     int mMax;
+    long mMaxElementAttributes;
+    long long mMaxAttributes;
+    long long mAttributes = 0;
     int mDepth = 0;
     bool mUtf8 = false;
     bool mModeSet = false;
@@ -329,11 +348,18 @@ private:
 
 }  // namespace
 
-bool within(const char* text, std::size_t size, int maxDepth)
+bool within(const char* text, std::size_t size, const Limits& limits)
 {
     if (!text)
         return true;
-    return Scan(text, size, maxDepth).run();
+    return Scan(text, size, limits).run();
+}
+
+bool within(const char* text, std::size_t size, int maxDepth)
+{
+    Limits limits;
+    limits.depth = maxDepth;
+    return within(text, size, limits);
 }
 
 }  // namespace XMLNesting

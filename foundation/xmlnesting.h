@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The nesting gate in front of TinyXML. TinyXML parses, prints and frees
-// elements recursively, so a document nested some ten thousand elements
-// deep overflows the stack; every reader of XML text checks it here first.
+// The gate in front of TinyXML. TinyXML parses, prints and frees elements
+// recursively, so a document nested some ten thousand elements deep
+// overflows the stack; and it checks each new attribute of an element
+// against all earlier ones, so one element of 40,000 attributes takes a
+// minute. Every reader of XML text checks nesting and attribute counts here
+// first.
 //
 // The check follows TinyXML's own reading of the text (its comments, CDATA
 // sections, declarations, quoted attribute values, numeric entities, and
@@ -19,11 +22,27 @@ namespace XMLNesting {
 // The deepest element nesting any reader accepts: the program's own forms
 // and news feeds use fewer than ten levels.
 constexpr int kMaxDepth = 32;
+// The most attributes one element may carry: the program's largest (the
+// equalizer's bands) has 84.
+constexpr long kMaxElementAttributes = 256;
+// The most attributes a whole document may carry: a notes document has nine
+// a note, so this is some 400,000 notes.
+constexpr long long kMaxAttributes = 4000000;
+
+struct Limits
+{
+    int depth = kMaxDepth;
+    long elementAttributes = kMaxElementAttributes;
+    long long attributes = kMaxAttributes;
+};
 
 // True when TinyXML, parsing `text` (read up to `size` bytes or the first
-// NUL, as TinyXML stops there), nests no element deeper than `maxDepth`
-// (the root element is depth 1). False also for text that TinyXML in its
-// UTF-8 mode would read past a broken multi-byte character.
+// NUL, as TinyXML stops there), nests no element deeper than the depth
+// limit (the root element is depth 1) and builds no element with more
+// attributes, and no document with more in all, than the limits. False also
+// for text that TinyXML in its UTF-8 mode would read past a broken
+// multi-byte character. The cost is linear in the text.
+bool within(const char* text, std::size_t size, const Limits& limits);
 bool within(const char* text, std::size_t size, int maxDepth = kMaxDepth);
 
 }  // namespace XMLNesting

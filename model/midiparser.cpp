@@ -109,7 +109,9 @@ void TMidiParser::releaseAll()
 {
     std::vector<std::uint8_t>().swap(mOwnedImage);
     std::vector<TrackState>().swap(mTracks);
+    std::vector<Pending>().swap(mQueue);
     std::vector<TempoEntry>().swap(mTempos);
+    mBadTracks = 0;
 }
 
 void TMidiParser::Close()
@@ -144,9 +146,13 @@ void TMidiParser::MoveTo(TMidiParser* target)
     target->mOwnedImage = std::move(mOwnedImage);
     target->mImage = mImage;
     target->mTracks = std::move(mTracks);
+    target->mQueue = std::move(mQueue);
+    target->mBadTracks = mBadTracks;
     target->mTempos = std::move(mTempos);
     mOwnedImage.clear();
     mTracks.clear();
+    mQueue.clear();
+    mBadTracks = 0;
     mTempos.clear();
     resetToDefaults();
 }
@@ -376,6 +382,24 @@ void TMidiParser::rewind()
         t.runningStatus = 0;
         t.ended = false;
     }
+    mQueue.clear();
+    mBadTracks = 0;
+    mQueue.reserve(mTracks.size());
+    for (std::uint64_t i = 0; i < mTracks.size(); ++i)
+        queueTrack(i);
+}
+
+void TMidiParser::queueTrack(std::uint64_t index)
+{
+    TrackState& t = mTracks[index];
+    if (t.ended)
+        return;
+    if (!readVlq(mImage + t.readPos, t.bytesLeft, t.nextDelta, t.nextUsed)) {
+        ++mBadTracks;
+        return;
+    }
+    mQueue.push_back({std::uint64_t(t.tick) + t.nextDelta, index});
+    std::push_heap(mQueue.begin(), mQueue.end());
 }
 
 void TMidiParser::SeekToBegin()
@@ -388,42 +412,36 @@ RESULT TMidiParser::GetNextEventLow(EVENT& event, unsigned long limitTick)
     if (mEnd)
         return RESULT_END_OF_STREAM;
 
-    std::uint64_t best = ~std::uint64_t(0);
-    std::uint64_t bestDistance = 0xFFFFFFFFull;
-    std::uint64_t bestDelta = 0, bestUsed = 0;
-    for (std::uint64_t i = 0; i < mTracks.size(); ++i) {
-        const TrackState& t = mTracks[i];
-        if (t.ended)
-            continue;
-        std::uint64_t delta, used;
-        if (!readVlq(mImage + t.readPos, t.bytesLeft, delta, used))
-            return RESULT_INVALID_FILE;
-        const std::uint64_t target = std::uint64_t(t.tick) + delta;
-        // The track ticks never pass the current tick (the earliest event is
-        // always delivered first), so the distance cannot underflow.
-        const std::uint64_t distance = target >= mCurrentTick ? target - mCurrentTick : 0;
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = i;
-            bestDelta = delta;
-            bestUsed = used;
-        }
-    }
-    if (best == ~std::uint64_t(0)) {
+    // A track whose next delta cannot be read makes the stream damaged,
+    // whichever track comes next.
+    if (mBadTracks)
+        return RESULT_INVALID_FILE;
+    // The track ticks never pass the current tick (the earliest event is
+    // always delivered first), so the distance cannot underflow; an event
+    // 2^32 - 1 ticks or more ahead ends the stream.
+    const std::uint64_t distance = mQueue.empty() ? 0xFFFFFFFFull
+                                   : mQueue.front().tick >= mCurrentTick ? mQueue.front().tick - mCurrentTick
+                                                                         : 0;
+    if (distance >= 0xFFFFFFFFull) {
         mEnd = true;
         return RESULT_END_OF_STREAM;
     }
-    if (mCurrentTick + bestDistance >= limitTick)
+    if (mCurrentTick + distance >= limitTick)
         return RESULT_LIMIT_REACHED;
 
+    const std::uint64_t best = mQueue.front().track;
+    std::pop_heap(mQueue.begin(), mQueue.end());
+    mQueue.pop_back();
     TrackState& t = mTracks[best];
+    // Whatever is wrong with this event, the stream stays damaged.
+    ++mBadTracks;
     // The limit keeps every delivered tick below 2^32 - 1, so the 32-bit
     // track tick cannot wrap here.
-    t.readPos += bestUsed;
-    t.bytesLeft -= std::uint32_t(bestUsed);
+    t.readPos += t.nextUsed;
+    t.bytesLeft -= std::uint32_t(t.nextUsed);
     if (t.bytesLeft < 3)
         return RESULT_INVALID_FILE;
-    t.tick = std::uint32_t(t.tick + bestDelta);
+    t.tick = std::uint32_t(t.tick + t.nextDelta);
     mCurrentTick = t.tick;
 
     const std::uint8_t* p = mImage + t.readPos;
@@ -475,6 +493,8 @@ RESULT TMidiParser::GetNextEventLow(EVENT& event, unsigned long limitTick)
     }
     t.readPos += size;
     t.bytesLeft -= std::uint32_t(size);
+    --mBadTracks;
+    queueTrack(best);
     return RESULT_OK;
 }
 

@@ -131,6 +131,17 @@ private:
         std::uint32_t offset = 0;     // of the track's data in the image
         std::uint64_t readPos = 0;    // absolute position in the image
         std::uint32_t length = 0;
+        std::uint64_t nextDelta = 0;  // the delta before the track's next event
+        std::uint64_t nextUsed = 0;   // its bytes
+    };
+    // A track waiting in the merge: the absolute tick of its next event.
+    struct Pending
+    {
+        std::uint64_t tick;
+        std::uint64_t track;
+        // The heap's order: the earliest tick on top, the lower track first
+        // among equal ticks.
+        bool operator<(const Pending& o) const { return tick != o.tick ? tick > o.tick : track > o.track; }
     };
 
     void resetToDefaults();
@@ -139,6 +150,9 @@ private:
     // Indexes a new image in a scratch parser and takes it over on success.
     RESULT adoptImage(std::vector<std::uint8_t>* owned, const std::uint8_t* bytes, std::uint64_t size);
     void advanceTime(const EVENT& event);
+    // Reads the delta before track `index`'s next event and puts the track
+    // in the merge (or counts it as damaged).
+    void queueTrack(std::uint64_t index);
     RESULT seekImpl(unsigned long tick, KEYFRAME* keyframe);
 
     std::uint64_t mCurrentTick = 0;
@@ -153,6 +167,11 @@ private:
     std::uint64_t mImageSize = 0;
     const std::uint8_t* mImage = nullptr;
     std::vector<TrackState> mTracks;
+    // The tracks' next events merged by tick: each step costs the logarithm
+    // of the track count, not the track count.
+    std::vector<Pending> mQueue;
+    // Tracks whose next delta cannot be read: the stream is damaged.
+    std::uint64_t mBadTracks = 0;
     std::vector<TempoEntry> mTempos;
     bool mSmpte = true;
     std::uint64_t mTicksPerSecond = 100;

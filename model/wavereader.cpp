@@ -156,7 +156,8 @@ bool TWaveReader::setClientProperties()
     // The length in client frames. (At the file's own rate it is the file's
     // length again, also after an earlier client format at another rate.)
     if (fileSampleRate != 0 && fileSampleRate != clientSampleRate)
-        clientFrames = clientSampleRate * fileFrames / fileSampleRate;
+        clientFrames = static_cast<std::uint64_t>(static_cast<unsigned __int128>(clientSampleRate)
+                                                  * fileFrames / fileSampleRate);
     else
         clientFrames = fileFrames;
     bytesPerSecond = clientSampleRate * format.bytesPerFrame;

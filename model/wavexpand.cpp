@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -79,36 +80,30 @@ void TWaveExpansionTask::execute()
         throw std::runtime_error(e ? e : szCantOpenFile);
     }
 
-    // The reported length is taken in its low 32 bits, as the header can
-    // hold no more.
-    const std::uint32_t frames = static_cast<std::uint32_t>(reader.clientFrames);
-    length22050 = static_cast<std::uint32_t>(static_cast<std::uint64_t>(frames) * 22050 / rate);
-
+    // The reported length only guides the progress bar: the output holds the
+    // frames the decoder delivers, up to its real end (a WAV file holds at
+    // most 4 GiB of data; longer audio is cut there).
+    const std::uint64_t claimed = std::max<std::uint64_t>(reader.clientFrames, 1);
     const std::size_t bytesPerFrame = reader.clientBytesPerFrame;
+    const std::uint64_t maxFrames = bytesPerFrame ? 0xFFFFFFF0ULL / bytesPerFrame : 0;
     std::vector<char> buffer(bytesPerFrame * kChunkFrames, 0);
-    // A read that delivers fewer frames than asked (a compressed file whose
-    // reported length is too long) is padded with silence, so the output
-    // always holds `frames` frames.
-    auto readChunk = [&](std::uint32_t count) {
-        const unsigned got = reader.ReadSamples(buffer.data(), count);
-        if (got < count)
-            std::memset(buffer.data() + got * bytesPerFrame, 0, (count - got) * bytesPerFrame);
-    };
-
-    std::uint32_t remaining = frames;
-    while (remaining > kChunkFrames) {
-        readChunk(kChunkFrames);
-        write(buffer.data(), static_cast<unsigned long>(buffer.size()));
-        framesWritten += kChunkFrames;
-        remaining -= kChunkFrames;
-        percent = static_cast<std::uint32_t>(100 - static_cast<std::uint64_t>(remaining) * 100 / frames);
+    for (;;) {
+        const std::uint32_t want = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(kChunkFrames, maxFrames - framesWritten));
+        const unsigned got = want ? reader.ReadSamples(buffer.data(), want) : 0;
+        if (got == 0)
+            break;
+        write(buffer.data(), static_cast<unsigned long>(got * bytesPerFrame));
+        framesWritten += got;
+        percent = static_cast<std::uint32_t>(std::min<std::uint64_t>(99, framesWritten * 100 / claimed));
         // DefaultCancelChecker in the program: throws cancel_error once the
         // user has cancelled, holds the worker while paused.
         ProgressMeter::GlobalContext.checkCancel();
+        if (got < want)
+            break;
     }
-    readChunk(remaining);
-    write(buffer.data(), static_cast<unsigned long>(remaining * bytesPerFrame));
-    framesWritten += remaining;
+    length22050 = writtenLength22050();
+    percent = 100;
     reader.Close();
     writer.Close();
     if (const char* e = writer.GetLastError())

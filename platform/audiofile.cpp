@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -202,6 +205,110 @@ std::vector<PatchedFile::Patch> unwrittenWavSizes(int fd, sf_count_t fileSize)
         offset += 8 + static_cast<sf_count_t>(length) + (length & 1);
     }
     return patched.patches;
+}
+
+// The length a compressed file claims (FLAC's STREAMINFO, Ogg's last
+// granule position, an MP3's Xing header) is a hint: a stream written
+// through a pipe leaves it unknown, which reads as the largest count, and a
+// damaged header can claim days. A claim is kept when it is plausible for
+// the file's size and, for FLAC (whose decoder seeks exactly), when the
+// claimed last frame can be read; otherwise the file is decoded once to its
+// real end and that count is the length, so that nothing is ever sized by
+// frames that are not there. Music in any of these formats holds a few
+// frames a byte (the lowest MP3 rate 8, Vorbis and FLAC fewer); long
+// silence holds more and is counted.
+constexpr sf_count_t kMaxFramesPerByte = 64;
+
+bool claimPlausible(sf_count_t claim, sf_count_t fileBytes)
+{
+    return claim > 0 && claim / kMaxFramesPerByte <= fileBytes;
+}
+
+// Counts already made, by file identity, so that reopening a file (each
+// copy of the cached samples does) decodes it only once.
+struct CountKey
+{
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    std::int64_t mtimeNs;
+    bool operator<(const CountKey& o) const
+    {
+        return std::tie(dev, ino, size, mtimeNs) < std::tie(o.dev, o.ino, o.size, o.mtimeNs);
+    }
+};
+
+std::mutex countsMutex;
+std::map<CountKey, sf_count_t>& knownCounts()
+{
+    static std::map<CountKey, sf_count_t> counts;
+    return counts;
+}
+
+// Opens a second, independent decoder on the file (a failed seek leaves a
+// decoder unusable, so the checks never touch the one that is kept).
+SNDFILE* openProbe(const std::string& path, SF_INFO& info)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    info = SF_INFO{};
+    return sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+}
+
+bool lastClaimedFrameReads(const std::string& path, sf_count_t claim)
+{
+    SF_INFO info{};
+    SNDFILE* probe = openProbe(path, info);
+    if (!probe)
+        return false;
+    std::vector<double> frame(static_cast<std::size_t>(std::max(info.channels, 1)) * 2);
+    const bool ok = info.seekable && sf_seek(probe, claim - 1, SEEK_SET) == claim - 1
+                    && sf_readf_double(probe, frame.data(), 1) == 1;
+    sf_close(probe);
+    return ok;
+}
+
+sf_count_t decodedFrames(const std::string& path)
+{
+    SF_INFO info{};
+    SNDFILE* probe = openProbe(path, info);
+    if (!probe)
+        return 0;
+    std::vector<double> block(kBlockFrames * static_cast<std::size_t>(std::max(info.channels, 1)));
+    sf_count_t total = 0, got = 0;
+    while ((got = sf_readf_double(probe, block.data(), kBlockFrames)) > 0)
+        total += got;
+    sf_close(probe);
+    return total;
+}
+
+sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t claim, bool flac)
+{
+    if (claimPlausible(claim, st.st_size) && (!flac || lastClaimedFrameReads(path, claim)))
+        return claim;
+    const CountKey key{st.st_dev, st.st_ino, st.st_size,
+                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    {
+        std::lock_guard<std::mutex> lock(countsMutex);
+        const auto it = knownCounts().find(key);
+        if (it != knownCounts().end())
+            return it->second;
+    }
+    const sf_count_t counted = decodedFrames(path);
+    std::lock_guard<std::mutex> lock(countsMutex);
+    if (knownCounts().size() >= 256)
+        knownCounts().clear();
+    knownCounts()[key] = counted;
+    return counted;
 }
 
 }  // namespace
@@ -483,6 +590,8 @@ int AudioFile::open(const std::string& path)
     f.bitsPerChannel = f.linearPCM ? bitsOf(subtype) : 0;
     f.bytesPerFrame = f.linearPCM ? f.channels * f.bitsPerChannel / 8 : 0;
     f.mpegLayer3 = subtype == SF_FORMAT_MPEG_LAYER_III;
+    if (compressedContainer)
+        d->info.frames = realLength(path, st, info.frames, major == SF_FORMAT_FLAC);
 
     d->client.sampleRate = f.sampleRate;
     d->client.channels = f.channels;

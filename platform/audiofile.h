@@ -11,7 +11,12 @@
 //
 // Lengths of compressed files are the decoder's estimate (an MP3 without a
 // LAME/Xing header may end a few hundred frames early or late): callers must
-// accept short reads and a read of 0 frames at the real end.
+// accept short reads and a read of 0 frames at the real end. A length the
+// file claims is never taken on trust: an unknown one (a FLAC written
+// through a pipe), one implausible for the file's size, or a FLAC's whose
+// last frame cannot be read is replaced at open by the frames the file
+// really holds, counted by decoding it once (remembered for the file while
+// it stays unchanged).
 //
 // Every function returns a status of platform/status.h (0 = success). One
 // AudioFile is used by one thread at a time.

@@ -51,12 +51,16 @@ for h in midi audio xml records; do
 done
 
 mkdir -p "$build/logs"
-# Per harness: the XML readers take inputs long enough to nest deep and a
-# dictionary of their element and attribute names.
+# Per harness: inputs as long as the costs that grow with what they claim
+# need (the XML readers: a megabyte, the news feed's cap, to carry tens of
+# thousands of attributes, with a dictionary of their element and attribute
+# names; MIDI files: tens of thousands of tracks; audio files: length claims
+# cost nothing in bytes, but a real long file of silence needs some).
 extra_flags() {
   case $1 in
-    xml) echo "-max_len=131072 -dict=$PWD/tests/fuzz/xml.dict" ;;
-    midi) echo "-max_len=4096" ;;
+    xml) echo "-max_len=1048576 -dict=$PWD/tests/fuzz/xml.dict" ;;
+    midi) echo "-max_len=1500000" ;;
+    audio) echo "-max_len=262144" ;;
   esac
 }
 

@@ -2126,6 +2126,12 @@
         <translation>Fehler beim Öffnen der Datei</translation>
     </message>
     <message>
+        <location filename="../../app/mainwindow.cpp" line="684"/>
+        <source>These files named on the command line cannot be opened:</source>
+        <comment>94100</comment>
+        <translation>Diese in der Befehlszeile genannten Dateien können nicht geöffnet werden:</translation>
+    </message>
+    <message>
         <location filename="../../app/mdifactory.cpp" line="109"/>
         <source>MIDI Window Error</source>
         <comment>10475</comment>

@@ -4,17 +4,26 @@
 // "/q" path, the command line, and the save questions at the end (Cancel
 // keeps the program running, No to All silences the rest).
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QStatusBar>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include "app/childm.h"
+#include "app/childw.h"
+#include "app/startup.h"
 #include "app/mdifactory.h"
 #include "dialogs/aboutbox.h"
 #include "dialogs/dialogshell.h"
@@ -28,6 +37,7 @@
 #include "settings_ui/recognitionsettings.h"
 #include "settings_ui/veltrinsettingsform.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/test_util.h"
 
 namespace ruvo::test {
 namespace {
@@ -203,12 +213,116 @@ TEST_F(StartupTest, CommandLineOpensTheFirstAudioFileAndTheMidiFile)
         exitProgram();
     });
     EXPECT_EQ(opened, std::vector<std::string>({"first.wav", "notes.mid"}));
-    // The missing "/Q" and the second audio file were skipped silently.
-    EXPECT_TRUE(answers.messages.empty());
+    // The second audio file was passed over; "/Q" is no file and is named.
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text.toStdString(),
+              "These files named on the command line cannot be opened:\n/Q");
     // Both opened files went into the recent files.
     std::string recent;
     EXPECT_TRUE(TSettings("Recent").readString("0", recent));
     EXPECT_EQ(recent, midi);
+}
+
+// Command-line arguments are file names as the system passes them: a name
+// that is not UTF-8 (Latin-1 "café") opens, a file:// URL is its file, and
+// what cannot be opened (a missing name, "-", a folder, another host's URL)
+// is named in one message. The last file opened is the active window, and
+// Space plays it.
+TEST_F(StartupTest, CommandLineFilesInAnyEncodingAndUrlsOpenTheLastOneActive)
+{
+    const std::string latin1 = dir + "caf\xE9.wav";
+    ASSERT_EQ(std::rename(makeWav("plain.wav", 2.0).c_str(), latin1.c_str()), 0);
+    const std::string midi = makeMidi("my notes.mid");
+    const std::string midiUrl = "file://" + QByteArray::fromStdString(midi).toPercentEncoding("/").toStdString();
+    const std::string folder = dir + "folder";
+    QDir().mkpath(QString::fromStdString(folder));
+    std::vector<std::string> opened;
+    bool wavActive = false, playing = false;
+    runProgram({midiUrl, dir + "nope.wav", "-", folder, "file://elsewhere/x.wav", "--", latin1}, [&] {
+        opened = openDocuments();
+        TChildW* wav = nullptr;
+        for (TMDIChild* window : TMainWindow::MDI.getWindows())
+            if (auto* w = qobject_cast<TChildW*>(window))
+                wav = w;
+        if (wav) {
+            QElapsedTimer clock;
+            clock.start();
+            while (QApplication::activeWindow() != wav && clock.elapsed() < 5000)
+                QTest::qWait(20);
+            wavActive = QApplication::activeWindow() == wav;
+            if (QWidget* focus = QApplication::focusWidget())
+                QTest::keyClick(focus, Qt::Key_Space);
+            playing = wav->isPlaying();
+            wav->findChild<QAction*>("doStop")->trigger();
+        }
+        TMDIChild::noToAll = true;
+        exitProgram();
+    });
+    EXPECT_EQ(opened.size(), 2u) << ::testing::PrintToString(opened);
+    EXPECT_TRUE(wavActive);
+    EXPECT_TRUE(playing);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text.toStdString(),
+              "These files named on the command line cannot be opened:\n" + dir + "nope.wav\n-\n" + folder +
+                  "\nfile://elsewhere/x.wav");
+}
+
+// The options: --help and --version answer, "--" ends the options, the
+// toolkit's own are left to it, anything else starting with '-' is refused.
+TEST(CommandLine, OptionsAreAnsweredLeftToTheToolkitOrRefused)
+{
+    using startup::CommandLine;
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        CommandLine::Action action;
+    };
+    const Case cases[] = {
+        {{}, CommandLine::Run},
+        {{"a.wav", "-"}, CommandLine::Run},
+        {{"--help"}, CommandLine::Help},
+        {{"a.wav", "-h"}, CommandLine::Help},
+        {{"--version"}, CommandLine::Version},
+        {{"--bogus", "--version"}, CommandLine::Version},
+        {{"--bogus"}, CommandLine::Refuse},
+        {{"-x", "a.wav"}, CommandLine::Refuse},
+        {{"--", "-x", "--help"}, CommandLine::Run},
+        {{"-platform", "offscreen", "--style=fusion", "-reverse", "a.wav"}, CommandLine::Run},
+        {{"/q"}, CommandLine::Run},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "ruvo");
+        const CommandLine read = startup::readCommandLine(arguments);
+        EXPECT_EQ(read.action, c.action) << ::testing::PrintToString(c.arguments);
+    }
+    EXPECT_EQ(startup::readCommandLine({"ruvo", "-x"}).refusal, "unknown option '-x'");
+    EXPECT_EQ(startup::fileArguments({"ruvo", "/q", "a b.wav", "--", "--", "file:///tmp/caf%E9.wav",
+                                      "FILE://localhost/x%20y.mid", "file://host/z.wav"}),
+              std::vector<std::string>({"a b.wav", "--", "/tmp/caf\xE9.wav", "/x y.mid", "file://host/z.wav"}));
+}
+
+// The program itself answers --help and --version without a display, and
+// refuses an unknown option on standard error, before it needs one.
+TEST(CommandLine, TheProgramAnswersWithoutADisplay)
+{
+    const std::string program = RUVO_PROGRAM_PATH;
+    const std::string out = ruvo::test::scratchDir("command-line") + "out.txt";
+    const std::string err = out + ".err";
+    const auto run = [&](const std::string& options) {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program + "' " +
+                                    options + " >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("--help"), 0);
+    EXPECT_NE(ruvo::test::readText(out).find("Usage: ruvo [OPTION]... [FILE]..."), std::string::npos) << ruvo::test::readText(out);
+    EXPECT_EQ(run("--version"), 0);
+    EXPECT_EQ(ruvo::test::readText(out), "RUVO 1.0.0\n");
+    EXPECT_EQ(run("--no-such-option a.wav"), 2);
+    EXPECT_EQ(ruvo::test::readText(out), "");
+    EXPECT_NE(ruvo::test::readText(err).find("unknown option '--no-such-option'"), std::string::npos) << ruvo::test::readText(err);
+    EXPECT_EQ(run("a.wav"), 1);  // no display
 }
 
 TEST_F(StartupTest, CancelKeepsTheProgramRunningAndNoToAllEndsIt)
@@ -259,13 +373,25 @@ TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
     halgdat five;
     five.Pitch_Method = 5;
     const std::string fiveText = five.toXMLString();
+    const auto withMethod = [&](const std::string& value) {
+        std::string text = fiveText;
+        const std::string attribute = "Pitch.Method=\"5\"";
+        const std::size_t at = text.find(attribute);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? text : text.replace(at, attribute.size(), "Pitch.Method=\"" + value + "\"");
+    };
+    const std::string outOfRange = withMethod("999"), noNumber = withMethod("five");
     const Case cases[] = {
         {"first run: defaults, Settings not read", false, true, true, fiveText.c_str(), false, false, 3},
         {"whole record taken, Settings read", true, true, true, fiveText.c_str(), true, true, 5},
         {"options off: only the settings flag taken", true, false, true, fiveText.c_str(), false, true, 5},
         {"settings flag on, no Settings: reset to defaults", true, true, true, nullptr, true, true, 10},
         {"settings flag off: parameters untouched", true, true, false, fiveText.c_str(), true, false, 3},
-        {"damaged Settings: options not taken", true, true, true, "no XML here", false, false, 3},
+        // A damaged "Settings" record is dropped alone: the options are
+        // taken, the parameters start from their defaults.
+        {"damaged Settings: no XML", true, true, true, "no XML here", true, true, 10},
+        {"damaged Settings: a value out of range", true, true, true, outOfRange.c_str(), true, true, 10},
+        {"damaged Settings: a value that is no number", true, true, true, noNumber.c_str(), true, true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,9 +414,7 @@ TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
         if (c.storeOptions && !c.autoSaveOptions) {
             EXPECT_FALSE(Data::Options.autoSaveInterface);
         }
-        if (std::string(c.name).rfind("damaged", 0) != 0) {
-            EXPECT_EQ(int(Data::AlgorithmSettings.Pitch_Method), c.pitchMethod);
-        }
+        EXPECT_EQ(int(Data::AlgorithmSettings.Pitch_Method), c.pitchMethod);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -74,6 +77,7 @@ public:
         // one byte of a long announced body every 50 ms.
         bool endless = false;
         bool trickle = false;
+        QByteArray contentEncoding;  // sent as Content-Encoding when set
     };
 
     FeedServer()
@@ -94,6 +98,7 @@ public:
 
     std::map<QByteArray, Route> routes;
     QList<QByteArray> requested;
+    QList<QByteArray> requestHeads;  // request line and headers, lower case
     qint64 streamed = 0;  // bytes sent by the endless and trickling routes
 
 private:
@@ -105,6 +110,7 @@ private:
             return;
         QByteArray path = buffer.split(' ').value(1);
         requested << path;
+        requestHeads << buffer.left(buffer.indexOf("\r\n\r\n")).toLower();
         path = path.split('?').first();
         const Route route = routes.count(path) ? routes[path] : Route{};
         if (route.hang)
@@ -136,7 +142,9 @@ private:
             response = "HTTP/1.1 302 Found\r\nLocation: " + route.location + "\r\nContent-Length: 0\r\n";
         else if (routes.count(path))
             response = "HTTP/1.1 200 OK\r\nContent-Type: application/rss+xml\r\nContent-Length: " +
-                       QByteArray::number(route.body.size()) + "\r\n";
+                       QByteArray::number(route.body.size()) + "\r\n" +
+                       (route.contentEncoding.isEmpty() ? QByteArray()
+                                                        : "Content-Encoding: " + route.contentEncoding + "\r\n");
         else
             response = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n";
         socket->write(response + "Connection: close\r\n\r\n" + route.body);
@@ -153,6 +161,44 @@ void waitUntil(const std::function<bool()>& done, int ms = 10000)
     clock.start();
     while (!done() && clock.elapsed() < ms)
         QTest::qWait(10);
+}
+
+// `data` in the gzip format, as stored (uncompressed) deflate blocks.
+QByteArray gzipStored(const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    const auto le = [](quint32 v, int n) {
+        QByteArray b;
+        for (int i = 0; i < n; ++i)
+            b += char((v >> (8 * i)) & 0xFF);
+        return b;
+    };
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    for (int at = 0; at < data.size() || at == 0; at += 65535) {
+        const int n = std::min(65535, int(data.size()) - at);
+        out += char(at + n >= data.size() ? 1 : 0);
+        out += le(quint32(n), 2) + le(quint32(~n & 0xFFFF), 2) + data.mid(at, n);
+        if (data.isEmpty())
+            break;
+    }
+    return out + le(crc, 4) + le(quint32(data.size()), 4);
+}
+
+// The longest run of characters the view cannot break inside.
+int longestWord(const QString& text)
+{
+    int longest = 0, run = 0;
+    for (const QChar c : text) {
+        run = (c.isSpace() || c == QChar(0x200B)) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 std::string cachePath()
@@ -293,6 +339,79 @@ TEST(NewsFeed, OnlyTheNewestItemsAreKeptAndDeepFeedsAreRefused)
     deep.replace("<title>kept</title>", "<title>kept</title>" + QByteArray("<x>").repeated(100000));
     EXPECT_FALSE(list.parseFrom(deep.constData()));
     EXPECT_TRUE(list.items.empty());
+}
+
+// Parsing and laying out a feed stay short whatever it holds: an element
+// with thousands of attributes is refused before it is parsed; titles and
+// descriptions are cut and an unbroken megabyte word gets break points.
+TEST(NewsFeed, AttributesTextsAndWordsAreBounded)
+{
+    TNewsList list;
+    QByteArray attributes;
+    for (int i = 0; i < 5000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    QByteArray crowded = feed("1 Jan 2020 00:00:00", item("2 Jan 2020 10:00:00", "Crowded"));
+    crowded.replace("<item>", "<item" + attributes + ">");
+    EXPECT_FALSE(list.parseFrom(crowded.constData()));
+    EXPECT_TRUE(list.items.empty());
+
+    const QByteArray word(1000000, 'w');
+    const QByteArray title = QByteArray(3000, 't') + "\xC3\xA4";
+    ASSERT_TRUE(list.parseFrom(
+        feed("1 Jan 2020 00:00:00", item("2 Jan 2020 10:00:00", title.constData(), "http://example.org/a",
+                                         ("Begin " + word + " end").constData()))
+            .constData()));
+    ASSERT_EQ(list.items.size(), 1u);
+    const TNewsItem& only = list.items.begin()->second;
+    EXPECT_LE(only.title.size(), TNewsList::kMaxTitleBytes);
+    EXPECT_LE(only.description.size(), TNewsList::kMaxDescriptionBytes);
+    EXPECT_EQ(QString::fromStdString(only.title).toUtf8(), QByteArray::fromStdString(only.title));  // whole characters
+    const QString html = TNewsForm::newsHtml(list);
+    EXPECT_LT(html.size(), 3 * TNewsForm::kMaxShownChars);
+    QTextDocument page;
+    page.setHtml(html);
+    EXPECT_TRUE(page.toPlainText().contains("Begin www"));
+    EXPECT_LE(longestWord(page.toPlainText()), TNewsForm::kMaxWordChars);
+}
+
+// An item's link goes to the browser only when it is a web address of
+// another machine without a user name or password.
+TEST(NewsFeed, LinksWithCredentialsOrToThisMachineAreNotOffered)
+{
+    struct Case
+    {
+        QString url;
+        bool openable;
+    };
+    const Case cases[] = {
+        {"https://example.org/news", true},
+        {"http://203.0.113.5/x", true},
+        {"http://user:secret@example.org/", false},
+        {"http://user@example.org/", false},
+        {"http://localhost:8080/admin", false},
+        {"http://LOCALHOST./", false},
+        {"http://printer.localhost/", false},
+        {"http://127.0.0.1/", false},
+        {"http://127.1.2.3:631/", false},
+        {"http://[::1]/", false},
+        {"http://[::ffff:127.0.0.1]/", false},
+        {"http://0.0.0.0/", false},
+        {"http://2130706433/", false},  // 127.0.0.1 as one number
+        {"http://0x7f.1/", false},
+        {"http://" + QHostInfo::localHostName() + "/", false},
+        {"ftp://example.org/", false},
+    };
+    QByteArray items;
+    int day = 1;
+    for (const Case& c : cases) {
+        EXPECT_EQ(TNewsForm::isOpenableLink(QUrl(c.url)), c.openable) << c.url.toStdString();
+        const QByteArray date = QByteArray::number(day++) + " Jan 2020 10:00:00";
+        items += item(date.constData(), "T", c.url.toUtf8().constData());
+    }
+    TNewsList list;
+    ASSERT_TRUE(list.parseFrom(feed("1 Jan 2020 00:00:00", items).constData()));
+    const QString html = TNewsForm::newsHtml(list);
+    EXPECT_EQ(html.count("<a href"), 2) << html.toStdString();
 }
 
 TEST(NewsFeed, HostileFeedReachesTheViewOnlyAsText)
@@ -467,4 +586,60 @@ TEST_F(NewsWindow, OversizedEndlessAndTricklingFeedsFailAndKeepTheCachedNews)
 
     EXPECT_TRUE(form.NewsView->toPlainText().contains("Cached"));
     EXPECT_EQ(ruvo::test::readText(cachePath()), cached);
+}
+
+// The feed is asked for without content encoding; a server that compresses
+// it all the same is not unpacked (the cap counts what is parsed), and the
+// cached news stays.
+TEST_F(NewsWindow, FeedIsFetchedWithoutContentEncoding)
+{
+    server.routes["/feed"].body = feed("1 Jan 2020 00:00:00 GMT", item("2 Jan 2020 10:00:00 GMT", "Plain"));
+    fetch(false);
+    ASSERT_TRUE(form.NewsView->toPlainText().contains("Plain"));
+    ASSERT_FALSE(server.requestHeads.isEmpty());
+    EXPECT_TRUE(server.requestHeads.last().contains("\r\naccept-encoding: identity")) << server.requestHeads.last().toStdString();
+    const std::string cached = ruvo::test::readText(cachePath());
+
+    server.routes["/feed"].body = gzipStored(feed("3 Jan 2020 00:00:00 GMT", item("3 Jan 2020 10:00:00 GMT", "Packed")));
+    server.routes["/feed"].contentEncoding = "gzip";
+    fetch(false);
+    EXPECT_FALSE(form.NewsView->toPlainText().contains("Packed"));
+    EXPECT_TRUE(form.NewsView->toPlainText().contains("Plain"));
+    EXPECT_EQ(ruvo::test::readText(cachePath()), cached);
+}
+
+// A cached feed passes the same limits before it is shown: one holding an
+// unbroken word of almost the whole cap shows at once, cut and broken, and
+// one carrying too many attributes shows nothing.
+TEST_F(NewsWindow, CachedFeedIsShownWithinTheSameLimits)
+{
+    QDir().mkpath(SystemFolders::getProgramSettingsFolder().toQString());
+    const auto cacheFeed = [](const QByteArray& text) {
+        Stream::TMemoryBuffer cache;
+        cache.bytes().assign(text.begin(), text.end());
+        ASSERT_TRUE(cache.saveToFile(cachePath()));
+    };
+    QByteArray wordy = feed("1 Jan 2020 00:00:00", item("2 Jan 2020 10:00:00", "Wordy", "http://example.org/a",
+                                                        QByteArray(1000000, 'w').constData()));
+    ASSERT_LE(wordy.size(), TNewsForm::kMaxFeedBytes);
+    cacheFeed(wordy);
+    server.routes["/feed"].hang = true;
+    TNewsForm::requestTimeoutMs = 300;
+    form.getAndShowNews(false);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.NewsView->toPlainText().contains("Wordy"));
+    EXPECT_LE(longestWord(form.NewsView->toPlainText()), TNewsForm::kMaxWordChars);
+    EXPECT_LT(form.NewsView->toPlainText().size(), 2 * TNewsForm::kMaxShownChars);
+    waitUntil([this] { return !form.isBusy(); });
+
+    QByteArray attributes;
+    for (int i = 0; i < 5000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    QByteArray crowded = feed("1 Jan 2020 00:00:00", item("2 Jan 2020 10:00:00", "Crowded"));
+    crowded.replace("<channel>", "<channel" + attributes + ">");
+    cacheFeed(crowded);
+    form.getAndShowNews(false);
+    EXPECT_FALSE(form.NewsView->toPlainText().contains("Crowded"));
+    waitUntil([this] { return !form.isBusy(); });
+    TNewsForm::requestTimeoutMs = 20000;
 }

@@ -287,6 +287,51 @@ TEST(XMLNesting, GateNeverLetsTinyXMLGoDeeperThanTheBound)
     }
 }
 
+// The gate bounds the attributes of one element and of a whole document,
+// counted the way TinyXML reads them (a '=' inside a quoted value is no
+// attribute; after a construct the gate cannot follow, every '=' counts).
+TEST(XMLNesting, GateBoundsAttributesPerElementAndInAll)
+{
+    const auto attributes = [](int n, const std::string& value = "1") {
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += " a" + std::to_string(i) + "=\"" + value + "\"";
+        return s;
+    };
+    const auto elements = [&](int count, int each) {
+        std::string s = "<r>";
+        for (int i = 0; i < count; ++i)
+            s += "<e" + attributes(each) + "/>";
+        return s + "</r>";
+    };
+    const long per = XMLNesting::kMaxElementAttributes;
+    XMLNesting::Limits small;
+    small.attributes = 1000;
+    struct Case
+    {
+        std::string text;
+        XMLNesting::Limits limits;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"<r" + attributes(per) + "/>", {}, true},
+        {"<r" + attributes(per + 1) + "/>", {}, false},
+        {"<r" + attributes(per + 1) + ">", {}, false},              // a tag that never ends
+        {"<r" + attributes(10000) + "/>", {}, false},                // 99 KB: 4 s for TinyXML
+        {"<r x=\"" + std::string(5000, '=') + "\"/>", {}, true},   // '=' in a value
+        {elements(1000, 84), {}, true},                              // the equalizer's bands, many times
+        {elements(10, 100), small, true},
+        {elements(11, 100), small, false},
+        // After an entity the gate cannot follow, each '=' may be an attribute.
+        {"<r>&#x" + attributes(per + 1), {}, false},
+        {"<r>&#x" + attributes(per), {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        EXPECT_EQ(XMLNesting::within(c.text.data(), c.text.size(), c.limits), c.passes);
+    }
+}
+
 TEST(XMLSerial, TruncatedDocumentHandsOverWhatWasRead)
 {
     const std::string dir = scratchDir("xml-truncated");

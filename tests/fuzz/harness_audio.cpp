@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -54,6 +55,12 @@ int audioLoader(const std::uint8_t* data, std::size_t size)
     }
     wave.setStereoMode(hwav::chDifference);
     wave.makeBlock(block, 1, 100);
+    // The whole length, front to back, as recognition reads a selection:
+    // what the program pays for the length the file is taken to have.
+    wave.setStereoMode(hwav::chSum);
+    const int step = hwav::kWindowStep;
+    for (int at = 0; at < length; at += step)
+        wave.makeBlock(block, at, std::min(step, length - at));
     return 0;
 }
 

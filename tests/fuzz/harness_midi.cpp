@@ -14,13 +14,12 @@ namespace ruvo::fuzz {
 
 namespace {
 
-// What one input may cost, so that the fuzzer runs hundreds of inputs a
-// second under the sanitizers: the reader sees inputs of up to 4 KB; the
-// XML round trip and the write (whose cost grows with the notes and bars
-// of the document, and a few bytes can describe a day of bars) are fuzzed
-// on documents of up to 200 of them and ten minutes. Larger documents are
+// The reader sees every input whole, whatever its size, so that costs that
+// grow with what the file holds (events, tracks) are reached; the XML round
+// trip and the write (whose cost grows with the notes and bars of the
+// document, and a few bytes can describe a day of bars) are fuzzed on
+// documents of up to 200 of them and ten minutes. Larger documents are
 // covered by the model tests.
-constexpr std::size_t kMaxInputBytes = 4096;
 constexpr std::size_t kMaxDocumentItems = 200;
 constexpr long long kMaxWrittenSamples = 600LL * 22050;
 
@@ -28,8 +27,6 @@ constexpr long long kMaxWrittenSamples = 600LL * 22050;
 
 int midiReader(const std::uint8_t* data, std::size_t size)
 {
-    if (size > kMaxInputBytes)
-        return 0;
     TNotes doc;
     if (MIDIParser::importmid(doc, data, static_cast<unsigned long>(size)) != MIDIParser::RESULT_OK)
         return 0;

@@ -94,15 +94,43 @@ int depthOf(const TiXmlNode& root)
     return deepest;
 }
 
-// What the nesting gate lets through, TinyXML builds no deeper than the
-// bound: the gate follows TinyXML's reading of the text.
-void checkNestingGate(const std::string& text)
+// The most attributes of one element, and of all, in a parsed document.
+void attributesOf(const TiXmlNode& root, long& mostInOne, long long& all)
+{
+    mostInOne = 0;
+    all = 0;
+    std::vector<const TiXmlNode*> stack{&root};
+    while (!stack.empty()) {
+        const TiXmlNode* node = stack.back();
+        stack.pop_back();
+        if (const TiXmlElement* element = node->ToElement()) {
+            long count = 0;
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+                ++count;
+            mostInOne = std::max(mostInOne, count);
+            all += count;
+        }
+        for (const TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+            stack.push_back(child);
+    }
+}
+
+// What the gate lets through, TinyXML builds no deeper and with no more
+// attributes than the bounds: the gate follows TinyXML's reading of the
+// text. (The gate's own cost is linear; TinyXML's is bounded once it has
+// passed.)
+void checkGate(const std::string& text)
 {
     if (!XMLNesting::within(text.data(), text.size()))
         return;
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     require(depthOf(doc) <= XMLNesting::kMaxDepth, "the nesting gate let a deeper document through");
+    long mostInOne = 0;
+    long long all = 0;
+    attributesOf(doc, mostInOne, all);
+    require(mostInOne <= XMLNesting::kMaxElementAttributes, "the gate let an element with too many attributes through");
+    require(all <= XMLNesting::kMaxAttributes, "the gate let a document with too many attributes through");
 }
 
 }  // namespace
@@ -114,7 +142,7 @@ int xmlReaders(const std::uint8_t* data, std::size_t size)
     if (size < 1)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    checkNestingGate(text);
+    checkGate(text);
     switch (data[0] % 5) {
     case 0: roundTrip<TNotes>(text, true); break;
     case 1: roundTrip<halgdat>(text, false); break;

@@ -99,6 +99,38 @@ TEST(FuzzRegressions, DeepNestingIsRefusedByEveryReader)
     check(features, "TFeatures");
 }
 
+// An element of 10,000 attributes (99 KB; TinyXML compares each new one
+// with all before it: seconds) gets each XML reader's usual refusal, as
+// a text and as a file, before TinyXML sees it.
+TEST(FuzzRegressions, CrowdedElementsAreRefusedByEveryReader)
+{
+    std::string attributes;
+    for (int i = 0; i < 10000; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    const std::string dir = ruvo::test::scratchDir("crowded-xml");
+    const std::string textDamaged = LLL("XML string is damaged.", 10224);
+    const std::string fileDamaged = LLL("is damaged", 10223);
+    const auto check = [&](TXMLSerial& reader, const std::string& root) {
+        SCOPED_TRACE(root);
+        const std::string text = "<" + root + attributes + "/>";
+        EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.fromXMLString(text); }), textDamaged);
+        const std::string path = dir + root + ".xml";
+        ruvo::test::writeFile(path, text);
+        EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.readFromXMLFile(path); }),
+                  path + " " + fileDamaged);
+    };
+    TNotes notes;
+    check(notes, "TNotes");
+    halgdat settings;
+    check(settings, "halgdat");
+    halgdat::TEqualizerSettings equalizer;
+    check(equalizer, "EQ");
+    HSpectralMatrix spectrogram;
+    check(spectrogram, "hfguess");
+    TFeatures features;
+    check(features, "TFeatures");
+}
+
 TEST(FuzzRegressions, BinaryRecords)
 {
     runAll("records", &ruvo::fuzz::binaryRecords, 1);

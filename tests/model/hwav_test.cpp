@@ -4,6 +4,7 @@
 #include "model/hwav.h"
 #include "model/wavereader.h"
 #include "tests/model/wav_fixture.h"
+#include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -303,4 +304,31 @@ TEST_F(HwavTest, TruncatedDataLoadsWhatIsThere)
         ASSERT_EQ(block[i], sumAt(static_cast<int>(frames) - 100 + i));
     for (int i = 100; i < 200; ++i)
         ASSERT_EQ(block[i], 0);
+}
+
+// A compressed file's length claim is a hint: a FLAC written through a pipe
+// (no length) and one claiming 2^36 frames load as the frames they hold,
+// here more than the ring, and read their last frames where they are.
+TEST_F(HwavTest, FlacLengthClaimsAreHints)
+{
+    const int frames = 220500;  // ten seconds
+    std::vector<short> samples;
+    for (int f = 0; f < frames; ++f)
+        samples.push_back(leftAt(f));
+    for (const std::uint64_t claim : {std::uint64_t(0), (std::uint64_t(1) << 36) - 1}) {
+        SCOPED_TRACE(claim);
+        const std::string path = dir + "claim" + std::to_string(claim) + ".flac";
+        ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+        ASSERT_TRUE(ruvo::test::setFlacTotalSamples(path, claim));
+        hwav w(22050);
+        ASSERT_EQ(w.readWave(path), 0);
+        EXPECT_EQ(w.length, frames);
+        EXPECT_FALSE(w.wholeFile);
+        std::vector<int> block;
+        w.makeBlock(block, frames - 100, 200);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(block[i], leftAt(frames - 100 + i)) << i;
+        for (int i = 100; i < 200; ++i)
+            ASSERT_EQ(block[i], 0);
+    }
 }

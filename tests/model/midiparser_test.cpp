@@ -3,6 +3,7 @@
 // timing, seeks and track appending, on images built byte by byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "model/midireader.h"
@@ -290,4 +291,45 @@ TEST(MidiParser, ResultTexts)
     EXPECT_STREQ(MIDIParser::ResultToText(4), "Maximum position reached.");
     EXPECT_STREQ(MIDIParser::ResultToText(5), "Attempt to open MIDI file failed.");
     EXPECT_STREQ(MIDIParser::ResultToText(6), "MIDI parser error.");
+}
+
+// The tracks' events are merged by tick, lower track first, however many
+// tracks there are: 65,535 tracks of one note each (a file that once took
+// the time of every event times every track) read in tick order, each
+// event once. A track whose next delta is damaged makes the stream invalid
+// before any event, whichever track it is.
+TEST(MidiParser, ManyTracksMergeInTickOrder)
+{
+    const int tracks = 65535;
+    Bytes image = header(1, tracks, 96);
+    for (int i = 0; i < tracks; ++i) {
+        const std::uint8_t key = std::uint8_t(i % 128);
+        const Bytes t = track(cat({event(std::uint32_t(i % 97), {0x90, key, 100}), event(1, {0x80, key, 0})}));
+        image.insert(image.end(), t.begin(), t.end());
+    }
+    TMidiParser p;
+    ASSERT_EQ(openBytes(p, image), 0u);
+    EXPECT_EQ(p.trackCount(), std::uint64_t(tracks));
+    EXPECT_EQ(p.lengthInTicks(), 97u);
+    RESULT last;
+    const std::vector<Seen> ev = readAll(p, &last);
+    EXPECT_EQ(last, 3u);
+    ASSERT_EQ(ev.size(), std::size_t(tracks) * 3);
+    std::vector<int> onsPerTrack(tracks, 0);
+    for (std::size_t i = 1; i < ev.size(); ++i) {
+        ASSERT_TRUE(ev[i - 1].tick < ev[i].tick || (ev[i - 1].tick == ev[i].tick && ev[i - 1].track <= ev[i].track))
+            << i;
+    }
+    for (const Seen& s : ev)
+        if (s.status == 0x90) {
+            ++onsPerTrack[s.track];
+            EXPECT_EQ(s.tick, s.track % 97);
+        }
+    EXPECT_EQ(std::count(onsPerTrack.begin(), onsPerTrack.end(), 1), tracks);
+
+    // The damaged delta is in the last track, whose events come last.
+    const Bytes damaged = cat({header(1, 3, 96), track(event(0, {0x90, 60, 100})), track(event(5, {0x90, 62, 100})),
+                               chunk({0x81, 0x82, 0x83})});
+    TMidiParser q;
+    EXPECT_EQ(openBytes(q, damaged), 2u);
 }

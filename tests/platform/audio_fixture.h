@@ -5,7 +5,10 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,6 +99,61 @@ inline std::vector<short> readSndfile(const std::string& path, int* rate = nullp
     if (channels)
         *channels = info.channels;
     return samples;
+}
+
+// Length claims of compressed files, rewritten in place. The total-samples
+// field of a FLAC file's STREAMINFO (36 bits; 0 is "unknown", what every
+// encoder writing to a pipe leaves).
+inline bool setFlacTotalSamples(const std::string& path, std::uint64_t total)
+{
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char b[26] = {};
+    if (!f.read(reinterpret_cast<char*>(b), sizeof b) || std::string(reinterpret_cast<char*>(b), 4) != "fLaC"
+        || (b[4] & 0x7F) != 0)
+        return false;
+    std::uint64_t v = 0;
+    for (int i = 18; i < 26; ++i)
+        v = (v << 8) | b[i];
+    const std::uint64_t mask = (std::uint64_t(1) << 36) - 1;
+    v = (v & ~mask) | (total & mask);
+    for (int i = 25; i >= 18; --i, v >>= 8)
+        b[i] = static_cast<unsigned char>(v & 0xFF);
+    f.seekp(18);
+    return static_cast<bool>(f.write(reinterpret_cast<char*>(b + 18), 8));
+}
+
+// The granule position (the length claim) of an Ogg file's last page, with
+// the page's checksum made anew.
+inline bool setOggLastGranule(const std::string& path, std::int64_t granule)
+{
+    std::string s;
+    {
+        std::ifstream in(path, std::ios::binary);
+        s.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t p = s.rfind("OggS");
+    if (p == std::string::npos || p + 27 > s.size())
+        return false;
+    const std::size_t segments = static_cast<unsigned char>(s[p + 26]);
+    std::size_t end = p + 27 + segments;
+    for (std::size_t i = 0; i < segments && p + 27 + i < s.size(); ++i)
+        end += static_cast<unsigned char>(s[p + 27 + i]);
+    if (end > s.size())
+        return false;
+    for (int i = 0; i < 8; ++i)
+        s[p + 6 + i] = static_cast<char>((static_cast<std::uint64_t>(granule) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s[p + 22 + i] = 0;
+    std::uint32_t crc = 0;
+    for (std::size_t i = p; i < end; ++i) {
+        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        s[p + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out.write(s.data(), static_cast<std::streamsize>(s.size())));
 }
 
 }  // namespace ruvo::test

@@ -236,3 +236,51 @@ TEST(AudioFileDamaged, StatusesSayTheCause)
     EXPECT_EQ(pal::fileStatusText(st::kBadDevice), "");
     EXPECT_EQ(pal::fileStatusText(st::kOk), "");
 }
+
+// A compressed file's length claim is a hint: a FLAC written through a pipe
+// (length unknown), a FLAC or an Ogg file claiming far more than it holds,
+// and a FLAC claiming a little more than it holds all read as the frames
+// they hold; a file telling the truth keeps its claim.
+TEST(AudioFileDamaged, LengthClaimsOfCompressedFilesAreHints)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-claims");
+    const int frames = 30000;
+    const std::vector<short> samples = ramp(frames);
+    struct Case { const char* name; int format; std::int64_t claim; };
+    const int flac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16, ogg = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    const Case cases[] = {{"true.flac", flac, -1},
+                          {"piped.flac", flac, 0},
+                          {"claims-2^36.flac", flac, (std::int64_t(1) << 36) - 1},
+                          {"claims-more.flac", flac, frames + 20000},
+                          {"true.ogg", ogg, -1},
+                          {"claims-2^40.ogg", ogg, std::int64_t(1) << 40}};
+    for (const Case& c : cases) {
+        const std::string path = dir + c.name;
+        ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, 22050, 1, c.format)) << c.name;
+        if (c.claim >= 0 && c.format == flac)
+            ASSERT_TRUE(ruvo::test::setFlacTotalSamples(path, static_cast<std::uint64_t>(c.claim)));
+        else if (c.claim >= 0)
+            ASSERT_TRUE(ruvo::test::setOggLastGranule(path, c.claim));
+        if (c.claim > 0) {
+            // The decoder itself takes the claim.
+            SF_INFO info{};
+            SNDFILE* raw = sf_open(path.c_str(), SFM_READ, &info);
+            ASSERT_NE(raw, nullptr);
+            sf_close(raw);
+            EXPECT_EQ(info.frames, c.claim) << c.name;
+        }
+        for (int pass = 0; pass < 2; ++pass) {  // the second open meets the counted length again
+            pal::AudioFile file;
+            ASSERT_EQ(file.open(path), st::kOk) << c.name;
+            std::int64_t length = 0;
+            file.lengthFrames(length);
+            const std::size_t read = readShorts(file, 1).size();
+            // Vorbis ends on a block boundary where the last page's claim
+            // does not trim it.
+            const int slack = c.format == ogg ? 2048 : 0;
+            EXPECT_NEAR(static_cast<double>(length), frames, slack) << c.name;
+            EXPECT_NEAR(static_cast<double>(read), frames, slack) << c.name;
+            EXPECT_LE(read, static_cast<std::size_t>(length)) << c.name;
+        }
+    }
+}

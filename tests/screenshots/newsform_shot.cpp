@@ -28,7 +28,11 @@ static shots::Register shot("newsform", [] {
         "<link>https://www.kelandra.example/ruvo/tips.html</link>"
         "<description>Select a part of the audio that holds one instrument, check the tuning in "
         "the composition analysis, and use the equalizer to mute keys outside the piece's "
-        "scale.</description></item></channel></rss>";
+        "scale.</description></item>"
+        "<item><pubDate>1 Oct 2026 08:00:00</pubDate><title>Sample recordings</title>"
+        "<description>All samples in one archive: "
+        "https://www.kelandra.example/ruvo/downloads/ruvo-samples-piano-voice-guitar-drums-2026-10.tar.gz"
+        "</description></item></channel></rss>";
     auto* server = new QTcpServer(qApp);
     server->listen(QHostAddress::LocalHost);
     QObject::connect(server, &QTcpServer::newConnection, server, [server] {

@@ -8,6 +8,7 @@
 #include "foundation/hfile.h"
 #include "tests/foundation/longop_fixture.h"
 #include "tests/model/wav_fixture.h"
+#include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,27 @@ TEST_F(ExpansionTest, ConvertsAnMp3IntoATemporaryWav)
     std::vector<short> reference = decode(mp3, 22050, 2);
     reference.resize(out.samples.size(), 0);  // a short decode is padded with silence
     EXPECT_TRUE(reference == out.samples);
+}
+
+// A FLAC claiming more frames than it holds (here 2^32 + 50000, the old
+// header-sized reading of it 50000) expands to the frames it holds, no
+// silence after them.
+TEST_F(ExpansionTest, FlacClaimingMoreThanItHoldsExpandsToWhatItHolds)
+{
+    const int frames = 30000;
+    std::vector<short> samples;
+    for (int f = 0; f < frames; ++f)
+        samples.push_back(static_cast<short>(pattern(f, 0)));
+    const std::string flac = dir + "claims.flac", dest = dir + "claims.wav";
+    ASSERT_TRUE(ruvo::test::writeSndfile(flac, samples, 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(ruvo::test::setFlacTotalSamples(flac, (std::uint64_t(1) << 32) + 50000));
+
+    const unsigned length = WaveUtil::expandSourceToDest(flac, dest, false);
+    EXPECT_EQ(length, unsigned(frames));
+    const Wav out = readWav(dest);
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.samples.size(), static_cast<std::size_t>(frames));
+    EXPECT_TRUE(out.samples == samples);
 }
 
 // Without conversion a FLAC file keeps its rate and channels.
