@@ -492,6 +492,16 @@ void TWaveRecForm::doPrepareExecute()
 
 void TWaveRecForm::on_doRecord_triggered()
 {
+    if (mRecorder.GetState() == 0 && !mRecordedFile.empty()) {
+        // A stopped take is only replaced by a new one once the person
+        // agreed to lose it.
+        if (!mayDiscardTake())
+            return;
+        mRecorder.Reset(false);
+        hfile::remove(mRecordedFile);
+        mRecordedFile = hfilename();
+        mTemporary = false;
+    }
     if (mRecorder.GetState() != 1) {
         doPrepareExecute();
         if (mRecorder.GetState() != 1)
@@ -536,21 +546,26 @@ void TWaveRecForm::on_DoneBtn_clicked()
     }
 }
 
-void TWaveRecForm::reject()
+bool TWaveRecForm::mayDiscardTake()
 {
     const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
-    if (!mKeep && !mRecordedFile.empty() && mRecorder.GetBytesWritten() / frame >= 1) {
-        if (mRecorder.GetState() == 2)
-            on_doPause_triggered();
-        const unsigned perSecond = mRecorder.GetBytesPerSecond();
-        const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
-        const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
-                             + QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)))
-                             + QLatin1Char(')');
-        if (ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes)
-            return;
-    }
+    if (mKeep || mRecordedFile.empty() || mRecorder.GetBytesWritten() / frame < 1)
+        return true;
+    if (mRecorder.GetState() == 2)
+        on_doPause_triggered();
+    const unsigned perSecond = mRecorder.GetBytesPerSecond();
+    const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
+    const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
+                         + QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)))
+                         + QLatin1Char(')');
+    return ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void TWaveRecForm::reject()
+{
+    if (!mayDiscardTake())
+        return;
     QDialog::reject();
 }
 

@@ -114,6 +114,9 @@ private:
     void UpdateMeterValues();
     void UpdateUITimerEvent();
     void cleanupOnClose();
+    // Asks "Discard the recording?" (with its length) when a take holding
+    // audio would be lost; true when there is none or the answer was Yes.
+    bool mayDiscardTake();
     unsigned chosenRate() const;
     unsigned short chosenChannels() const;
 

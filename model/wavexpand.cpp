@@ -39,10 +39,16 @@ std::uint32_t TWaveExpansionTask::writtenLength22050() const
 
 void TWaveExpansionTask::write(const void* data, unsigned long bytes)
 {
-    if (!writer.Write(data, bytes)) {
-        const char* e = writer.GetLastError();
-        throw std::runtime_error(e ? e : szCantWriteFile);
-    }
+    if (!writer.Write(data, bytes))
+        throw std::runtime_error(writerFailure());
+}
+
+std::string TWaveExpansionTask::writerFailure()
+{
+    const hfilename& named = hasDest ? destFile : tempFile;
+    const int code = writer.GetLastErrorNumber();
+    const char* e = writer.GetLastError();
+    return hfile::saveFailureText(named, code ? hfile::systemReason(code) : std::string(e ? e : szCantWriteFile));
 }
 
 void TWaveExpansionTask::execute()
@@ -66,7 +72,7 @@ void TWaveExpansionTask::execute()
         // The audio goes to a sibling that replaces the destination at the end.
         replacement_ = std::make_unique<hfile::TReplacingFile>(destFile);
         if (!replacement_->file() || !replacement_->close())
-            throw std::runtime_error(szCantOpenFile);
+            throw std::runtime_error(hfile::saveFailureText(destFile, replacement_->error()));
         output = replacement_->temporaryPath();
     } else {
         tempFile = hfile::createTemporary("w_" + hfile::boundedNamePart(sourceFile.getNamePart().str()), "wav");
@@ -74,10 +80,8 @@ void TWaveExpansionTask::execute()
             throw std::runtime_error(szCantOpenFile);
         output = tempFile;
     }
-    if (!writer.Open(output, rate, channels, bits)) {
-        const char* e = writer.GetLastError();
-        throw std::runtime_error(e ? e : szCantOpenFile);
-    }
+    if (!writer.Open(output, rate, channels, bits))
+        throw std::runtime_error(writerFailure());
 
     // The reported length is taken in its low 32 bits, as the header can
     // hold no more.
@@ -111,10 +115,10 @@ void TWaveExpansionTask::execute()
     framesWritten += remaining;
     reader.Close();
     writer.Close();
-    if (const char* e = writer.GetLastError())
-        throw std::runtime_error(e);
+    if (writer.GetLastError())
+        throw std::runtime_error(writerFailure());
     if (replacement_ && !replacement_->commit())
-        throw std::runtime_error(szCantWriteFile);
+        throw std::runtime_error(hfile::saveFailureText(destFile, replacement_->error()));
 }
 
 void TWaveExpansionTask::finalize()
