@@ -245,6 +245,11 @@ void TWaveRecForm::buildForm()
     dataLayout->addWidget(TimeL, 0, 1);
     dataLayout->addWidget(Label14, 1, 0);
     dataLayout->addWidget(BytesL, 1, 1);
+    LostL = new QLabel(RecDataGBox);
+    LostL->setObjectName(QStringLiteral("LostL"));
+    LostL->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LostL->setVisible(false);
+    dataLayout->addWidget(LostL, 2, 0, 1, 2);
     dataLayout->setColumnStretch(1, 1);
     TimeL->setMinimumWidth(110);
 
@@ -621,6 +626,16 @@ void TWaveRecForm::UpdateTimeDisplay()
     const std::uint64_t ms = perSecond ? bytes * 1000 / perSecond : 0;
     TimeL->setText(QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms))));
     BytesL->setText(QStringLiteral("%L1").arg(qulonglong(bytes)));
+    // Audio lost on the way to the file (a busy computer, a stalled disk).
+    std::uint64_t lost = 0;
+    for (const TWaveFileRecorder::TGap& gap : mRecorder.GetGaps())
+        lost += gap.bytes;
+    if (lost > 0 && perSecond) {
+        LostL->setText(QLL("Lost: %1 s", 94205).arg(double(lost) / perSecond, 0, 'f', 2));
+        LostL->setVisible(true);
+    } else {
+        LostL->setVisible(false);
+    }
 }
 
 void TWaveRecForm::UpdateMeterValues()
@@ -642,6 +657,12 @@ void TWaveRecForm::UpdateMeterValues()
 void TWaveRecForm::UpdateUITimerEvent()
 {
     UpdateMeterValues();
+    // A take whose file cannot be written any more (a full disk) stops at
+    // once and says why, instead of seeming to record.
+    if (mRecorder.GetState() != 0 && mRecorder.HasFailed()) {
+        on_doStop_triggered();
+        return;
+    }
     if (mRecorder.GetState() == 2)
         UpdateTimeDisplay();
 }

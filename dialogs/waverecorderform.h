@@ -137,6 +137,8 @@ public:
     QLabel* TimeL = nullptr;
     QLabel* Label14 = nullptr;
     QLabel* BytesL = nullptr;
+    // "Lost: 0.70 s", shown while the take misses audio.
+    QLabel* LostL = nullptr;
     QPushButton* DoneBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;

@@ -770,7 +770,7 @@ std::string moveReplacing(const hfilename& from, const hfilename& target)
         out.noteFailure();
         ok = false;
     }
-    fclose(in);
+    hfile::fclose(in);
     if (!ok || !out.commit())
         return out.error().empty() ? systemReason(EIO) : out.error();
     remove(from);
