@@ -151,7 +151,8 @@ void TWaveRecorderModule::getRecordedFile(hfilename& file, bool& temporary)
 
 // ---- the dialog --------------------------------------------------------------
 
-TWaveRecForm::TWaveRecForm(QWidget* parent) : QDialog(parent)
+TWaveRecForm::TWaveRecForm(QWidget* parent, IWaveDumper* writer, double queueSeconds)
+    : QDialog(parent), mRecorder(writer, queueSeconds)
 {
     Q_INIT_RESOURCE(waverecorder);
     buildForm();
@@ -534,6 +535,16 @@ void TWaveRecForm::on_doStop_triggered()
     UpdateTimeDisplay();
     // A file that could not be completed (a full disk) is not silently kept.
     showRecorderError(LLL("Stop Recording", 0));
+}
+
+void TWaveRecForm::completeTakeOnDisk()
+{
+    if (mRecorder.GetState() == 0)
+        return;
+    // No box: the session may not let anyone answer it.
+    mRecorder.Stop(false);
+    UpdateButtonsState();
+    UpdateTimeDisplay();
 }
 
 void TWaveRecForm::on_DoneBtn_clicked()

@@ -74,7 +74,10 @@ class TWaveRecForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit TWaveRecForm(QWidget* parent = nullptr);
+    // `writer` (owned; null: a WAV file writer) and `queueSeconds` go to the
+    // recorder.
+    explicit TWaveRecForm(QWidget* parent = nullptr, IWaveDumper* writer = nullptr,
+                          double queueSeconds = TWaveFileRecorder::kQueueSeconds);
     ~TWaveRecForm() override;
 
     // Prepares and runs the dialog, then stores the chosen rate and channels
@@ -85,6 +88,10 @@ public:
     void takeRecordedFile(hfilename& file, bool& temporary);
 
     TWaveFileRecorder& recorder() { return mRecorder; }
+    // The session ends: a take being recorded is stopped and completed on
+    // disk, where it stays (offered at the next start unless the person
+    // still discards it here).
+    void completeTakeOnDisk();
 
 public slots:
     void on_doRecord_triggered();

@@ -328,10 +328,24 @@ hfilename getProcessTempDir()
     if (gTempDir.empty())
         gTempDir = getCurrentDirectory();
     const std::string base = withSlash(gTempDir.str());
-    for (const OwnFolder& f : ownFolders().list) {
-        struct stat info;
-        if (f.base == base && ::lstat(f.dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            return hfilename(f.dir);
+    auto& list = ownFolders().list;
+    for (auto f = list.begin(); f != list.end(); ++f) {
+        if (f->base != base)
+            continue;
+        // Still the folder this process made: a real folder of ours, closed
+        // to others, holding the very lock file we hold. One that was
+        // removed and made again by someone else is left alone.
+        struct stat info, lock, held;
+        const bool ours = ::lstat(f->dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                          && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0 && f->lockFd >= 0
+                          && ::lstat((f->dir + kLockName).c_str(), &lock) == 0 && ::fstat(f->lockFd, &held) == 0
+                          && lock.st_ino == held.st_ino && lock.st_dev == held.st_dev;
+        if (ours)
+            return hfilename(f->dir);
+        if (f->lockFd >= 0)
+            ::close(f->lockFd);
+        list.erase(f);
+        break;
     }
     for (int n = 1; n < 1000; ++n) {
         const std::string dir = base + kFolderPrefix + std::to_string(::getpid()) + "-" + std::to_string(n) + "/";

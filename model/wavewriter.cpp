@@ -194,8 +194,12 @@ void TWaveFileWriter::trimToFile()
     if (size < kHeaderBytes)
         return;
     const std::uint64_t held = static_cast<std::uint64_t>(size - kHeaderBytes);
-    const std::uint64_t data = std::min<std::uint64_t>(bytesWritten, held - held % blockAlign_);
+    // The file's samples are a run of what was written, in order: the whole
+    // frames it holds are the recording; a torn last frame goes.
+    const std::uint64_t data = std::min<std::uint64_t>(held - held % blockAlign_, kMaxDataBytes);
     bytesWritten = data;
+    if (::truncate(path_.c_str(), static_cast<off_t>(kHeaderBytes + data)) != 0)
+        return;
     // Patching the sizes in place needs no new space on a full disk.
     FILE* file = hfile::fopen(path_, "r+b");
     if (!file)

@@ -99,8 +99,8 @@ protected:
 
 private:
     // After a failed write the file may hold less than was counted (the
-    // stream's buffer): the count and the header are brought down to the
-    // whole frames the file really holds.
+    // stream's buffer) or part of the failed block: the count, the header
+    // and the file's length are set to the whole frames it really holds.
     void trimToFile();
     hfilename path_;
     std::uint16_t blockAlign_ = 1;
