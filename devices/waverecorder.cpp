@@ -191,7 +191,10 @@ std::string TWaveFileRecorder::lossText() const
         if (i < kGapsNamed) {
             if (!places.empty())
                 places += ", ";
-            places += secondsText(gaps[i].bytes * 1000 / perSecond) + " @ " + timeText(gaps[i].at * 1000 / perSecond);
+            places += QLL("%1 at %2", 94208)
+                          .arg(QString::fromStdString(secondsText(gaps[i].bytes * 1000 / perSecond)),
+                               QString::fromStdString(timeText(gaps[i].at * 1000 / perSecond)))
+                          .toStdString();
         } else if (i == kGapsNamed) {
             places += ", ...";
         }

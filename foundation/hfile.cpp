@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <set>
 #include <string>
 #include <cstdint>
@@ -622,7 +623,15 @@ TReplacingFile::TReplacingFile(const hfilename& target)
         return;
     }
     const std::string folder = folderOf(target.str());
-    removeStaleReplacements(hfilename(folder));
+    {
+        // Once per folder and process: a batch saving many files into one
+        // folder lists it once.
+        static std::mutex cleanedMutex;
+        static std::set<std::string> cleaned;
+        std::lock_guard<std::mutex> lock(cleanedMutex);
+        if (cleaned.insert(folder).second)
+            removeStaleReplacements(hfilename(folder));
+    }
     const std::size_t slash = target.str().rfind('/');
     const std::string head = slash == std::string::npos ? std::string() : target.str().substr(0, slash + 1);
     const std::string name = target.str().substr(head.size());

@@ -126,7 +126,7 @@ bool isProgramTemporary(const hfilename& path);
 // the target had, or those of a new file when there was none. A target the
 // user may not write (a read-only file) is refused, not replaced. Siblings
 // that processes which have ended left in the folder (a save killed
-// half-way) are removed when a new one is made there.
+// half-way) are removed when this process first saves into that folder.
 //   hfile::TReplacingFile out(target);
 //   if (out.file()) { write to out.file() ...; ok = out.commit(); }
 //   if (!ok) show saveFailureText(target, out.error());

@@ -323,7 +323,7 @@ TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)
     EXPECT_EQ(asked[0], "Save " + title + "  ?");
     EXPECT_EQ(asked[1], asked[0]);
     EXPECT_EQ(answers.messages[2].title.toStdString(), "Error writing MIDI file");
-    EXPECT_EQ(asked[2], "Writing file <" + dir + "missing/song.mid> is failed.");
+    EXPECT_EQ(asked[2], "Cannot save " + dir + "missing/song.mid: No such file or directory");
     EXPECT_EQ(asked[3], asked[0]);
     const auto& question = answers.messages[0];
     EXPECT_TRUE(question.title.isEmpty());
@@ -782,6 +782,21 @@ TEST_F(MdiTest, ClosingATakeAlwaysAsks)
     settle();
     take.reset();
     EXPECT_FALSE(hfile::exists(file)) << "discarded once the person said so";
+
+    // Quitting with No to All answered for another document: the take,
+    // never asked itself, stays for the next start; asked first, it goes.
+    std::shared_ptr<TWavData> second = recordedTake();
+    const hfilename secondFile = second->sourceFile;
+    ASSERT_TRUE(MDIFactory::showWavWindow(second));
+    resultWindow("piano.wav", "piano");
+    answers.messages.clear();
+    answer({QMessageBox::NoToAll});
+    EXPECT_TRUE(manager.tryCloseAllWindows());
+    settle();
+    second.reset();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    const bool takeAskedFirst = answers.messages[0].text.contains(QString::fromStdString(secondFile.getFullName().str()));
+    EXPECT_EQ(hfile::exists(secondFile), !takeAskedFirst);
 
     // Decoded audio that is not a take closes without a question.
     answers.messages.clear();

@@ -313,7 +313,8 @@ TEST_F(BatchConvertTest, FailingFileIsSkippedOrStopsTheBatch)
     runDialog({first}, QString::fromStdString(nowhere));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(lastTitle(), "Batch Conversion");
-    EXPECT_NE(lastText().find("is failed."), std::string::npos) << lastText();
+    EXPECT_NE(lastText().find("Cannot save " + nowhere + "/"), std::string::npos) << lastText();
+    EXPECT_NE(lastText().find(": No such file or directory"), std::string::npos) << lastText();
     EXPECT_EQ(lastText().rfind("Cannot convert " + first.toStdString(), 0), 0u) << lastText();
     EXPECT_FALSE(hfile::dirExists(hfilename(nowhere)));
 }
