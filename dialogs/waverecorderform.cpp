@@ -249,7 +249,7 @@ void TWaveRecForm::buildForm()
     LostL = new QLabel(RecDataGBox);
     LostL->setObjectName(QStringLiteral("LostL"));
     LostL->setStyleSheet(QStringLiteral("color: #b00000;"));
-    LostL->setVisible(false);
+    LostL->setMinimumHeight(LostL->fontMetrics().height());
     dataLayout->addWidget(LostL, 2, 0, 1, 2);
     dataLayout->setColumnStretch(1, 1);
     TimeL->setMinimumWidth(110);
@@ -641,12 +641,10 @@ void TWaveRecForm::UpdateTimeDisplay()
     std::uint64_t lost = 0;
     for (const TWaveFileRecorder::TGap& gap : mRecorder.GetGaps())
         lost += gap.bytes;
-    if (lost > 0 && perSecond) {
-        LostL->setText(QLL("Lost: %1 s", 94205).arg(double(lost) / perSecond, 0, 'f', 2));
-        LostL->setVisible(true);
-    } else {
-        LostL->setVisible(false);
-    }
+    // The row is kept empty rather than hidden: the window does not change
+    // size while recording.
+    LostL->setText(lost > 0 && perSecond ? QLL("Lost: %1 s", 94205).arg(double(lost) / perSecond, 0, 'f', 2)
+                                         : QString());
 }
 
 void TWaveRecForm::UpdateMeterValues()

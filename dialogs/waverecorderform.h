@@ -144,7 +144,7 @@ public:
     QLabel* TimeL = nullptr;
     QLabel* Label14 = nullptr;
     QLabel* BytesL = nullptr;
-    // "Lost: 0.70 s", shown while the take misses audio.
+    // "Lost: 0.70 s" while the take misses audio, else empty.
     QLabel* LostL = nullptr;
     QPushButton* DoneBtn = nullptr;
     QPushButton* CancelBtn = nullptr;

@@ -551,7 +551,7 @@ TEST_F(WaveRecorderDialog, AStalledDiskHoldsNothingBack)
         writer->stall(false);
         spin(20000, [&] { return slow.recorder().GetQueuedBytes() < second / 4; });
         QTest::mouseClick(buttonOf(slow, slow.doStop), Qt::LeftButton);
-        EXPECT_FALSE(slow.LostL->isVisible());
+        EXPECT_TRUE(slow.LostL->text().isEmpty());
         QTest::mouseClick(slow.DoneBtn, Qt::LeftButton);
     });
     ASSERT_EQ(result, int(QDialog::Accepted));
@@ -575,7 +575,7 @@ TEST_F(WaveRecorderDialog, LostAudioIsShownAndReported)
         QTest::mouseClick(buttonOf(lossy, lossy.doRecord), Qt::LeftButton);
         spin(20000, [&] { return writer->writes > 2; });
         writer->stall(true);
-        spin(20000, [&] { return lossy.LostL->isVisible(); });
+        spin(20000, [&] { return !lossy.LostL->text().isEmpty(); });
         EXPECT_TRUE(lossy.LostL->text().startsWith("Lost: 0.")) << lossy.LostL->text().toStdString();
         writer->stall(false);
         QTest::mouseClick(buttonOf(lossy, lossy.doStop), Qt::LeftButton);

@@ -336,7 +336,7 @@ TEST(XMLSerial, FailedWritesLeaveNoFileAndKeepTheOldOne)
     // A folder in the target's place cannot be replaced.
     const std::string folder = dir + "folder.xml";
     ASSERT_TRUE(hfile::makePath(folder));
-    EXPECT_EQ(errorOf([&] { p.writeToXMLFile(folder); }), cannot + folder);
+    EXPECT_EQ(errorOf([&] { p.writeToXMLFile(folder); }), cannot + folder + ": Is a directory");
     EXPECT_TRUE(hfile::dirExists(folder));
 }
 
