@@ -14,7 +14,9 @@ const char* szRecorderNotPrepared = LLL("Recorder is not prepared.", 10209);
 
 namespace {
 
-constexpr int kRingMs = 300;
+// The capture's own ring only bridges a moment in which its thread is not
+// scheduled: the recorder takes each block at once into its queue.
+constexpr int kRingMs = 1000;
 // Emptied buffers kept for the next blocks, so that the capture's thread
 // seldom allocates.
 constexpr std::size_t kSpareBuffers = 64;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wave-file recorder: audio from an input device into a file.
 //
-// TWaveFileRecorder owns an audio capture (300 ms ring) and is that capture's
+// TWaveFileRecorder owns an audio capture (1 s ring) and is that capture's
 // consumer; while its recording switch is on it writes every captured block
 // through an IWaveDumper (its own TWaveFileWriter unless one is given).
 //

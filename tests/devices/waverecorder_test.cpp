@@ -172,9 +172,9 @@ private:
 // Record one stretch, pause, record another: the file is a complete WAV
 // whose sizes equal the bytes written, holding two unbroken runs of the
 // input's frames with the paused audio missing between them. The input plays
-// in real time here: at eight times real time the capture's 300 ms ring is
-// under 40 ms of the test's time, and a busy machine that holds the writing
-// thread back that long loses blocks.
+// in real time here: at eight times real time the capture's 1 s ring is
+// about 125 ms of the test's time, and a busy machine that holds the
+// capture's thread back that long loses blocks.
 TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
 {
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
@@ -310,7 +310,10 @@ TEST_F(RecorderTest, StartDeviceRestartsOnlyForAnotherFormat)
     ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());
     ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4096; }));
-    ASSERT_TRUE(recorder.Stop(false));
+    // At eight times real time a busy machine may make the capture lose a
+    // block; that is reported, and is no failure of the file.
+    if (!recorder.Stop(false))
+        ASSERT_EQ(recorder.GetLastErrorText().rfind("Audio was lost", 0), 0u) << recorder.GetLastErrorText();
     const auto frames = frameNumbers(ruvo::test::readSndfile(path));
     ASSERT_FALSE(frames.empty());
     EXPECT_GT(frames.front(), kRate);

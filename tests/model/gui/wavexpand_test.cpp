@@ -308,7 +308,7 @@ TEST_F(ExpansionTest, UnreadableSourcesAndDestinations)
     const std::string src = dir + "src.wav";
     ASSERT_TRUE(ruvo::test::writeWav16(src, 22050, 1, 100, pattern));
     EXPECT_EQ(failureOf([&] { WaveUtil::expandSourceToDest(src, dir + "missing/out.wav", false); }),
-              "error: Cannot open file");
+              "error: Cannot save " + dir + "missing/out.wav: No such file or directory");
 }
 
 // --- Slow-down ---------------------------------------------------------------
