@@ -22,6 +22,7 @@
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
+#include "foundation/hfile.h"
 #include "foundation/longoperation.h"
 #include "foundation/progress.h"
 #include "foundation/shellservices.h"
@@ -913,6 +914,10 @@ void TChildW::SetDevice(const char* name)
 
 bool TChildW::needAskToSave()
 {
+    // The option spares questions about decoded audio; a take is the only
+    // copy of a performance, so closing one always asks.
+    if (document && document->recordingTake && document->temporarySource)
+        return true;
     return Data::Options.askToSaveUnsavedWave;
 }
 
@@ -927,7 +932,24 @@ bool TChildW::saveFile(const hfilename& path)
             return TMDIChild::saveFile(path);
         }
         Stop();
-        TRUVOState::saveAs(*document, path);
+        if (document->recordingTake && document->temporarySource && hfile::isProgramTemporary(document->sourceFile)) {
+            // A take is handed over whole: moved to its name (copied only
+            // across file systems), so that it is neither kept twice nor
+            // offered again as a recording that was not saved.
+            if (RUVOState) {
+                TMDIChild* shown = RUVOState->findWindow(path.expandAndCanonize());
+                if (shown && shown != this)
+                    throw std::runtime_error(
+                        LLL("Some other window is associated with this file. Please close it first.", 10230));
+            }
+            const std::string failure = hfile::moveReplacing(document->sourceFile, path);
+            if (!failure.empty())
+                throw std::runtime_error(hfile::saveFailureText(path, failure));
+            document->temporarySource = false;
+            document->recordingTake = false;
+        } else {
+            TRUVOState::saveAs(*document, path);
+        }
         std::shared_ptr<TWavData> written;
         TWavData::New(path, written, false);
         written->selectionBegin = std::clamp<std::int64_t>(document->selectionBegin, 0, written->sampleCount);

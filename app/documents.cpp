@@ -473,9 +473,9 @@ void TMidData::saveAs(const hfilename& path) const
 {
     Stream::TMemoryOut image;
     Notes::transmid(*notes, image);
-    if (!image.saveToFile(path))
-        throw std::runtime_error(std::string(LLL("Writing file", 10201)) + " <" + path.str() + "> " +
-                                 LLL("is failed.", 10202));
+    std::string reason;
+    if (!image.saveToFile(path, &reason))
+        throw std::runtime_error(hfile::saveFailureText(path, reason));
 }
 
 // ---------------------------------------------------------------------------

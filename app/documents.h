@@ -61,8 +61,8 @@ public:
     virtual std::string generateCaption();
     // Called after an edit.
     virtual void makeUnsaved();
-    // Its window closed with the person's consent (the save question
-    // answered, or not asked as the options say). Nothing here.
+    // Its window closed after the person declined to save it (answered No,
+    // or No to All, to its own question). Nothing here.
     virtual void closedByUser() {}
 
     // Stores the path, takes its file name as the short name, drops the
@@ -173,8 +173,9 @@ public:
     // document. Only ever set for files the program named itself.
     bool temporarySource = false;
     // sourceFile is a finished recording (a take): deleted with the document
-    // only once the person has discarded it (closedByUser); otherwise it
-    // stays in the temporary folder and is offered at the next start.
+    // only once the person has discarded it (closedByUser); otherwise (not
+    // asked: an earlier No to All, the tests' quiet close) it stays in the
+    // temporary folder and is offered at the next start.
     bool recordingTake = false;
     bool takeDiscarded = false;
     void closedByUser() override;

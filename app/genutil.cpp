@@ -35,34 +35,6 @@ QWidget* mainWindowWidget()
     return nullptr;
 }
 
-// Moves the recording to `target` (by rename, or by a replacing copy across
-// file systems); the error's text, empty on success.
-std::string moveRecording(const hfilename& from, const hfilename& target)
-{
-    if (std::rename(from.c_str(), target.c_str()) == 0)
-        return std::string();
-    if (errno != EXDEV)
-        return std::strerror(errno);
-    FILE* in = hfile::fopen(from, "rb");
-    if (!in)
-        return std::strerror(errno);
-    hfile::TReplacingFile out(target);
-    bool ok = out.file() != nullptr;
-    std::vector<char> buffer(1 << 16);
-    while (ok) {
-        const size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (got == 0)
-            break;
-        ok = std::fwrite(buffer.data(), 1, got, out.file()) == got;
-    }
-    ok = ok && !std::ferror(in);
-    hfile::fclose(in);
-    if (!ok || !out.commit())
-        return LLL("Cannot write to", 10222) + std::string(" ") + target.str();
-    hfile::remove(from);
-    return std::string();
-}
-
 }  // namespace
 
 void TGenUtil::showRecordedTake(std::shared_ptr<TWavData> take)
@@ -79,12 +51,12 @@ void TGenUtil::showRecordedTake(std::shared_ptr<TWavData> take)
     dialog->mStartPath = take->sourceFile.getFullName().toQString();
     while (dialog->exec()) {
         const hfilename target = hfilename::fromQString(dialog->mSelectedFile);
-        const std::string failure = moveRecording(take->sourceFile, target);
+        const std::string failure = hfile::moveReplacing(take->sourceFile, target);
         if (failure.empty()) {
             take->temporarySource = false;
             return;
         }
-        showError(LLL("Error writing WAVE file", 10422), failure);
+        showError(LLL("Error writing WAVE file", 10422), hfile::saveFailureText(target, failure));
         dialog->mStartPath = dialog->mSelectedFile;
     }
 }

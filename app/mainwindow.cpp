@@ -25,6 +25,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QSessionManager>
 #include <QUrl>
 
 #include "app/childw.h"
@@ -46,6 +47,7 @@
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
+#include "platform/folders.h"
 #include "foundation/settings.h"
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
@@ -146,6 +148,16 @@ TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::Main
     ui->setupUi(this);
     // 2.
     MDI.init(this);
+    // The session manager's request to save (log-out) is answered here; the
+    // toolkit's own answer would close every window, questions or not.
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        if (!commitSession(mayAsk))
+            manager.cancel();
+        if (mayAsk)
+            manager.release();
+    });
     // 3. The window list.
     connect(ui->MenuWindows, &QMenu::aboutToShow, this, &TMainWindow::onWindowListShow);
     windowList = new QActionGroup(this);
@@ -266,7 +278,10 @@ bool TMainWindow::SetOptions()
     // temporary files would land in the current folder.
     try {
         const hfilename wanted(options.tempFolder);
-        if (!wanted.empty() && WinMac_ns::checkDirReadWriteAccess(wanted)) {
+        // The chosen folder is checked as the default one is: another user
+        // who made (or could change) that path would receive the takes.
+        const bool safe = !wanted.empty() && pal::isSafeFolder(wanted.str());
+        if (safe && WinMac_ns::checkDirReadWriteAccess(wanted)) {
             hfile::setTempDir(wanted);
         } else {
             const hfilename system = SystemFolders::getTempFolder();
@@ -274,6 +289,13 @@ bool TMainWindow::SetOptions()
                 hfile::setTempDir(system);
                 Data::Options.tempFolder = system.str();
             }
+            if (!wanted.empty() && !safe && hfile::dirExists(wanted)
+                && wanted.expandAndCanonize() != system.expandAndCanonize())
+                showError(title, QLL("The temporary folder %1 is not used: it belongs to another user, is a link, or "
+                                     "others may change what is in it. %2 is used instead.",
+                                     94207)
+                                     .arg(wanted.toQString(), system.toQString())
+                                     .toStdString());
         }
     } catch (const std::exception& e) {
         if (ok)
@@ -741,6 +763,26 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     }
     ExitRUVO();
     event->accept();
+}
+
+bool TMainWindow::commitSession(bool mayAsk)
+{
+    if (WaveRecForm)
+        WaveRecForm->completeTakeOnDisk();
+    if (!mayAsk) {
+        // Takes are kept unless the person discarded them: the documents'
+        // files stay where they are for the next start.
+        Data::TOptions stored = Data::Options;
+        if (Data::Options.autoSaveInterface)
+            writeOptionsToSettings(stored, "Options");
+        return true;
+    }
+    const TMDIChild::CloseAllScope asking;
+    const std::set<TMDIChild*> windows = MDI.getWindows();
+    for (TMDIChild* window : windows)
+        if (!window->askSaveFile())
+            return false;
+    return true;
 }
 
 void TMainWindow::ExitRUVO()

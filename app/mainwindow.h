@@ -75,6 +75,14 @@ public:
     void initMacOS();
     // The end of the program: stores the settings and stops the event loop.
     void ExitRUVO();
+    // The desktop session is ending (log-out, shut-down), answering the
+    // session manager's request to save. A take in the wave recorder is
+    // completed on disk first. With `mayAsk` (the session allows
+    // interaction) each unsaved document is asked about as on Exit; false
+    // when the person cancelled, which asks the session not to end. Without
+    // it nothing is asked: the settings are stored and takes stay in the
+    // temporary folder, offered at the next start. Nothing is closed here.
+    bool commitSession(bool mayAsk);
 
     // The form's widgets, for the window manager and tests.
     Ui::MainWindow* form() const { return ui; }

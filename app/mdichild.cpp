@@ -222,6 +222,7 @@ bool TMDIChild::canClose()
 
 bool TMDIChild::askSaveFile()
 {
+    declined = false;
     if (!canSave() || data->saved || !needAskToSave() || noToAll)
         return true;
     const QString text = QLL("Save", 262) + QLatin1Char(' ') + windowTitle() + QStringLiteral("  ?");
@@ -236,10 +237,12 @@ bool TMDIChild::askSaveFile()
                 return true;
             break;  // failed or cancelled: ask again
         case QMessageBox::No:
+            declined = true;
             return true;
         case QMessageBox::NoToAll:
             if (closeAllDepth > 0)
                 noToAll = true;
+            declined = true;
             return true;
         case QMessageBox::Cancel:
         case QMessageBox::Escape:
@@ -256,7 +259,8 @@ void TMDIChild::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    data->closedByUser();
+    if (declined)
+        data->closedByUser();
     if (RUVOState)
         RUVOState->removeChild(data.get());
     if (data->window == this)

@@ -78,6 +78,8 @@ public:
     // The save question: "Save <title>  ?" with Yes, No, No to All and
     // Cancel; true when the window may close.
     virtual bool askSaveFile();
+    // The last askSaveFile was answered No (or No to All) for this window.
+    bool declined = false;
 
     // The manager every window reports to; set by TMDIManager::init.
     static TMDIManager* mManager;

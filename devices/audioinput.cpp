@@ -190,6 +190,7 @@ public:
     int deviceRate_ = 44100;
     bool resampling_ = false;
     std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> droppedBytes_{0};
     std::thread thread_;
 
 private:
@@ -219,6 +220,10 @@ private:
     std::vector<std::vector<std::int16_t>> ring_;
     std::unique_ptr<std::atomic<bool>[]> busy_;
     std::vector<std::int16_t> spill_;  // a dropped block is converted here (keeps resampler and meter going)
+    // Bytes of dropped blocks not yet told to the consumer; lostBefore_[i]
+    // is what was dropped just before buffer i was filled. Under mutex_.
+    std::uint64_t pendingLost_ = 0;
+    std::vector<std::uint64_t> lostBefore_;
     std::vector<std::uint32_t> fifo_;
     std::atomic<std::uint32_t> read_{0}, write_{0};
     std::uint32_t fifoCapacity_ = 1;
@@ -256,6 +261,9 @@ void Input::Private::initBuffers(int bufferFrames)
     }
     spill_.clear();
     spill_.reserve(room);
+    pendingLost_ = 0;
+    lostBefore_.assign(bufferCount_, 0);
+    droppedBytes_.store(0);
     busy_.reset(new std::atomic<bool>[bufferCount_]);
     for (std::uint32_t i = 0; i < bufferCount_; ++i)
         busy_[i].store(false);
@@ -420,6 +428,8 @@ void Input::Private::audioDeviceIOCallbackWithContext(const float* const* inputs
         std::vector<std::int16_t>& target = free ? ring_[slot] : spill_;
         convert(target, channels, frames);
         if (free) {
+            lostBefore_[slot] = pendingLost_;
+            pendingLost_ = 0;
             busy_[slot].store(true);
             const std::uint32_t w = write_.load();
             fifo_[w] = slot;
@@ -430,6 +440,8 @@ void Input::Private::audioDeviceIOCallbackWithContext(const float* const* inputs
             // one tries the same slot again.
             overflow_.store(true);
             dropped_.fetch_add(1);
+            pendingLost_ += target.size() * 2;
+            droppedBytes_.fetch_add(target.size() * 2);
         }
         owner_.meter_->OnDataReceived(target.data(), target.size() * 2);
     }
@@ -457,6 +469,14 @@ void Input::Private::run()
             const std::uint32_t r = read_.load();
             const std::uint32_t index = fifo_[r];
             std::vector<std::int16_t>& buffer = ring_[index];
+            std::uint64_t lost;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                lost = lostBefore_[index];
+                lostBefore_[index] = 0;
+            }
+            if (consumer && lost > 0)
+                consumer->OnDataLost(static_cast<unsigned long>(lost));
             if (consumer)
                 consumer->OnDataReceived(buffer.data(), static_cast<unsigned long>(buffer.size() * 2));
             busy_[index].store(false, std::memory_order_release);
@@ -513,5 +533,6 @@ std::string Input::GetLastErrorText() const { return impl_->lastError_; }
 int Input::GetDeviceSampleRate() const { return impl_->deviceRate_; }
 bool Input::IsResampling() const { return impl_->resampling_; }
 std::uint64_t Input::GetDroppedBlocks() const { return impl_->dropped_.load(); }
+std::uint64_t Input::GetDroppedBytes() const { return impl_->droppedBytes_.load(); }
 
 }  // namespace audio

@@ -132,6 +132,9 @@ public:
     // Blocks dropped because the consumer lagged by the whole ring, since
     // the last start.
     std::uint64_t GetDroppedBlocks() const;
+    // Their size in output bytes (frames x channels x 2). The consumer is
+    // told of each loss where it happened (IWaveProcessor::OnDataLost).
+    std::uint64_t GetDroppedBytes() const;
 
     class Private;
 

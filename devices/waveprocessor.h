@@ -10,4 +10,8 @@ class IWaveProcessor
 public:
     virtual ~IWaveProcessor() = default;
     virtual void OnDataReceived(void* data, unsigned long bytes) = 0;
+    // Audio of `bytes` (frames x channels x 2) was captured here, between
+    // the blocks before and after, but never reached this consumer (it fell
+    // behind). Same thread as OnDataReceived.
+    virtual void OnDataLost(unsigned long bytes) { (void)bytes; }
 };

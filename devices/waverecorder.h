@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wave-file recorder: audio from an input device into a file.
 //
-// TWaveFileRecorder owns an audio capture (300 ms ring) and is that capture's
+// TWaveFileRecorder owns an audio capture (1 s ring) and is that capture's
 // consumer; while its recording switch is on it writes every captured block
 // through an IWaveDumper (its own TWaveFileWriter unless one is given).
 //
@@ -10,28 +10,39 @@
 // run in state 0 for the level meter, must run for recording, and Stop(false)
 // ends a recording while the meter goes on.
 //
-// Threads: OnDataReceived runs on the capture's processing thread; every
-// other member belongs to the main thread. One mutex covers "test the switch
-// and write a block" on one side and "clear the switch", "close the writer"
-// on the other, so no block is written into a closing or closed file. That
-// mutex is never held while the capture is stopped: stopping joins the
-// processing thread, which may be waiting for it.
+// Threads: OnDataReceived runs on the capture's processing thread and only
+// queues the block: a writing thread of the recorder's own takes the blocks
+// from that queue (up to kQueueSeconds of audio deep) to the writer, so that
+// a stalled or slow disk holds back neither the capture nor the window.
+// Every other member belongs to the main thread.
+//
+// Losses: audio that the capture could not hand over (OnDataLost) or that
+// found the queue full is counted with the place in the recording where it
+// is missing (GetGaps). Stop then reports failure with how much was lost
+// and where, although the file is complete.
 //
 // Failures: every operation returns false and leaves a text in
 // GetLastErrorText (emptied by the operations that succeed). A failed write
-// (a full disk) is latched on the processing thread; from then on nothing
-// more is written, and the failure is reported by the next Start, Pause,
-// Stop or Reset. A failed close (the header could not be completed) makes
-// Stop and Reset report failure too.
+// (a full disk) is latched on the writing thread, which writes nothing more:
+// HasFailed() turns true at once, so that the window can stop the take, and
+// the failure (with the place where the recording stopped, the file and the
+// system's reason) is reported by the next Start, Pause, Stop or Reset.
+// What was written before stays a valid WAV file. A failed close (the header
+// could not be completed) makes Stop and Reset report failure too.
 #pragma once
 
 #include "devices/audioinput.h"
 #include "devices/waveprocessor.h"
 #include "model/wavewriter.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 // The recorder's texts, looked up once at program start.
 extern const char* szRecorderInvalidState;  // "Invalid State."
@@ -41,8 +52,9 @@ class TWaveFileRecorder : public IWaveProcessor
 {
 public:
     // The writer is owned and deleted by the recorder; null makes a new
-    // TWaveFileWriter.
-    explicit TWaveFileRecorder(IWaveDumper* dumper = nullptr);
+    // TWaveFileWriter. `queueSeconds`: how much audio may wait for the
+    // writer before blocks are lost.
+    explicit TWaveFileRecorder(IWaveDumper* dumper = nullptr, double queueSeconds = kQueueSeconds);
     ~TWaveFileRecorder() override;
     TWaveFileRecorder(const TWaveFileRecorder&) = delete;
     TWaveFileRecorder& operator=(const TWaveFileRecorder&) = delete;
@@ -76,13 +88,32 @@ public:
 
     // Capture's processing thread.
     void OnDataReceived(void* data, unsigned long bytes) override;
+    void OnDataLost(unsigned long bytes) override;
+
+    // Audio missing from the recording: `at` sample bytes into the file,
+    // `bytes` sample bytes long (consecutive losses make one gap).
+    struct TGap
+    {
+        std::uint64_t at = 0;
+        std::uint64_t bytes = 0;
+    };
+    // The gaps of the current (or last stopped) recording.
+    std::vector<TGap> GetGaps() const;
+    // True once writing failed in the current recording (any thread).
+    bool HasFailed() const { return failed_.load(); }
+    // The system's error number of that failure (ENOSPC: the disk is full).
+    int GetFailureNumber() const { return failureNumber_.load(); }
+    // Sample bytes waiting for the writer.
+    std::uint64_t GetQueuedBytes() const;
 
     int GetState() const { return state_; }
     const std::string& GetLastErrorText() const { return lastError_; }
     // Set when the device is started: channels x bits / 8, and rate x that.
     unsigned GetBytesPerSecond() const { return bytesPerSecond_; }
     unsigned GetBytesPerFrame() const { return bytesPerFrame_; }
-    // Sample bytes the writer has accepted since its file was opened.
+    // Sample bytes the recording holds since its file was opened: written,
+    // or waiting in the queue to be written. After a failed write, what the
+    // file really holds. Never waits for the writer.
     std::uint64_t GetBytesWritten();
     // The capture's format and meter.
     unsigned short GetChannels() const { return input_.GetChannels(); }
@@ -92,24 +123,49 @@ public:
     // While recording, the file's header is brought up to date after every
     // this many seconds of audio, so that a crash loses no more.
     static constexpr unsigned kHeaderPatchSeconds = 2;
+    // The default depth of the queue between capture and writer.
+    static constexpr double kQueueSeconds = 10.0;
 
 private:
-    // Switch off and the writer closed, under the write mutex. False when
-    // the close reported a failure (its text in closeError_).
+    // Switch off, the queue written out, the writing thread ended and the
+    // writer closed. False when the close reported a failure.
     bool closeFile();
     // Takes a latched write failure into lastError_; true when there was one.
     bool takeWriteFailure();
+    // The text of a latched write failure.
+    std::string failureText();
+    // The text of the gaps; empty when there are none.
+    std::string lossText() const;
+    void writerLoop();
+    void startWriting();
 
     audio::Input input_;
     IWaveDumper* writer_;
+    hfilename path_;
     std::string lastError_;
     int state_ = 0;
-    // Guarded by writeMutex_.
-    bool recording_ = false;
-    bool writeFailed_ = false;
-    std::string writeError_;
-    std::uint64_t headerPatchedAt_ = 0;  // bytes written when the sizes were last written
+    double queueSeconds_;
     unsigned bytesPerSecond_ = 1;
     unsigned bytesPerFrame_ = 1;
-    std::mutex writeMutex_;
+
+    // Guarded by queueMutex_.
+    mutable std::mutex queueMutex_;
+    std::condition_variable queueWake_;
+    std::deque<std::vector<char>> queue_;
+    std::vector<std::vector<char>> spare_;  // emptied buffers for reuse
+    std::uint64_t queuedBytes_ = 0;
+    std::uint64_t maxQueuedBytes_ = 0;
+    bool recording_ = false;
+    bool finish_ = false;
+    bool writeFailed_ = false;
+    bool closeFailed_ = false;
+    std::string writeError_;
+    std::vector<TGap> gaps_;
+    std::atomic<std::uint64_t> accepted_{0};  // sample bytes queued or written
+    std::atomic<bool> failed_{false};
+    std::atomic<int> failureNumber_{0};
+
+    // The writing thread's; the writer belongs to it while it runs.
+    std::thread writerThread_;
+    std::uint64_t headerPatchedAt_ = 0;
 };

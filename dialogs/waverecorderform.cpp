@@ -151,7 +151,8 @@ void TWaveRecorderModule::getRecordedFile(hfilename& file, bool& temporary)
 
 // ---- the dialog --------------------------------------------------------------
 
-TWaveRecForm::TWaveRecForm(QWidget* parent) : QDialog(parent)
+TWaveRecForm::TWaveRecForm(QWidget* parent, IWaveDumper* writer, double queueSeconds)
+    : QDialog(parent), mRecorder(writer, queueSeconds)
 {
     Q_INIT_RESOURCE(waverecorder);
     buildForm();
@@ -245,6 +246,11 @@ void TWaveRecForm::buildForm()
     dataLayout->addWidget(TimeL, 0, 1);
     dataLayout->addWidget(Label14, 1, 0);
     dataLayout->addWidget(BytesL, 1, 1);
+    LostL = new QLabel(RecDataGBox);
+    LostL->setObjectName(QStringLiteral("LostL"));
+    LostL->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LostL->setMinimumHeight(LostL->fontMetrics().height());
+    dataLayout->addWidget(LostL, 2, 0, 1, 2);
     dataLayout->setColumnStretch(1, 1);
     TimeL->setMinimumWidth(110);
 
@@ -492,6 +498,16 @@ void TWaveRecForm::doPrepareExecute()
 
 void TWaveRecForm::on_doRecord_triggered()
 {
+    if (mRecorder.GetState() == 0 && !mRecordedFile.empty()) {
+        // A stopped take is only replaced by a new one once the person
+        // agreed to lose it.
+        if (!mayDiscardTake())
+            return;
+        mRecorder.Reset(false);
+        hfile::remove(mRecordedFile);
+        mRecordedFile = hfilename();
+        mTemporary = false;
+    }
     if (mRecorder.GetState() != 1) {
         doPrepareExecute();
         if (mRecorder.GetState() != 1)
@@ -521,6 +537,16 @@ void TWaveRecForm::on_doStop_triggered()
     showRecorderError(LLL("Stop Recording", 0));
 }
 
+void TWaveRecForm::completeTakeOnDisk()
+{
+    if (mRecorder.GetState() == 0)
+        return;
+    // No box: the session may not let anyone answer it.
+    mRecorder.Stop(false);
+    UpdateButtonsState();
+    UpdateTimeDisplay();
+}
+
 void TWaveRecForm::on_DoneBtn_clicked()
 {
     // A file that could not be completed is still handed over when it holds
@@ -536,21 +562,26 @@ void TWaveRecForm::on_DoneBtn_clicked()
     }
 }
 
-void TWaveRecForm::reject()
+bool TWaveRecForm::mayDiscardTake()
 {
     const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
-    if (!mKeep && !mRecordedFile.empty() && mRecorder.GetBytesWritten() / frame >= 1) {
-        if (mRecorder.GetState() == 2)
-            on_doPause_triggered();
-        const unsigned perSecond = mRecorder.GetBytesPerSecond();
-        const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
-        const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
-                             + QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)))
-                             + QLatin1Char(')');
-        if (ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-            != QMessageBox::Yes)
-            return;
-    }
+    if (mKeep || mRecordedFile.empty() || mRecorder.GetBytesWritten() / frame < 1)
+        return true;
+    if (mRecorder.GetState() == 2)
+        on_doPause_triggered();
+    const unsigned perSecond = mRecorder.GetBytesPerSecond();
+    const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
+    const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
+                         + QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)))
+                         + QLatin1Char(')');
+    return ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+void TWaveRecForm::reject()
+{
+    if (!mayDiscardTake())
+        return;
     QDialog::reject();
 }
 
@@ -606,6 +637,14 @@ void TWaveRecForm::UpdateTimeDisplay()
     const std::uint64_t ms = perSecond ? bytes * 1000 / perSecond : 0;
     TimeL->setText(QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms))));
     BytesL->setText(QStringLiteral("%L1").arg(qulonglong(bytes)));
+    // Audio lost on the way to the file (a busy computer, a stalled disk).
+    std::uint64_t lost = 0;
+    for (const TWaveFileRecorder::TGap& gap : mRecorder.GetGaps())
+        lost += gap.bytes;
+    // The row is kept empty rather than hidden: the window does not change
+    // size while recording.
+    LostL->setText(lost > 0 && perSecond ? QLL("Lost: %1 s", 94205).arg(double(lost) / perSecond, 0, 'f', 2)
+                                         : QString());
 }
 
 void TWaveRecForm::UpdateMeterValues()
@@ -627,6 +666,12 @@ void TWaveRecForm::UpdateMeterValues()
 void TWaveRecForm::UpdateUITimerEvent()
 {
     UpdateMeterValues();
+    // A take whose file cannot be written any more (a full disk) stops at
+    // once and says why, instead of seeming to record.
+    if (mRecorder.GetState() != 0 && mRecorder.HasFailed()) {
+        on_doStop_triggered();
+        return;
+    }
     if (mRecorder.GetState() == 2)
         UpdateTimeDisplay();
 }

@@ -74,7 +74,10 @@ class TWaveRecForm : public QDialog
     Q_OBJECT
 
 public:
-    explicit TWaveRecForm(QWidget* parent = nullptr);
+    // `writer` (owned; null: a WAV file writer) and `queueSeconds` go to the
+    // recorder.
+    explicit TWaveRecForm(QWidget* parent = nullptr, IWaveDumper* writer = nullptr,
+                          double queueSeconds = TWaveFileRecorder::kQueueSeconds);
     ~TWaveRecForm() override;
 
     // Prepares and runs the dialog, then stores the chosen rate and channels
@@ -85,6 +88,10 @@ public:
     void takeRecordedFile(hfilename& file, bool& temporary);
 
     TWaveFileRecorder& recorder() { return mRecorder; }
+    // The session ends: a take being recorded is stopped and completed on
+    // disk, where it stays (offered at the next start unless the person
+    // still discards it here).
+    void completeTakeOnDisk();
 
 public slots:
     void on_doRecord_triggered();
@@ -114,6 +121,9 @@ private:
     void UpdateMeterValues();
     void UpdateUITimerEvent();
     void cleanupOnClose();
+    // Asks "Discard the recording?" (with its length) when a take holding
+    // audio would be lost; true when there is none or the answer was Yes.
+    bool mayDiscardTake();
     unsigned chosenRate() const;
     unsigned short chosenChannels() const;
 
@@ -134,6 +144,8 @@ public:
     QLabel* TimeL = nullptr;
     QLabel* Label14 = nullptr;
     QLabel* BytesL = nullptr;
+    // "Lost: 0.70 s" while the take misses audio, else empty.
+    QLabel* LostL = nullptr;
     QPushButton* DoneBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;

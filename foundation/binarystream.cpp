@@ -91,15 +91,14 @@ int TBinaryIn::checkSignatureAndGetVersion(const std::string& signature)
                                 uint32_t(v[3]) << 24);
 }
 
-bool TMemoryBuffer::saveToFile(const hfilename& file) const
+bool TMemoryBuffer::saveToFile(const hfilename& file, std::string* reason) const
 {
     // By replacement: a failed write keeps the file that was there.
     hfile::TReplacingFile out(file);
-    if (!out.file())
-        return false;
-    if (!mBytes.empty() && std::fwrite(mBytes.data(), 1, mBytes.size(), out.file()) != mBytes.size())
-        return false;
-    return out.commit();
+    const bool ok = out.file() && out.write(mBytes.data(), mBytes.size()) && out.commit();
+    if (!ok && reason)
+        *reason = out.error();
+    return ok;
 }
 
 bool TMemoryBuffer::readFromFile(const hfilename& file)

@@ -79,7 +79,9 @@ public:
 
     // Writes all bytes as the file's new content, by replacement: true when
     // the whole write succeeded; on failure the file that was there is kept.
-    bool saveToFile(const hfilename& file) const;
+    // By replacement (hfile::TReplacingFile); on failure the reason is put
+    // into `reason` when given.
+    bool saveToFile(const hfilename& file, std::string* reason = nullptr) const;
     // The whole file into the buffer. False (buffer untouched) when the file
     // cannot be opened or is not a regular file (a named pipe is refused
     // without waiting); otherwise true when the read was complete.

@@ -34,8 +34,18 @@ QString TFileDialog::withFilterExtension(const QString& name, const QString& fil
     if (name.isEmpty() || extension.isEmpty())
         return name;
     const QString fileName = QFileInfo(QDir::fromNativeSeparators(name)).fileName();
-    if (fileName.isEmpty() || fileName.contains(QLatin1Char('.')))
+    if (fileName.isEmpty())
         return name;
+    const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        const QString own = fileName.mid(dot + 1);
+        const int open = filter.lastIndexOf(QLatin1Char('('));
+        const int close = filter.lastIndexOf(QLatin1Char(')'));
+        const QString patterns = open >= 0 && close > open ? filter.mid(open + 1, close - open - 1) : filter;
+        for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (pattern.startsWith(QStringLiteral("*.")) && pattern.mid(2).compare(own, Qt::CaseInsensitive) == 0)
+                return name;
+    }
     return name + QLatin1Char('.') + extension;
 }
 
@@ -56,6 +66,8 @@ bool TFileDialog::exec()
         if (!mStartPath.contains(QLatin1Char('/')))
             mStartPath = QFileInfo(QDir(mDefaultSaveDirectory), mStartPath).filePath();
     }
+    if (mMode == Save)
+        mSelectedFilter.clear();
     if (!ui::askFile(*this)) {
         mSelectedFile.clear();
         if (mMode == Open && mMultiSelection)
@@ -64,6 +76,10 @@ bool TFileDialog::exec()
     }
     if (mMode == Open && mMultiSelection)
         mSelectedFile = mSelectedFiles.isEmpty() ? QString() : mSelectedFiles.first();
+    if (mMode == Save && !mSelectedFile.isEmpty()) {
+        const QString filter = mSelectedFilter.isEmpty() ? nameFilters().value(0) : mSelectedFilter;
+        mSelectedFile = withFilterExtension(mSelectedFile, filter);
+    }
     if (!mSelectedFile.isEmpty()) {
         if (mMode == Save)
             mDefaultSaveDirectory = QFileInfo(QDir::fromNativeSeparators(mSelectedFile)).absolutePath();
@@ -81,7 +97,7 @@ namespace {
 // platform dialog may not, so it is added again here). The overwrite
 // question is the program's, asked once about the final name: the toolkit's
 // would ask about the name as typed. No reopens the dialog on that name.
-QString askSaveName(const TFileDialog& dialog)
+QString askSaveName(TFileDialog& dialog)
 {
     QString start = dialog.mStartPath;
     QString filter;
@@ -111,6 +127,7 @@ QString askSaveName(const TFileDialog& dialog)
         if (box.exec() != QDialog::Accepted)
             return QString();
         filter = box.selectedNameFilter();
+        dialog.mSelectedFilter = filter;
         const QString chosen = TFileDialog::withFilterExtension(box.selectedFiles().value(0), filter);
         if (chosen.isEmpty())
             return QString();

@@ -31,6 +31,9 @@ public:
     int mMode = Open;
     // Open mode only: several files may be chosen.
     bool mMultiSelection = false;
+    // Save mode: the filter the answer was chosen with (empty: the first of
+    // mFilters). The answer gets its extension (withFilterExtension).
+    QString mSelectedFilter;
 
     // Where save questions start when the proposed name has no folder: the
     // user's documents folder from the moment the application object is
@@ -42,8 +45,10 @@ public:
     // the first pattern's ("*.mid" gives "mid"); empty for a pattern with
     // wildcards in it ("All files (*.*)").
     static QString filterExtension(const QString& filter);
-    // `name` with the filter's extension appended when its file name has no
-    // extension of its own (no '.'); otherwise unchanged.
+    // `name` with the filter's extension appended unless its file name
+    // already ends in one of the filter's extensions (any case): "take 1.2"
+    // with "*.mid" gives "take 1.2.mid", "song.mp3" with "*.wav" gives
+    // "song.mp3.wav". A filter of wildcards only leaves it unchanged.
     static QString withFilterExtension(const QString& name, const QString& filter);
 
     void setNameFilters(const QStringList& filters);

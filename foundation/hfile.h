@@ -120,11 +120,17 @@ bool isProgramTemporary(const hfilename& path);
 
 // Writing a file by replacement, so that a failed or cancelled write never
 // leaves the target truncated or damaged: the content goes to a new sibling
-// file (created exclusively, never a link), which replaces the target by
-// rename only once it is complete. The sibling gets the permissions the
-// target had, or those of a new file when there was none.
+// file "<name>.tmp-<pid>-<n>" (created exclusively, never a link; the name
+// part shortened so that the sibling's name stays within 255 bytes), which
+// replaces the target by rename only once it is complete and on disk (the
+// sibling and then the folder are synced). The sibling gets the permissions
+// the target had, or those of a new file when there was none. A target the
+// user may not write (a read-only file) is refused, not replaced. Siblings
+// that processes which have ended left in the folder (a save killed
+// half-way) are removed when this process first saves into that folder.
 //   hfile::TReplacingFile out(target);
 //   if (out.file()) { write to out.file() ...; ok = out.commit(); }
+//   if (!ok) show saveFailureText(target, out.error());
 // A TReplacingFile that is destroyed without commit() removes its sibling
 // and leaves the target as it was. Writers that open files themselves use
 // temporaryPath() after close() and then commit().
@@ -141,21 +147,50 @@ public:
     const hfilename& temporaryPath() const { return mTemporary; }
     const hfilename& target() const { return mTarget; }
 
+    // Writes to the sibling; false (with the reason kept) on failure.
+    bool write(const void* data, std::size_t bytes);
+    // Keeps the system's reason of a failed write the caller made itself
+    // (errno as it is now).
+    void noteFailure();
     // Closes the sibling without committing (for writers that reopen it by
     // path); false when the close reported a failed write.
     bool close();
-    // Flushes, syncs and closes the sibling, then renames it over the target.
-    // False on any failure; the sibling is then removed and the target kept.
+    // Flushes, syncs and closes the sibling, then renames it over the target
+    // and syncs the folder. False on any failure; the sibling is then
+    // removed and the target kept.
     bool commit();
     // Removes the sibling; the target is kept.
     void discard();
+    // Why the last failure happened: the system's reason ("No space left on
+    // device", "Permission denied") or "The file is read-only."; empty while
+    // nothing failed.
+    const std::string& error() const { return mError; }
 
 private:
+    void fail(int code);
+
     hfilename mTarget;
     hfilename mTemporary;
     FILE* mFile = nullptr;
     bool mFailed = false;
     bool mDone = false;
+    std::string mError;
 };
+
+// Moves a file (a finished recording) to `target`, replacing what is there:
+// by rename within a file system, else by a replacing copy followed by
+// removing the source. The same refusals and syncing as TReplacingFile. The
+// reason of a failure (empty on success).
+std::string moveReplacing(const hfilename& from, const hfilename& target);
+
+// Removes the siblings that ended processes left in `folder` (see
+// TReplacingFile): names "<anything>.tmp-<pid>-<n>" of regular files owned by
+// this user whose process no longer runs.
+void removeStaleReplacements(const hfilename& folder);
+
+// The system's text for an error number ("No space left on device").
+std::string systemReason(int code);
+// The message of a failed save: "Cannot save <file>: <reason>".
+std::string saveFailureText(const hfilename& file, const std::string& reason);
 
 }  // namespace hfile

@@ -94,9 +94,12 @@ void TXMLSerial::writeToXMLFile(const hfilename& file) const
 
     // A failed write (disk full, I/O error) never leaves a damaged preset.
     hfile::TReplacingFile out(file);
-    const bool written = out.file() && doc.SaveFile(out.file()) && out.commit();
+    bool written = out.file() && doc.SaveFile(out.file());
+    if (out.file() && !written)
+        out.noteFailure();
+    written = written && out.commit();
     if (!written)
-        throw std::runtime_error(std::string(LLL("Cannot write to", 10222)) + " " + file.str());
+        throw std::runtime_error(hfile::saveFailureText(file, out.error()));
 }
 
 void TXMLSerial::readFromXMLFile(const hfilename& file)

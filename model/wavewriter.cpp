@@ -4,7 +4,12 @@
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 const char* szFileAlreadyOpened = LLL("File is already opened.", 10219);
@@ -63,14 +68,17 @@ bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsi
         lastError = szInvalidBitsPerSample;
         return false;
     }
+    errno = 0;
     hfile::open(stream, path, std::ios::out | std::ios::binary);
     if (!stream.is_open() || !stream.good()) {
+        errorNumber = errno;
         lastError = szCantOpenFile;
         return false;
     }
 
     const std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * (bits / 8));
     auto fail = [this]() {
+        errorNumber = errno;
         stream.close();
         lastError = szCantWriteFile;
         return false;
@@ -98,8 +106,12 @@ bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsi
         return fail();
 
     lastError = nullptr;
+    errorNumber = 0;
     bytesWritten = 0;
     bitsPerSample = static_cast<std::int16_t>(bits);
+    path_ = path;
+    blockAlign_ = blockAlign ? blockAlign : 1;
+    writeFailed_ = false;
     isOpen = true;
     return true;
 }
@@ -112,8 +124,10 @@ bool TWaveFileWriter::Write(const void* data, unsigned long bytes)
     const std::uint64_t accepted = sampleBytes > 1 ? bytes - bytes % sampleBytes : bytes;
     if (bytesWritten + accepted > kMaxDataBytes) {
         lastError = szCantWriteFile;
+        errorNumber = EFBIG;
         return false;
     }
+    errno = 0;
     if (bitsPerSample == 16) {
         const std::size_t samples = bytes / 2;
         std::vector<char> le(samples * 2);
@@ -128,8 +142,12 @@ bool TWaveFileWriter::Write(const void* data, unsigned long bytes)
     } else {
         stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(accepted));
     }
-    if (!stream.good())
+    if (!stream.good()) {
+        errorNumber = errno;
+        lastError = szCantWriteFile;
+        writeFailed_ = true;
         return false;
+    }
     bytesWritten += accepted;
     return true;
 }
@@ -137,6 +155,7 @@ bool TWaveFileWriter::Write(const void* data, unsigned long bytes)
 void TWaveFileWriter::Close()
 {
     if (stream.is_open()) {
+        const bool failedBefore = writeFailed_;
         lastError = nullptr;
         stream.clear();
         stream.seekp(4);
@@ -148,8 +167,51 @@ void TWaveFileWriter::Close()
         if (!stream.good())
             lastError = szCantWriteFile;
         stream.close();
+        if (stream.fail() && !lastError)
+            lastError = szCantWriteFile;
+        if (failedBefore || lastError) {
+            trimToFile();
+            if (!lastError)
+                lastError = szCantWriteFile;
+        }
+        // On disk before anyone is told that the file is complete.
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            if (::fsync(fd) != 0 && !lastError) {
+                errorNumber = errno;
+                lastError = szCantWriteFile;
+            }
+            ::close(fd);
+        }
     }
     isOpen = false;
+}
+
+void TWaveFileWriter::trimToFile()
+{
+    const std::int64_t size = hfile::getSize(path_);
+    constexpr std::int64_t kHeaderBytes = kHeaderSizeInRiff + 8;
+    if (size < kHeaderBytes)
+        return;
+    const std::uint64_t held = static_cast<std::uint64_t>(size - kHeaderBytes);
+    // The file's samples are a run of what was written, in order: the whole
+    // frames it holds are the recording; a torn last frame goes.
+    const std::uint64_t data = std::min<std::uint64_t>(held - held % blockAlign_, kMaxDataBytes);
+    bytesWritten = data;
+    if (::truncate(path_.c_str(), static_cast<off_t>(kHeaderBytes + data)) != 0)
+        return;
+    // Patching the sizes in place needs no new space on a full disk.
+    FILE* file = hfile::fopen(path_, "r+b");
+    if (!file)
+        return;
+    auto put = [file](long at, std::uint32_t v) {
+        const unsigned char bytes[4] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>((v >> 8) & 0xFF),
+                                        static_cast<unsigned char>((v >> 16) & 0xFF), static_cast<unsigned char>(v >> 24)};
+        return std::fseek(file, at, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
+    };
+    put(4, static_cast<std::uint32_t>(data + kHeaderSizeInRiff));
+    put(42, static_cast<std::uint32_t>(data));
+    std::fclose(file);
 }
 
 bool TWaveFileWriter::UpdateHeader()

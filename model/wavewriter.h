@@ -46,6 +46,9 @@ public:
     virtual bool UpdateHeader() { return true; }
     // Text of the last failure, or null.
     virtual const char* GetLastError() = 0;
+    // The system's error number of the last failure (ENOSPC for a full
+    // disk), 0 when the system gave none.
+    virtual int GetLastErrorNumber() { return 0; }
     // Sample bytes accepted since the file was opened or the writer reset.
     virtual std::uint64_t GetBytesWritten() = 0;
     // Close, then the count back to 0.
@@ -66,7 +69,8 @@ public:
     TWaveFileWriter() = default;
     TWaveFileWriter(const hfilename& path, unsigned long sampleRate, unsigned short channels,
                     unsigned short bitsPerSample);
-    // Closes: a writer destroyed while open leaves a complete file.
+    // Closes: a writer destroyed while open leaves a complete file. Close
+    // also syncs the file to disk.
     ~TWaveFileWriter() override;
 
     // Checks in order: already open, rate 0, channels 0, width not 8 or 16;
@@ -81,6 +85,7 @@ public:
     // Patches both size fields, then carries on writing at the end.
     bool UpdateHeader() override;
     const char* GetLastError() override { return lastError; }
+    int GetLastErrorNumber() override { return errorNumber; }
     std::uint64_t GetBytesWritten() override { return bytesWritten; }
     void Reset() override;
 
@@ -90,6 +95,16 @@ protected:
     std::uint64_t bytesWritten = 0;
     std::int16_t bitsPerSample = 0;
     TOFileSupport stream;
+    int errorNumber = 0;
+
+private:
+    // After a failed write the file may hold less than was counted (the
+    // stream's buffer) or part of the failed block: the count, the header
+    // and the file's length are set to the whole frames it really holds.
+    void trimToFile();
+    hfilename path_;
+    std::uint16_t blockAlign_ = 1;
+    bool writeFailed_ = false;
 
 private:
     void put16(std::uint16_t v);

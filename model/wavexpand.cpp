@@ -40,10 +40,16 @@ std::uint32_t TWaveExpansionTask::writtenLength22050() const
 
 void TWaveExpansionTask::write(const void* data, unsigned long bytes)
 {
-    if (!writer.Write(data, bytes)) {
-        const char* e = writer.GetLastError();
-        throw std::runtime_error(e ? e : szCantWriteFile);
-    }
+    if (!writer.Write(data, bytes))
+        throw std::runtime_error(writerFailure());
+}
+
+std::string TWaveExpansionTask::writerFailure()
+{
+    const hfilename& named = hasDest ? destFile : tempFile;
+    const int code = writer.GetLastErrorNumber();
+    const char* e = writer.GetLastError();
+    return hfile::saveFailureText(named, code ? hfile::systemReason(code) : std::string(e ? e : szCantWriteFile));
 }
 
 void TWaveExpansionTask::execute()
@@ -67,7 +73,7 @@ void TWaveExpansionTask::execute()
         // The audio goes to a sibling that replaces the destination at the end.
         replacement_ = std::make_unique<hfile::TReplacingFile>(destFile);
         if (!replacement_->file() || !replacement_->close())
-            throw std::runtime_error(szCantOpenFile);
+            throw std::runtime_error(hfile::saveFailureText(destFile, replacement_->error()));
         output = replacement_->temporaryPath();
     } else {
         tempFile = hfile::createTemporary("w_" + hfile::boundedNamePart(sourceFile.getNamePart().str()), "wav");
@@ -75,10 +81,8 @@ void TWaveExpansionTask::execute()
             throw std::runtime_error(szCantOpenFile);
         output = tempFile;
     }
-    if (!writer.Open(output, rate, channels, bits)) {
-        const char* e = writer.GetLastError();
-        throw std::runtime_error(e ? e : szCantOpenFile);
-    }
+    if (!writer.Open(output, rate, channels, bits))
+        throw std::runtime_error(writerFailure());
 
     // The reported length only guides the progress bar: the output holds the
     // frames the decoder delivers, up to its real end (a WAV file holds at
@@ -106,10 +110,10 @@ void TWaveExpansionTask::execute()
     percent = 100;
     reader.Close();
     writer.Close();
-    if (const char* e = writer.GetLastError())
-        throw std::runtime_error(e);
+    if (writer.GetLastError())
+        throw std::runtime_error(writerFailure());
     if (replacement_ && !replacement_->commit())
-        throw std::runtime_error(szCantWriteFile);
+        throw std::runtime_error(hfile::saveFailureText(destFile, replacement_->error()));
 }
 
 void TWaveExpansionTask::finalize()

@@ -72,6 +72,8 @@ public:
 
 private:
     void write(const void* data, unsigned long bytes);
+    // The writer's failure as a message naming the file and the reason.
+    std::string writerFailure();
     std::unique_ptr<hfile::TReplacingFile> replacement_;
 };
 

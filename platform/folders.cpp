@@ -128,6 +128,14 @@ std::string configFolder()
 
 }  // namespace
 
+bool isSafeFolder(const std::string& path)
+{
+    const std::string folder = withoutTrailingSlashes(path);
+    struct stat info;
+    return !folder.empty() && ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+           && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+}
+
 std::string findFolder(const std::string& kind)
 {
     if (kind == "pref")

@@ -22,6 +22,12 @@ namespace pal {
 // Any thread.
 std::string findFolder(const std::string& kind);
 
+// Whether a folder the user named (the temporary folder of the options) may
+// hold the program's files: a real folder, not a link, owned by this user,
+// in which nobody else may create, rename or delete entries (no write
+// permission for group or others). Any thread.
+bool isSafeFolder(const std::string& path);
+
 // The path with its trailing separators removed; the root "/" stays.
 std::string withoutTrailingSlashes(std::string path);
 

@@ -399,6 +399,11 @@ void TFormRealTime::buildForm()
     LabelRecordingPos->setFont(big);
     timeRow->addWidget(Label10);
     timeRow->addWidget(LabelRecordingPos, 1);
+    LabelLost = new QLabel(GroupBox2);
+    LabelLost->setObjectName("LabelLost");
+    LabelLost->setStyleSheet(QStringLiteral("color: #b00000;"));
+    LabelLost->setVisible(false);
+    timeRow->addWidget(LabelLost);
     DoneBtn = new QPushButton(tr("Done"), this);
     DoneBtn->setObjectName("DoneBtn");
     DoneBtn->setToolTip(tr("Close RealTime Recognition Module"));
@@ -704,6 +709,14 @@ void TFormRealTime::Timer1Timer()
 {
     if (m_Engine->IsRecording())
         DrawRecordingPos();
+    // Audio the computer could not take in is missing from what is heard
+    // and recorded; the notes after it keep their time.
+    const long long lost = m_Engine->GetLostMs();
+    if (lost > 0) {
+        LabelLost->setText(QLL("Lost: %1 s", 94205).arg(double(lost) / 1000.0, 0, 'f', 2));
+        LabelLost->setToolTip(QLL("Audio was lost: the computer could not keep up.", 94206));
+    }
+    LabelLost->setVisible(lost > 0);
     LeftPBar->setValue(static_cast<int>(std::max(0.0f, (m_Engine->GetDecibel() + 60.0f) * 6.0f)));
     ShowVisualization();
 }

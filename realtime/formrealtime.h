@@ -112,6 +112,8 @@ public:
     QGroupBox* GroupBox2 = nullptr;
     QLabel* Label10 = nullptr;
     QLabel* LabelRecordingPos = nullptr;
+    // "Lost: 0.35 s" once the capture has lost audio.
+    QLabel* LabelLost = nullptr;
     QPushButton* DoneBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;

@@ -489,6 +489,14 @@ int TNoteRecorder::GetNoteLatency(int key) const
     return static_cast<int>(static_cast<float>(m_SampleRate) * (ms * 0.001f));
 }
 
+void TNoteRecorder::SkipLostSamples(long long samples)
+{
+    if (!m_Running || samples <= 0)
+        return;
+    Guard lock(m_Lock);
+    m_Position += samples;
+}
+
 void TNoteRecorder::SetPosition(long long position)
 {
     Guard lock(m_Lock);

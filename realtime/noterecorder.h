@@ -255,6 +255,10 @@ public:
     long long GetPosition() const { return m_Position.load(); }
     // Under the lock.
     void SetPosition(long long position);
+    // Audio of `samples` (at the detector's rate) was lost before reaching
+    // the detector: the clock moves on by as much, so that what follows
+    // keeps its place in time. Only while running.
+    void SkipLostSamples(long long samples);
 
     // Shortest note kept and shortest pause that separates two notes of a
     // key, in samples at the detector's rate (read by the recording).

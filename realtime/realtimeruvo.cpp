@@ -21,6 +21,25 @@ void TDummyMixer::OnDataReceived(void* data, unsigned long bytes)
         m_Target->OnDataReceived(data, bytes / 2);
 }
 
+void TCaptureFeed::OnDataReceived(void* data, unsigned long bytes)
+{
+    if (detector)
+        detector->OnDataReceived(data, bytes);
+}
+
+void TCaptureFeed::OnDataLost(unsigned long bytes)
+{
+    // Mono 16-bit capture: two bytes a sample.
+    if (recorder)
+        recorder->SkipLostSamples(static_cast<long long>(bytes / 2));
+}
+
+long long TRealTimeRuvo::GetLostMs() const
+{
+    const unsigned long rate = m_Capture->GetSampleRate();
+    return rate ? static_cast<long long>(m_Capture->GetDroppedBytes() / 2 * 1000 / rate) : 0;
+}
+
 TRealTimeRuvo::TRealTimeRuvo(int sampleRate, int indexOfA4, int noteCount)
     : m_Capture(std::make_unique<audio::Input>(500)),
       m_IndexOfA4(indexOfA4),
@@ -51,6 +70,7 @@ TRealTimeRuvo::~TRealTimeRuvo()
 void TRealTimeRuvo::deleteNoteDetector()
 {
     recorder.Detach();
+    feed.detector = nullptr;
     delete noteDetector;
     noteDetector = nullptr;
 }
@@ -115,7 +135,9 @@ bool TRealTimeRuvo::SelectAlgorithm(TRealTimeRuvoAlgorithm a)
 
     recorder.Init(noteDetector);
     noteDetector->SetNoteHandler(&recorder);
-    m_Capture->Init(static_cast<unsigned long>(captureRate), 1, 16, noteDetector);
+    feed.detector = noteDetector;
+    feed.recorder = &recorder;
+    m_Capture->Init(static_cast<unsigned long>(captureRate), 1, 16, &feed);
     algorithm = a;
 
     if (captureRan) {

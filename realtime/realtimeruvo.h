@@ -45,6 +45,17 @@ private:
     IWaveProcessor* m_Target = nullptr;
 };
 
+// Hands the captured audio to the detector, and tells the recorder of
+// audio that was lost on the way, so that its clock keeps real time.
+class TCaptureFeed : public IWaveProcessor
+{
+public:
+    void OnDataReceived(void* data, unsigned long bytes) override;
+    void OnDataLost(unsigned long bytes) override;
+    IWaveProcessor* detector = nullptr;
+    TNoteRecorder* recorder = nullptr;
+};
+
 class TRealTimeRuvo
 {
 public:
@@ -85,6 +96,9 @@ public:
     float GetDecibel() const;
     // The capture, for its level meter and device state.
     audio::Input& GetCapture() { return *m_Capture; }
+    // Milliseconds of audio the capture lost (the computer could not keep
+    // up) since it started.
+    long long GetLostMs() const;
     // The rate the recorder counts in, Hz.
     unsigned long GetCaptureRate() const { return m_Capture->GetSampleRate(); }
 
@@ -131,6 +145,7 @@ public:
     TNoteRecorder recorder;
     TRealTimeRuvoAlgorithm algorithm = algNone;
     INoteDetectorIface* noteDetector = nullptr;  // owned; null for algNone
+    TCaptureFeed feed;
 
 private:
     void stopCapture();  // running flag off, device off, outputs stopped, detector reset

@@ -4,7 +4,7 @@
 <context>
     <name>BasePage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="92"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="97"/>
         <source>Unknown error.</source>
         <translation>Unbekannter Fehler.</translation>
     </message>
@@ -12,48 +12,48 @@
 <context>
     <name>IntroPage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="156"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="157"/>
         <source>Welcome to the RUVO Recognition System!</source>
         <translation>Willkommen beim Erkennungssystem RUVO!</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="158"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="159"/>
         <source>This wizard will help you to accomplish basic recognition tasks in a few easy steps.</source>
         <translation>Dieser Assistent hilft Ihnen, grundlegende Erkennungsaufgaben in wenigen einfachen Schritten zu erledigen.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="160"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="161"/>
         <source>Please refer to the documentation for a detailed reference of RUVO features.</source>
         <translation>Eine ausführliche Beschreibung aller Funktionen von RUVO finden Sie in der Dokumentation.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="163"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="164"/>
         <source>Transcribe Pre-recorded MP3 or Wave</source>
         <translation>Vorhandene MP3- oder Wave-Aufnahme transkribieren</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="164"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="165"/>
         <source>Record a composition then transcribe it</source>
         <translation>Ein Stück aufnehmen und dann transkribieren</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="165"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="166"/>
         <source>Real-time Recognition</source>
         <translation>Echtzeit-Erkennung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="166"/>
-        <location filename="../../dialogs/ruvowizard.cpp" line="204"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="167"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="205"/>
         <source>Show Quick Start Guide</source>
         <translation>Schnelleinstieg anzeigen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="167"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="168"/>
         <source>Close the Wizard</source>
         <translation>Assistenten schließen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="174"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="175"/>
         <source>Show this Wizard on start-up</source>
         <translation>Diesen Assistenten beim Start anzeigen</translation>
     </message>
@@ -127,6 +127,11 @@
         <translation>Ctrl+O</translation>
     </message>
     <message>
+        <location filename="../../app/mainwindow.ui" line="109"/>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
         <location filename="../../app/mainwindow.ui" line="110"/>
         <source>Save file</source>
         <translation>Datei speichern</translation>
@@ -137,226 +142,14 @@
         <translation>Ctrl+S</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.ui" line="118"/>
-        <source>Save file with different name</source>
-        <translation>Datei unter anderem Namen speichern</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="128"/>
-        <source>&amp;Close</source>
-        <translation>S&amp;chließen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="129"/>
-        <source>Close current file</source>
-        <translation>Aktuelle Datei schließen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="133"/>
-        <source>Start &amp;Wizard</source>
-        <translation>&amp;Assistent starten</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="134"/>
-        <source>Easy perform basic operations in a few steps</source>
-        <translation>Grundlegende Aufgaben einfach in wenigen Schritten erledigen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="138"/>
-        <source>Recognize many files at once</source>
-        <translation>Viele Dateien auf einmal erkennen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="143"/>
-        <source>Record a new Wave</source>
-        <translation>Eine neue Wave-Datei aufnehmen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="144"/>
-        <source>Ctrl+R</source>
-        <translation>Ctrl+R</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="150"/>
-        <source>Real&amp;Time Recognition</source>
-        <translation>&amp;Echtzeit-Erkennung</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="151"/>
-        <source>Start Realtime Module</source>
-        <translation>Echtzeitmodul starten</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="152"/>
-        <source>Ctrl+T</source>
-        <translation>Ctrl+T</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="163"/>
-        <source>&amp;Recognition Settings</source>
-        <translation>E&amp;rkennungseinstellungen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="164"/>
-        <source>Adjust Recognition Settings</source>
-        <translation>Erkennungseinstellungen anpassen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="169"/>
-        <source>Adjust &amp;Equalizer</source>
-        <translation>E&amp;qualizer einstellen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="170"/>
-        <source>Show Equalizer window</source>
-        <translation>Equalizer-Fenster anzeigen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="176"/>
-        <source>Open the sound settings or mixer of the system</source>
-        <translation>Die Klangeinstellungen oder den Mixer des Systems öffnen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="181"/>
-        <source>&amp;General Options</source>
-        <translation>&amp;Allgemeine Optionen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="182"/>
-        <source>Set up General Options</source>
-        <translation>Allgemeine Optionen einrichten</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="188"/>
-        <source>Select or create another localization</source>
-        <translation>Eine andere Sprache auswählen oder anlegen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="191"/>
-        <source>&amp;Minimize All</source>
-        <translation>Alle &amp;minimieren</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="192"/>
-        <location filename="../../app/mainwindow.ui" line="193"/>
-        <source>Minimize all windows</source>
-        <translation>Alle Fenster minimieren</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="196"/>
-        <source>&amp;Help Topics</source>
-        <translation>&amp;Hilfethemen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="197"/>
-        <source>Show Help Topics</source>
-        <translation>Hilfethemen anzeigen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="200"/>
-        <source>&amp;Features</source>
-        <translation>&amp;Funktionen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="201"/>
-        <location filename="../../app/mainwindow.ui" line="202"/>
-        <source>Show list of features</source>
-        <translation>Liste der Funktionen anzeigen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="203"/>
-        <source>features</source>
-        <translation>features</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="206"/>
-        <source>&amp;Quick Start</source>
-        <translation>&amp;Schnelleinstieg</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="207"/>
-        <source>Show Quick Start Guide</source>
-        <translation>Schnelleinstieg anzeigen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="208"/>
-        <source>quickstart</source>
-        <translation>quickstart</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="211"/>
-        <source>Show &amp;News</source>
-        <translation>&amp;Neuigkeiten anzeigen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="212"/>
-        <location filename="../../app/mainwindow.ui" line="213"/>
-        <source>Show News from Internet</source>
-        <translation>Neuigkeiten aus dem Internet anzeigen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="216"/>
-        <source>&amp;Web Site</source>
-        <translation>&amp;Website</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="217"/>
-        <location filename="../../app/mainwindow.ui" line="218"/>
-        <source>Open RUVO site in Web Browser </source>
-        <translation>RUVO-Website im Webbrowser öffnen </translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="221"/>
-        <source>&amp;Online FAQ</source>
-        <translation>&amp;Online-FAQ</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="222"/>
-        <location filename="../../app/mainwindow.ui" line="223"/>
-        <source>Open Online FAQ in Web Browser </source>
-        <translation>Online-FAQ im Webbrowser öffnen </translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="226"/>
-        <source>&amp;User Forum</source>
-        <translation>&amp;Benutzerforum</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="227"/>
-        <location filename="../../app/mainwindow.ui" line="228"/>
-        <source>Open User Forum in Web Browser </source>
-        <translation>Benutzerforum im Webbrowser öffnen </translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="231"/>
-        <source>&amp;About</source>
-        <translation>&amp;Über RUVO</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="232"/>
-        <location filename="../../app/mainwindow.ui" line="233"/>
-        <source>Show About dialog</source>
-        <translation>Informationen über RUVO anzeigen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="130"/>
-        <source>Ctrl+W</source>
-        <translation>Ctrl+W</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="163"/>
-        <source>Ctrl+Q</source>
-        <translation>Ctrl+Q</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.ui" line="109"/>
-        <source>&amp;Save</source>
-        <translation>&amp;Speichern</translation>
-    </message>
-    <message>
         <location filename="../../app/mainwindow.ui" line="117"/>
         <source>Save &amp;As...</source>
         <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="118"/>
+        <source>Save file with different name</source>
+        <translation>Datei unter anderem Namen speichern</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="119"/>
@@ -369,14 +162,69 @@
         <translation>Als &amp;MIDI speichern...</translation>
     </message>
     <message>
+        <location filename="../../app/mainwindow.ui" line="130"/>
+        <source>&amp;Close</source>
+        <translation>S&amp;chließen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="131"/>
+        <source>Close current file</source>
+        <translation>Aktuelle Datei schließen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="132"/>
+        <source>Ctrl+W</source>
+        <translation>Ctrl+W</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="137"/>
+        <source>Start &amp;Wizard</source>
+        <translation>&amp;Assistent starten</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="138"/>
+        <source>Easy perform basic operations in a few steps</source>
+        <translation>Grundlegende Aufgaben einfach in wenigen Schritten erledigen</translation>
+    </message>
+    <message>
         <location filename="../../app/mainwindow.ui" line="141"/>
         <source>&amp;Batch Convert...</source>
         <translation>Stape&amp;lumwandlung...</translation>
     </message>
     <message>
+        <location filename="../../app/mainwindow.ui" line="142"/>
+        <source>Recognize many files at once</source>
+        <translation>Viele Dateien auf einmal erkennen</translation>
+    </message>
+    <message>
         <location filename="../../app/mainwindow.ui" line="146"/>
         <source>&amp;Record Wave</source>
         <translation>&amp;Wave aufnehmen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="147"/>
+        <source>Record a new Wave</source>
+        <translation>Eine neue Wave-Datei aufnehmen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="148"/>
+        <source>Ctrl+R</source>
+        <translation>Ctrl+R</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="154"/>
+        <source>Real&amp;Time Recognition</source>
+        <translation>&amp;Echtzeit-Erkennung</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="155"/>
+        <source>Start Realtime Module</source>
+        <translation>Echtzeitmodul starten</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="156"/>
+        <source>Ctrl+T</source>
+        <translation>Ctrl+T</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="161"/>
@@ -389,57 +237,199 @@
         <translation>RUVO beenden</translation>
     </message>
     <message>
+        <location filename="../../app/mainwindow.ui" line="163"/>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="169"/>
+        <source>&amp;Recognition Settings</source>
+        <translation>E&amp;rkennungseinstellungen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="170"/>
+        <source>Adjust Recognition Settings</source>
+        <translation>Erkennungseinstellungen anpassen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="175"/>
+        <source>Adjust &amp;Equalizer</source>
+        <translation>E&amp;qualizer einstellen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="176"/>
+        <source>Show Equalizer window</source>
+        <translation>Equalizer-Fenster anzeigen</translation>
+    </message>
+    <message>
         <location filename="../../app/mainwindow.ui" line="181"/>
         <source>&amp;Sound Settings...</source>
         <translation>&amp;Klangeinstellungen...</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="182"/>
+        <source>Open the sound settings or mixer of the system</source>
+        <translation>Die Klangeinstellungen oder den Mixer des Systems öffnen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="187"/>
+        <source>&amp;General Options</source>
+        <translation>&amp;Allgemeine Optionen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="188"/>
+        <source>Set up General Options</source>
+        <translation>Allgemeine Optionen einrichten</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="193"/>
         <source>&amp;Languages...</source>
         <translation>&amp;Sprachen...</translation>
     </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="194"/>
+        <source>Select or create another localization</source>
+        <translation>Eine andere Sprache auswählen oder anlegen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="197"/>
+        <source>&amp;Minimize All</source>
+        <translation>Alle &amp;minimieren</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="198"/>
+        <location filename="../../app/mainwindow.ui" line="199"/>
+        <source>Minimize all windows</source>
+        <translation>Alle Fenster minimieren</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="202"/>
+        <source>&amp;Help Topics</source>
+        <translation>&amp;Hilfethemen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="203"/>
+        <source>Show Help Topics</source>
+        <translation>Hilfethemen anzeigen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="206"/>
+        <source>&amp;Features</source>
+        <translation>&amp;Funktionen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="207"/>
+        <location filename="../../app/mainwindow.ui" line="208"/>
+        <source>Show list of features</source>
+        <translation>Liste der Funktionen anzeigen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="209"/>
+        <source>features</source>
+        <translation>features</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="212"/>
+        <source>&amp;Quick Start</source>
+        <translation>&amp;Schnelleinstieg</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="213"/>
+        <source>Show Quick Start Guide</source>
+        <translation>Schnelleinstieg anzeigen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="214"/>
+        <source>quickstart</source>
+        <translation>quickstart</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="217"/>
+        <source>Show &amp;News</source>
+        <translation>&amp;Neuigkeiten anzeigen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="218"/>
+        <location filename="../../app/mainwindow.ui" line="219"/>
+        <source>Show News from Internet</source>
+        <translation>Neuigkeiten aus dem Internet anzeigen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="222"/>
+        <source>&amp;Web Site</source>
+        <translation>&amp;Website</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="223"/>
+        <location filename="../../app/mainwindow.ui" line="224"/>
+        <source>Open RUVO site in Web Browser </source>
+        <translation>RUVO-Website im Webbrowser öffnen </translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="227"/>
+        <source>&amp;Online FAQ</source>
+        <translation>&amp;Online-FAQ</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="228"/>
+        <location filename="../../app/mainwindow.ui" line="229"/>
+        <source>Open Online FAQ in Web Browser </source>
+        <translation>Online-FAQ im Webbrowser öffnen </translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="232"/>
+        <source>&amp;User Forum</source>
+        <translation>&amp;Benutzerforum</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="233"/>
+        <location filename="../../app/mainwindow.ui" line="234"/>
+        <source>Open User Forum in Web Browser </source>
+        <translation>Benutzerforum im Webbrowser öffnen </translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="237"/>
+        <source>&amp;About</source>
+        <translation>&amp;Über RUVO</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.ui" line="238"/>
+        <location filename="../../app/mainwindow.ui" line="239"/>
+        <source>Show About dialog</source>
+        <translation>Informationen über RUVO anzeigen</translation>
+    </message>
 </context>
 <context>
     <name>TAboutBox</name>
     <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="115"/>
+        <location filename="../../dialogs/aboutbox.cpp" line="170"/>
         <source>About</source>
         <translation>Über</translation>
     </message>
     <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="117"/>
+        <location filename="../../dialogs/aboutbox.cpp" line="172"/>
         <source>Version</source>
         <translation>Version</translation>
     </message>
     <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="118"/>
+        <location filename="../../dialogs/aboutbox.cpp" line="173"/>
         <source>Copyright © 2026 KELANDRA</source>
         <translation>Copyright © 2026 KELANDRA</translation>
     </message>
     <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="119"/>
+        <location filename="../../dialogs/aboutbox.cpp" line="174"/>
         <source>Contact:</source>
         <translation>Kontakt:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="122"/>
+        <location filename="../../dialogs/aboutbox.cpp" line="177"/>
         <source>Support:</source>
         <translation>Support:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="124"/>
+        <location filename="../../dialogs/aboutbox.cpp" line="179"/>
         <source>Website:</source>
         <translation>Website:</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="130"/>
-        <source>click here</source>
-        <translation>hier klicken</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="133"/>
-        <source>Transcriber</source>
-        <translation>Transcriber</translation>
     </message>
     <message>
         <location filename="../../dialogs/aboutbox.cpp" line="184"/>
@@ -447,96 +437,87 @@
         <translation>%1 ist freie Software: Sie dürfen sie unter den Bedingungen der GNU General Public License, Version 3 oder (nach Ihrer Wahl) jeder späteren Version, weitergeben und verändern. Sie wird OHNE JEDE GEWÄHRLEISTUNG geliefert, soweit das Gesetz es zulässt.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/aboutbox.cpp" line="192"/>
-        <source>The licence and the notices of the third-party software it contains and uses are in the help (%1) and in the folder %2.</source>
-        <translation>Die Lizenz und die Hinweise zur Software Dritter, die das Programm enthält und verwendet, stehen in der Hilfe (%1) und im Ordner %2.</translation>
-    </message>
-    <message>
         <location filename="../../dialogs/aboutbox.cpp" line="191"/>
         <source>Licence and third-party software</source>
         <translation>Lizenz und Software Dritter</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/aboutbox.cpp" line="192"/>
+        <source>The licence and the notices of the third-party software it contains and uses are in the help (%1) and in the folder %2.</source>
+        <translation>Die Lizenz und die Hinweise zur Software Dritter, die das Programm enthält und verwendet, stehen in der Hilfe (%1) und im Ordner %2.</translation>
     </message>
     <message>
         <location filename="../../dialogs/aboutbox.cpp" line="197"/>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <location filename="../../dialogs/aboutbox.cpp" line="202"/>
+        <source>click here</source>
+        <translation>hier klicken</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/aboutbox.cpp" line="205"/>
+        <source>Transcriber</source>
+        <translation>Transcriber</translation>
+    </message>
 </context>
 <context>
     <name>TChildM</name>
     <message>
-        <location filename="../../app/childm.cpp" line="147"/>
-        <location filename="../../app/childm.cpp" line="169"/>
+        <location filename="../../app/childm.cpp" line="156"/>
+        <location filename="../../app/childm.cpp" line="178"/>
         <source>Play</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="149"/>
+        <location filename="../../app/childm.cpp" line="158"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="151"/>
+        <location filename="../../app/childm.cpp" line="160"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="154"/>
-        <location filename="../../app/childm.cpp" line="170"/>
+        <location filename="../../app/childm.cpp" line="163"/>
+        <location filename="../../app/childm.cpp" line="179"/>
         <source>Sync Play</source>
         <translation>Synchrone Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="156"/>
-        <location filename="../../app/childm.cpp" line="184"/>
+        <location filename="../../app/childm.cpp" line="165"/>
         <source>Edit MIDI File Properties...</source>
         <translation>Eigenschaften der MIDI-Datei bearbeiten...</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="157"/>
-        <location filename="../../app/childm.cpp" line="185"/>
+        <location filename="../../app/childm.cpp" line="166"/>
+        <location filename="../../app/childm.cpp" line="195"/>
         <source>Edit current MIDI file properties</source>
         <translation>Eigenschaften der aktuellen MIDI-Datei bearbeiten</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="158"/>
-        <location filename="../../app/childm.cpp" line="174"/>
+        <location filename="../../app/childm.cpp" line="167"/>
         <source>Transpose</source>
         <translation>Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="159"/>
-        <location filename="../../app/childm.cpp" line="175"/>
+        <location filename="../../app/childm.cpp" line="168"/>
+        <location filename="../../app/childm.cpp" line="184"/>
         <source>Transpose all notes up or down</source>
         <translation>Alle Noten nach oben oder unten transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="161"/>
-        <location filename="../../app/childm.cpp" line="177"/>
+        <location filename="../../app/childm.cpp" line="170"/>
         <source>Set Instrument</source>
         <translation>Instrument festlegen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="162"/>
-        <location filename="../../app/childm.cpp" line="178"/>
+        <location filename="../../app/childm.cpp" line="171"/>
+        <location filename="../../app/childm.cpp" line="188"/>
         <source>Change all notes to a specific instrument</source>
         <translation>Allen Noten ein bestimmtes Instrument zuweisen</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="165"/>
-        <source>Associate MIDI data with an Audio file</source>
-        <translation>MIDI-Daten mit einer Audiodatei verknüpfen</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="168"/>
-        <source>Open associated Audio file</source>
-        <translation>Verknüpfte Audiodatei öffnen</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="172"/>
-        <location filename="../../app/childm.cpp" line="180"/>
-        <source>Composition Analysis</source>
-        <translation>Stückanalyse</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="173"/>
@@ -544,9 +525,24 @@
         <translation>Mit Audio &amp;verknüpfen...</translation>
     </message>
     <message>
+        <location filename="../../app/childm.cpp" line="174"/>
+        <source>Associate MIDI data with an Audio file</source>
+        <translation>MIDI-Daten mit einer Audiodatei verknüpfen</translation>
+    </message>
+    <message>
         <location filename="../../app/childm.cpp" line="176"/>
         <source>&amp;Open Associated Audio</source>
         <translation>Verknüpftes Audio ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="177"/>
+        <source>Open associated Audio file</source>
+        <translation>Verknüpfte Audiodatei öffnen</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="181"/>
+        <source>Composition Analysis</source>
+        <translation>Stückanalyse</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="183"/>
@@ -595,6 +591,11 @@
         <location filename="../../app/childw.ui" line="55"/>
         <source>R</source>
         <translation>R</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="145"/>
+        <source>&amp;Transcribe</source>
+        <translation>&amp;Transkribieren</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="153"/>
@@ -699,101 +700,96 @@
         <source>Slow Playback</source>
         <translation>Langsame Wiedergabe</translation>
     </message>
-    <message>
-        <location filename="../../app/childw.ui" line="145"/>
-        <source>&amp;Transcribe</source>
-        <translation>&amp;Transkribieren</translation>
-    </message>
 </context>
 <context>
     <name>TDrumDetectionForm</name>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="189"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="185"/>
         <source>Drum Detection</source>
         <translation>Schlagzeugerkennung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="190"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="186"/>
         <source>Parameters</source>
         <translation>Parameter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="191"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="187"/>
         <source>Detection sensitivity:</source>
         <translation>Erkennungsempfindlichkeit:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="193"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="189"/>
         <source>Ignore Velocities</source>
         <translation>Anschlagstärken ignorieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="194"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="190"/>
         <source>Percussions</source>
         <translation>Schlaginstrumente</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="195"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="191"/>
         <source>Differentiate Instruments by Pitch</source>
         <translation>Instrumente nach Tonhöhe unterscheiden</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="196"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="192"/>
         <source>High-pitched</source>
         <translation>Hoch</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="197"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="193"/>
         <source>above</source>
         <translation>über</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="198"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="194"/>
         <source>Medium (Default)</source>
         <translation>Mittel (Standard)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="199"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="195"/>
         <source>Bass Drum</source>
         <translation>Bassdrum</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="200"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="196"/>
         <source>below</source>
         <translation>unter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="202"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="198"/>
         <source>Boost</source>
         <translation>Verstärkung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="204"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="200"/>
         <source>Assign to</source>
         <translation>Zuweisen an</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="206"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="202"/>
         <source>Play</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="207"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="203"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="208"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="204"/>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="209"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="205"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="210"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="206"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -801,117 +797,117 @@
 <context>
     <name>TEquaForm</name>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="327"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="326"/>
         <source>All to 100%</source>
         <translation>Alle auf 100 %</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="328"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="327"/>
         <source>All to 50%</source>
         <translation>Alle auf 50 %</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="329"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="328"/>
         <source>All to 0%</source>
         <translation>Alle auf 0 %</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="322"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="321"/>
         <source>Equalizer</source>
         <translation>Equalizer</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="323"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="322"/>
         <source>Pitch</source>
         <translation>Tonhöhe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="324"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="323"/>
         <source>Scale Mask</source>
         <translation>Tonleitermaske</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="325"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="324"/>
         <source>Note :</source>
         <translation>Note:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="326"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="325"/>
         <source>Hz</source>
         <translation>Hz</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="334"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="333"/>
         <source>Key:</source>
         <translation>Tonart:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="335"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="334"/>
         <source>Major (M)</source>
         <translation>Dur (M)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="336"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="335"/>
         <source>Minor (m)</source>
         <translation>Moll (m)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="337"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="336"/>
         <source>Use recognized Key (if detected)</source>
         <translation>Erkannte Tonart verwenden (falls erkannt)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="338"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="337"/>
         <source>Apply Scale Mask</source>
         <translation>Tonleitermaske anwenden</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="339"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="338"/>
         <source>Apply</source>
         <translation>Übernehmen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="340"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="339"/>
         <source>Presets</source>
         <translation>Voreinstellungen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="341"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="340"/>
         <source>Add</source>
         <translation>Hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="342"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="341"/>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="343"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="342"/>
         <source>Import</source>
         <translation>Importieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="344"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="343"/>
         <source>Export</source>
         <translation>Exportieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="345"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="344"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="346"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="345"/>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="347"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="346"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="348"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="347"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -919,182 +915,182 @@
 <context>
     <name>TFormRealTime</name>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="319"/>
+        <location filename="../../realtime/formrealtime.cpp" line="334"/>
         <source>RealTime Recognition</source>
         <translation>Echtzeit-Erkennung</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="328"/>
+        <location filename="../../realtime/formrealtime.cpp" line="343"/>
         <source>Main Toolbar</source>
         <translation>Hauptwerkzeugleiste</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="340"/>
+        <location filename="../../realtime/formrealtime.cpp" line="355"/>
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="340"/>
+        <location filename="../../realtime/formrealtime.cpp" line="355"/>
         <source>Start recording MIDI</source>
         <translation>MIDI-Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="341"/>
+        <location filename="../../realtime/formrealtime.cpp" line="356"/>
         <source>Auto Record</source>
         <translation>Automatisch aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="341"/>
+        <location filename="../../realtime/formrealtime.cpp" line="356"/>
         <source>Auto recording</source>
         <translation>Automatische Aufnahme</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="342"/>
+        <location filename="../../realtime/formrealtime.cpp" line="357"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="342"/>
+        <location filename="../../realtime/formrealtime.cpp" line="357"/>
         <source>Stop recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="343"/>
+        <location filename="../../realtime/formrealtime.cpp" line="358"/>
         <source>Options</source>
         <translation>Optionen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="343"/>
+        <location filename="../../realtime/formrealtime.cpp" line="358"/>
         <source>Select devices</source>
         <translation>Geräte auswählen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="344"/>
+        <location filename="../../realtime/formrealtime.cpp" line="359"/>
         <source>Settings</source>
         <translation>Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="345"/>
+        <location filename="../../realtime/formrealtime.cpp" line="360"/>
         <source>Equalizer</source>
         <translation>Equalizer</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="345"/>
+        <location filename="../../realtime/formrealtime.cpp" line="360"/>
         <source>Show Equalizer window</source>
         <translation>Equalizer-Fenster anzeigen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="346"/>
+        <location filename="../../realtime/formrealtime.cpp" line="361"/>
         <source>Mixer</source>
         <translation>Mixer</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="346"/>
+        <location filename="../../realtime/formrealtime.cpp" line="361"/>
         <source>Mixer Settings</source>
         <translation>Mixer-Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="359"/>
+        <location filename="../../realtime/formrealtime.cpp" line="374"/>
         <source>Recognize now</source>
         <translation>Jetzt erkennen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="361"/>
+        <location filename="../../realtime/formrealtime.cpp" line="376"/>
         <source>Start recognition process</source>
         <translation>Erkennung starten</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="363"/>
+        <location filename="../../realtime/formrealtime.cpp" line="378"/>
         <source>Play MIDI notes</source>
         <translation>MIDI-Noten wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="365"/>
+        <location filename="../../realtime/formrealtime.cpp" line="380"/>
         <source>Play recognized MIDI notes</source>
         <translation>Erkannte MIDI-Noten wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="367"/>
+        <location filename="../../realtime/formrealtime.cpp" line="382"/>
         <source>Algorithm:</source>
         <translation>Algorithmus:</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="371"/>
+        <location filename="../../realtime/formrealtime.cpp" line="386"/>
         <source>List of available algorithms</source>
         <translation>Liste der verfügbaren Algorithmen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="374"/>
+        <location filename="../../realtime/formrealtime.cpp" line="389"/>
         <source>Recorded Notes</source>
         <translation>Aufgenommene Noten</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="377"/>
+        <location filename="../../realtime/formrealtime.cpp" line="392"/>
         <source>Time:</source>
         <translation>Zeit:</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="387"/>
+        <location filename="../../realtime/formrealtime.cpp" line="407"/>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="389"/>
+        <location filename="../../realtime/formrealtime.cpp" line="409"/>
         <source>Close RealTime Recognition Module</source>
         <translation>Echtzeit-Erkennungsmodul schließen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="390"/>
+        <location filename="../../realtime/formrealtime.cpp" line="410"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="392"/>
+        <location filename="../../realtime/formrealtime.cpp" line="412"/>
         <source>Cancel recording</source>
         <translation>Aufnahme abbrechen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="393"/>
+        <location filename="../../realtime/formrealtime.cpp" line="413"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="395"/>
+        <location filename="../../realtime/formrealtime.cpp" line="415"/>
         <source>Help on Recorder</source>
         <translation>Hilfe zur Aufnahme</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="432"/>
+        <location filename="../../realtime/formrealtime.cpp" line="452"/>
         <source>Left Level Meter</source>
         <translation>Pegelanzeige links</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="442"/>
+        <location filename="../../realtime/formrealtime.cpp" line="462"/>
         <source>Noise Gate</source>
         <translation>Rauschsperre</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="445"/>
+        <location filename="../../realtime/formrealtime.cpp" line="465"/>
         <source>Noise suppression level</source>
         <translation>Stärke der Rauschunterdrückung</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="467"/>
+        <location filename="../../realtime/formrealtime.cpp" line="487"/>
         <source>Harm. filter</source>
         <translation>Oberton-Filter</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="470"/>
+        <location filename="../../realtime/formrealtime.cpp" line="490"/>
         <source>Harmonics filtering</source>
         <translation>Filterung der Obertöne</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="479"/>
+        <location filename="../../realtime/formrealtime.cpp" line="499"/>
         <source>Polyphony</source>
         <translation>Stimmen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="482"/>
+        <location filename="../../realtime/formrealtime.cpp" line="502"/>
         <source>Number of voices</source>
         <translation>Anzahl der Stimmen</translation>
     </message>
@@ -1112,12 +1108,12 @@
         <translation>Im Vordergrund</translation>
     </message>
     <message>
-        <location filename="../../foundation/help.cpp" line="96"/>
+        <location filename="../../foundation/help.cpp" line="102"/>
         <source>Index</source>
         <translation>Index</translation>
     </message>
     <message>
-        <location filename="../../foundation/help.cpp" line="97"/>
+        <location filename="../../foundation/help.cpp" line="103"/>
         <source>Search</source>
         <translation>Suche</translation>
     </message>
@@ -1142,7 +1138,7 @@
         <translation>Vor</translation>
     </message>
     <message>
-        <location filename="../../foundation/help.cpp" line="128"/>
+        <location filename="../../foundation/help.cpp" line="129"/>
         <source>Forward to the next page (%1)</source>
         <translation>Vor zur nächsten Seite (%1)</translation>
     </message>
@@ -1150,27 +1146,27 @@
 <context>
     <name>TInputStringForm</name>
     <message>
-        <location filename="../../foundation/inputstringform.cpp" line="43"/>
+        <location filename="../../foundation/inputstringform.cpp" line="44"/>
         <source>Dialog</source>
         <translation>Dialog</translation>
     </message>
     <message>
-        <location filename="../../foundation/inputstringform.cpp" line="44"/>
+        <location filename="../../foundation/inputstringform.cpp" line="45"/>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
     </message>
     <message>
-        <location filename="../../foundation/inputstringform.cpp" line="45"/>
+        <location filename="../../foundation/inputstringform.cpp" line="46"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../foundation/inputstringform.cpp" line="46"/>
+        <location filename="../../foundation/inputstringform.cpp" line="47"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../foundation/inputstringform.cpp" line="47"/>
+        <location filename="../../foundation/inputstringform.cpp" line="48"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -1178,32 +1174,32 @@
 <context>
     <name>TLanguagesForm</name>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="58"/>
+        <location filename="../../dialogs/languagesform.cpp" line="60"/>
         <source>Language Manager</source>
         <translation>Sprachverwaltung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="59"/>
+        <location filename="../../dialogs/languagesform.cpp" line="61"/>
         <source>Select Active Language:</source>
         <translation>Aktive Sprache:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="60"/>
+        <location filename="../../dialogs/languagesform.cpp" line="62"/>
         <source>Restart the program to apply.</source>
         <translation>Gilt nach einem Neustart des Programms.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="61"/>
+        <location filename="../../dialogs/languagesform.cpp" line="63"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="62"/>
+        <location filename="../../dialogs/languagesform.cpp" line="64"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="63"/>
+        <location filename="../../dialogs/languagesform.cpp" line="65"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -1327,27 +1323,27 @@
 <context>
     <name>TNewsForm</name>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="206"/>
+        <location filename="../../dialogs/newsform.cpp" line="400"/>
         <source>RUVO News</source>
         <translation>RUVO-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="207"/>
+        <location filename="../../dialogs/newsform.cpp" line="401"/>
         <source>Show news on start-up</source>
         <translation>Neuigkeiten beim Start anzeigen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="208"/>
+        <location filename="../../dialogs/newsform.cpp" line="402"/>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="262"/>
+        <location filename="../../dialogs/newsform.cpp" line="476"/>
         <source>Fetching News...</source>
         <translation>Neuigkeiten werden abgerufen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="299"/>
+        <location filename="../../dialogs/newsform.cpp" line="535"/>
         <source>Cannot access current news.</source>
         <translation>Die aktuellen Neuigkeiten sind nicht erreichbar.</translation>
     </message>
@@ -1619,22 +1615,22 @@
 <context>
     <name>TRealtimePage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="419"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="420"/>
         <source>Click &lt;b&gt;Finish&lt;/b&gt; to start the Realtime Recognition Module.</source>
         <translation>Klicken Sie auf &lt;b&gt;Fertigstellen&lt;/b&gt;, um das Echtzeit-Erkennungsmodul zu starten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="421"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="422"/>
         <source>You will hear the recognized notes as they are being detected.</source>
         <translation>Sie hören die erkannten Noten, sobald sie erkannt werden.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="422"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="423"/>
         <source>Use the sound settings or mixer of the system to select the recording source.</source>
         <translation>Wählen Sie die Aufnahmequelle in den Klangeinstellungen oder im Mixer des Systems aus.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="429"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="430"/>
         <source>Real-time Recognition</source>
         <translation>Echtzeit-Erkennung</translation>
     </message>
@@ -1642,248 +1638,248 @@
 <context>
     <name>TRecognitionSettings</name>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="311"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="307"/>
         <source>Recognition Settings</source>
         <translation>Erkennungseinstellungen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="312"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="308"/>
         <source>Wave-&gt;Pitch</source>
         <translation>Wave-&gt;Tonhöhe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="313"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="309"/>
         <source>Pitch-&gt;MIDI</source>
         <translation>Tonhöhe-&gt;MIDI</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="314"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="310"/>
         <source>Tuning</source>
         <translation>Stimmung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="315"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="311"/>
         <source>MIDI Options</source>
         <translation>MIDI-Optionen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="316"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="312"/>
         <source>Pitch Detection</source>
         <translation>Tonhöhenerkennung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="317"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="313"/>
         <source>Current Method Setup</source>
         <translation>Einstellungen des aktuellen Verfahrens</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="318"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="314"/>
         <source>Veltrin algorithm is a general purpose recognition algorithm.</source>
         <translation>Der Veltrin-Algorithmus ist ein Erkennungsverfahren für alle Zwecke.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="319"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="322"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="315"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="318"/>
         <source>Setup...</source>
         <translation>Einrichten...</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="321"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="317"/>
         <source>Drum Detection algorithm is used to recognize drum tracks. Drums can be differentiated by pitch.</source>
         <translation>Der Schlagzeug-Algorithmus erkennt Schlagzeugspuren. Die Trommeln lassen sich nach Tonhöhe unterscheiden.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="323"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="319"/>
         <source>Local Auto Tuning</source>
         <translation>Lokale automatische Stimmung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="324"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="320"/>
         <source>Time Shift of Bass (Shifted Back)</source>
         <translation>Zeitversatz des Basses (zurück)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="325"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="321"/>
         <source>Monophonic Mode</source>
         <translation>Monophoner Modus</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="326"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="322"/>
         <source>Harmonic Filter</source>
         <translation>Obertonfilter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="327"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="323"/>
         <source>Use Equalizer to choose pitch ranges for recognition.</source>
         <translation>Tonhöhenbereiche der Erkennung im Equalizer wählen.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="328"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="324"/>
         <source>Set Equalizer...</source>
         <translation>Equalizer einstellen...</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="329"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="325"/>
         <source>Read more on &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;how to choose recognition settings&lt;/a&gt;.</source>
         <translation>Lesen Sie mehr darüber, &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;wie Sie die Erkennungseinstellungen wählen&lt;/a&gt;.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="331"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="327"/>
         <source>Filtering</source>
         <translation>Filterung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="332"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="328"/>
         <source>Minimal Note Duration, ms</source>
         <translation>Minimale Notendauer, ms</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="333"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="329"/>
         <source>Minimal Note Velocity</source>
         <translation>Minimale Anschlagstärke</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="334"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="330"/>
         <source>Transcription</source>
         <translation>Transkription</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="335"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="331"/>
         <source>Maximal Polyphony</source>
         <translation>Maximale Polyphonie</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="336"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="332"/>
         <source>Separate Tracks by Volume</source>
         <translation>Spuren nach Lautstärke trennen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="337"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="333"/>
         <source>Dynamics:</source>
         <translation>Dynamik:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="338"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="334"/>
         <source>decrease</source>
         <translation>verringern</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="339"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="335"/>
         <source>increase</source>
         <translation>erhöhen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="340"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="336"/>
         <source>Try to autodetect Global Tuning</source>
         <translation>Globale Stimmung automatisch erkennen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="341"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="337"/>
         <source>Autodetect Global Tuning even if algorithm ignores it</source>
         <translation>Globale Stimmung auch dann erkennen, wenn der Algorithmus sie nicht verwendet</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="342"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="338"/>
         <source>Manual Global Tuning:</source>
         <translation>Globale Stimmung manuell:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="343"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="339"/>
         <source>cents</source>
         <translation>Cent</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="344"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="340"/>
         <source>Tonality</source>
         <translation>Tonart</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="345"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="341"/>
         <source>Determine Automatically</source>
         <translation>Automatisch bestimmen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="346"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="342"/>
         <source>Major</source>
         <translation>Dur</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="347"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="343"/>
         <source>Minor</source>
         <translation>Moll</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="348"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="344"/>
         <source>Meter</source>
         <translation>Taktart</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="349"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="345"/>
         <source>Meter  =</source>
         <translation>Taktart  =</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="350"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="346"/>
         <source>Tempo</source>
         <translation>Tempo</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="351"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="347"/>
         <source>Quarters per minute</source>
         <translation>Viertel pro Minute</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="352"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="348"/>
         <source>MIDI Instrument</source>
         <translation>MIDI-Instrument</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="353"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="349"/>
         <source>Play</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="354"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="350"/>
         <source>Presets</source>
         <translation>Voreinstellungen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="355"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="351"/>
         <source>Add</source>
         <translation>Hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="356"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="352"/>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="357"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="353"/>
         <source>Import</source>
         <translation>Importieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="358"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="354"/>
         <source>Export</source>
         <translation>Exportieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="359"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="355"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="360"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="356"/>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="361"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="357"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="362"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="358"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -1891,12 +1887,12 @@
 <context>
     <name>TRecordPage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="385"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="386"/>
         <source>Click &lt;b&gt;Next&lt;/b&gt; to open Wave Recorder and make the recording. </source>
         <translation>Klicken Sie auf &lt;b&gt;Weiter&lt;/b&gt;, um den Wave-Recorder zu öffnen und die Aufnahme zu machen. </translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="387"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="388"/>
         <source>The Wizard will proceed once the recording is completed.</source>
         <translation>Sobald die Aufnahme abgeschlossen ist, fährt der Assistent fort.</translation>
     </message>
@@ -1962,62 +1958,62 @@
 <context>
     <name>TVeltrinSettingsForm</name>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="123"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="120"/>
         <source>Veltrin Algorithm Setup</source>
         <translation>Einstellungen des Veltrin-Algorithmus</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="124"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="121"/>
         <source>Parameters</source>
         <translation>Parameter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="125"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="122"/>
         <source>Detection sensitivity:</source>
         <translation>Erkennungsempfindlichkeit:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="126"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="123"/>
         <source>Increase if there are missing notes.&lt;br&gt;Decrease if there are too many extra notes.</source>
         <translation>Erhöhen, wenn Noten fehlen.&lt;br&gt;Verringern, wenn zu viele zusätzliche Noten erscheinen.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="127"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="124"/>
         <source>Overtone Filtering</source>
         <translation>Obertonfilterung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="128"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="125"/>
         <source>Increase if there are extra higher-pitched overtone notes.&lt;br&gt;Decrease if there missing higher-pitched notes.</source>
         <translation>Erhöhen, wenn zusätzliche höhere Obertonnoten erscheinen.&lt;br&gt;Verringern, wenn höhere Noten fehlen.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="130"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="127"/>
         <source>Vibrato Suppression:</source>
         <translation>Vibrato-Unterdrückung:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="132"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="129"/>
         <source>Increase if longer notes are fragmented.&lt;br&gt;Decrease if adjacent notes are merged.</source>
         <translation>Erhöhen, wenn längere Noten zerstückelt werden.&lt;br&gt;Verringern, wenn benachbarte Noten verschmelzen.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="135"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="132"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="136"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="133"/>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="137"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="134"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="138"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="135"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -2025,119 +2021,119 @@
 <context>
     <name>TWaveRecForm</name>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="327"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="345"/>
         <source>Wave Recorder</source>
         <translation>Wave-Recorder</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="328"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="346"/>
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="329"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="347"/>
         <source>Start Recording</source>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="330"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="331"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="348"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="349"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="332"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="333"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="350"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="351"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="334"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="352"/>
         <source>Mixer</source>
         <translation>Mixer</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="335"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="353"/>
         <source>Mixer Settings</source>
         <translation>Mixer-Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="336"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="354"/>
         <source>Main Toolbar</source>
         <translation>Hauptwerkzeugleiste</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="337"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="355"/>
         <source>Samples Per Second</source>
         <translation>Abtastrate</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="338"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="356"/>
         <source>Number of samples per second</source>
         <translation>Anzahl der Abtastwerte pro Sekunde</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="339"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="357"/>
         <source>Channels</source>
         <translation>Kanäle</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="340"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="358"/>
         <source>Stereo</source>
         <translation>Stereo</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="341"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="359"/>
         <source>Mono</source>
         <translation>Mono</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="342"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="360"/>
         <source>Recorded Data</source>
         <translation>Aufgenommene Daten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="343"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="361"/>
         <source>Time:</source>
         <translation>Zeit:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="344"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="362"/>
         <source>Bytes:</source>
         <translation>Bytes:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="345"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="363"/>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="346"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="364"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="347"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="348"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
         <source>Left Level Meter</source>
         <translation>Pegelanzeige links</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="349"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
         <source>Right Level Meter</source>
         <translation>Pegelanzeige rechts</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="350"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
         <source>Level</source>
         <translation>Pegel</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="351"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
         <source>Turns Meter on or off.</source>
         <translation>Schaltet die Pegelanzeige ein oder aus.</translation>
     </message>
@@ -2163,32 +2159,32 @@
 <context>
     <name>TransCompletePage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="342"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="343"/>
         <source>Congratulations!</source>
         <translation>Herzlichen Glückwunsch!</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="344"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="345"/>
         <source>You have now completed the recognition process.</source>
         <translation>Sie haben die Erkennung nun abgeschlossen.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="345"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="346"/>
         <source>To see recognition samples, click on one of the following buttons.</source>
         <translation>Um Erkennungsbeispiele anzusehen, klicken Sie auf eine der folgenden Schaltflächen.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="347"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="348"/>
         <source>See Samples</source>
         <translation>Beispiele ansehen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="349"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="350"/>
         <source>Open Samples folder</source>
         <translation>Beispielordner öffnen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="351"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="352"/>
         <source>Go to WWW Samples</source>
         <translation>Beispiele im Web</translation>
     </message>
@@ -2196,22 +2192,22 @@
 <context>
     <name>TransOpenPage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="226"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="227"/>
         <source>Please type in source file name or press &lt;b&gt;Browse&lt;/b&gt; button, then press &lt;b&gt;Next&lt;/b&gt; button to proceed.</source>
         <translation>Bitte geben Sie den Namen der Quelldatei ein oder klicken Sie auf &lt;b&gt;Durchsuchen&lt;/b&gt;. Klicken Sie dann auf &lt;b&gt;Weiter&lt;/b&gt;, um fortzufahren.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="228"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="229"/>
         <source>The Wave window will open automatically.</source>
         <translation>Das Wave-Fenster wird automatisch geöffnet.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="230"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="231"/>
         <source>Select Audio File</source>
         <translation>Audiodatei auswählen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="236"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="237"/>
         <source>Browse...</source>
         <translation>Durchsuchen...</translation>
     </message>
@@ -2219,43 +2215,43 @@
 <context>
     <name>TransSettingsPage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="274"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="275"/>
         <source>Select the appropriate recognition preset from the list.</source>
         <translation>Wählen Sie die passende Erkennungsvoreinstellung aus der Liste.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="276"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="277"/>
         <source>You may also adjust recognition settings manually by clicking &lt;b&gt;Settings&lt;/b&gt;, or load them from a disk file by clicking &lt;b&gt;Import&lt;/b&gt;.</source>
         <translation>Sie können die Erkennungseinstellungen auch mit &lt;b&gt;Einstellungen&lt;/b&gt; von Hand anpassen oder mit &lt;b&gt;Importieren&lt;/b&gt; aus einer Datei laden.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="279"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="280"/>
         <source>&lt;b&gt;Setting selection is crucial&lt;/b&gt;. Several attempts are usually needed to get sufficient transcription quality. </source>
         <translation>&lt;b&gt;Die Wahl der Einstellungen ist entscheidend&lt;/b&gt;. Meist sind mehrere Versuche nötig, um eine ausreichende Qualität der Transkription zu erreichen. </translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="282"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="283"/>
         <source>Click on &lt;b&gt;Next&lt;/b&gt; to start recognition. This may take a few moments, please wait.</source>
         <translation>Klicken Sie auf &lt;b&gt;Weiter&lt;/b&gt;, um die Erkennung zu starten. Das kann einen Moment dauern, bitte warten Sie.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="285"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="286"/>
         <source>Recognition Preset</source>
         <translation>Erkennungsvoreinstellung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="290"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="291"/>
         <source>Import</source>
         <translation>Importieren</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="295"/>
-        <location filename="../../dialogs/ruvowizard.cpp" line="318"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="296"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="319"/>
         <source>Settings...</source>
         <translation>Einstellungen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="330"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="331"/>
         <source>There is no open audio file to transcribe.</source>
         <translation>Es ist keine Audiodatei zum Transkribieren geöffnet.</translation>
     </message>

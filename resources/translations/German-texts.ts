@@ -4,2310 +4,1366 @@
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="119"/>
-        <source>%1 already exists. Do you want to replace it?</source>
-        <comment>93103</comment>
-        <translation>%1 ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="537"/>
-        <source>Discard the recording?</source>
-        <comment>93104</comment>
-        <translation>Die Aufnahme verwerfen?</translation>
-    </message>
-    <message>
-        <location filename="../../app/genutil.cpp" line="97"/>
-        <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
-        <comment>93106</comment>
-        <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
-    </message>
-    <message>
-        <location filename="../../app/genutil.cpp" line="101"/>
-        <source>Recordings</source>
-        <comment>93107</comment>
-        <translation>Aufnahmen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="27"/>
-        <source>This is a folder, not a file:</source>
-        <comment>93101</comment>
-        <translation>Dies ist ein Ordner, keine Datei:</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="29"/>
-        <source>This is not a regular file:</source>
-        <comment>93102</comment>
-        <translation>Dies ist keine gewöhnliche Datei:</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/auxwidgets.cpp" line="193"/>
+        <location filename="../../foundation/auxwidgets.cpp" line="194"/>
         <source>Custom</source>
         <comment>11125</comment>
         <translation>Benutzerdefiniert</translation>
     </message>
     <message>
         <location filename="../../foundation/errors.cpp" line="46"/>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="418"/>
+        <location filename="../../foundation/errors.cpp" line="61"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="426"/>
         <location filename="../../settings_ui/equalizer.cpp" line="884"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="569"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="570"/>
         <source>Error</source>
         <comment>10315</comment>
         <translation>Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/errors.cpp" line="61"/>
-        <location filename="../../foundation/longoperation.cpp" line="35"/>
+        <location filename="../../foundation/errors.cpp" line="66"/>
+        <location filename="../../foundation/longoperation.cpp" line="36"/>
         <source>Unknown Error</source>
         <comment>10155</comment>
         <translation>Unbekannter Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="131"/>
-        <source>All supported files</source>
-        <comment>11486</comment>
-        <translation>Alle unterstützten Dateien</translation>
+        <location filename="../../foundation/filedialog.cpp" line="137"/>
+        <source>%1 already exists. Do you want to replace it?</source>
+        <comment>93103</comment>
+        <translation>%1 ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="132"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="119"/>
-        <location filename="../../app/childm.cpp" line="123"/>
-        <location filename="../../app/mdichild.cpp" line="156"/>
-        <source>All Files</source>
-        <comment>01407</comment>
-        <translation>Alle Dateien</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/longoperation.cpp" line="31"/>
-        <source>The operation was canceled by user.</source>
-        <comment>10154</comment>
-        <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/longoperationform.cpp" line="60"/>
-        <location filename="../../foundation/longoperationform.cpp" line="168"/>
-        <source>Pause</source>
-        <comment>10157</comment>
-        <translation>Pause</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/longoperationform.cpp" line="168"/>
-        <source>Resume</source>
-        <comment>10156</comment>
-        <translation>Fortsetzen</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/xmlserial.cpp" line="55"/>
-        <source>Cannot write to</source>
-        <comment>10222</comment>
-        <translation>Schreiben nicht möglich:</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/xmlserial.cpp" line="70"/>
-        <source>is damaged</source>
-        <comment>10223</comment>
-        <translation>ist beschädigt</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/xmlserial.cpp" line="96"/>
-        <source>XML string is damaged.</source>
-        <comment>10224</comment>
-        <translation>Die XML-Zeichenkette ist beschädigt.</translation>
-    </message>
-    <message>
-        <location filename="../../model/algdat.cpp" line="117"/>
-        <location filename="../../model/algdat.cpp" line="167"/>
-        <source>Error in parameter</source>
-        <comment>11490</comment>
-        <translation>Fehler im Parameter</translation>
-    </message>
-    <message>
-        <location filename="../../model/algdat.cpp" line="278"/>
-        <source>Recognition Settings data is damaged.</source>
-        <comment>10003</comment>
-        <translation>Die Daten der Erkennungseinstellungen sind beschädigt.</translation>
-    </message>
-    <message>
-        <location filename="../../model/bars.cpp" line="335"/>
-        <location filename="../../model/midiwriter.cpp" line="262"/>
-        <source>The MIDI file would be longer than 24 hours.</source>
-        <translation>Die MIDI-Datei wäre länger als 24 Stunden.</translation>
-    </message>
-    <message>
-        <location filename="../../model/bars.cpp" line="366"/>
-        <source>The bar grid has too many bars for a MIDI file.</source>
-        <translation>Das Taktraster hat zu viele Takte für eine MIDI-Datei.</translation>
-    </message>
-    <message>
-        <location filename="../../model/equalizer.cpp" line="88"/>
-        <source>Equalizer Settings data is damaged.</source>
-        <comment>10000</comment>
-        <translation>Die Daten der Equalizer-Einstellungen sind beschädigt.</translation>
-    </message>
-    <message>
-        <location filename="../../model/features.cpp" line="10"/>
-        <location filename="../../recognition/tuning.cpp" line="47"/>
-        <location filename="../../recognition/tuning.cpp" line="248"/>
-        <source>Not determined</source>
-        <comment>10207</comment>
-        <translation>Nicht bestimmt</translation>
-    </message>
-    <message>
-        <location filename="../../model/hwav.cpp" line="35"/>
-        <source>Audio file is no longer accessible</source>
-        <comment>10139</comment>
-        <translation>Auf die Audiodatei kann nicht mehr zugegriffen werden</translation>
-    </message>
-    <message>
-        <location filename="../../model/midiparser.cpp" line="65"/>
-        <source>Success.</source>
-        <comment>10187</comment>
-        <translation>Erfolgreich.</translation>
-    </message>
-    <message>
-        <location filename="../../model/midiparser.cpp" line="66"/>
-        <location filename="../../model/notesxml.cpp" line="131"/>
-        <location filename="../../model/notesxml.cpp" line="139"/>
-        <source>Out of memory.</source>
-        <comment>10188</comment>
-        <translation>Nicht genügend Arbeitsspeicher.</translation>
-    </message>
-    <message>
-        <location filename="../../model/midiparser.cpp" line="67"/>
-        <source>Invalid MIDI file.</source>
-        <comment>10189</comment>
-        <translation>Ungültige MIDI-Datei.</translation>
-    </message>
-    <message>
-        <location filename="../../model/midiparser.cpp" line="68"/>
-        <source>End of file reached.</source>
-        <comment>10192</comment>
-        <translation>Dateiende erreicht.</translation>
-    </message>
-    <message>
-        <location filename="../../model/midiparser.cpp" line="69"/>
-        <source>Maximum position reached.</source>
-        <comment>10191</comment>
-        <translation>Maximale Position erreicht.</translation>
-    </message>
-    <message>
-        <location filename="../../model/midiparser.cpp" line="70"/>
-        <source>Attempt to open MIDI file failed.</source>
-        <comment>10190</comment>
-        <translation>Die MIDI-Datei konnte nicht geöffnet werden.</translation>
-    </message>
-    <message>
-        <location filename="../../model/midiparser.cpp" line="71"/>
-        <source>MIDI parser error.</source>
-        <comment>10193</comment>
-        <translation>Fehler beim Lesen der MIDI-Daten.</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="45"/>
-        <source>0 Acoustic Grand Piano</source>
-        <comment>10008</comment>
-        <translation>0 Konzertflügel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="46"/>
-        <source>1 Bright Acoustic Piano</source>
-        <comment>10009</comment>
-        <translation>1 Heller Flügel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="47"/>
-        <source>2 Electric Grand Piano</source>
-        <comment>10010</comment>
-        <translation>2 Elektrischer Flügel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="48"/>
-        <source>3 Honky-tonk Piano</source>
-        <comment>10011</comment>
-        <translation>3 Honky-Tonk-Klavier</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="49"/>
-        <source>4 Rhodes Piano</source>
-        <comment>10012</comment>
-        <translation>4 Rhodes-Piano</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="50"/>
-        <source>5 Chorused Piano</source>
-        <comment>10013</comment>
-        <translation>5 E-Piano mit Chorus</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="51"/>
-        <source>6 Harpsichord</source>
-        <comment>10014</comment>
-        <translation>6 Cembalo</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="52"/>
-        <source>7 Clavinet</source>
-        <comment>10015</comment>
-        <translation>7 Clavinet</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="53"/>
-        <source>8 Celesta</source>
-        <comment>10016</comment>
-        <translation>8 Celesta</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="54"/>
-        <source>9 Glockenspiel</source>
-        <comment>10017</comment>
-        <translation>9 Glockenspiel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="55"/>
-        <source>10 Music Box</source>
-        <comment>10018</comment>
-        <translation>10 Spieldose</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="56"/>
-        <source>11 Vibraphone</source>
-        <comment>10019</comment>
-        <translation>11 Vibraphon</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="57"/>
-        <source>12 Marimba</source>
-        <comment>10020</comment>
-        <translation>12 Marimba</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="58"/>
-        <source>13 Xylophone</source>
-        <comment>10021</comment>
-        <translation>13 Xylophon</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="59"/>
-        <source>14 Tubular Bells</source>
-        <comment>10022</comment>
-        <translation>14 Röhrenglocken</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="60"/>
-        <source>15 Dulcimer</source>
-        <comment>10023</comment>
-        <translation>15 Hackbrett</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="61"/>
-        <source>16 Hammond Organ</source>
-        <comment>10024</comment>
-        <translation>16 Hammondorgel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="62"/>
-        <source>17 Percussive Organ</source>
-        <comment>10025</comment>
-        <translation>17 Perkussive Orgel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="63"/>
-        <source>18 Rock Organ</source>
-        <comment>10026</comment>
-        <translation>18 Rockorgel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="64"/>
-        <source>19 Church Organ</source>
-        <comment>10027</comment>
-        <translation>19 Kirchenorgel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="65"/>
-        <source>20 Reed Organ</source>
-        <comment>10028</comment>
-        <translation>20 Harmonium</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="66"/>
-        <source>21 Accordion</source>
-        <comment>10029</comment>
-        <translation>21 Akkordeon</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="67"/>
-        <source>22 Harmonica</source>
-        <comment>10030</comment>
-        <translation>22 Mundharmonika</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="68"/>
-        <source>23 Tango Accordion</source>
-        <comment>10031</comment>
-        <translation>23 Bandoneon</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="69"/>
-        <source>24 Acoustic Guitar (nylon)</source>
-        <comment>10032</comment>
-        <translation>24 Akustikgitarre (Nylon)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="70"/>
-        <source>25 Acoustic Guitar (steel)</source>
-        <comment>10033</comment>
-        <translation>25 Akustikgitarre (Stahl)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="71"/>
-        <source>26 Electric Guitar (jazz)</source>
-        <comment>10034</comment>
-        <translation>26 E-Gitarre (Jazz)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="72"/>
-        <source>27 Electric Guitar (clean)</source>
-        <comment>10035</comment>
-        <translation>27 E-Gitarre (clean)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="73"/>
-        <source>28 Electric Guitar (muted)</source>
-        <comment>10036</comment>
-        <translation>28 E-Gitarre (gedämpft)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="74"/>
-        <source>29 Overdriven Guitar</source>
-        <comment>10037</comment>
-        <translation>29 Übersteuerte Gitarre</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="75"/>
-        <source>30 Distortion Guitar</source>
-        <comment>10038</comment>
-        <translation>30 Verzerrte Gitarre</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="76"/>
-        <source>31 Guitar Harmonics</source>
-        <comment>10039</comment>
-        <translation>31 Gitarren-Flageolett</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="77"/>
-        <source>32 Acoustic Bass</source>
-        <comment>10040</comment>
-        <translation>32 Akustikbass</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="78"/>
-        <source>33 Electric Bass (finger)</source>
-        <comment>10041</comment>
-        <translation>33 E-Bass (gezupft)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="79"/>
-        <source>34 Electric Bass (pick)</source>
-        <comment>10042</comment>
-        <translation>34 E-Bass (Plektrum)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="80"/>
-        <source>35 Fretless Bass</source>
-        <comment>10043</comment>
-        <translation>35 Bundloser Bass</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="81"/>
-        <source>36 Slap Bass 1</source>
-        <comment>10044</comment>
-        <translation>36 Slap-Bass 1</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="82"/>
-        <source>37 Slap Bass 2</source>
-        <comment>10045</comment>
-        <translation>37 Slap-Bass 2</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="83"/>
-        <source>38 Synth Bass 1</source>
-        <comment>10046</comment>
-        <translation>38 Synthesizer-Bass 1</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="84"/>
-        <source>39 Synth Bass 2</source>
-        <comment>10047</comment>
-        <translation>39 Synthesizer-Bass 2</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="85"/>
-        <source>40 Violin</source>
-        <comment>10048</comment>
-        <translation>40 Violine</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="86"/>
-        <source>41 Viola</source>
-        <comment>10049</comment>
-        <translation>41 Bratsche</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="87"/>
-        <source>42 Cello</source>
-        <comment>10050</comment>
-        <translation>42 Cello</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="88"/>
-        <source>43 Contrabass</source>
-        <comment>10051</comment>
-        <translation>43 Kontrabass</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="89"/>
-        <source>44 Tremolo Strings</source>
-        <comment>10052</comment>
-        <translation>44 Tremolo-Streicher</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="90"/>
-        <source>45 Pizzicato Strings</source>
-        <comment>10053</comment>
-        <translation>45 Pizzicato-Streicher</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="91"/>
-        <source>46 Orchestral Harp</source>
-        <comment>10054</comment>
-        <translation>46 Orchesterharfe</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="92"/>
-        <source>47 Timpani</source>
-        <comment>10055</comment>
-        <translation>47 Pauken</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="93"/>
-        <source>48 String Ensemble 1</source>
-        <comment>10056</comment>
-        <translation>48 Streicherensemble 1</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="94"/>
-        <source>49 String Ensemble 2</source>
-        <comment>10057</comment>
-        <translation>49 Streicherensemble 2</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="95"/>
-        <source>50 SynthStrings 1</source>
-        <comment>10058</comment>
-        <translation>50 Synthesizer-Streicher 1</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="96"/>
-        <source>51 SynthStrings 2</source>
-        <comment>10059</comment>
-        <translation>51 Synthesizer-Streicher 2</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="97"/>
-        <source>52 Choir Aahs</source>
-        <comment>10060</comment>
-        <translation>52 Chor (Aah)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="98"/>
-        <source>53 Voice Oohs</source>
-        <comment>10061</comment>
-        <translation>53 Stimme (Ooh)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="99"/>
-        <source>54 Synth Voice</source>
-        <comment>10062</comment>
-        <translation>54 Synthesizer-Stimme</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="100"/>
-        <source>55 Orchestra Hit</source>
-        <comment>10063</comment>
-        <translation>55 Orchesterschlag</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="101"/>
-        <source>56 Trumpet</source>
-        <comment>10064</comment>
-        <translation>56 Trompete</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="102"/>
-        <source>57 Trombone</source>
-        <comment>10065</comment>
-        <translation>57 Posaune</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="103"/>
-        <source>58 Tuba</source>
-        <comment>10066</comment>
-        <translation>58 Tuba</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="104"/>
-        <source>59 Muted Trumpet</source>
-        <comment>10067</comment>
-        <translation>59 Gedämpfte Trompete</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="105"/>
-        <source>60 French Horn</source>
-        <comment>10068</comment>
-        <translation>60 Waldhorn</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="106"/>
-        <source>61 Brass Section</source>
-        <comment>10069</comment>
-        <translation>61 Blechbläsersatz</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="107"/>
-        <source>62 Synth Brass 1</source>
-        <comment>10070</comment>
-        <translation>62 Synthesizer-Blech 1</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="108"/>
-        <source>63 Synth Brass 2</source>
-        <comment>10071</comment>
-        <translation>63 Synthesizer-Blech 2</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="109"/>
-        <source>64 Soprano Sax</source>
-        <comment>10072</comment>
-        <translation>64 Sopransaxophon</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="110"/>
-        <source>65 Alto Sax</source>
-        <comment>10073</comment>
-        <translation>65 Altsaxophon</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="111"/>
-        <source>66 Tenor Sax</source>
-        <comment>10074</comment>
-        <translation>66 Tenorsaxophon</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="112"/>
-        <source>67 Baritone Sax</source>
-        <comment>10075</comment>
-        <translation>67 Baritonsaxophon</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="113"/>
-        <source>68 Oboe</source>
-        <comment>10076</comment>
-        <translation>68 Oboe</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="114"/>
-        <source>69 English Horn</source>
-        <comment>10077</comment>
-        <translation>69 Englischhorn</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="115"/>
-        <source>70 Bassoon</source>
-        <comment>10078</comment>
-        <translation>70 Fagott</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="116"/>
-        <source>71 Clarinet</source>
-        <comment>10079</comment>
-        <translation>71 Klarinette</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="117"/>
-        <source>72 Piccolo</source>
-        <comment>10080</comment>
-        <translation>72 Piccoloflöte</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="118"/>
-        <source>73 Flute</source>
-        <comment>10081</comment>
-        <translation>73 Querflöte</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="119"/>
-        <source>74 Recorder</source>
-        <comment>10082</comment>
-        <translation>74 Blockflöte</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="120"/>
-        <source>75 Pan Flute </source>
-        <comment>10083</comment>
-        <translation>75 Panflöte </translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="121"/>
-        <source>76 Bottle Blow</source>
-        <comment>10084</comment>
-        <translation>76 Flaschenblasen</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="122"/>
-        <source>77 Shakuhachi</source>
-        <comment>10085</comment>
-        <translation>77 Shakuhachi</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="123"/>
-        <source>78 Whistle</source>
-        <comment>10086</comment>
-        <translation>78 Pfeifen</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="124"/>
-        <source>79 Ocarina</source>
-        <comment>10087</comment>
-        <translation>79 Okarina</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="125"/>
-        <source>80 Lead 1 (square)</source>
-        <comment>10088</comment>
-        <translation>80 Lead 1 (Rechteck)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="126"/>
-        <source>81 Lead 2 (sawtooth)</source>
-        <comment>10089</comment>
-        <translation>81 Lead 2 (Sägezahn)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="127"/>
-        <source>82 Lead 3 (calliope lead)</source>
-        <comment>10090</comment>
-        <translation>82 Lead 3 (Calliope)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="128"/>
-        <source>83 Lead 4 (chiff lead)</source>
-        <comment>10091</comment>
-        <translation>83 Lead 4 (Chiff)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="129"/>
-        <source>84 Lead 5 (charang)</source>
-        <comment>10092</comment>
-        <translation>84 Lead 5 (Charang)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="130"/>
-        <source>85 Lead 6 (voice)</source>
-        <comment>10093</comment>
-        <translation>85 Lead 6 (Stimme)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="131"/>
-        <source>86 Lead 7 (fifths)</source>
-        <comment>10094</comment>
-        <translation>86 Lead 7 (Quinten)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="132"/>
-        <source>87 Lead 8 (bass + lead)</source>
-        <comment>10095</comment>
-        <translation>87 Lead 8 (Bass + Lead)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="133"/>
-        <source>88 Pad 1 (new age)</source>
-        <comment>10096</comment>
-        <translation>88 Pad 1 (New Age)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="134"/>
-        <source>89 Pad 2 (warm)</source>
-        <comment>10097</comment>
-        <translation>89 Pad 2 (warm)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="135"/>
-        <source>90 Pad 3 (polysynth)</source>
-        <comment>10098</comment>
-        <translation>90 Pad 3 (Polysynth)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="136"/>
-        <source>91 Pad 4 (choir)</source>
-        <comment>10099</comment>
-        <translation>91 Pad 4 (Chor)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="137"/>
-        <source>92 Pad 5 (bowed)</source>
-        <comment>10100</comment>
-        <translation>92 Pad 5 (gestrichen)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="138"/>
-        <source>93 Pad 6 (metallic)</source>
-        <comment>10101</comment>
-        <translation>93 Pad 6 (metallisch)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="139"/>
-        <source>94 Pad 7 (halo)</source>
-        <comment>10102</comment>
-        <translation>94 Pad 7 (Halo)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="140"/>
-        <source>95 Pad 8 (sweep)</source>
-        <comment>10103</comment>
-        <translation>95 Pad 8 (Sweep)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="141"/>
-        <source>96 FX 1 (rain)</source>
-        <comment>10104</comment>
-        <translation>96 FX 1 (Regen)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="142"/>
-        <source>97 FX 2 (soundtrack)</source>
-        <comment>10105</comment>
-        <translation>97 FX 2 (Soundtrack)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="143"/>
-        <source>98 FX 3 (crystal)</source>
-        <comment>10106</comment>
-        <translation>98 FX 3 (Kristall)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="144"/>
-        <source>99 FX 4 (atmosphere)</source>
-        <comment>10107</comment>
-        <translation>99 FX 4 (Atmosphäre)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="145"/>
-        <source>100 FX 5 (brightness)</source>
-        <comment>10108</comment>
-        <translation>100 FX 5 (Helligkeit)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="146"/>
-        <source>101 FX 6 (goblins)</source>
-        <comment>10109</comment>
-        <translation>101 FX 6 (Kobolde)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="147"/>
-        <source>102 FX 7 (echoes)</source>
-        <comment>10110</comment>
-        <translation>102 FX 7 (Echos)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="148"/>
-        <source>103 FX 8 (sci-fi)</source>
-        <comment>10111</comment>
-        <translation>103 FX 8 (Science-Fiction)</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="149"/>
-        <source>104 Sitar</source>
-        <comment>10112</comment>
-        <translation>104 Sitar</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="150"/>
-        <source>105 Banjo</source>
-        <comment>10113</comment>
-        <translation>105 Banjo</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="151"/>
-        <source>106 Shamisen</source>
-        <comment>10114</comment>
-        <translation>106 Shamisen</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="152"/>
-        <source>107 Koto</source>
-        <comment>10115</comment>
-        <translation>107 Koto</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="153"/>
-        <source>108 Kalimba</source>
-        <comment>10116</comment>
-        <translation>108 Kalimba</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="154"/>
-        <source>109 Bagpipe</source>
-        <comment>10117</comment>
-        <translation>109 Dudelsack</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="155"/>
-        <source>110 Fiddle</source>
-        <comment>10118</comment>
-        <translation>110 Fiedel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="156"/>
-        <source>111 Shanai</source>
-        <comment>10119</comment>
-        <translation>111 Shanai</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="157"/>
-        <source>112 Tinkle Bell</source>
-        <comment>10120</comment>
-        <translation>112 Glöckchen</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="158"/>
-        <source>113 Agogo</source>
-        <comment>10121</comment>
-        <translation>113 Agogo</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="159"/>
-        <source>114 Steel Drums</source>
-        <comment>10122</comment>
-        <translation>114 Steeldrums</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="160"/>
-        <source>115 Woodblock</source>
-        <comment>10123</comment>
-        <translation>115 Holzblock</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="161"/>
-        <source>116 Taiko Drum</source>
-        <comment>10124</comment>
-        <translation>116 Taiko-Trommel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="162"/>
-        <source>117 Melodic Tom</source>
-        <comment>10125</comment>
-        <translation>117 Melodisches Tom</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="163"/>
-        <source>118 Synth Drum</source>
-        <comment>10126</comment>
-        <translation>118 Synthesizer-Trommel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="164"/>
-        <source>119 Reverse Cymbal</source>
-        <comment>10127</comment>
-        <translation>119 Rückwärts-Becken</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="165"/>
-        <source>120 Guitar Fret Noise</source>
-        <comment>10128</comment>
-        <translation>120 Gitarren-Griffgeräusch</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="166"/>
-        <source>121 Breath Noise</source>
-        <comment>10129</comment>
-        <translation>121 Atemgeräusch</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="167"/>
-        <source>122 Seashore</source>
-        <comment>10130</comment>
-        <translation>122 Meeresrauschen</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="168"/>
-        <source>123 Bird Tweet</source>
-        <comment>10131</comment>
-        <translation>123 Vogelgezwitscher</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="169"/>
-        <source>124 Telephone Ring</source>
-        <comment>10132</comment>
-        <translation>124 Telefonklingeln</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="170"/>
-        <source>125 Helicopter</source>
-        <comment>10133</comment>
-        <translation>125 Hubschrauber</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="171"/>
-        <source>126 Applause</source>
-        <comment>10134</comment>
-        <translation>126 Applaus</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="172"/>
-        <source>127 Gunshot</source>
-        <comment>10135</comment>
-        <translation>127 Schuss</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="180"/>
-        <source>35 Acoustic Bass Drum</source>
-        <comment>11200</comment>
-        <translation>35 Akustische Bassdrum</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="181"/>
-        <source>36 Bass Drum 1</source>
-        <comment>11201</comment>
-        <translation>36 Bassdrum 1</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="182"/>
-        <source>37 Side Stick</source>
-        <comment>11202</comment>
-        <translation>37 Side Stick</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="183"/>
-        <source>38 Acoustic Snare</source>
-        <comment>11203</comment>
-        <translation>38 Akustische Snare</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="184"/>
-        <source>39 Hand Clap</source>
-        <comment>11204</comment>
-        <translation>39 Händeklatschen</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="185"/>
-        <source>40 Electric Snare</source>
-        <comment>11205</comment>
-        <translation>40 Elektronische Snare</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="186"/>
-        <source>41 Low Floor Tom</source>
-        <comment>11206</comment>
-        <translation>41 Tiefes Standtom</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="187"/>
-        <source>42 Closed Hi-hat</source>
-        <comment>11207</comment>
-        <translation>42 Geschlossene Hi-Hat</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="188"/>
-        <source>43 High Floor Tom</source>
-        <comment>11208</comment>
-        <translation>43 Hohes Standtom</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="189"/>
-        <source>44 Pedal Hi-hat</source>
-        <comment>11209</comment>
-        <translation>44 Pedal-Hi-Hat</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="190"/>
-        <source>45 Low Tom</source>
-        <comment>11210</comment>
-        <translation>45 Tiefes Tom</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="191"/>
-        <source>46 Open Hi-hat</source>
-        <comment>11211</comment>
-        <translation>46 Offene Hi-Hat</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="192"/>
-        <source>47 Low-mid Tom</source>
-        <comment>11212</comment>
-        <translation>47 Mitteltiefes Tom</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="193"/>
-        <source>48 High-mid Tom</source>
-        <comment>11213</comment>
-        <translation>48 Mittelhohes Tom</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="194"/>
-        <source>49 Crash Cymbal 1</source>
-        <comment>11214</comment>
-        <translation>49 Crash-Becken 1</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="195"/>
-        <source>50 High Tom</source>
-        <comment>11215</comment>
-        <translation>50 Hohes Tom</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="196"/>
-        <source>51 Ride Cymbal 1</source>
-        <comment>11216</comment>
-        <translation>51 Ride-Becken 1</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="197"/>
-        <source>52 Chinese Cymbal</source>
-        <comment>11217</comment>
-        <translation>52 China-Becken</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="198"/>
-        <source>53 Ride Bell</source>
-        <comment>11218</comment>
-        <translation>53 Ride-Glocke</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="199"/>
-        <source>54 Tambourine</source>
-        <comment>11219</comment>
-        <translation>54 Tamburin</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="200"/>
-        <source>55 Splash Cymbal</source>
-        <comment>11220</comment>
-        <translation>55 Splash-Becken</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="201"/>
-        <source>56 Cowbell</source>
-        <comment>11221</comment>
-        <translation>56 Kuhglocke</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="202"/>
-        <source>57 Crash Cymbal 2</source>
-        <comment>11222</comment>
-        <translation>57 Crash-Becken 2</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="203"/>
-        <source>58 Vibraslap</source>
-        <comment>11223</comment>
-        <translation>58 Vibraslap</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="204"/>
-        <source>59 Ride Cymbal 2</source>
-        <comment>11224</comment>
-        <translation>59 Ride-Becken 2</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="205"/>
-        <source>60 High Bongo</source>
-        <comment>11225</comment>
-        <translation>60 Hohe Bongo</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="206"/>
-        <source>61 Low Bongo</source>
-        <comment>11226</comment>
-        <translation>61 Tiefe Bongo</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="207"/>
-        <source>62 Mute High Conga</source>
-        <comment>11227</comment>
-        <translation>62 Gedämpfte hohe Conga</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="208"/>
-        <source>63 Open High Conga</source>
-        <comment>11228</comment>
-        <translation>63 Offene hohe Conga</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="209"/>
-        <source>64 Low Conga</source>
-        <comment>11229</comment>
-        <translation>64 Tiefe Conga</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="210"/>
-        <source>65 High Timbale</source>
-        <comment>11230</comment>
-        <translation>65 Hohe Timbale</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="211"/>
-        <source>66 Low Timbale</source>
-        <comment>11231</comment>
-        <translation>66 Tiefe Timbale</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="212"/>
-        <source>67 High Agogo</source>
-        <comment>11232</comment>
-        <translation>67 Hohe Agogo</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="213"/>
-        <source>68 Low Agogo</source>
-        <comment>11233</comment>
-        <translation>68 Tiefe Agogo</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="214"/>
-        <source>69 Casaba</source>
-        <comment>11234</comment>
-        <translation>69 Cabasa</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="215"/>
-        <source>70 Maracas</source>
-        <comment>11235</comment>
-        <translation>70 Maracas</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="216"/>
-        <source>71 Short Whistle</source>
-        <comment>11236</comment>
-        <translation>71 Kurzer Pfiff</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="217"/>
-        <source>72 Long Whistle</source>
-        <comment>11237</comment>
-        <translation>72 Langer Pfiff</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="218"/>
-        <source>73 Short Guiro</source>
-        <comment>11238</comment>
-        <translation>73 Kurzer Guiro</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="219"/>
-        <source>74 Long Guiro</source>
-        <comment>11239</comment>
-        <translation>74 Langer Guiro</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="220"/>
-        <source>75 Claves</source>
-        <comment>11240</comment>
-        <translation>75 Claves</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="221"/>
-        <source>76 High Wood Block</source>
-        <comment>11241</comment>
-        <translation>76 Hoher Holzblock</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="222"/>
-        <source>77 Low Wood Block</source>
-        <comment>11242</comment>
-        <translation>77 Tiefer Holzblock</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="223"/>
-        <source>78 Mute Cuica</source>
-        <comment>11243</comment>
-        <translation>78 Gedämpfte Cuica</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="224"/>
-        <source>79 Open Cuica</source>
-        <comment>11244</comment>
-        <translation>79 Offene Cuica</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="225"/>
-        <source>80 Mute Triangle</source>
-        <comment>11245</comment>
-        <translation>80 Gedämpfte Triangel</translation>
-    </message>
-    <message>
-        <location filename="../../model/names.cpp" line="226"/>
-        <source>81 Open Triangle</source>
-        <comment>11246</comment>
-        <translation>81 Offene Triangel</translation>
-    </message>
-    <message>
-        <location filename="../../model/notesxml.cpp" line="64"/>
-        <source>Track data not found.</source>
-        <comment>10194</comment>
-        <translation>Keine Spurdaten gefunden.</translation>
-    </message>
-    <message>
-        <location filename="../../model/notesxml.cpp" line="147"/>
-        <source>Note data is damaged</source>
-        <comment>10195</comment>
-        <translation>Die Notendaten sind beschädigt</translation>
-    </message>
-    <message>
-        <location filename="../../model/notesxml.cpp" line="152"/>
-        <source>Invalid data format</source>
-        <comment>10152</comment>
-        <translation>Ungültiges Datenformat</translation>
-    </message>
-    <message>
-        <location filename="../../model/options.cpp" line="68"/>
-        <source>MIDI Mapper</source>
-        <comment>10599</comment>
-        <translation>MIDI-Mapper</translation>
-    </message>
-    <message>
-        <location filename="../../model/options.cpp" line="69"/>
-        <location filename="../../model/options.cpp" line="70"/>
-        <source>Wave Mapper</source>
-        <comment>10228</comment>
-        <translation>Wave-Mapper</translation>
-    </message>
-    <message>
-        <location filename="../../model/options.cpp" line="127"/>
-        <source>Unknown data format version</source>
-        <comment>10197</comment>
-        <translation>Unbekannte Version des Datenformats</translation>
-    </message>
-    <message>
-        <location filename="../../model/spectralmatrix.cpp" line="21"/>
-        <location filename="../../model/xmlattr.h" line="15"/>
-        <source>Missing or incorrect data in saved file.</source>
-        <comment>10722</comment>
-        <translation>Fehlende oder fehlerhafte Daten in der gespeicherten Datei.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="9"/>
-        <source>File is not identified.</source>
-        <comment>10213</comment>
-        <translation>Die Datei wurde nicht erkannt.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="10"/>
-        <source>Attempt to open file failed.</source>
-        <comment>10214</comment>
-        <translation>Die Datei konnte nicht geöffnet werden.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="11"/>
-        <location filename="../../devices/midiin.cpp" line="11"/>
-        <location filename="../../devices/waveplayer.cpp" line="21"/>
-        <source>No memory.</source>
-        <comment>10597</comment>
-        <translation>Kein Speicher verfügbar.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="12"/>
-        <source>Unknown audio file extension.</source>
-        <comment>10215</comment>
-        <translation>Unbekannte Endung der Audiodatei.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="13"/>
-        <source>Bad audio file.</source>
-        <comment>10216</comment>
-        <translation>Fehlerhafte Audiodatei.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="14"/>
-        <source>Unsupported audio file format.</source>
-        <comment>10217</comment>
-        <translation>Nicht unterstütztes Audiodateiformat.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavewriter.cpp" line="9"/>
-        <source>File is already opened.</source>
-        <comment>10219</comment>
-        <translation>Die Datei ist bereits geöffnet.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavewriter.cpp" line="10"/>
-        <source>Invalid samples per second.</source>
-        <comment>10686</comment>
-        <translation>Ungültige Abtastrate.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavewriter.cpp" line="11"/>
-        <source>Invalid channel count.</source>
-        <comment>10710</comment>
-        <translation>Ungültige Kanalanzahl.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavewriter.cpp" line="12"/>
-        <source>Invalid bits per sample.</source>
-        <comment>10688</comment>
-        <translation>Ungültige Bittiefe.</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavewriter.cpp" line="13"/>
-        <source>Cannot open file</source>
-        <comment>10185</comment>
-        <translation>Die Datei kann nicht geöffnet werden</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavewriter.cpp" line="14"/>
-        <source>Cannot write file</source>
-        <comment>10221</comment>
-        <translation>Die Datei kann nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavexpand.cpp" line="19"/>
-        <location filename="../../app/documents.cpp" line="172"/>
-        <source>Cannot create slowed down audio</source>
-        <comment>20003</comment>
-        <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavexpand.cpp" line="139"/>
-        <source>Expanding Source Data...</source>
-        <comment>10182</comment>
-        <translation>Quelldaten werden entpackt...</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavexpand.cpp" line="160"/>
-        <source>Saving Wave file to...</source>
-        <comment>10183</comment>
-        <translation>Wave-Datei wird gespeichert unter...</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavexpand.cpp" line="186"/>
-        <source>Creating slowed down audio</source>
-        <comment>20002</comment>
-        <translation>Verlangsamtes Audio wird erstellt</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/advsensorsrecognizer.cpp" line="37"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="413"/>
-        <source>Advanced Sensors</source>
-        <comment>00401</comment>
-        <translation>Erweiterte Sensoren</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/advsensorsrecognizer.cpp" line="38"/>
-        <location filename="../../recognition/drumrecognizer.cpp" line="52"/>
-        <location filename="../../recognition/generalrecognizer.cpp" line="72"/>
-        <source>Calculating Spectra</source>
-        <comment>11488</comment>
-        <translation>Spektren werden berechnet</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/advsensorsrecognizer.cpp" line="44"/>
-        <location filename="../../recognition/generalrecognizer.cpp" line="86"/>
-        <source>Getting Notes</source>
-        <comment>11489</comment>
-        <translation>Noten werden ermittelt</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/drumrecognizer.cpp" line="57"/>
-        <source>Detecting drums...</source>
-        <comment>11169</comment>
-        <translation>Schlagzeug wird erkannt...</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/generalrecognizer.cpp" line="71"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="411"/>
-        <source>Veltrin</source>
-        <comment>01041</comment>
-        <translation>Veltrin</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/recognizer.cpp" line="24"/>
-        <source>Selected audio is too short</source>
-        <comment>11154</comment>
-        <translation>Der ausgewählte Audioabschnitt ist zu kurz</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/tuning.cpp" line="17"/>
-        <source>Too few notes to determine tuning</source>
-        <comment>10358</comment>
-        <translation>Zu wenige Noten, um die Stimmung zu bestimmen</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/tuning.cpp" line="18"/>
-        <source>Tuning is excellent</source>
-        <comment>10359</comment>
-        <translation>Die Stimmung ist ausgezeichnet</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/tuning.cpp" line="19"/>
-        <source>Tuning is good</source>
-        <comment>10360</comment>
-        <translation>Die Stimmung ist gut</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/tuning.cpp" line="20"/>
-        <source>Tuning is poor</source>
-        <comment>10361</comment>
-        <translation>Die Stimmung ist schlecht</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/tuning.cpp" line="21"/>
-        <source>Tuning cannot be captured</source>
-        <comment>10362</comment>
-        <translation>Die Stimmung kann nicht erfasst werden</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/tuning.cpp" line="262"/>
-        <location filename="../../app/conversiontask.cpp" line="37"/>
-        <source>Processing...</source>
-        <comment>00943</comment>
-        <translation>Verarbeitung läuft...</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/tuning.cpp" line="264"/>
-        <source>Getting Tuning Info</source>
-        <comment>10363</comment>
-        <translation>Stimmungsdaten werden ermittelt</translation>
-    </message>
-    <message>
-        <location filename="../../recognition/tuning.cpp" line="265"/>
-        <location filename="../../app/conversiontask.cpp" line="101"/>
-        <source>Play with &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Recognition Settings&lt;/a&gt; to get better results</source>
-        <comment>20000</comment>
-        <translation>Probieren Sie andere &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Erkennungseinstellungen&lt;/a&gt; aus, um bessere Ergebnisse zu erhalten</translation>
-    </message>
-    <message>
-        <location filename="../../devices/midiin.cpp" line="10"/>
-        <source>Device ID out of range.</source>
-        <comment>10598</comment>
-        <translation>Die Geräte-ID liegt außerhalb des gültigen Bereichs.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/notepreview.cpp" line="45"/>
-        <source>TNoteMIDIStream: MIDIOutOpen error.</source>
-        <comment>10341</comment>
-        <translation>TNoteMIDIStream: Fehler bei MIDIOutOpen.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/sequencer.cpp" line="16"/>
-        <source>Invalid sequencer state.</source>
-        <comment>10249</comment>
-        <translation>Ungültiger Sequenzer-Zustand.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/waveplayer.cpp" line="20"/>
-        <location filename="../../devices/waverecorder.cpp" line="5"/>
-        <source>Invalid State.</source>
-        <comment>10208</comment>
-        <translation>Ungültiger Zustand.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/waverecorder.cpp" line="6"/>
-        <source>Recorder is not prepared.</source>
-        <comment>10209</comment>
-        <translation>Die Aufnahme ist nicht vorbereitet.</translation>
-    </message>
-    <message>
-        <location filename="../../realtime/formrealtime.cpp" line="261"/>
-        <source>Polyphonic - Sensors</source>
-        <comment>10347</comment>
-        <translation>Polyphon – Sensoren</translation>
-    </message>
-    <message>
-        <location filename="../../realtime/formrealtime.cpp" line="262"/>
-        <source>Monophonic - Correlators</source>
-        <comment>10348</comment>
-        <translation>Monophon – Korrelatoren</translation>
-    </message>
-    <message>
-        <location filename="../../realtime/formrealtime.cpp" line="263"/>
-        <source>Monophonic - Sensors</source>
-        <comment>10349</comment>
-        <translation>Monophon – Sensoren</translation>
-    </message>
-    <message>
-        <location filename="../../realtime/formrealtime.cpp" line="522"/>
-        <source>Changing WAVE Input device</source>
-        <comment>10350</comment>
-        <translation>WAVE-Eingabegerät wird gewechselt</translation>
-    </message>
-    <message>
-        <location filename="../../realtime/formrealtime.cpp" line="525"/>
-        <source>Changing MIDI Output device</source>
-        <comment>10351</comment>
-        <translation>MIDI-Ausgabegerät wird gewechselt</translation>
-    </message>
-    <message>
-        <location filename="../../realtime/formrealtime.cpp" line="748"/>
-        <location filename="../../realtime/formrealtime.cpp" line="815"/>
-        <location filename="../../realtime/formrealtime.cpp" line="830"/>
-        <source>Real Time Converter</source>
-        <comment>10346</comment>
-        <translation>Echtzeit-Umwandler</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="313"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="538"/>
-        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="189"/>
-        <source>Incorrect Value in Dialog</source>
-        <comment>10179</comment>
-        <translation>Ungültiger Wert im Dialog</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="327"/>
-        <source>Nothing to detect!</source>
-        <comment>11491</comment>
-        <translation>Nichts zu erkennen!</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="376"/>
-        <source>Chromatic</source>
-        <comment>00144</comment>
-        <translation>Chromatisch</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="377"/>
-        <source>Natural Major</source>
-        <comment>00145</comment>
-        <translation>Dur</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="378"/>
-        <source>Natural Minor</source>
-        <comment>00146</comment>
-        <translation>Natürliches Moll</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="379"/>
-        <source>Harmonic Minor</source>
-        <comment>00147</comment>
-        <translation>Harmonisches Moll</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="380"/>
-        <source>Melodic Minor</source>
-        <comment>00148</comment>
-        <translation>Melodisches Moll</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="31"/>
-        <source>Illegal preset name. Please do not use symbols .,/,\,*,?,&quot;</source>
-        <comment>11487</comment>
-        <translation>Ungültiger Name für die Voreinstellung. Bitte verwenden Sie die Zeichen .,/,\,*,?,&quot; nicht</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="222"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="372"/>
-        <source>Error saving preset</source>
-        <comment>10257</comment>
-        <translation>Fehler beim Speichern der Voreinstellung</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="232"/>
-        <source>Save Preset</source>
-        <comment>10256</comment>
-        <translation>Voreinstellung speichern</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="232"/>
-        <source>This preset already exists. Overwrite it?</source>
-        <comment>10255</comment>
-        <translation>Diese Voreinstellung gibt es bereits. Überschreiben?</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="245"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="276"/>
-        <source>Error loading preset</source>
-        <comment>10264</comment>
-        <translation>Fehler beim Laden der Voreinstellung</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="264"/>
-        <source>The file does not exist.</source>
-        <comment>10263</comment>
-        <translation>Die Datei existiert nicht.</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="287"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="293"/>
-        <source>Delete preset</source>
-        <comment>10258</comment>
-        <translation>Voreinstellung löschen</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="321"/>
-        <source>Add Preset</source>
-        <comment>10260</comment>
-        <translation>Voreinstellung hinzufügen</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="321"/>
-        <source>Enter preset name:</source>
-        <comment>10261</comment>
-        <translation>Name der Voreinstellung:</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="374"/>
-        <location filename="../../dialogs/midipropertyform.cpp" line="36"/>
-        <source>flat</source>
-        <comment>11451</comment>
-        <translation>b</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="375"/>
-        <location filename="../../dialogs/midipropertyform.cpp" line="36"/>
-        <source>flats</source>
-        <comment>11452</comment>
-        <translation>b</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="376"/>
-        <location filename="../../dialogs/midipropertyform.cpp" line="38"/>
-        <source>sharp</source>
-        <comment>11453</comment>
-        <translation>Kreuz</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="377"/>
-        <location filename="../../dialogs/midipropertyform.cpp" line="38"/>
-        <source>sharps</source>
-        <comment>11454</comment>
-        <translation>Kreuze</translation>
-    </message>
-    <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="412"/>
-        <source>Drum Detection</source>
-        <comment>01020</comment>
-        <translation>Schlagzeugerkennung</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="44"/>
-        <source>Add Audio Files</source>
-        <comment>00042</comment>
-        <translation>Audiodateien hinzufügen</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="48"/>
-        <source>Select Output Directory</source>
-        <comment>00040</comment>
-        <translation>Zielordner auswählen</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="60"/>
-        <location filename="../../dialogs/batchconvertform.cpp" line="207"/>
-        <source>Batch Conversion</source>
-        <comment>00031</comment>
-        <translation>Stapelumwandlung</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="67"/>
-        <source>Files:</source>
-        <translation>Dateien:</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="74"/>
-        <source>Add...</source>
-        <translation>Hinzufügen...</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="76"/>
-        <source>Remove</source>
-        <translation>Entfernen</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="78"/>
-        <source>Clear</source>
-        <translation>Leeren</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="86"/>
-        <source>Output Directory:</source>
-        <translation>Zielordner:</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="95"/>
-        <source>Save MIDI files</source>
-        <translation>MIDI-Dateien speichern</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="98"/>
-        <source>Save Pelvaro Editor files</source>
-        <translation>Pelvaro-Editor-Dateien speichern</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="117"/>
-        <source>Convert</source>
-        <translation>Umwandeln</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="120"/>
-        <source>Help</source>
-        <translation>Hilfe</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="122"/>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="169"/>
-        <source>No files to convert</source>
-        <comment>10140</comment>
-        <translation>Keine Dateien zum Umwandeln</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="173"/>
-        <source>No files to save after conversion</source>
-        <comment>10141</comment>
-        <translation>Nach der Umwandlung sind keine Dateien zu speichern</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="177"/>
-        <source>Please select Output Directory</source>
-        <comment>10142</comment>
-        <translation>Bitte wählen Sie einen Zielordner aus</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="196"/>
-        <location filename="../../dialogs/ruvowizard.cpp" line="326"/>
-        <location filename="../../app/genutil.cpp" line="61"/>
-        <source>Error in conversion process</source>
-        <comment>10396</comment>
-        <translation>Fehler bei der Umwandlung</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="208"/>
-        <source>Processing complete</source>
-        <comment>10143</comment>
-        <translation>Verarbeitung abgeschlossen</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/latencyform.cpp" line="116"/>
-        <source>Cannot open tapping.wav.</source>
-        <comment>10308</comment>
-        <translation>tapping.wav kann nicht geöffnet werden.</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/latencyform.cpp" line="117"/>
-        <source>Reinstall the program, please.</source>
-        <comment>11027</comment>
-        <translation>Bitte installieren Sie das Programm neu.</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/latencyform.cpp" line="119"/>
-        <source>Calibration Error</source>
-        <comment>10309</comment>
-        <translation>Kalibrierungsfehler</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/latencyform.cpp" line="166"/>
-        <location filename="../../dialogs/latencyform.cpp" line="173"/>
-        <source>Playback Error</source>
-        <comment>11031</comment>
-        <translation>Wiedergabefehler</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/latencyform.cpp" line="291"/>
-        <source>Error calculating latency</source>
-        <comment>10310</comment>
-        <translation>Fehler beim Berechnen der Latenz</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/latencyform.cpp" line="292"/>
-        <source>The tapping was too uneven to determine the latency.
- Please, try once again.</source>
-        <comment>10311</comment>
-        <translation>Das Klopfen war zu ungleichmäßig, um die Latenz zu bestimmen.
- Bitte versuchen Sie es noch einmal.</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/midipropertyform.cpp" line="61"/>
-        <source>Properties</source>
-        <comment>10169</comment>
-        <translation>Eigenschaften</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/notepropertyform.cpp" line="68"/>
-        <source>&lt;Undefined&gt;</source>
-        <comment>10510</comment>
-        <translation>&lt;Nicht festgelegt&gt;</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="162"/>
-        <source>Select Action</source>
-        <comment>00862</comment>
-        <translation>Aktion auswählen</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="263"/>
-        <location filename="../../dialogs/ruvowizard.cpp" line="394"/>
-        <location filename="../../app/mainwindow.cpp" line="801"/>
-        <source>Error opening Source File</source>
-        <comment>10408</comment>
-        <translation>Fehler beim Öffnen der Quelldatei</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="450"/>
-        <source>RUVO Wizard</source>
-        <comment>00861</comment>
-        <translation>RUVO-Assistent</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/showfeaturesform.cpp" line="158"/>
-        <source>Some notes should be available to determine the tonality.</source>
-        <comment>10546</comment>
-        <translation>Um die Tonart zu bestimmen, werden einige Noten benötigt.</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/showfeaturesform.cpp" line="219"/>
-        <source>cent</source>
-        <comment>10180</comment>
-        <translation>Cent</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/showfeaturesform.cpp" line="224"/>
-        <source>Tuning info is not available.</source>
-        <comment>10181</comment>
-        <translation>Keine Stimmungsdaten verfügbar.</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="151"/>
-        <location filename="../../app/childw.cpp" line="145"/>
-        <source>Save Audio as Wave (Uncompressed)</source>
-        <comment>01007</comment>
-        <translation>Audio als Wave speichern (unkomprimiert)</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="364"/>
-        <source>Selecting Device</source>
-        <comment>10173</comment>
-        <translation>Gerät wird ausgewählt</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="434"/>
-        <source>Starting Device</source>
-        <comment>10174</comment>
-        <translation>Gerät wird gestartet</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="454"/>
-        <source>Cannot create temporary file</source>
-        <translation>Temporäre Datei kann nicht erstellt werden</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="475"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="477"/>
-        <source>Prepare recording</source>
-        <comment>10523</comment>
-        <translation>Aufnahme vorbereiten</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="490"/>
-        <source>Start Recording</source>
-        <comment>00382</comment>
-        <translation>Aufnahme starten</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="500"/>
-        <source>Pause Recording</source>
-        <comment>10176</comment>
-        <translation>Aufnahme anhalten</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="509"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="517"/>
-        <source>Stop Recording</source>
-        <translation>Aufnahme beenden</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="121"/>
-        <source>Save MIDI File</source>
-        <comment>00048</comment>
-        <translation>MIDI-Datei speichern</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="250"/>
-        <location filename="../../app/childw.cpp" line="204"/>
-        <source>Window is already opened on this data.</source>
-        <comment>10400</comment>
-        <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="278"/>
-        <source>MIDI file too short</source>
-        <comment>10145</comment>
-        <translation>Die MIDI-Datei ist zu kurz</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="299"/>
-        <source>Error writing MIDI file</source>
-        <comment>10401</comment>
-        <translation>Fehler beim Schreiben der MIDI-Datei</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="307"/>
-        <source>(RUVO damaged?)</source>
-        <comment>20001</comment>
-        <translation>(RUVO beschädigt?)</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="364"/>
-        <location filename="../../app/childm.cpp" line="367"/>
-        <source>Error Playing MIDI</source>
-        <comment>10405</comment>
-        <translation>Fehler bei der MIDI-Wiedergabe</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="406"/>
-        <source>Cannot find corresponding Source File</source>
-        <comment>10146</comment>
-        <translation>Die zugehörige Quelldatei wurde nicht gefunden</translation>
-    </message>
-    <message>
-        <location filename="../../app/childm.cpp" line="423"/>
-        <source>Error in Sync Playback</source>
-        <comment>10403</comment>
-        <translation>Fehler bei der synchronen Wiedergabe</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="220"/>
-        <source>Audio file is too short</source>
-        <comment>10148</comment>
-        <translation>Die Audiodatei ist zu kurz</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="233"/>
-        <source>Preparing Display...</source>
-        <comment>10149</comment>
-        <translation>Anzeige wird vorbereitet...</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="411"/>
-        <source>s</source>
-        <comment>00702</comment>
-        <translation>s</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="690"/>
-        <location filename="../../app/childw.cpp" line="716"/>
-        <source>Audio Playback Error</source>
-        <comment>10417</comment>
-        <translation>Fehler bei der Audiowiedergabe</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="815"/>
-        <source>This WAVE device does not exist</source>
-        <comment>10151</comment>
-        <translation>Dieses WAVE-Gerät gibt es nicht</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="832"/>
-        <source>Error writing WAVE file</source>
-        <comment>10422</comment>
-        <translation>Fehler beim Schreiben der WAVE-Datei</translation>
-    </message>
-    <message>
-        <location filename="../../app/conversiontask.cpp" line="135"/>
-        <source>Unknown error processing </source>
-        <comment>10136</comment>
-        <translation>Unbekannter Fehler bei der Verarbeitung von </translation>
-    </message>
-    <message>
-        <location filename="../../app/documents.cpp" line="54"/>
-        <location filename="../../app/documents.cpp" line="147"/>
-        <source>Unsaved</source>
-        <comment>10211</comment>
-        <translation>Nicht gespeichert</translation>
-    </message>
-    <message>
-        <location filename="../../app/documents.cpp" line="122"/>
-        <source>Error opening audio file</source>
-        <comment>10250</comment>
-        <translation>Fehler beim Öffnen der Audiodatei</translation>
-    </message>
-    <message>
-        <location filename="../../app/documents.cpp" line="124"/>
-        <source>This audio file type is not supported</source>
-        <comment>10251</comment>
-        <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
-    </message>
-    <message>
-        <location filename="../../app/documents.cpp" line="204"/>
-        <source>Error reading MIDI file</source>
-        <comment>10786</comment>
-        <translation>Fehler beim Lesen der MIDI-Datei</translation>
-    </message>
-    <message>
-        <location filename="../../app/documents.cpp" line="217"/>
-        <source>Writing file</source>
-        <comment>10201</comment>
-        <translation>Schreiben der Datei</translation>
-    </message>
-    <message>
-        <location filename="../../app/documents.cpp" line="218"/>
-        <source>is failed.</source>
-        <comment>10202</comment>
-        <translation>ist fehlgeschlagen.</translation>
-    </message>
-    <message>
-        <location filename="../../app/documents.cpp" line="299"/>
-        <source>Some other window is associated with this file. Please close it first.</source>
-        <comment>10230</comment>
-        <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
-    </message>
-    <message>
-        <location filename="../../app/genutil.cpp" line="34"/>
-        <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
-        <comment>10153</comment>
-        <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="227"/>
-        <source>Error setting Options</source>
-        <comment>10472</comment>
-        <translation>Fehler beim Übernehmen der Optionen</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="738"/>
-        <source>Cannot write to System Registry</source>
-        <comment>10178</comment>
-        <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="750"/>
-        <source>RealTime</source>
-        <comment>10164</comment>
-        <translation>Echtzeit</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="752"/>
-        <source>MIDI Window Error</source>
-        <translation>Fehler im MIDI-Fenster</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdichild.cpp" line="187"/>
-        <source>Save</source>
-        <comment>00262</comment>
-        <translation>Speichern</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="21"/>
-        <source>File does not exist</source>
-        <comment>10168</comment>
-        <translation>Die Datei existiert nicht</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="28"/>
-        <location filename="../../app/mdifactory.cpp" line="45"/>
-        <source>Unknown file type</source>
-        <comment>10495</comment>
-        <translation>Unbekannter Dateityp</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="43"/>
-        <location filename="../../app/mdifactory.cpp" line="87"/>
-        <source>GS files are no longer supported.</source>
-        <comment>10496</comment>
-        <translation>GS-Dateien werden nicht mehr unterstützt.</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="59"/>
-        <source>Error opening file</source>
-        <comment>10500</comment>
-        <translation>Fehler beim Öffnen der Datei</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="684"/>
-        <source>These files named on the command line cannot be opened:</source>
-        <comment>94100</comment>
-        <translation>Diese in der Befehlszeile genannten Dateien können nicht geöffnet werden:</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="109"/>
-        <source>MIDI Window Error</source>
-        <comment>10475</comment>
-        <translation>Fehler im MIDI-Fenster</translation>
-    </message>
-    <message>
-        <location filename="../../app/conversiontask.cpp" line="236"/>
-        <source>No notes were found in the selection.</source>
-        <comment>11620</comment>
-        <translation>In der Auswahl wurden keine Noten gefunden.</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/winmac.cpp" line="96"/>
-        <source>No program for the sound settings could be started.</source>
-        <comment>11621</comment>
-        <translation>Es konnte kein Programm für die Klangeinstellungen gestartet werden.</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/winmac.cpp" line="101"/>
-        <source>Looked for:</source>
-        <comment>11622</comment>
-        <translation>Gesucht wurde nach:</translation>
-    </message>
-    <message>
-        <location filename="../../app/documents.cpp" line="1"/>
-        <source>Waiting for the slowed-down audio...</source>
-        <comment>20330</comment>
-        <translation>Warten auf die verlangsamte Audiodatei...</translation>
-    </message>
-    <message>
-        <location filename="../../app/conversiontask.cpp" line="1"/>
-        <source>File %1 of %2: %3</source>
-        <comment>20331</comment>
-        <translation>Datei %1 von %2: %3</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
-        <source>%1 of the %2 output files already exist in the output folder. Replace them?</source>
-        <comment>20332</comment>
-        <translation>%1 der %2 Ausgabedateien sind im Ausgabeordner bereits vorhanden. Ersetzen?</translation>
-    </message>
-    <message>
-        <location filename="../../app/conversiontask.cpp" line="1"/>
-        <source>Cannot convert %1:
-%2
-
-Skip this file and go on?</source>
-        <comment>20333</comment>
-        <translation>%1 kann nicht konvertiert werden:
-%2
-
-Diese Datei überspringen und fortfahren?</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
-        <source>Files skipped: %1</source>
-        <comment>20334</comment>
-        <translation>Übersprungene Dateien: %1</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
-        <source>The output folder %1 does not exist. Create it?</source>
-        <comment>94300</comment>
-        <translation>Der Ausgabeordner %1 ist nicht vorhanden. Anlegen?</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
-        <source>Cannot create the output folder %1:
-%2</source>
-        <comment>94301</comment>
-        <translation>Der Ausgabeordner %1 kann nicht angelegt werden:
-%2</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
-        <source>Cannot write into the output folder %1:
-%2</source>
-        <comment>94302</comment>
-        <translation>In den Ausgabeordner %1 kann nicht geschrieben werden:
-%2</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
-        <source>MIDI files written: %1 of %2, in %3</source>
-        <comment>94303</comment>
-        <translation>Geschriebene MIDI-Dateien: %1 von %2, in %3</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="1"/>
-        <source>No notes were found in these files; their MIDI files hold only the tempo and the metre:</source>
-        <comment>94304</comment>
-        <translation>In diesen Dateien wurden keine Noten gefunden; ihre MIDI-Dateien enthalten nur Tempo und Taktart:</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/filedialog.cpp" line="1"/>
-        <source>All supported audio files</source>
-        <comment>20335</comment>
-        <translation>Alle unterstützten Audiodateien</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/filedialog.cpp" line="204"/>
+        <location filename="../../foundation/filedialog.cpp" line="221"/>
         <source>WAVE &amp; MP3 files</source>
         <comment>94400</comment>
         <translation>WAVE- und MP3-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="205"/>
+        <location filename="../../foundation/filedialog.cpp" line="222"/>
         <source>MPEG files</source>
         <comment>94401</comment>
         <translation>MPEG-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="206"/>
+        <location filename="../../foundation/filedialog.cpp" line="223"/>
         <source>Audio Interchange File Format</source>
         <comment>94402</comment>
         <translation>AIFF-Dateien (Audio Interchange File Format)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="207"/>
+        <location filename="../../foundation/filedialog.cpp" line="224"/>
         <source>NeXT/Sun Format files</source>
         <comment>94403</comment>
         <translation>NeXT/Sun-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="208"/>
+        <location filename="../../foundation/filedialog.cpp" line="225"/>
         <source>Berkeley/IRCAM/CARL Sound files</source>
         <comment>94404</comment>
         <translation>Berkeley/IRCAM/CARL-Klangdateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="209"/>
+        <location filename="../../foundation/filedialog.cpp" line="226"/>
         <source>Audio Visual Research AVR format</source>
         <comment>94405</comment>
         <translation>AVR-Dateien (Audio Visual Research)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="210"/>
+        <location filename="../../foundation/filedialog.cpp" line="227"/>
         <source>Amiga IFF/8SVX Interchangeable File Format</source>
         <comment>94406</comment>
         <translation>Amiga-IFF/8SVX-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="211"/>
+        <location filename="../../foundation/filedialog.cpp" line="228"/>
         <source>FLAC files</source>
         <comment>94407</comment>
         <translation>FLAC-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="212"/>
+        <location filename="../../foundation/filedialog.cpp" line="229"/>
         <source>Ogg Vorbis and Opus files</source>
         <comment>94408</comment>
         <translation>Ogg-Vorbis- und Opus-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="213"/>
+        <location filename="../../foundation/filedialog.cpp" line="230"/>
         <source>Core Audio, Wave64 and RF64 files</source>
         <comment>94409</comment>
         <translation>Core-Audio-, Wave64- und RF64-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="220"/>
+        <location filename="../../foundation/filedialog.cpp" line="234"/>
+        <source>All supported files</source>
+        <comment>11486</comment>
+        <translation>Alle unterstützten Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="235"/>
+        <source>All supported audio files</source>
+        <comment>20335</comment>
+        <translation>Alle unterstützten Audiodateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="237"/>
         <source>Wave Files</source>
         <comment>94410</comment>
         <translation>Wave-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="225"/>
+        <location filename="../../foundation/filedialog.cpp" line="242"/>
         <source>MIDI Files</source>
         <comment>94411</comment>
         <translation>MIDI-Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/filedialog.cpp" line="248"/>
+        <source>All Files</source>
+        <comment>01407</comment>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="579"/>
+        <source>The file is read-only.</source>
+        <comment>94200</comment>
+        <translation>Die Datei ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="591"/>
+        <source>Cannot save %1: %2</source>
+        <comment>94201</comment>
+        <translation>%1 kann nicht gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/longoperation.cpp" line="32"/>
+        <source>The operation was canceled by user.</source>
+        <comment>10154</comment>
+        <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/longoperationform.cpp" line="61"/>
+        <location filename="../../foundation/longoperationform.cpp" line="171"/>
+        <source>Pause</source>
+        <comment>10157</comment>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/longoperationform.cpp" line="171"/>
+        <source>Resume</source>
+        <comment>10156</comment>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/winmac.cpp" line="98"/>
+        <source>No program for the sound settings could be started.</source>
+        <comment>11621</comment>
+        <translation>Es konnte kein Programm für die Klangeinstellungen gestartet werden.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/winmac.cpp" line="103"/>
+        <source>Looked for:</source>
+        <comment>11622</comment>
+        <translation>Gesucht wurde nach:</translation>
     </message>
     <message>
         <location filename="../../foundation/winmac.cpp" line="104"/>
         <source>Sound Settings</source>
         <comment>94413</comment>
         <translation>Klangeinstellungen</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/xmlserial.cpp" line="116"/>
+        <source>is damaged</source>
+        <comment>10223</comment>
+        <translation>ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/xmlserial.cpp" line="142"/>
+        <source>XML string is damaged.</source>
+        <comment>10224</comment>
+        <translation>Die XML-Zeichenkette ist beschädigt.</translation>
+    </message>
+    <message>
+        <location filename="../../model/algdat.cpp" line="118"/>
+        <location filename="../../model/algdat.cpp" line="168"/>
+        <source>Error in parameter</source>
+        <comment>11490</comment>
+        <translation>Fehler im Parameter</translation>
+    </message>
+    <message>
+        <location filename="../../model/algdat.cpp" line="279"/>
+        <source>Recognition Settings data is damaged.</source>
+        <comment>10003</comment>
+        <translation>Die Daten der Erkennungseinstellungen sind beschädigt.</translation>
+    </message>
+    <message>
+        <location filename="../../model/bars.cpp" line="336"/>
+        <location filename="../../model/midiwriter.cpp" line="263"/>
+        <source>The MIDI file would be longer than 24 hours.</source>
+        <translation>Die MIDI-Datei wäre länger als 24 Stunden.</translation>
+    </message>
+    <message>
+        <location filename="../../model/bars.cpp" line="367"/>
+        <source>The bar grid has too many bars for a MIDI file.</source>
+        <translation>Das Taktraster hat zu viele Takte für eine MIDI-Datei.</translation>
+    </message>
+    <message>
+        <location filename="../../model/equalizer.cpp" line="89"/>
+        <source>Equalizer Settings data is damaged.</source>
+        <comment>10000</comment>
+        <translation>Die Daten der Equalizer-Einstellungen sind beschädigt.</translation>
+    </message>
+    <message>
+        <location filename="../../model/features.cpp" line="11"/>
+        <location filename="../../recognition/tuning.cpp" line="44"/>
+        <location filename="../../recognition/tuning.cpp" line="259"/>
+        <source>Not determined</source>
+        <comment>10207</comment>
+        <translation>Nicht bestimmt</translation>
+    </message>
+    <message>
+        <location filename="../../model/hwav.cpp" line="36"/>
+        <source>Audio file is no longer accessible</source>
+        <comment>10139</comment>
+        <translation>Auf die Audiodatei kann nicht mehr zugegriffen werden</translation>
+    </message>
+    <message>
+        <location filename="../../model/midiparser.cpp" line="66"/>
+        <source>Success.</source>
+        <comment>10187</comment>
+        <translation>Erfolgreich.</translation>
+    </message>
+    <message>
+        <location filename="../../model/midiparser.cpp" line="67"/>
+        <location filename="../../model/notesxml.cpp" line="134"/>
+        <location filename="../../model/notesxml.cpp" line="142"/>
+        <source>Out of memory.</source>
+        <comment>10188</comment>
+        <translation>Nicht genügend Arbeitsspeicher.</translation>
+    </message>
+    <message>
+        <location filename="../../model/midiparser.cpp" line="68"/>
+        <source>Invalid MIDI file.</source>
+        <comment>10189</comment>
+        <translation>Ungültige MIDI-Datei.</translation>
+    </message>
+    <message>
+        <location filename="../../model/midiparser.cpp" line="69"/>
+        <source>End of file reached.</source>
+        <comment>10192</comment>
+        <translation>Dateiende erreicht.</translation>
+    </message>
+    <message>
+        <location filename="../../model/midiparser.cpp" line="70"/>
+        <source>Maximum position reached.</source>
+        <comment>10191</comment>
+        <translation>Maximale Position erreicht.</translation>
+    </message>
+    <message>
+        <location filename="../../model/midiparser.cpp" line="71"/>
+        <source>Attempt to open MIDI file failed.</source>
+        <comment>10190</comment>
+        <translation>Die MIDI-Datei konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location filename="../../model/midiparser.cpp" line="72"/>
+        <source>MIDI parser error.</source>
+        <comment>10193</comment>
+        <translation>Fehler beim Lesen der MIDI-Daten.</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="46"/>
+        <source>0 Acoustic Grand Piano</source>
+        <comment>10008</comment>
+        <translation>0 Konzertflügel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="47"/>
+        <source>1 Bright Acoustic Piano</source>
+        <comment>10009</comment>
+        <translation>1 Heller Flügel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="48"/>
+        <source>2 Electric Grand Piano</source>
+        <comment>10010</comment>
+        <translation>2 Elektrischer Flügel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="49"/>
+        <source>3 Honky-tonk Piano</source>
+        <comment>10011</comment>
+        <translation>3 Honky-Tonk-Klavier</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="50"/>
+        <source>4 Rhodes Piano</source>
+        <comment>10012</comment>
+        <translation>4 Rhodes-Piano</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="51"/>
+        <source>5 Chorused Piano</source>
+        <comment>10013</comment>
+        <translation>5 E-Piano mit Chorus</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="52"/>
+        <source>6 Harpsichord</source>
+        <comment>10014</comment>
+        <translation>6 Cembalo</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="53"/>
+        <source>7 Clavinet</source>
+        <comment>10015</comment>
+        <translation>7 Clavinet</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="54"/>
+        <source>8 Celesta</source>
+        <comment>10016</comment>
+        <translation>8 Celesta</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="55"/>
+        <source>9 Glockenspiel</source>
+        <comment>10017</comment>
+        <translation>9 Glockenspiel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="56"/>
+        <source>10 Music Box</source>
+        <comment>10018</comment>
+        <translation>10 Spieldose</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="57"/>
+        <source>11 Vibraphone</source>
+        <comment>10019</comment>
+        <translation>11 Vibraphon</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="58"/>
+        <source>12 Marimba</source>
+        <comment>10020</comment>
+        <translation>12 Marimba</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="59"/>
+        <source>13 Xylophone</source>
+        <comment>10021</comment>
+        <translation>13 Xylophon</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="60"/>
+        <source>14 Tubular Bells</source>
+        <comment>10022</comment>
+        <translation>14 Röhrenglocken</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="61"/>
+        <source>15 Dulcimer</source>
+        <comment>10023</comment>
+        <translation>15 Hackbrett</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="62"/>
+        <source>16 Hammond Organ</source>
+        <comment>10024</comment>
+        <translation>16 Hammondorgel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="63"/>
+        <source>17 Percussive Organ</source>
+        <comment>10025</comment>
+        <translation>17 Perkussive Orgel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="64"/>
+        <source>18 Rock Organ</source>
+        <comment>10026</comment>
+        <translation>18 Rockorgel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="65"/>
+        <source>19 Church Organ</source>
+        <comment>10027</comment>
+        <translation>19 Kirchenorgel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="66"/>
+        <source>20 Reed Organ</source>
+        <comment>10028</comment>
+        <translation>20 Harmonium</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="67"/>
+        <source>21 Accordion</source>
+        <comment>10029</comment>
+        <translation>21 Akkordeon</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="68"/>
+        <source>22 Harmonica</source>
+        <comment>10030</comment>
+        <translation>22 Mundharmonika</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="69"/>
+        <source>23 Tango Accordion</source>
+        <comment>10031</comment>
+        <translation>23 Bandoneon</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="70"/>
+        <source>24 Acoustic Guitar (nylon)</source>
+        <comment>10032</comment>
+        <translation>24 Akustikgitarre (Nylon)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="71"/>
+        <source>25 Acoustic Guitar (steel)</source>
+        <comment>10033</comment>
+        <translation>25 Akustikgitarre (Stahl)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="72"/>
+        <source>26 Electric Guitar (jazz)</source>
+        <comment>10034</comment>
+        <translation>26 E-Gitarre (Jazz)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="73"/>
+        <source>27 Electric Guitar (clean)</source>
+        <comment>10035</comment>
+        <translation>27 E-Gitarre (clean)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="74"/>
+        <source>28 Electric Guitar (muted)</source>
+        <comment>10036</comment>
+        <translation>28 E-Gitarre (gedämpft)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="75"/>
+        <source>29 Overdriven Guitar</source>
+        <comment>10037</comment>
+        <translation>29 Übersteuerte Gitarre</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="76"/>
+        <source>30 Distortion Guitar</source>
+        <comment>10038</comment>
+        <translation>30 Verzerrte Gitarre</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="77"/>
+        <source>31 Guitar Harmonics</source>
+        <comment>10039</comment>
+        <translation>31 Gitarren-Flageolett</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="78"/>
+        <source>32 Acoustic Bass</source>
+        <comment>10040</comment>
+        <translation>32 Akustikbass</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="79"/>
+        <source>33 Electric Bass (finger)</source>
+        <comment>10041</comment>
+        <translation>33 E-Bass (gezupft)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="80"/>
+        <source>34 Electric Bass (pick)</source>
+        <comment>10042</comment>
+        <translation>34 E-Bass (Plektrum)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="81"/>
+        <source>35 Fretless Bass</source>
+        <comment>10043</comment>
+        <translation>35 Bundloser Bass</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="82"/>
+        <source>36 Slap Bass 1</source>
+        <comment>10044</comment>
+        <translation>36 Slap-Bass 1</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="83"/>
+        <source>37 Slap Bass 2</source>
+        <comment>10045</comment>
+        <translation>37 Slap-Bass 2</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="84"/>
+        <source>38 Synth Bass 1</source>
+        <comment>10046</comment>
+        <translation>38 Synthesizer-Bass 1</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="85"/>
+        <source>39 Synth Bass 2</source>
+        <comment>10047</comment>
+        <translation>39 Synthesizer-Bass 2</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="86"/>
+        <source>40 Violin</source>
+        <comment>10048</comment>
+        <translation>40 Violine</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="87"/>
+        <source>41 Viola</source>
+        <comment>10049</comment>
+        <translation>41 Bratsche</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="88"/>
+        <source>42 Cello</source>
+        <comment>10050</comment>
+        <translation>42 Cello</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="89"/>
+        <source>43 Contrabass</source>
+        <comment>10051</comment>
+        <translation>43 Kontrabass</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="90"/>
+        <source>44 Tremolo Strings</source>
+        <comment>10052</comment>
+        <translation>44 Tremolo-Streicher</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="91"/>
+        <source>45 Pizzicato Strings</source>
+        <comment>10053</comment>
+        <translation>45 Pizzicato-Streicher</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="92"/>
+        <source>46 Orchestral Harp</source>
+        <comment>10054</comment>
+        <translation>46 Orchesterharfe</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="93"/>
+        <source>47 Timpani</source>
+        <comment>10055</comment>
+        <translation>47 Pauken</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="94"/>
+        <source>48 String Ensemble 1</source>
+        <comment>10056</comment>
+        <translation>48 Streicherensemble 1</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="95"/>
+        <source>49 String Ensemble 2</source>
+        <comment>10057</comment>
+        <translation>49 Streicherensemble 2</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="96"/>
+        <source>50 SynthStrings 1</source>
+        <comment>10058</comment>
+        <translation>50 Synthesizer-Streicher 1</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="97"/>
+        <source>51 SynthStrings 2</source>
+        <comment>10059</comment>
+        <translation>51 Synthesizer-Streicher 2</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="98"/>
+        <source>52 Choir Aahs</source>
+        <comment>10060</comment>
+        <translation>52 Chor (Aah)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="99"/>
+        <source>53 Voice Oohs</source>
+        <comment>10061</comment>
+        <translation>53 Stimme (Ooh)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="100"/>
+        <source>54 Synth Voice</source>
+        <comment>10062</comment>
+        <translation>54 Synthesizer-Stimme</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="101"/>
+        <source>55 Orchestra Hit</source>
+        <comment>10063</comment>
+        <translation>55 Orchesterschlag</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="102"/>
+        <source>56 Trumpet</source>
+        <comment>10064</comment>
+        <translation>56 Trompete</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="103"/>
+        <source>57 Trombone</source>
+        <comment>10065</comment>
+        <translation>57 Posaune</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="104"/>
+        <source>58 Tuba</source>
+        <comment>10066</comment>
+        <translation>58 Tuba</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="105"/>
+        <source>59 Muted Trumpet</source>
+        <comment>10067</comment>
+        <translation>59 Gedämpfte Trompete</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="106"/>
+        <source>60 French Horn</source>
+        <comment>10068</comment>
+        <translation>60 Waldhorn</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="107"/>
+        <source>61 Brass Section</source>
+        <comment>10069</comment>
+        <translation>61 Blechbläsersatz</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="108"/>
+        <source>62 Synth Brass 1</source>
+        <comment>10070</comment>
+        <translation>62 Synthesizer-Blech 1</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="109"/>
+        <source>63 Synth Brass 2</source>
+        <comment>10071</comment>
+        <translation>63 Synthesizer-Blech 2</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="110"/>
+        <source>64 Soprano Sax</source>
+        <comment>10072</comment>
+        <translation>64 Sopransaxophon</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="111"/>
+        <source>65 Alto Sax</source>
+        <comment>10073</comment>
+        <translation>65 Altsaxophon</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="112"/>
+        <source>66 Tenor Sax</source>
+        <comment>10074</comment>
+        <translation>66 Tenorsaxophon</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="113"/>
+        <source>67 Baritone Sax</source>
+        <comment>10075</comment>
+        <translation>67 Baritonsaxophon</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="114"/>
+        <source>68 Oboe</source>
+        <comment>10076</comment>
+        <translation>68 Oboe</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="115"/>
+        <source>69 English Horn</source>
+        <comment>10077</comment>
+        <translation>69 Englischhorn</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="116"/>
+        <source>70 Bassoon</source>
+        <comment>10078</comment>
+        <translation>70 Fagott</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="117"/>
+        <source>71 Clarinet</source>
+        <comment>10079</comment>
+        <translation>71 Klarinette</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="118"/>
+        <source>72 Piccolo</source>
+        <comment>10080</comment>
+        <translation>72 Piccoloflöte</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="119"/>
+        <source>73 Flute</source>
+        <comment>10081</comment>
+        <translation>73 Querflöte</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="120"/>
+        <source>74 Recorder</source>
+        <comment>10082</comment>
+        <translation>74 Blockflöte</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="121"/>
+        <source>75 Pan Flute </source>
+        <comment>10083</comment>
+        <translation>75 Panflöte </translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="122"/>
+        <source>76 Bottle Blow</source>
+        <comment>10084</comment>
+        <translation>76 Flaschenblasen</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="123"/>
+        <source>77 Shakuhachi</source>
+        <comment>10085</comment>
+        <translation>77 Shakuhachi</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="124"/>
+        <source>78 Whistle</source>
+        <comment>10086</comment>
+        <translation>78 Pfeifen</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="125"/>
+        <source>79 Ocarina</source>
+        <comment>10087</comment>
+        <translation>79 Okarina</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="126"/>
+        <source>80 Lead 1 (square)</source>
+        <comment>10088</comment>
+        <translation>80 Lead 1 (Rechteck)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="127"/>
+        <source>81 Lead 2 (sawtooth)</source>
+        <comment>10089</comment>
+        <translation>81 Lead 2 (Sägezahn)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="128"/>
+        <source>82 Lead 3 (calliope lead)</source>
+        <comment>10090</comment>
+        <translation>82 Lead 3 (Calliope)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="129"/>
+        <source>83 Lead 4 (chiff lead)</source>
+        <comment>10091</comment>
+        <translation>83 Lead 4 (Chiff)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="130"/>
+        <source>84 Lead 5 (charang)</source>
+        <comment>10092</comment>
+        <translation>84 Lead 5 (Charang)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="131"/>
+        <source>85 Lead 6 (voice)</source>
+        <comment>10093</comment>
+        <translation>85 Lead 6 (Stimme)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="132"/>
+        <source>86 Lead 7 (fifths)</source>
+        <comment>10094</comment>
+        <translation>86 Lead 7 (Quinten)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="133"/>
+        <source>87 Lead 8 (bass + lead)</source>
+        <comment>10095</comment>
+        <translation>87 Lead 8 (Bass + Lead)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="134"/>
+        <source>88 Pad 1 (new age)</source>
+        <comment>10096</comment>
+        <translation>88 Pad 1 (New Age)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="135"/>
+        <source>89 Pad 2 (warm)</source>
+        <comment>10097</comment>
+        <translation>89 Pad 2 (warm)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="136"/>
+        <source>90 Pad 3 (polysynth)</source>
+        <comment>10098</comment>
+        <translation>90 Pad 3 (Polysynth)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="137"/>
+        <source>91 Pad 4 (choir)</source>
+        <comment>10099</comment>
+        <translation>91 Pad 4 (Chor)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="138"/>
+        <source>92 Pad 5 (bowed)</source>
+        <comment>10100</comment>
+        <translation>92 Pad 5 (gestrichen)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="139"/>
+        <source>93 Pad 6 (metallic)</source>
+        <comment>10101</comment>
+        <translation>93 Pad 6 (metallisch)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="140"/>
+        <source>94 Pad 7 (halo)</source>
+        <comment>10102</comment>
+        <translation>94 Pad 7 (Halo)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="141"/>
+        <source>95 Pad 8 (sweep)</source>
+        <comment>10103</comment>
+        <translation>95 Pad 8 (Sweep)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="142"/>
+        <source>96 FX 1 (rain)</source>
+        <comment>10104</comment>
+        <translation>96 FX 1 (Regen)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="143"/>
+        <source>97 FX 2 (soundtrack)</source>
+        <comment>10105</comment>
+        <translation>97 FX 2 (Soundtrack)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="144"/>
+        <source>98 FX 3 (crystal)</source>
+        <comment>10106</comment>
+        <translation>98 FX 3 (Kristall)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="145"/>
+        <source>99 FX 4 (atmosphere)</source>
+        <comment>10107</comment>
+        <translation>99 FX 4 (Atmosphäre)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="146"/>
+        <source>100 FX 5 (brightness)</source>
+        <comment>10108</comment>
+        <translation>100 FX 5 (Helligkeit)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="147"/>
+        <source>101 FX 6 (goblins)</source>
+        <comment>10109</comment>
+        <translation>101 FX 6 (Kobolde)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="148"/>
+        <source>102 FX 7 (echoes)</source>
+        <comment>10110</comment>
+        <translation>102 FX 7 (Echos)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="149"/>
+        <source>103 FX 8 (sci-fi)</source>
+        <comment>10111</comment>
+        <translation>103 FX 8 (Science-Fiction)</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="150"/>
+        <source>104 Sitar</source>
+        <comment>10112</comment>
+        <translation>104 Sitar</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="151"/>
+        <source>105 Banjo</source>
+        <comment>10113</comment>
+        <translation>105 Banjo</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="152"/>
+        <source>106 Shamisen</source>
+        <comment>10114</comment>
+        <translation>106 Shamisen</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="153"/>
+        <source>107 Koto</source>
+        <comment>10115</comment>
+        <translation>107 Koto</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="154"/>
+        <source>108 Kalimba</source>
+        <comment>10116</comment>
+        <translation>108 Kalimba</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="155"/>
+        <source>109 Bagpipe</source>
+        <comment>10117</comment>
+        <translation>109 Dudelsack</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="156"/>
+        <source>110 Fiddle</source>
+        <comment>10118</comment>
+        <translation>110 Fiedel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="157"/>
+        <source>111 Shanai</source>
+        <comment>10119</comment>
+        <translation>111 Shanai</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="158"/>
+        <source>112 Tinkle Bell</source>
+        <comment>10120</comment>
+        <translation>112 Glöckchen</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="159"/>
+        <source>113 Agogo</source>
+        <comment>10121</comment>
+        <translation>113 Agogo</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="160"/>
+        <source>114 Steel Drums</source>
+        <comment>10122</comment>
+        <translation>114 Steeldrums</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="161"/>
+        <source>115 Woodblock</source>
+        <comment>10123</comment>
+        <translation>115 Holzblock</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="162"/>
+        <source>116 Taiko Drum</source>
+        <comment>10124</comment>
+        <translation>116 Taiko-Trommel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="163"/>
+        <source>117 Melodic Tom</source>
+        <comment>10125</comment>
+        <translation>117 Melodisches Tom</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="164"/>
+        <source>118 Synth Drum</source>
+        <comment>10126</comment>
+        <translation>118 Synthesizer-Trommel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="165"/>
+        <source>119 Reverse Cymbal</source>
+        <comment>10127</comment>
+        <translation>119 Rückwärts-Becken</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="166"/>
+        <source>120 Guitar Fret Noise</source>
+        <comment>10128</comment>
+        <translation>120 Gitarren-Griffgeräusch</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="167"/>
+        <source>121 Breath Noise</source>
+        <comment>10129</comment>
+        <translation>121 Atemgeräusch</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="168"/>
+        <source>122 Seashore</source>
+        <comment>10130</comment>
+        <translation>122 Meeresrauschen</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="169"/>
+        <source>123 Bird Tweet</source>
+        <comment>10131</comment>
+        <translation>123 Vogelgezwitscher</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="170"/>
+        <source>124 Telephone Ring</source>
+        <comment>10132</comment>
+        <translation>124 Telefonklingeln</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="171"/>
+        <source>125 Helicopter</source>
+        <comment>10133</comment>
+        <translation>125 Hubschrauber</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="172"/>
+        <source>126 Applause</source>
+        <comment>10134</comment>
+        <translation>126 Applaus</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="173"/>
+        <source>127 Gunshot</source>
+        <comment>10135</comment>
+        <translation>127 Schuss</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="181"/>
+        <source>35 Acoustic Bass Drum</source>
+        <comment>11200</comment>
+        <translation>35 Akustische Bassdrum</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="182"/>
+        <source>36 Bass Drum 1</source>
+        <comment>11201</comment>
+        <translation>36 Bassdrum 1</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="183"/>
+        <source>37 Side Stick</source>
+        <comment>11202</comment>
+        <translation>37 Side Stick</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="184"/>
+        <source>38 Acoustic Snare</source>
+        <comment>11203</comment>
+        <translation>38 Akustische Snare</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="185"/>
+        <source>39 Hand Clap</source>
+        <comment>11204</comment>
+        <translation>39 Händeklatschen</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="186"/>
+        <source>40 Electric Snare</source>
+        <comment>11205</comment>
+        <translation>40 Elektronische Snare</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="187"/>
+        <source>41 Low Floor Tom</source>
+        <comment>11206</comment>
+        <translation>41 Tiefes Standtom</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="188"/>
+        <source>42 Closed Hi-hat</source>
+        <comment>11207</comment>
+        <translation>42 Geschlossene Hi-Hat</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="189"/>
+        <source>43 High Floor Tom</source>
+        <comment>11208</comment>
+        <translation>43 Hohes Standtom</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="190"/>
+        <source>44 Pedal Hi-hat</source>
+        <comment>11209</comment>
+        <translation>44 Pedal-Hi-Hat</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="191"/>
+        <source>45 Low Tom</source>
+        <comment>11210</comment>
+        <translation>45 Tiefes Tom</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="192"/>
+        <source>46 Open Hi-hat</source>
+        <comment>11211</comment>
+        <translation>46 Offene Hi-Hat</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="193"/>
+        <source>47 Low-mid Tom</source>
+        <comment>11212</comment>
+        <translation>47 Mitteltiefes Tom</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="194"/>
+        <source>48 High-mid Tom</source>
+        <comment>11213</comment>
+        <translation>48 Mittelhohes Tom</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="195"/>
+        <source>49 Crash Cymbal 1</source>
+        <comment>11214</comment>
+        <translation>49 Crash-Becken 1</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="196"/>
+        <source>50 High Tom</source>
+        <comment>11215</comment>
+        <translation>50 Hohes Tom</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="197"/>
+        <source>51 Ride Cymbal 1</source>
+        <comment>11216</comment>
+        <translation>51 Ride-Becken 1</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="198"/>
+        <source>52 Chinese Cymbal</source>
+        <comment>11217</comment>
+        <translation>52 China-Becken</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="199"/>
+        <source>53 Ride Bell</source>
+        <comment>11218</comment>
+        <translation>53 Ride-Glocke</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="200"/>
+        <source>54 Tambourine</source>
+        <comment>11219</comment>
+        <translation>54 Tamburin</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="201"/>
+        <source>55 Splash Cymbal</source>
+        <comment>11220</comment>
+        <translation>55 Splash-Becken</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="202"/>
+        <source>56 Cowbell</source>
+        <comment>11221</comment>
+        <translation>56 Kuhglocke</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="203"/>
+        <source>57 Crash Cymbal 2</source>
+        <comment>11222</comment>
+        <translation>57 Crash-Becken 2</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="204"/>
+        <source>58 Vibraslap</source>
+        <comment>11223</comment>
+        <translation>58 Vibraslap</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="205"/>
+        <source>59 Ride Cymbal 2</source>
+        <comment>11224</comment>
+        <translation>59 Ride-Becken 2</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="206"/>
+        <source>60 High Bongo</source>
+        <comment>11225</comment>
+        <translation>60 Hohe Bongo</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="207"/>
+        <source>61 Low Bongo</source>
+        <comment>11226</comment>
+        <translation>61 Tiefe Bongo</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="208"/>
+        <source>62 Mute High Conga</source>
+        <comment>11227</comment>
+        <translation>62 Gedämpfte hohe Conga</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="209"/>
+        <source>63 Open High Conga</source>
+        <comment>11228</comment>
+        <translation>63 Offene hohe Conga</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="210"/>
+        <source>64 Low Conga</source>
+        <comment>11229</comment>
+        <translation>64 Tiefe Conga</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="211"/>
+        <source>65 High Timbale</source>
+        <comment>11230</comment>
+        <translation>65 Hohe Timbale</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="212"/>
+        <source>66 Low Timbale</source>
+        <comment>11231</comment>
+        <translation>66 Tiefe Timbale</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="213"/>
+        <source>67 High Agogo</source>
+        <comment>11232</comment>
+        <translation>67 Hohe Agogo</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="214"/>
+        <source>68 Low Agogo</source>
+        <comment>11233</comment>
+        <translation>68 Tiefe Agogo</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="215"/>
+        <source>69 Casaba</source>
+        <comment>11234</comment>
+        <translation>69 Cabasa</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="216"/>
+        <source>70 Maracas</source>
+        <comment>11235</comment>
+        <translation>70 Maracas</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="217"/>
+        <source>71 Short Whistle</source>
+        <comment>11236</comment>
+        <translation>71 Kurzer Pfiff</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="218"/>
+        <source>72 Long Whistle</source>
+        <comment>11237</comment>
+        <translation>72 Langer Pfiff</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="219"/>
+        <source>73 Short Guiro</source>
+        <comment>11238</comment>
+        <translation>73 Kurzer Guiro</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="220"/>
+        <source>74 Long Guiro</source>
+        <comment>11239</comment>
+        <translation>74 Langer Guiro</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="221"/>
+        <source>75 Claves</source>
+        <comment>11240</comment>
+        <translation>75 Claves</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="222"/>
+        <source>76 High Wood Block</source>
+        <comment>11241</comment>
+        <translation>76 Hoher Holzblock</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="223"/>
+        <source>77 Low Wood Block</source>
+        <comment>11242</comment>
+        <translation>77 Tiefer Holzblock</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="224"/>
+        <source>78 Mute Cuica</source>
+        <comment>11243</comment>
+        <translation>78 Gedämpfte Cuica</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="225"/>
+        <source>79 Open Cuica</source>
+        <comment>11244</comment>
+        <translation>79 Offene Cuica</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="226"/>
+        <source>80 Mute Triangle</source>
+        <comment>11245</comment>
+        <translation>80 Gedämpfte Triangel</translation>
+    </message>
+    <message>
+        <location filename="../../model/names.cpp" line="227"/>
+        <source>81 Open Triangle</source>
+        <comment>11246</comment>
+        <translation>81 Offene Triangel</translation>
+    </message>
+    <message>
+        <location filename="../../model/notesxml.cpp" line="65"/>
+        <source>Track data not found.</source>
+        <comment>10194</comment>
+        <translation>Keine Spurdaten gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../../model/notesxml.cpp" line="150"/>
+        <source>Note data is damaged</source>
+        <comment>10195</comment>
+        <translation>Die Notendaten sind beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/notesxml.cpp" line="155"/>
+        <source>Invalid data format</source>
+        <comment>10152</comment>
+        <translation>Ungültiges Datenformat</translation>
+    </message>
+    <message>
+        <location filename="../../model/options.cpp" line="77"/>
+        <source>MIDI Mapper</source>
+        <comment>10599</comment>
+        <translation>MIDI-Mapper</translation>
+    </message>
+    <message>
+        <location filename="../../model/options.cpp" line="78"/>
+        <location filename="../../model/options.cpp" line="79"/>
+        <source>Wave Mapper</source>
+        <comment>10228</comment>
+        <translation>Wave-Mapper</translation>
+    </message>
+    <message>
+        <location filename="../../model/options.cpp" line="136"/>
+        <source>Unknown data format version</source>
+        <comment>10197</comment>
+        <translation>Unbekannte Version des Datenformats</translation>
+    </message>
+    <message>
+        <location filename="../../model/spectralmatrix.cpp" line="22"/>
+        <location filename="../../model/xmlattr.h" line="16"/>
+        <source>Missing or incorrect data in saved file.</source>
+        <comment>10722</comment>
+        <translation>Fehlende oder fehlerhafte Daten in der gespeicherten Datei.</translation>
     </message>
     <message>
         <location filename="../../model/tonality.cpp" line="34"/>
@@ -2454,16 +1510,1008 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>h-Moll</translation>
     </message>
     <message>
+        <location filename="../../model/wavereader.cpp" line="10"/>
+        <source>File is not identified.</source>
+        <comment>10213</comment>
+        <translation>Die Datei wurde nicht erkannt.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="11"/>
+        <source>Attempt to open file failed.</source>
+        <comment>10214</comment>
+        <translation>Die Datei konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="12"/>
+        <location filename="../../devices/midiin.cpp" line="12"/>
+        <location filename="../../devices/waveplayer.cpp" line="22"/>
+        <source>No memory.</source>
+        <comment>10597</comment>
+        <translation>Kein Speicher verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="13"/>
+        <source>Unknown audio file extension.</source>
+        <comment>10215</comment>
+        <translation>Unbekannte Endung der Audiodatei.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="14"/>
+        <source>Bad audio file.</source>
+        <comment>10216</comment>
+        <translation>Fehlerhafte Audiodatei.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="15"/>
+        <source>Unsupported audio file format.</source>
+        <comment>10217</comment>
+        <translation>Nicht unterstütztes Audiodateiformat.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavewriter.cpp" line="15"/>
+        <source>File is already opened.</source>
+        <comment>10219</comment>
+        <translation>Die Datei ist bereits geöffnet.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavewriter.cpp" line="16"/>
+        <source>Invalid samples per second.</source>
+        <comment>10686</comment>
+        <translation>Ungültige Abtastrate.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavewriter.cpp" line="17"/>
+        <source>Invalid channel count.</source>
+        <comment>10710</comment>
+        <translation>Ungültige Kanalanzahl.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavewriter.cpp" line="18"/>
+        <source>Invalid bits per sample.</source>
+        <comment>10688</comment>
+        <translation>Ungültige Bittiefe.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavewriter.cpp" line="19"/>
+        <source>Cannot open file</source>
+        <comment>10185</comment>
+        <translation>Die Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavewriter.cpp" line="20"/>
+        <source>Cannot write file</source>
+        <comment>10221</comment>
+        <translation>Die Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavexpand.cpp" line="22"/>
+        <location filename="../../app/documents.cpp" line="384"/>
+        <location filename="../../app/documents.cpp" line="408"/>
+        <location filename="../../app/documents.cpp" line="432"/>
+        <source>Cannot create slowed down audio</source>
+        <comment>20003</comment>
+        <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavexpand.cpp" line="141"/>
+        <source>Expanding Source Data...</source>
+        <comment>10182</comment>
+        <translation>Quelldaten werden entpackt...</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavexpand.cpp" line="167"/>
+        <source>Saving Wave file to...</source>
+        <comment>10183</comment>
+        <translation>Wave-Datei wird gespeichert unter...</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavexpand.cpp" line="193"/>
+        <location filename="../../app/documents.cpp" line="390"/>
+        <location filename="../../app/documents.cpp" line="419"/>
+        <source>Creating slowed down audio</source>
+        <comment>20002</comment>
+        <translation>Verlangsamtes Audio wird erstellt</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/advsensorsrecognizer.cpp" line="38"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="409"/>
+        <source>Advanced Sensors</source>
+        <comment>00401</comment>
+        <translation>Erweiterte Sensoren</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/advsensorsrecognizer.cpp" line="39"/>
+        <location filename="../../recognition/drumrecognizer.cpp" line="53"/>
+        <location filename="../../recognition/generalrecognizer.cpp" line="73"/>
+        <source>Calculating Spectra</source>
+        <comment>11488</comment>
+        <translation>Spektren werden berechnet</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/advsensorsrecognizer.cpp" line="45"/>
+        <location filename="../../recognition/generalrecognizer.cpp" line="87"/>
+        <source>Getting Notes</source>
+        <comment>11489</comment>
+        <translation>Noten werden ermittelt</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/drumrecognizer.cpp" line="58"/>
+        <source>Detecting drums...</source>
+        <comment>11169</comment>
+        <translation>Schlagzeug wird erkannt...</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/generalrecognizer.cpp" line="72"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="407"/>
+        <source>Veltrin</source>
+        <comment>01041</comment>
+        <translation>Veltrin</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/recognizer.cpp" line="25"/>
+        <source>Selected audio is too short</source>
+        <comment>11154</comment>
+        <translation>Der ausgewählte Audioabschnitt ist zu kurz</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/tuning.cpp" line="109"/>
+        <location filename="../../recognition/tuning.cpp" line="139"/>
+        <source>Too few notes to determine tuning</source>
+        <comment>10358</comment>
+        <translation>Zu wenige Noten, um die Stimmung zu bestimmen</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/tuning.cpp" line="251"/>
+        <source>Tuning is excellent</source>
+        <comment>10359</comment>
+        <translation>Die Stimmung ist ausgezeichnet</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/tuning.cpp" line="252"/>
+        <source>Tuning is good</source>
+        <comment>10360</comment>
+        <translation>Die Stimmung ist gut</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/tuning.cpp" line="253"/>
+        <source>Tuning is poor</source>
+        <comment>10361</comment>
+        <translation>Die Stimmung ist schlecht</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/tuning.cpp" line="254"/>
+        <source>Tuning cannot be captured</source>
+        <comment>10362</comment>
+        <translation>Die Stimmung kann nicht erfasst werden</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/tuning.cpp" line="273"/>
+        <location filename="../../app/conversiontask.cpp" line="46"/>
+        <source>Processing...</source>
+        <comment>00943</comment>
+        <translation>Verarbeitung läuft...</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/tuning.cpp" line="275"/>
+        <source>Getting Tuning Info</source>
+        <comment>10363</comment>
+        <translation>Stimmungsdaten werden ermittelt</translation>
+    </message>
+    <message>
+        <location filename="../../recognition/tuning.cpp" line="276"/>
+        <location filename="../../app/conversiontask.cpp" line="129"/>
+        <source>Play with &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Recognition Settings&lt;/a&gt; to get better results</source>
+        <comment>20000</comment>
+        <translation>Probieren Sie andere &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Erkennungseinstellungen&lt;/a&gt; aus, um bessere Ergebnisse zu erhalten</translation>
+    </message>
+    <message>
+        <location filename="../../devices/midiin.cpp" line="11"/>
+        <source>Device ID out of range.</source>
+        <comment>10598</comment>
+        <translation>Die Geräte-ID liegt außerhalb des gültigen Bereichs.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/notepreview.cpp" line="46"/>
+        <source>TNoteMIDIStream: MIDIOutOpen error.</source>
+        <comment>10341</comment>
+        <translation>TNoteMIDIStream: Fehler bei MIDIOutOpen.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/sequencer.cpp" line="17"/>
+        <source>Invalid sequencer state.</source>
+        <comment>10249</comment>
+        <translation>Ungültiger Sequenzer-Zustand.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/waveplayer.cpp" line="21"/>
+        <location filename="../../devices/waverecorder.cpp" line="12"/>
+        <source>Invalid State.</source>
+        <comment>10208</comment>
+        <translation>Ungültiger Zustand.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/waverecorder.cpp" line="13"/>
+        <source>Recorder is not prepared.</source>
+        <comment>10209</comment>
+        <translation>Die Aufnahme ist nicht vorbereitet.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/waverecorder.cpp" line="168"/>
+        <source>The disk is full: the recording stopped at %1 (file %2).</source>
+        <comment>94202</comment>
+        <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
+    </message>
+    <message>
+        <location filename="../../devices/waverecorder.cpp" line="174"/>
+        <source>The recording stopped at %1: %2 (file %3).</source>
+        <comment>94203</comment>
+        <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
+    </message>
+    <message>
+        <location filename="../../devices/waverecorder.cpp" line="196"/>
+        <source>%1 at %2</source>
+        <comment>94208</comment>
+        <translation>%1 bei %2</translation>
+    </message>
+    <message>
+        <location filename="../../devices/waverecorder.cpp" line="204"/>
+        <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
+        <comment>94204</comment>
+        <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="263"/>
+        <source>Polyphonic - Sensors</source>
+        <comment>10347</comment>
+        <translation>Polyphon – Sensoren</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="264"/>
+        <source>Monophonic - Correlators</source>
+        <comment>10348</comment>
+        <translation>Monophon – Korrelatoren</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="265"/>
+        <source>Monophonic - Sensors</source>
+        <comment>10349</comment>
+        <translation>Monophon – Sensoren</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="545"/>
+        <source>Changing WAVE Input device</source>
+        <comment>10350</comment>
+        <translation>WAVE-Eingabegerät wird gewechselt</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="548"/>
+        <source>Changing MIDI Output device</source>
+        <comment>10351</comment>
+        <translation>MIDI-Ausgabegerät wird gewechselt</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="716"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="646"/>
+        <source>Lost: %1 s</source>
+        <comment>94205</comment>
+        <translation>Verloren: %1 s</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="717"/>
+        <source>Audio was lost: the computer could not keep up.</source>
+        <comment>94206</comment>
+        <translation>Audio ging verloren: Der Rechner kam nicht mit.</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="783"/>
+        <location filename="../../realtime/formrealtime.cpp" line="850"/>
+        <location filename="../../realtime/formrealtime.cpp" line="865"/>
+        <source>Real Time Converter</source>
+        <comment>10346</comment>
+        <translation>Echtzeit-Umwandler</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="321"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="539"/>
+        <location filename="../../settings_ui/veltrinsettingsform.cpp" line="186"/>
+        <source>Incorrect Value in Dialog</source>
+        <comment>10179</comment>
+        <translation>Ungültiger Wert im Dialog</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="335"/>
+        <source>Nothing to detect!</source>
+        <comment>11491</comment>
+        <translation>Nichts zu erkennen!</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/equalizer.cpp" line="375"/>
+        <source>Chromatic</source>
+        <comment>00144</comment>
+        <translation>Chromatisch</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/equalizer.cpp" line="376"/>
+        <source>Natural Major</source>
+        <comment>00145</comment>
+        <translation>Dur</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/equalizer.cpp" line="377"/>
+        <source>Natural Minor</source>
+        <comment>00146</comment>
+        <translation>Natürliches Moll</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/equalizer.cpp" line="378"/>
+        <source>Harmonic Minor</source>
+        <comment>00147</comment>
+        <translation>Harmonisches Moll</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/equalizer.cpp" line="379"/>
+        <source>Melodic Minor</source>
+        <comment>00148</comment>
+        <translation>Melodisches Moll</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="35"/>
+        <source>Illegal preset name. Please do not use symbols .,/,\,*,?,&quot;</source>
+        <comment>11487</comment>
+        <translation>Ungültiger Name für die Voreinstellung. Bitte verwenden Sie die Zeichen .,/,\,*,?,&quot; nicht</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="234"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="408"/>
+        <source>Error saving preset</source>
+        <comment>10257</comment>
+        <translation>Fehler beim Speichern der Voreinstellung</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="244"/>
+        <source>Save Preset</source>
+        <comment>10256</comment>
+        <translation>Voreinstellung speichern</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="244"/>
+        <source>This preset already exists. Overwrite it?</source>
+        <comment>10255</comment>
+        <translation>Diese Voreinstellung gibt es bereits. Überschreiben?</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="257"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="288"/>
+        <source>Error loading preset</source>
+        <comment>10264</comment>
+        <translation>Fehler beim Laden der Voreinstellung</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="276"/>
+        <source>The file does not exist.</source>
+        <comment>10263</comment>
+        <translation>Die Datei existiert nicht.</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="299"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="305"/>
+        <source>Delete preset</source>
+        <comment>10258</comment>
+        <translation>Voreinstellung löschen</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="357"/>
+        <source>Add Preset</source>
+        <comment>10260</comment>
+        <translation>Voreinstellung hinzufügen</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="357"/>
+        <source>Enter preset name:</source>
+        <comment>10261</comment>
+        <translation>Name der Voreinstellung:</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="370"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="37"/>
+        <source>flat</source>
+        <comment>11451</comment>
+        <translation>b</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="371"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="37"/>
+        <source>flats</source>
+        <comment>11452</comment>
+        <translation>b</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="372"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="39"/>
+        <source>sharp</source>
+        <comment>11453</comment>
+        <translation>Kreuz</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="373"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="39"/>
+        <source>sharps</source>
+        <comment>11454</comment>
+        <translation>Kreuze</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="408"/>
+        <source>Drum Detection</source>
+        <comment>01020</comment>
+        <translation>Schlagzeugerkennung</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="56"/>
+        <source>Add Audio Files</source>
+        <comment>00042</comment>
+        <translation>Audiodateien hinzufügen</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="60"/>
+        <source>Select Output Directory</source>
+        <comment>00040</comment>
+        <translation>Zielordner auswählen</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="72"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="316"/>
+        <location filename="../../app/conversiontask.cpp" line="296"/>
+        <source>Batch Conversion</source>
+        <comment>00031</comment>
+        <translation>Stapelumwandlung</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="79"/>
+        <source>Files:</source>
+        <translation>Dateien:</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="86"/>
+        <source>Add...</source>
+        <translation>Hinzufügen...</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="88"/>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="90"/>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="98"/>
+        <source>Output Directory:</source>
+        <translation>Zielordner:</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="107"/>
+        <source>Save MIDI files</source>
+        <translation>MIDI-Dateien speichern</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="110"/>
+        <source>Save Pelvaro Editor files</source>
+        <translation>Pelvaro-Editor-Dateien speichern</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="129"/>
+        <source>Convert</source>
+        <translation>Umwandeln</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="132"/>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="134"/>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="216"/>
+        <source>No files to convert</source>
+        <comment>10140</comment>
+        <translation>Keine Dateien zum Umwandeln</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="220"/>
+        <source>No files to save after conversion</source>
+        <comment>10141</comment>
+        <translation>Nach der Umwandlung sind keine Dateien zu speichern</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="224"/>
+        <source>Please select Output Directory</source>
+        <comment>10142</comment>
+        <translation>Bitte wählen Sie einen Zielordner aus</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="239"/>
+        <source>The output folder %1 does not exist. Create it?</source>
+        <comment>94300</comment>
+        <translation>Der Ausgabeordner %1 ist nicht vorhanden. Anlegen?</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="245"/>
+        <source>Cannot create the output folder %1:
+%2</source>
+        <comment>94301</comment>
+        <translation>Der Ausgabeordner %1 kann nicht angelegt werden:
+%2</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="254"/>
+        <source>Cannot write into the output folder %1:
+%2</source>
+        <comment>94302</comment>
+        <translation>In den Ausgabeordner %1 kann nicht geschrieben werden:
+%2</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="273"/>
+        <source>%1 of the %2 output files already exist in the output folder. Replace them?</source>
+        <comment>20332</comment>
+        <translation>%1 der %2 Ausgabedateien sind im Ausgabeordner bereits vorhanden. Ersetzen?</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="299"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
+        <location filename="../../app/genutil.cpp" line="139"/>
+        <source>Error in conversion process</source>
+        <comment>10396</comment>
+        <translation>Fehler bei der Umwandlung</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="322"/>
+        <source>Processing complete</source>
+        <comment>10143</comment>
+        <translation>Verarbeitung abgeschlossen</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="323"/>
+        <source>MIDI files written: %1 of %2, in %3</source>
+        <comment>94303</comment>
+        <translation>Geschriebene MIDI-Dateien: %1 von %2, in %3</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="329"/>
+        <source>Files skipped: %1</source>
+        <comment>20334</comment>
+        <translation>Übersprungene Dateien: %1</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="335"/>
+        <source>No notes were found in these files; their MIDI files hold only the tempo and the metre:</source>
+        <comment>94304</comment>
+        <translation>In diesen Dateien wurden keine Noten gefunden; ihre MIDI-Dateien enthalten nur Tempo und Taktart:</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/latencyform.cpp" line="118"/>
+        <source>Cannot open tapping.wav.</source>
+        <comment>10308</comment>
+        <translation>tapping.wav kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/latencyform.cpp" line="119"/>
+        <source>Reinstall the program, please.</source>
+        <comment>11027</comment>
+        <translation>Bitte installieren Sie das Programm neu.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/latencyform.cpp" line="121"/>
+        <source>Calibration Error</source>
+        <comment>10309</comment>
+        <translation>Kalibrierungsfehler</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/latencyform.cpp" line="168"/>
+        <location filename="../../dialogs/latencyform.cpp" line="175"/>
+        <source>Playback Error</source>
+        <comment>11031</comment>
+        <translation>Wiedergabefehler</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/latencyform.cpp" line="293"/>
+        <source>Error calculating latency</source>
+        <comment>10310</comment>
+        <translation>Fehler beim Berechnen der Latenz</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/latencyform.cpp" line="294"/>
+        <source>The tapping was too uneven to determine the latency.
+ Please, try once again.</source>
+        <comment>10311</comment>
+        <translation>Das Klopfen war zu ungleichmäßig, um die Latenz zu bestimmen.
+ Bitte versuchen Sie es noch einmal.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/midipropertyform.cpp" line="62"/>
+        <source>Properties</source>
+        <comment>10169</comment>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/notepropertyform.cpp" line="69"/>
+        <source>&lt;Undefined&gt;</source>
+        <comment>10510</comment>
+        <translation>&lt;Nicht festgelegt&gt;</translation>
+    </message>
+    <message>
         <location filename="../../dialogs/optionsform.cpp" line="88"/>
         <source>Built-in Synthesizer</source>
         <comment>94414</comment>
         <translation>Integrierter Synthesizer</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="152"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="163"/>
+        <source>Select Action</source>
+        <comment>00862</comment>
+        <translation>Aktion auswählen</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/ruvowizard.cpp" line="264"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
+        <location filename="../../app/childm.cpp" line="560"/>
+        <location filename="../../app/childm.cpp" line="583"/>
+        <location filename="../../app/genutil.cpp" line="92"/>
+        <location filename="../../app/mainwindow.cpp" line="879"/>
+        <source>Error opening Source File</source>
+        <comment>10408</comment>
+        <translation>Fehler beim Öffnen der Quelldatei</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/ruvowizard.cpp" line="451"/>
+        <source>RUVO Wizard</source>
+        <comment>00861</comment>
+        <translation>RUVO-Assistent</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/showfeaturesform.cpp" line="166"/>
+        <source>Some notes should be available to determine the tonality.</source>
+        <comment>10546</comment>
+        <translation>Um die Tonart zu bestimmen, werden einige Noten benötigt.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/showfeaturesform.cpp" line="227"/>
+        <source>cent</source>
+        <comment>10180</comment>
+        <translation>Cent</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/showfeaturesform.cpp" line="232"/>
+        <source>Tuning info is not available.</source>
+        <comment>10181</comment>
+        <translation>Keine Stimmungsdaten verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="164"/>
+        <location filename="../../app/childw.cpp" line="149"/>
+        <location filename="../../app/genutil.cpp" line="49"/>
+        <source>Save Audio as Wave (Uncompressed)</source>
+        <comment>01007</comment>
+        <translation>Audio als Wave speichern (unkomprimiert)</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="382"/>
+        <source>Selecting Device</source>
+        <comment>10173</comment>
+        <translation>Gerät wird ausgewählt</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="452"/>
+        <source>Starting Device</source>
+        <comment>10174</comment>
+        <translation>Gerät wird gestartet</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="472"/>
+        <source>Cannot create temporary file</source>
+        <translation>Temporäre Datei kann nicht erstellt werden</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="493"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="495"/>
+        <source>Prepare recording</source>
+        <comment>10523</comment>
+        <translation>Aufnahme vorbereiten</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="518"/>
+        <source>Start Recording</source>
+        <comment>00382</comment>
+        <translation>Aufnahme starten</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="528"/>
+        <source>Pause Recording</source>
+        <comment>10176</comment>
+        <translation>Aufnahme anhalten</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="537"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="555"/>
+        <source>Stop Recording</source>
+        <translation>Aufnahme beenden</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="574"/>
+        <source>Discard the recording?</source>
+        <comment>93104</comment>
+        <translation>Die Aufnahme verwerfen?</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="131"/>
+        <source>Save MIDI File</source>
+        <comment>00048</comment>
+        <translation>MIDI-Datei speichern</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="260"/>
+        <location filename="../../app/childw.cpp" line="211"/>
+        <source>Window is already opened on this data.</source>
+        <comment>10400</comment>
+        <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="288"/>
+        <source>MIDI file too short</source>
+        <comment>10145</comment>
+        <translation>Die MIDI-Datei ist zu kurz</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="309"/>
+        <source>Error writing MIDI file</source>
+        <comment>10401</comment>
+        <translation>Fehler beim Schreiben der MIDI-Datei</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="317"/>
+        <source>(RUVO damaged?)</source>
+        <comment>20001</comment>
+        <translation>(RUVO beschädigt?)</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="389"/>
+        <location filename="../../app/childm.cpp" line="392"/>
+        <source>Error Playing MIDI</source>
+        <comment>10405</comment>
+        <translation>Fehler bei der MIDI-Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="431"/>
+        <source>Cannot find corresponding Source File</source>
+        <comment>10146</comment>
+        <translation>Die zugehörige Quelldatei wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="448"/>
+        <source>Error in Sync Playback</source>
+        <comment>10403</comment>
+        <translation>Fehler bei der synchronen Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="227"/>
+        <source>Audio file is too short</source>
+        <comment>10148</comment>
+        <translation>Die Audiodatei ist zu kurz</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="240"/>
+        <source>Preparing Display...</source>
+        <comment>10149</comment>
+        <translation>Anzeige wird vorbereitet...</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="429"/>
+        <source>s</source>
+        <comment>00702</comment>
+        <translation>s</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="732"/>
+        <location filename="../../app/childw.cpp" line="787"/>
+        <source>Audio Playback Error</source>
+        <comment>10417</comment>
+        <translation>Fehler bei der Audiowiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="905"/>
+        <source>This WAVE device does not exist</source>
+        <comment>10151</comment>
+        <translation>Dieses WAVE-Gerät gibt es nicht</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="926"/>
+        <location filename="../../app/genutil.cpp" line="59"/>
+        <source>Error writing WAVE file</source>
+        <comment>10422</comment>
+        <translation>Fehler beim Schreiben der WAVE-Datei</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="943"/>
+        <location filename="../../app/documents.cpp" line="559"/>
+        <source>Some other window is associated with this file. Please close it first.</source>
+        <comment>10230</comment>
+        <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
+    </message>
+    <message>
+        <location filename="../../app/conversiontask.cpp" line="163"/>
+        <source>Unknown error processing </source>
+        <comment>10136</comment>
+        <translation>Unbekannter Fehler bei der Verarbeitung von </translation>
+    </message>
+    <message>
+        <location filename="../../app/conversiontask.cpp" line="271"/>
+        <source>No notes were found in the selection.</source>
+        <comment>11620</comment>
+        <translation>In der Auswahl wurden keine Noten gefunden.</translation>
+    </message>
+    <message>
+        <location filename="../../app/conversiontask.cpp" line="302"/>
+        <source>File %1 of %2: %3</source>
+        <comment>20331</comment>
+        <translation>Datei %1 von %2: %3</translation>
+    </message>
+    <message>
+        <location filename="../../app/conversiontask.cpp" line="359"/>
+        <source>Cannot convert %1:
+%2
+
+Skip this file and go on?</source>
+        <comment>20333</comment>
+        <translation>%1 kann nicht konvertiert werden:
+%2
+
+Diese Datei überspringen und fortfahren?</translation>
+    </message>
+    <message>
+        <location filename="../../app/documents.cpp" line="78"/>
+        <location filename="../../app/documents.cpp" line="190"/>
+        <source>Unsaved</source>
+        <comment>10211</comment>
+        <translation>Nicht gespeichert</translation>
+    </message>
+    <message>
+        <location filename="../../app/documents.cpp" line="163"/>
+        <source>Error opening audio file</source>
+        <comment>10250</comment>
+        <translation>Fehler beim Öffnen der Audiodatei</translation>
+    </message>
+    <message>
+        <location filename="../../app/documents.cpp" line="165"/>
+        <source>This audio file type is not supported</source>
+        <comment>10251</comment>
+        <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
+    </message>
+    <message>
+        <location filename="../../app/documents.cpp" line="420"/>
+        <source>Waiting for the slowed-down audio...</source>
+        <comment>20330</comment>
+        <translation>Warten auf die verlangsamte Audiodatei...</translation>
+    </message>
+    <message>
+        <location filename="../../app/documents.cpp" line="464"/>
+        <source>Error reading MIDI file</source>
+        <comment>10786</comment>
+        <translation>Fehler beim Lesen der MIDI-Datei</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="70"/>
+        <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
+        <comment>93106</comment>
+        <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="74"/>
+        <source>Recordings</source>
+        <comment>93107</comment>
+        <translation>Aufnahmen</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="111"/>
+        <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
+        <comment>10153</comment>
+        <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="167"/>
         <source>&amp;Sound Settings...</source>
         <comment>94412</comment>
         <translation>&amp;Klangeinstellungen...</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="250"/>
+        <source>Error setting Options</source>
+        <comment>10472</comment>
+        <translation>Fehler beim Übernehmen der Optionen</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="294"/>
+        <source>The temporary folder %1 is not used: it belongs to another user, is a link, or others may change what is in it. %2 is used instead.</source>
+        <comment>94207</comment>
+        <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="706"/>
+        <source>These files named on the command line cannot be opened:</source>
+        <comment>94100</comment>
+        <translation>Diese in der Befehlszeile genannten Dateien können nicht geöffnet werden:</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="709"/>
+        <location filename="../../app/mdifactory.cpp" line="77"/>
+        <source>Error opening file</source>
+        <comment>10500</comment>
+        <translation>Fehler beim Öffnen der Datei</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="816"/>
+        <source>Cannot write to System Registry</source>
+        <comment>10178</comment>
+        <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="828"/>
+        <source>RealTime</source>
+        <comment>10164</comment>
+        <translation>Echtzeit</translation>
+    </message>
+    <message>
+        <location filename="../../app/mainwindow.cpp" line="830"/>
+        <source>MIDI Window Error</source>
+        <translation>Fehler im MIDI-Fenster</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdichild.cpp" line="228"/>
+        <source>Save</source>
+        <comment>00262</comment>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="29"/>
+        <source>File does not exist</source>
+        <comment>10168</comment>
+        <translation>Die Datei existiert nicht</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="35"/>
+        <source>This is a folder, not a file:</source>
+        <comment>93101</comment>
+        <translation>Dies ist ein Ordner, keine Datei:</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="37"/>
+        <source>This is not a regular file:</source>
+        <comment>93102</comment>
+        <translation>Dies ist keine gewöhnliche Datei:</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="44"/>
+        <location filename="../../app/mdifactory.cpp" line="63"/>
+        <source>Unknown file type</source>
+        <comment>10495</comment>
+        <translation>Unbekannter Dateityp</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="61"/>
+        <location filename="../../app/mdifactory.cpp" line="106"/>
+        <source>GS files are no longer supported.</source>
+        <comment>10496</comment>
+        <translation>GS-Dateien werden nicht mehr unterstützt.</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="128"/>
+        <source>MIDI Window Error</source>
+        <comment>10475</comment>
+        <translation>Fehler im MIDI-Fenster</translation>
     </message>
 </context>
 </TS>

@@ -620,13 +620,37 @@ TEST_F(AudioWindowTest, SavesUnderANewName)
     // A file shown by another window.
     const std::string other = makeMidi("other.mid");
     MDIFactory::showWindow(hfilename(other), false);
-    answers.fileAnswers.push_back({QString::fromStdString(other)});
+    // Chosen with "All Files", so that the name stays as it is.
+    const ui::FileDialogHandler scripted = ui::setFileDialogHandler([&other](TFileDialog& dialog) {
+        dialog.mSelectedFile = QString::fromStdString(other);
+        dialog.mSelectedFilter = dialog.nameFilters().value(1);
+        return true;
+    });
     EXPECT_FALSE(w->saveAsWindow());
+    ui::setFileDialogHandler(scripted);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].title, "Error writing WAVE file");
     EXPECT_EQ(answers.messages[0].text, "Some other window is associated with this file. Please close it first.");
     EXPECT_EQ(w->getWavData(), after);
     EXPECT_EQ(w->windowTitle().toStdString(), dir + "music.wav");
+}
+
+// "music.mp3" typed in the WAV save of the window that shows music.mp3 is a
+// new WAV file "music.mp3.wav", not the MP3 marked as saved.
+TEST_F(AudioWindowTest, ANameWithAnotherExtensionGetsTheFiltersOwn)
+{
+    const std::vector<std::int16_t> data = testSignal(22050, 1);
+    ASSERT_TRUE(writeMp3WithLame(dir + "music.mp3", std::vector<short>(data.begin(), data.end()), 22050, 1));
+    const std::string mp3 = readText(dir + "music.mp3");
+    TChildW* w = open(dir + "music.mp3");
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "music.mp3")});
+    EXPECT_TRUE(w->saveAsWindow());
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_EQ(w->getWavData()->filePath.str(), dir + "music.mp3.wav");
+    int rate = 0;
+    EXPECT_GE(readSndfile(dir + "music.mp3.wav", &rate).size(), 22050u) << "a WAV file";
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(readText(dir + "music.mp3"), mp3);
 }
 
 // Cancelling the waveform preparation opens the window without a waveform;

@@ -202,7 +202,7 @@ TEST_F(DocumentsTest, MidiFilesOpenAndSave)
 
     const std::string nowhere = dir + "missing/folder/out.mid";
     EXPECT_EQ(errorOf<std::runtime_error>([&] { doc->saveAs(nowhere); }),
-              "Writing file <" + nowhere + "> is failed.");
+              "Cannot save " + nowhere + ": No such file or directory");
 }
 
 // The registry refuses to save a document over a file another window shows,

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDialog>
@@ -641,6 +643,81 @@ TEST_F(MainWindowTest, F1OpensTheTopicOfTheNearestWidgetThatNamesOne)
     QTest::keyClick(MainWindow, Qt::Key_F1);
     EXPECT_TRUE(help::helpWindow()->browser()->source().toString().contains("mainwindow"));
     help::cleanup();
+}
+
+}  // namespace
+}  // namespace ruvo::test
+
+namespace ruvo::test {
+namespace {
+
+// The temporary folder of the options is checked as the default one is: a
+// folder someone else owns, one others may change, or a link is not used
+// (and the person is told); a private folder of ours is.
+TEST_F(MainWindowTest, ATemporaryFolderOthersControlIsNotUsed)
+{
+    makeMainWindow();
+    const std::string system = SystemFolders::getTempFolder().removeEndingPathSeparator().str();
+    const auto used = [] { return hfile::getTempDir().removeEndingPathSeparator().str(); };
+    const std::string mine = dir + "mine";
+    ASSERT_EQ(::mkdir(mine.c_str(), 0700), 0);
+    const std::string open = dir + "open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+    ::chmod(open.c_str(), 0777);
+    const std::string link = dir + "link";
+    ASSERT_EQ(::symlink(mine.c_str(), link.c_str()), 0);
+    std::vector<std::string> refused = {open, link};
+    const std::string theirs = dir + "theirs";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0700), 0);
+    if (::chown(theirs.c_str(), 4242, 4242) == 0)
+        refused.push_back(theirs);
+
+    for (const std::string& folder : refused) {
+        answers.messages.clear();
+        Data::Options.tempFolder = folder;
+        SetOptions();
+        EXPECT_EQ(used(), system) << folder;
+        EXPECT_EQ(Data::Options.tempFolder, SystemFolders::getTempFolder().str());
+        ASSERT_EQ(answers.messages.size(), 1u) << folder;
+        EXPECT_TRUE(answers.messages[0].text.startsWith(QString::fromStdString("The temporary folder " + folder + " is not used")))
+            << answers.messages[0].text.toStdString();
+    }
+    answers.messages.clear();
+    Data::Options.tempFolder = mine;
+    EXPECT_TRUE(SetOptions());
+    EXPECT_EQ(used(), mine);
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+// Logging out: where the session lets the program ask, each unsaved
+// document is asked about (Cancel asks the session not to end, Yes saves);
+// where it does not, nothing is asked and a take stays for the next start.
+TEST_F(MainWindowTest, LoggingOutAsksOrKeepsTheTakes)
+{
+    makeMainWindow();
+    hfile::setTempDir(hfilename(dir));
+    const hfilename recording = hfile::createTemporary("Record", "wav");
+    synth::writeWav16(recording.str(), synth::TSignal(0.25));
+    std::shared_ptr<TWavData> take;
+    TWavData::New(recording, take, true);
+    ASSERT_TRUE(MDIFactory::showWavWindow(take));
+
+    answers.messageAnswers = {QMessageBox::Cancel};
+    EXPECT_FALSE(MainWindow->commitSession(true));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_TRUE(answers.messages[0].text.startsWith("Save ")) << answers.messages[0].text.toStdString();
+
+    answers.messages.clear();
+    EXPECT_TRUE(MainWindow->commitSession(false));
+    EXPECT_TRUE(answers.messages.empty()) << "nobody may be asked";
+    EXPECT_TRUE(hfile::exists(recording));
+    EXPECT_EQ(openDocuments().size(), 1u) << "nothing is closed";
+
+    answers.messageAnswers = {QMessageBox::Yes};
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "kept.wav")});
+    EXPECT_TRUE(MainWindow->commitSession(true));
+    EXPECT_TRUE(hfile::exists(dir + "kept.wav"));
+    EXPECT_FALSE(hfile::exists(recording));
 }
 
 }  // namespace

@@ -323,7 +323,7 @@ TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)
     EXPECT_EQ(asked[0], "Save " + title + "  ?");
     EXPECT_EQ(asked[1], asked[0]);
     EXPECT_EQ(answers.messages[2].title.toStdString(), "Error writing MIDI file");
-    EXPECT_EQ(asked[2], "Writing file <" + dir + "missing/song.mid> is failed.");
+    EXPECT_EQ(asked[2], "Cannot save " + dir + "missing/song.mid: No such file or directory");
     EXPECT_EQ(asked[3], asked[0]);
     const auto& question = answers.messages[0];
     EXPECT_EQ(question.title, QString("RUVO")) << "titled with the program's name, not the settings store's";
@@ -738,4 +738,114 @@ TEST_F(MdiTest, SavedFilesGetTheirExtensionInTheRealDialog)
         EXPECT_TRUE(answers.messages.empty()) << name;
     }
     EXPECT_EQ(hFileInfo::Init(dir + "tone copy.wav").kind, 6);
+}
+
+namespace {
+
+// A finished take of the wave recorder, as the recorder hands it over.
+std::shared_ptr<TWavData> recordedTake()
+{
+    const hfilename recording = hfile::createTemporary("Record", "wav");
+    ruvo::test::synth::writeWav16(recording.str(), ruvo::test::synth::TSignal(0.25));
+    std::shared_ptr<TWavData> take;
+    TWavData::New(recording, take, true);
+    return take;
+}
+
+}  // namespace
+
+// With "Ask to: Save Unsaved Wave" off, closing a take still asks: by its
+// close box, after "Close previous Audio file?" and on quitting. Cancel
+// keeps it; only No discards it.
+TEST_F(MdiTest, ClosingATakeAlwaysAsks)
+{
+    Data::Options.askToSaveUnsavedWave = false;
+    Data::Options.askToClosePreviousWave = true;
+    std::shared_ptr<TWavData> take = recordedTake();
+    const hfilename file = take->sourceFile;
+    TChildW* window = MDIFactory::showWavWindow(take);
+    ASSERT_TRUE(window);
+
+    answer({QMessageBox::Cancel});
+    EXPECT_FALSE(window->close());
+    answer({QMessageBox::Yes, QMessageBox::Cancel});
+    EXPECT_FALSE(TGenUtil::canReopenWave());
+    answer({QMessageBox::Cancel});
+    EXPECT_FALSE(manager.tryCloseAllWindows());
+    ASSERT_EQ(answers.messages.size(), 4u);
+    for (int i : {0, 2, 3})
+        EXPECT_TRUE(answers.messages[i].text.startsWith("Save ")) << answers.messages[i].text.toStdString();
+    EXPECT_EQ(registry.findWavWindow(), window);
+
+    answer({QMessageBox::No});
+    EXPECT_TRUE(window->close());
+    settle();
+    take.reset();
+    EXPECT_FALSE(hfile::exists(file)) << "discarded once the person said so";
+
+    // Quitting with No to All answered for another document: the take,
+    // never asked itself, stays for the next start; asked first, it goes.
+    std::shared_ptr<TWavData> second = recordedTake();
+    const hfilename secondFile = second->sourceFile;
+    ASSERT_TRUE(MDIFactory::showWavWindow(second));
+    resultWindow("piano.wav", "piano");
+    answers.messages.clear();
+    answer({QMessageBox::NoToAll});
+    EXPECT_TRUE(manager.tryCloseAllWindows());
+    settle();
+    second.reset();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    const bool takeAskedFirst = answers.messages[0].text.contains(QString::fromStdString(secondFile.getFullName().str()));
+    EXPECT_EQ(hfile::exists(secondFile), !takeAskedFirst);
+
+    // Decoded audio that is not a take closes without a question.
+    answers.messages.clear();
+    TMDIChild* plain = openedWindow(makeWav("plain.wav"));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->close());
+    EXPECT_TRUE(answers.messages.empty());
+}
+
+// A take saved under a name is handed over: moved there, and nothing of it
+// stays in the temporary folder to be offered again.
+TEST_F(MdiTest, ASavedTakeIsMovedNotCopied)
+{
+    std::shared_ptr<TWavData> take = recordedTake();
+    const hfilename file = take->sourceFile;
+    const std::int64_t size = hfile::getSize(file);
+    TChildW* window = MDIFactory::showWavWindow(take);
+    ASSERT_TRUE(window);
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "saved-take.wav")});
+    EXPECT_TRUE(window->saveAsWindow());
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_FALSE(hfile::exists(file)) << "moved, not copied";
+    EXPECT_EQ(hfile::getSize(dir + "saved-take.wav"), size);
+    EXPECT_EQ(window->getData()->filePath.str(), dir + "saved-take.wav");
+    EXPECT_TRUE(window->getData()->saved);
+    EXPECT_TRUE(window->close()) << "saved: no question";
+    settle();
+    take.reset();
+    EXPECT_TRUE(hfile::exists(dir + "saved-take.wav"));
+    std::vector<hfilename> left;
+    hfile::getFileListInDir(hfile::getProcessTempDir(), left);
+    for (const hfilename& name : left)
+        EXPECT_FALSE(hfile::isRecordingName(name)) << name.str();
+}
+
+// Saving into a read-only file is refused with the reason; the take stays.
+TEST_F(MdiTest, SavingATakeOverAReadOnlyFileIsRefused)
+{
+    std::shared_ptr<TWavData> take = recordedTake();
+    const hfilename file = take->sourceFile;
+    TChildW* window = MDIFactory::showWavWindow(take);
+    ASSERT_TRUE(window);
+    writeText(dir + "locked.wav", "old");
+    ::chmod((dir + "locked.wav").c_str(), 0444);
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "locked.wav")});
+    EXPECT_FALSE(window->saveAsWindow());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text.toStdString(), "Cannot save " + dir + "locked.wav: The file is read-only.");
+    EXPECT_TRUE(hfile::exists(file));
+    EXPECT_EQ(ruvo::test::readText(dir + "locked.wav"), "old");
+    ::chmod((dir + "locked.wav").c_str(), 0644);
 }

@@ -44,6 +44,18 @@ public:
             onBlock(block);
     }
 
+    // Each loss the capture told of: (samples received before it, bytes lost).
+    void OnDataLost(unsigned long bytes) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        losses_.push_back({samples_.size(), bytes});
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> losses()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return losses_;
+    }
+
     bool waitSamples(std::size_t count, std::chrono::seconds timeout = std::chrono::seconds(30))
     {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -54,6 +66,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return samples_;
     }
+    std::vector<std::pair<std::size_t, std::size_t>> losses_;
     std::vector<std::size_t> blockSizes()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -396,6 +409,19 @@ TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
         at += n;
     }
     EXPECT_GE(gaps, 1u);
+    // The consumer was told of each gap where it is, and of its size: the
+    // frames missing there.
+    std::size_t told = 0;
+    for (const auto& [before, bytes] : sink.losses()) {
+        const std::size_t frame = before / 2;
+        ASSERT_GT(frame, 0u);
+        if (frame < frames.size())
+            EXPECT_EQ(frames[frame] - frames[frame - 1] - 1, static_cast<long>(bytes / 4)) << "at frame " << frame;
+        told += bytes;
+    }
+    EXPECT_EQ(told / 4, static_cast<std::size_t>(frames.back() + 1 - frames.size())) << "every gap told";
+    EXPECT_EQ(sink.losses().size(), gaps);
+    EXPECT_LE(told, capture.GetDroppedBytes()) << "a loss after the last block is counted, not told";
     // Every block lost is a whole device block (20 ms at 44100 Hz: capture
     // asks for at least that much).
     EXPECT_EQ(static_cast<std::size_t>(frames.back() + 1 - frames.size()),

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -103,6 +107,7 @@ public:
     bool failOpen = false;
     int failWriteAfter = -1;  // writes that succeed before every later one fails
     const char* writeError = nullptr;
+    int writeErrorNumber = 0;  // the system's error of a failed write
     const char* closeError = nullptr;
     std::chrono::microseconds closeTime{0};
 
@@ -148,6 +153,7 @@ public:
         closing = false;
     }
     const char* GetLastError() override { return lastError; }
+    int GetLastErrorNumber() override { return lastError ? writeErrorNumber : 0; }
     std::uint64_t GetBytesWritten() override { return count; }
     void Reset() override
     {
@@ -166,9 +172,9 @@ private:
 // Record one stretch, pause, record another: the file is a complete WAV
 // whose sizes equal the bytes written, holding two unbroken runs of the
 // input's frames with the paused audio missing between them. The input plays
-// in real time here: at eight times real time the capture's 300 ms ring is
-// under 40 ms of the test's time, and a busy machine that holds the writing
-// thread back that long loses blocks.
+// in real time here: at eight times real time the capture's 1 s ring is
+// about 125 ms of the test's time, and a busy machine that holds the
+// capture's thread back that long loses blocks.
 TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
 {
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
@@ -304,7 +310,10 @@ TEST_F(RecorderTest, StartDeviceRestartsOnlyForAnotherFormat)
     ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());
     ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4096; }));
-    ASSERT_TRUE(recorder.Stop(false));
+    // At eight times real time a busy machine may make the capture lose a
+    // block; that is reported, and is no failure of the file.
+    if (!recorder.Stop(false))
+        ASSERT_EQ(recorder.GetLastErrorText().rfind("Audio was lost", 0), 0u) << recorder.GetLastErrorText();
     const auto frames = frameNumbers(ruvo::test::readSndfile(path));
     ASSERT_FALSE(frames.empty());
     EXPECT_GT(frames.front(), kRate);
@@ -345,7 +354,7 @@ TEST_F(RecorderTest, FailedOpenLeavesTheDeviceRunning)
 
     TWaveFileRecorder real;
     EXPECT_FALSE(real.Prepare(dir + "no/such/folder/a.wav", kRate, 2, 16));
-    EXPECT_EQ(real.GetLastErrorText(), "Cannot open file");
+    EXPECT_EQ(real.GetLastErrorText(), "Cannot save " + dir + "no/such/folder/a.wav: No such file or directory");
 }
 
 // A full disk is an error the user sees: writing stops at the first failed
@@ -359,14 +368,18 @@ TEST_F(RecorderTest, WriteFailureIsReported)
     TWaveFileRecorder recorder(probe);
     ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ASSERT_TRUE(waitFor([&] { return recorder.HasFailed(); }));
     EXPECT_EQ(probe->writes, 3);
+    EXPECT_TRUE(recorder.HasFailed()) << "known at once, before anyone asks";
     EXPECT_FALSE(recorder.Pause());
-    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot write file");
+    const std::string said = "The recording stopped at 0:00:00.";
+    EXPECT_EQ(recorder.GetLastErrorText().rfind(said, 0), 0u) << recorder.GetLastErrorText();
+    EXPECT_NE(recorder.GetLastErrorText().find(": Cannot write file (file " + dir + "a.wav)."), std::string::npos)
+        << recorder.GetLastErrorText();
     EXPECT_FALSE(recorder.Start());  // not resumed into the failed file
     EXPECT_EQ(recorder.GetState(), 1);
     EXPECT_FALSE(recorder.Stop(false));
-    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot write file");
+    EXPECT_NE(recorder.GetLastErrorText().find("Cannot write file"), std::string::npos);
     EXPECT_EQ(recorder.GetState(), 0);
 
     probe->failWriteAfter = -1;
@@ -383,9 +396,12 @@ TEST_F(RecorderTest, FullDeviceFailsTheRecording)
     TWaveFileRecorder recorder;
     ASSERT_TRUE(recorder.Prepare("/dev/full", kRate, 2, 16)) << recorder.GetLastErrorText();
     ASSERT_TRUE(recorder.Start());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // 2.4 s of input
+    ASSERT_TRUE(waitFor([&] { return recorder.HasFailed(); }));
+    EXPECT_EQ(recorder.GetFailureNumber(), ENOSPC);
     EXPECT_FALSE(recorder.Stop(true));
-    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot write file");
+    EXPECT_EQ(recorder.GetLastErrorText().rfind("The disk is full: the recording stopped at 0:00:00.00 (file /dev/full)", 0),
+              0u)
+        << recorder.GetLastErrorText();
 }
 
 // A header that cannot be completed fails the Stop.
@@ -397,7 +413,7 @@ TEST_F(RecorderTest, FailedCloseIsReported)
     ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());
     EXPECT_FALSE(recorder.Reset(true));
-    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot write file");
+    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot save " + dir + "a.wav: Cannot write file");
     EXPECT_EQ(recorder.GetState(), 0);
 }
 
@@ -443,7 +459,141 @@ TEST_F(RecorderTest, HeaderIsKeptUpToDateWhileRecording)
     EXPECT_GE(dataSize, 3 * patchEvery);
     EXPECT_LE(dataSize, bytes.size() - 46);
     EXPECT_EQ(le32(bytes, 4), dataSize + 38);
-    ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
+    // At eight times real time a busy machine may make the capture lose a
+    // block; that is reported, and the file is still complete.
+    if (!recorder.Stop(true))
+        EXPECT_EQ(recorder.GetLastErrorText().rfind("Audio was lost", 0), 0u) << recorder.GetLastErrorText();
     const std::vector<char> done = ruvo::test::readFile(path);
     EXPECT_EQ(le32(done, 42), done.size() - 46);
+}
+
+namespace {
+
+// The real writer behind a switch that holds every write back, as a disk
+// that stalls does.
+class StallingWriter : public TWaveFileWriter
+{
+public:
+    bool Write(const void* data, unsigned long bytes) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++writes;
+            waiting_ = stalled_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return !stalled_; });
+            waiting_ = false;
+        }
+        return TWaveFileWriter::Write(data, bytes);
+    }
+    void stall(bool on)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stalled_ = on;
+        changed_.notify_all();
+    }
+    bool isWaiting()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waiting_;
+    }
+    std::atomic<int> writes{0};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stalled_ = false;
+    bool waiting_ = false;
+};
+
+std::vector<short> samplesOf(const std::string& path)
+{
+    const std::vector<char> bytes = ruvo::test::readFile(path);
+    std::vector<short> samples((bytes.size() - 46) / 2);
+    std::memcpy(samples.data(), bytes.data() + 46, samples.size() * 2);
+    return samples;
+}
+
+}  // namespace
+
+// A disk that stalls for a second of audio loses nothing: capture goes on
+// into the queue meanwhile (the time still counts up), and the file is one
+// unbroken run of the input.
+TEST_F(RecorderTest, AStalledDiskLosesNothing)
+{
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
+    auto* writer = new StallingWriter;
+    TWaveFileRecorder recorder(writer);
+    const std::string path = dir + "stalled.wav";
+    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
+    ASSERT_TRUE(recorder.Start());
+    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
+    writer->stall(true);
+    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    const std::uint64_t atStall = recorder.GetBytesWritten();
+    const std::uint64_t second = recorder.GetBytesPerSecond();
+    ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= second; }));
+    EXPECT_GT(recorder.GetBytesWritten(), atStall) << "the recording went on during the stall";
+    writer->stall(false);
+    ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() < second / 4; }));
+    EXPECT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
+    EXPECT_TRUE(recorder.GetGaps().empty());
+    const auto runs = runsOf(frameNumbers(samplesOf(path)));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::uint64_t(runs[0].second) * 4, recorder.GetBytesWritten());
+}
+
+// A stall longer than the queue loses audio: the recorder says how much and
+// where, Stop does not report success, and the file holds the rest with the
+// frames missing exactly where and as long as the gaps say.
+TEST_F(RecorderTest, AudioLostBehindALongStallIsReportedWithItsPlace)
+{
+    auto* writer = new StallingWriter;
+    TWaveFileRecorder recorder(writer, 0.1);
+    const std::string path = dir + "lost.wav";
+    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
+    ASSERT_TRUE(recorder.Start());
+    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
+    writer->stall(true);
+    ASSERT_TRUE(waitFor([&] { return !recorder.GetGaps().empty() && recorder.GetGaps()[0].bytes >= kRate; }));
+    writer->stall(false);
+    const std::uint64_t after = recorder.GetBytesWritten() + recorder.GetBytesPerSecond() / 4;
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() > after; }));
+    EXPECT_FALSE(recorder.Stop(true));
+    const std::string& text = recorder.GetLastErrorText();
+    EXPECT_EQ(text.rfind("Audio was lost while recording", 0), 0u) << text;
+    EXPECT_NE(text.find("(file " + path + ")"), std::string::npos) << text;
+
+    const std::vector<TWaveFileRecorder::TGap> gaps = recorder.GetGaps();
+    ASSERT_FALSE(gaps.empty());
+    const auto runs = runsOf(frameNumbers(samplesOf(path)));
+    ASSERT_EQ(runs.size(), gaps.size() + 1);
+    std::uint64_t at = 0;
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) {
+        at += std::uint64_t(runs[i].second) * 4;
+        EXPECT_EQ(gaps[i].at, at);
+        EXPECT_EQ(gaps[i].bytes, std::uint64_t(runs[i + 1].first - runs[i].first - runs[i].second) * 4);
+    }
+}
+
+// A disk that fills up (a writer failing with ENOSPC): the failure is known
+// at once, the text says where the recording stopped and which file holds it.
+TEST_F(RecorderTest, AFullDiskSaysWhereTheRecordingStopped)
+{
+    auto* probe = new ProbeDumper;
+    probe->failWriteAfter = 40;
+    probe->writeError = "Cannot write file";
+    probe->writeErrorNumber = ENOSPC;
+    TWaveFileRecorder recorder(probe);
+    ASSERT_TRUE(recorder.Prepare(dir + "full.wav", kRate, 2, 16));
+    ASSERT_TRUE(recorder.Start());
+    ASSERT_TRUE(waitFor([&] { return recorder.HasFailed(); }));
+    const std::uint64_t kept = probe->GetBytesWritten();
+    EXPECT_EQ(recorder.GetBytesWritten(), kept) << "what the file holds";
+    EXPECT_FALSE(recorder.Stop(false));
+    const std::uint64_t ms = kept * 1000 / recorder.GetBytesPerSecond();
+    char at[32];
+    std::snprintf(at, sizeof at, "0:00:%02u.%02u", unsigned(ms / 1000), unsigned(ms % 1000 / 10));
+    EXPECT_EQ(recorder.GetLastErrorText(),
+              std::string("The disk is full: the recording stopped at ") + at + " (file " + dir + "full.wav).");
 }

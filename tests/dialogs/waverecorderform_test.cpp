@@ -28,7 +28,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
 #include <functional>
+#include <mutex>
+#include <sys/mount.h>
 
 using ruvo::test::ScopedEnv;
 using ruvo::test::ScriptedUi;
@@ -95,6 +101,7 @@ protected:
     }
     ~WaveRecorderDialog() override { WaveRecForm = nullptr; }
 
+public:
     // Opens the dialog; `script` drives it while it is shown.
     int run(const std::function<void()>& script)
     {
@@ -107,6 +114,11 @@ protected:
         return WaveRecorderModule.recordWave();
     }
 
+public:
+    // Opens whichever form WaveRecForm is; `script` drives it while shown.
+    int runWith(const std::function<void()>& script) { return run(script); }
+
+protected:
     // Records for about `ms` of program time (the input runs faster).
     void recordFor(int ms)
     {
@@ -356,4 +368,245 @@ TEST_F(WaveRecorderDialog, DoneWithoutAudioRejectsAndAFailedPreparationIsShown)
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Prepare recording");
     EXPECT_FALSE(ui.messages[0].text.isEmpty());
+}
+
+// Record, Stop, Record: the stopped take is not dropped without a word. No
+// keeps it (nothing new starts); Yes discards it and a new take begins.
+TEST_F(WaveRecorderDialog, RecordingAgainAfterStopAsksFirst)
+{
+    const auto takes = [] {
+        std::vector<hfilename> names;
+        hfile::getFileListInDir(hfile::getProcessTempDir(), names);
+        return names;
+    };
+    const std::size_t before = takes().size();
+    ui.messageAnswers = {QMessageBox::No, QMessageBox::Yes};
+    std::vector<hfilename> firstTake;
+    const int result = run([&] {
+        recordFor(300);
+        QTest::mouseClick(buttonOf(form, form.doStop), Qt::LeftButton);
+        EXPECT_EQ(form.recorder().GetState(), 0);
+        firstTake = takes();
+        ASSERT_EQ(firstTake.size(), before + 1);
+        recordFor(50);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.messages[0].text.startsWith("Discard the recording? (0:00:0")) << ui.messages[0].text.toStdString();
+        EXPECT_EQ(form.recorder().GetState(), 0) << "No: nothing new";
+        EXPECT_EQ(takes(), firstTake);
+        recordFor(300);
+        EXPECT_EQ(ui.messages.size(), 2u);
+        EXPECT_EQ(form.recorder().GetState(), 2) << "Yes: a new take";
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    const std::vector<hfilename> after = takes();
+    ASSERT_EQ(after.size(), before + 1) << "the first take went, the second is handed over";
+    EXPECT_NE(after, firstTake);
+    EXPECT_EQ(file.getFullName().str(), after.back().str());
+}
+
+namespace {
+
+// The real writer on a disk that fills after `room` sample bytes: the write
+// that does not fit fails as the system's does (ENOSPC).
+class FillingWriter : public TWaveFileWriter
+{
+public:
+    explicit FillingWriter(std::uint64_t room) : room_(room) {}
+    bool Write(const void* data, unsigned long bytes) override
+    {
+        if (bytesWritten + bytes > room_) {
+            errorNumber = ENOSPC;
+            lastError = szCantWriteFile;
+            return false;
+        }
+        return TWaveFileWriter::Write(data, bytes);
+    }
+
+private:
+    std::uint64_t room_;
+};
+
+// The real writer behind a switch that holds every write back, as a disk
+// that stalls does.
+class StallingWriter : public TWaveFileWriter
+{
+public:
+    bool Write(const void* data, unsigned long bytes) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++writes;
+            waiting_ = stalled_;
+            changed_.wait(lock, [this] { return !stalled_; });
+            waiting_ = false;
+        }
+        return TWaveFileWriter::Write(data, bytes);
+    }
+    void stall(bool on)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stalled_ = on;
+        changed_.notify_all();
+    }
+    bool isWaiting()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return waiting_;
+    }
+    std::atomic<int> writes{0};
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stalled_ = false;
+    bool waiting_ = false;
+};
+
+// "h:mm:ss.cc" of a number of stereo 16-bit frames at kRate.
+QString lengthOf(std::size_t frames)
+{
+    const std::size_t ms = frames * 1000 / kRate;
+    return QString::asprintf("0:00:%02u.%02u", unsigned(ms / 1000), unsigned(ms % 1000 / 10));
+}
+
+}  // namespace
+
+// A full disk while recording, through the window: the take stops at once by
+// itself (no Stop pressed), the box says where and which file, and the take
+// that was written is handed over as a complete WAV.
+void expectTakeStopsOnAFullDisk(WaveRecorderDialog& test, TWaveRecForm& form, ScriptedUi& ui)
+{
+    WaveRecForm = &form;
+    const int result = test.runWith([&] {
+        QTest::mouseClick(buttonOf(form, form.doRecord), Qt::LeftButton);
+        spin(20000, [&] { return form.recorder().GetState() == 0; });
+        EXPECT_EQ(form.recorder().GetState(), 0) << "stopped without Stop";
+        EXPECT_TRUE(form.doRecord->isEnabled());
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    int rate = 0, channels = 0;
+    const std::vector<short> samples = ruvo::test::readSndfile(file.str(), &rate, &channels);
+    ASSERT_EQ(channels, 2);
+    ASSERT_GT(samples.size(), 0u);
+    EXPECT_TRUE(isOneRunOfTheInput(samples));
+    const std::vector<char> bytes = ruvo::test::readFile(file.str());
+    std::uint32_t data = 0;
+    std::memcpy(&data, bytes.data() + 42, 4);
+    EXPECT_EQ(data, bytes.size() - 46) << "the header holds what the file holds";
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Stop Recording");
+    EXPECT_EQ(ui.messages[0].text, "The disk is full: the recording stopped at " + lengthOf(samples.size() / 2)
+                                       + " (file " + file.toQString() + ").");
+}
+
+TEST_F(WaveRecorderDialog, AFullDiskStopsTheTakeAndSaysWhere)
+{
+    TWaveRecForm filling(nullptr, new FillingWriter(kRate * 4 / 2));  // half a second of stereo
+    expectTakeStopsOnAFullDisk(*this, filling, ui);
+}
+
+// The same on a real file system that fills up: a small tmpfs holds the
+// temporary folder (mounting needs the right to; elsewhere the test above
+// stands in for it).
+TEST_F(WaveRecorderDialog, AFullTmpfsStopsTheTakeAndSaysWhere)
+{
+    const std::string mountPoint = ruvo::test::scratchDir("waverec-tmpfs");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=128k,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
+                     << "); the failing-writer test covers the full disk";
+    hfile::setTempDir(mountPoint);
+    {
+        TWaveRecForm real;
+        expectTakeStopsOnAFullDisk(*this, real, ui);
+    }
+    hfile::setTempDir(ruvo::test::scratchDir("waverec-temp"));
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+// A disk that stalls while recording: the window goes on (the time counts up
+// during the stall), nothing is lost and nothing is said.
+TEST_F(WaveRecorderDialog, AStalledDiskHoldsNothingBack)
+{
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
+    auto* writer = new StallingWriter;
+    TWaveRecForm slow(nullptr, writer);
+    WaveRecForm = &slow;
+    const int result = runWith([&] {
+        QTest::mouseClick(buttonOf(slow, slow.doRecord), Qt::LeftButton);
+        spin(20000, [&] { return writer->writes > 2; });
+        writer->stall(true);
+        spin(20000, [&] { return writer->isWaiting(); });
+        const QString stalledAt = slow.TimeL->text();
+        const std::uint64_t second = slow.recorder().GetBytesPerSecond();
+        spin(20000, [&] { return slow.recorder().GetQueuedBytes() >= second && slow.TimeL->text() != stalledAt; });
+        EXPECT_NE(slow.TimeL->text(), stalledAt) << "the window went on during the stall";
+        writer->stall(false);
+        spin(20000, [&] { return slow.recorder().GetQueuedBytes() < second / 4; });
+        QTest::mouseClick(buttonOf(slow, slow.doStop), Qt::LeftButton);
+        EXPECT_TRUE(slow.LostL->text().isEmpty());
+        QTest::mouseClick(slow.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    EXPECT_TRUE(ui.messages.empty());
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    const std::vector<short> samples = ruvo::test::readSndfile(file.str());
+    EXPECT_GT(samples.size(), std::size_t(kRate) * 2);
+    EXPECT_TRUE(isOneRunOfTheInput(samples));
+}
+
+// A stall longer than the queue: the window shows the lost audio while
+// recording, and Stop says how much was lost and where.
+TEST_F(WaveRecorderDialog, LostAudioIsShownAndReported)
+{
+    auto* writer = new StallingWriter;
+    TWaveRecForm lossy(nullptr, writer, 0.1);
+    WaveRecForm = &lossy;
+    const int result = runWith([&] {
+        QTest::mouseClick(buttonOf(lossy, lossy.doRecord), Qt::LeftButton);
+        spin(20000, [&] { return writer->writes > 2; });
+        writer->stall(true);
+        spin(20000, [&] { return !lossy.LostL->text().isEmpty(); });
+        EXPECT_TRUE(lossy.LostL->text().startsWith("Lost: 0.")) << lossy.LostL->text().toStdString();
+        writer->stall(false);
+        QTest::mouseClick(buttonOf(lossy, lossy.doStop), Qt::LeftButton);
+        QTest::mouseClick(lossy.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Stop Recording");
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Audio was lost while recording")) << ui.messages[0].text.toStdString();
+}
+
+// The session ends while recording: the take is stopped without a box and
+// is complete on disk, where it stays.
+TEST_F(WaveRecorderDialog, AnEndingSessionCompletesTheTakeOnDisk)
+{
+    std::vector<hfilename> names;
+    const int result = run([&] {
+        recordFor(300);
+        form.completeTakeOnDisk();
+        EXPECT_EQ(form.recorder().GetState(), 0);
+        EXPECT_TRUE(ui.messages.empty());
+        hfile::getFileListInDir(hfile::getProcessTempDir(), names);
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    const std::vector<char> bytes = ruvo::test::readFile(file.str());
+    ASSERT_GT(bytes.size(), 46u);
+    std::uint32_t data = 0;
+    std::memcpy(&data, bytes.data() + 42, 4);
+    EXPECT_EQ(data, bytes.size() - 46);
 }

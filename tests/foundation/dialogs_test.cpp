@@ -225,15 +225,16 @@ TEST(FileDialog, SaveStartsInTheLastSaveFolder)
 }
 
 // A name typed without an extension into the real save dialog gets the
-// selected filter's; "All files" adds none; a name with an extension keeps
-// it. The overwrite question is asked once, about the final name; No opens
+// selected filter's; "All files" adds none; a name keeps its own extension
+// only when it is one of the filter's ("take 1.2" and "song.mp3" are names
+// with a dot, not MIDI files). The overwrite question is asked once, about the final name; No opens
 // the dialog again.
 TEST(FileDialog, SaveAddsTheSelectedFiltersExtension)
 {
     const std::string folder = scratchDir("save-extension");
     ruvo::test::ScriptedUi ui;
     std::unique_ptr<TFileDialog> dialog(xInitSaveDialog(nullptr, "Save"));
-    dialog->setNameFilters({"MIDI Files (*.mid)", "All Files (*.*)"});
+    dialog->setNameFilters({"MIDI Files (*.mid *.midi)", "All Files (*.*)"});
     const auto save = [&](std::initializer_list<ruvo::test::ScriptedUi::TypedName> typed) {
         for (const auto& t : typed)
             ui.typedFileNames.push_back(t);
@@ -245,6 +246,10 @@ TEST(FileDialog, SaveAddsTheSelectedFiltersExtension)
     EXPECT_EQ(save({{"piano"}}), folder + "piano.mid");
     EXPECT_EQ(save({{"notes", 1}}), folder + "notes") << "All Files adds nothing";
     EXPECT_EQ(save({{"take.midi"}}), folder + "take.midi");
+    EXPECT_EQ(save({{"TAKE.MID"}}), folder + "TAKE.MID");
+    EXPECT_EQ(save({{"take 1.2"}}), folder + "take 1.2.mid");
+    EXPECT_EQ(save({{"song.mp3"}}), folder + "song.mp3.mid");
+    EXPECT_EQ(save({{"song.mp3", 1}}), folder + "song.mp3") << "All Files keeps any name";
     EXPECT_EQ(save({{"proposal.mid"}}), folder + "proposal.mid");
     EXPECT_TRUE(ui.messages.empty()) << "nothing to replace yet";
 
@@ -257,6 +262,37 @@ TEST(FileDialog, SaveAddsTheSelectedFiltersExtension)
     ui.messageAnswers = {QMessageBox::Yes};
     EXPECT_EQ(save({{"piano"}}), folder + "piano.mid");
     EXPECT_EQ(ui.messages.size(), 1u) << "asked once";
+}
+
+// The same rule for an answer that does not come from the toolkit's dialog:
+// the filter it was chosen with, else the first.
+TEST(FileDialog, AnswersGetTheFiltersExtension)
+{
+    const struct
+    {
+        const char* name;
+        const char* filter;
+        const char* expected;
+    } cases[] = {
+        {"/music/take 1.2", "MIDI Files (*.mid)", "/music/take 1.2.mid"},
+        {"/music/song.mp3", "Wave Files (*.wav)", "/music/song.mp3.wav"},
+        {"/music/song.WAV", "Wave Files (*.wav)", "/music/song.WAV"},
+        {"/music/song.mp3", "All Files (*.*)", "/music/song.mp3"},
+        {"/music/song", "All Files (*)", "/music/song"},
+        {"/music.d/song", "Wave Files (*.wav)", "/music.d/song.wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TFileDialog::withFilterExtension(c.name, c.filter), QString(c.expected)) << c.name;
+
+    const QString savedDefault = TFileDialog::mDefaultSaveDirectory;
+    ruvo::test::ScriptedUi ui;
+    TFileDialog dialog;
+    dialog.mMode = TFileDialog::Save;
+    dialog.setNameFilters(DialogFilters::SaveWave());
+    ui.fileAnswers.push_back({"/music/song.mp3"});
+    EXPECT_TRUE(dialog.exec());
+    EXPECT_EQ(dialog.mSelectedFile, QString("/music/song.mp3.wav"));
+    TFileDialog::mDefaultSaveDirectory = savedDefault;
 }
 
 TEST(FileDialog, OpenRemembersTheFolderOfTheChosenFile)

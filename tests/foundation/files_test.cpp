@@ -192,6 +192,27 @@ TEST(Files, TemporaryNamesFollowTheCounter)
     EXPECT_NE(hfile::getTemporary("Record", "wav"), hfile::getTemporary("Record", "wav"));
 }
 
+// The process folder is checked at every use: one that was removed and made
+// again under its name (by someone else, open to all) is not taken for ours;
+// a new folder of our own is made instead.
+TEST(Files, AProcessFolderMadeAgainBySomeoneElseIsNotUsed)
+{
+    hfile::setTempDir(scratchDir("remade"));
+    const std::string first = hfile::getProcessTempDir().str();
+    ASSERT_EQ(::unlink((first + ".lock").c_str()), 0);
+    ASSERT_EQ(::rmdir(first.c_str()), 0);
+    ASSERT_EQ(::mkdir(first.c_str(), 0700), 0);
+    ::chmod(first.c_str(), 0777);
+    writeFile(first + ".lock", "");
+    const std::string second = hfile::getProcessTempDir().str();
+    EXPECT_NE(second, first);
+    struct stat info {};
+    ASSERT_EQ(::lstat(second.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(hfile::getTemporary("Record", "wav").getDirectory().str(), second);
+    EXPECT_EQ(hfile::getProcessTempDir().str(), second) << "and that one is kept";
+}
+
 // Only names getTemporary handed out count as the program's temporary files,
 // however the folder is spelled; a look-alike name the program never gave is
 // not one.

@@ -345,12 +345,12 @@ TEST(XMLSerial, TruncatedDocumentHandsOverWhatWasRead)
 TEST(XMLSerial, FailedWritesLeaveNoFileAndKeepTheOldOne)
 {
     const std::string dir = scratchDir("xml-write-fail");
-    const std::string cannot = std::string(LLL("Cannot write to", 10222)) + " ";
+    const std::string cannot = "Cannot save ";
     Probe p;
     p.number = 1;
 
     const std::string nowhere = dir + "no-such-folder/probe.xml";
-    EXPECT_EQ(errorOf([&] { p.writeToXMLFile(nowhere); }), cannot + nowhere);
+    EXPECT_EQ(errorOf([&] { p.writeToXMLFile(nowhere); }), cannot + nowhere + ": No such file or directory");
     EXPECT_FALSE(hfile::exists(nowhere));
 
     // A write that runs out of room half-way (here: the file size limit)
@@ -372,7 +372,7 @@ TEST(XMLSerial, FailedWritesLeaveNoFileAndKeepTheOldOne)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(error, cannot + target);
+    EXPECT_EQ(error, cannot + target + ": File too large");
     EXPECT_EQ(readText(target), before);
     std::vector<hfilename> names;
     hfile::getFileListInDir(dir, names);
@@ -381,7 +381,7 @@ TEST(XMLSerial, FailedWritesLeaveNoFileAndKeepTheOldOne)
     // A folder in the target's place cannot be replaced.
     const std::string folder = dir + "folder.xml";
     ASSERT_TRUE(hfile::makePath(folder));
-    EXPECT_EQ(errorOf([&] { p.writeToXMLFile(folder); }), cannot + folder);
+    EXPECT_EQ(errorOf([&] { p.writeToXMLFile(folder); }), cannot + folder + ": Is a directory");
     EXPECT_TRUE(hfile::dirExists(folder));
 }
 

@@ -4,6 +4,7 @@
 // parameters, the window output's codes and times, the MIDI output's bytes
 // through the virtual MIDI backend, locking and ownership.
 #include "realtime/noterecorder.h"
+#include "realtime/realtimeruvo.h"
 
 #include "devices/midiout.h"
 #include "foundation/winmac.h"
@@ -322,4 +323,23 @@ TEST(NoteRecorder, LatencyInSamplesAndMidiOutFailure)
     const std::string text = errorOf<std::runtime_error>([] { TRTMidiOut out(99); });
     EXPECT_NE(text, "<no error>");
     EXPECT_FALSE(text.empty());
+}
+
+// Audio lost before the detector (the capture fell behind) moves the clock
+// on by as much, so that the notes after a gap keep their time; the engine's
+// feed tells the recorder in samples (two bytes each).
+TEST(NoteRecorder, LostAudioMovesTheClockOn)
+{
+    Rig rig;
+    TCaptureFeed feed;
+    feed.recorder = &rig.recorder;
+    rig.detector.frame({});
+    EXPECT_EQ(rig.recorder.GetPosition(), 220);
+    feed.OnDataLost(2000);
+    EXPECT_EQ(rig.recorder.GetPosition(), 220 + 1000);
+    rig.detector.frame({10});
+    EXPECT_EQ(rig.recorder.GetPosition(), 220 + 1000 + 220);
+    rig.recorder.SetRunning(false);
+    feed.OnDataLost(2000);
+    EXPECT_EQ(rig.recorder.GetPosition(), 220 + 1000 + 220) << "stopped: no clock to move";
 }

@@ -533,7 +533,7 @@ TEST_F(PresetFrameTest, ExportWritesAsksAndReportsWriteFailures)
     QTest::mouseClick(exportButton, Qt::LeftButton);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Error saving preset");
-    EXPECT_TRUE(ui.messages[0].text.startsWith("Cannot write to")) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(ui.messages[0].text, "Cannot save " + blocked + ": Is a directory");
     EXPECT_EQ(combo->currentText(), "Kept");
 }
 

@@ -303,10 +303,11 @@ TEST_F(ExpansionTest, ChosenDestinationIsReplacedOnlyOnSuccess)
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(toDest, "error: Cannot write file");
+    EXPECT_EQ(toDest, "error: Cannot save " + dest + ": File too large");
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"keep.wav"});
     EXPECT_EQ(ruvo::test::readFile(dest), kept);
-    EXPECT_EQ(toTemp, "error: Cannot write file");
+    EXPECT_EQ(toTemp.rfind("error: Cannot save " + tempDir, 0), 0u) << toTemp;
+    EXPECT_NE(toTemp.find(": File too large"), std::string::npos) << toTemp;
     EXPECT_TRUE(filesIn(tempDir).empty());
 
     // And a complete run replaces it.
@@ -329,7 +330,7 @@ TEST_F(ExpansionTest, UnreadableSourcesAndDestinations)
     const std::string src = dir + "src.wav";
     ASSERT_TRUE(ruvo::test::writeWav16(src, 22050, 1, 100, pattern));
     EXPECT_EQ(failureOf([&] { WaveUtil::expandSourceToDest(src, dir + "missing/out.wav", false); }),
-              "error: Cannot open file");
+              "error: Cannot save " + dir + "missing/out.wav: No such file or directory");
 }
 
 // --- Slow-down ---------------------------------------------------------------
