@@ -132,6 +132,9 @@ public:
     // Blocks dropped because the consumer lagged by the whole ring, since
     // the last start.
     std::uint64_t GetDroppedBlocks() const;
+    // Blocks captured and not yet through the consumer (the one it is
+    // working on included): how far it lags.
+    std::uint32_t GetQueuedBlocks() const;
 
     class Private;
 

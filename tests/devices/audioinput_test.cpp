@@ -4,6 +4,7 @@
 // a lagging consumer, start/stop, and failed starts.
 #include "devices/audioinput.h"
 #include "devices/devicecatalogue.h"
+#include "tests/devices/consumer_paced.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+using ruvo::test::ConsumerPacedInput;
 using ruvo::test::ScopedEnv;
 
 namespace {
@@ -232,13 +234,14 @@ TEST_P(CaptureEndToEnd, DeliversTheReferenceConversion)
     ASSERT_TRUE(ruvo::test::writeSndfile(path, file, c.fileRate, 2));
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", c.deviceRates);
-    // Fast enough to keep the test short, slow enough that a busy machine
-    // (tests run in parallel) never starves the consumer into drops.
+    // Twice real time at most, and never ahead of the consumer: a busy
+    // machine slows the input instead of starving the consumer into drops.
     ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     audio::devices::initialize();
 
     Sink sink;
     audio::Input capture(500);
+    ConsumerPacedInput paced(capture);
     capture.Init(c.requested, c.channels, 16, &sink);
     capture.GetLevelMeter()->SetEnabled(true);
     ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
@@ -402,18 +405,49 @@ TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
               static_cast<std::size_t>(capture.GetDroppedBlocks()) * 882);
 }
 
+// The same stall with the input held to the consumer's pace (as the tests
+// that count every block run it): the input waits, nothing is dropped, and
+// every frame arrives in order.
+TEST(AudioCapture, ConsumerPacedInputWaitsForAStalledConsumer)
+{
+    const std::string path = countingFile(44100 * 10);
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
+    audio::devices::initialize();
+
+    Sink sink;
+    sink.onBlock = [](int block) {
+        if (block == 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // 1.6 s of audio
+    };
+    audio::Input capture(200);
+    ConsumerPacedInput paced(capture);
+    capture.Init(44100, 2, 16, &sink);
+    ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
+    ASSERT_TRUE(sink.waitSamples(static_cast<std::size_t>(44100) * 2 * 3));
+    capture.Stop();
+
+    EXPECT_EQ(capture.GetDroppedBlocks(), 0u);
+    const std::vector<long> frames = frameNumbers(sink.samples());
+    ASSERT_GE(frames.size(), 3u * 44100);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i], static_cast<long>(i));
+}
+
 TEST(AudioCapture, StartStopRestartAndSelectingTheCurrentDevice)
 {
     const std::string path = countingFile(44100 * 2);
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
-    // Fast enough to keep the test short, slow enough that a busy machine
-    // (tests run in parallel) never starves the consumer into drops.
+    // Twice real time at most, and never ahead of the consumer: a busy
+    // machine slows the input instead of starving the consumer into drops.
     ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     audio::devices::initialize();
 
     Sink sink;
     audio::Input capture(300);
+    ConsumerPacedInput paced(capture);
     capture.Init(44100, 2, 16, &sink);
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
