@@ -67,11 +67,17 @@ if [[ ${#tsan_tests[@]} -gt 0 ]]; then
     [test_foundation]="Files.FirstTemporaryUseFixesTheCurrentFolder"
     [test_platform]="SoftSynth.SoundFontFailuresAreNamedAndTriedAgainAtTheNextOpen"
   )
+  # Left out here: JACK playback through a real server, which drops a client
+  # whose cycles overrun; under the sanitizer's slowdown the program's client
+  # is dropped before the sound is through (capture and JACK MIDI still run).
+  declare -A skip=(
+    [test_platform]="JackAudio.PlaybackComesBackBitForBit"
+  )
   # Each program whole, one after the other: the threads of one test meet
   # those of the next in one process, as in the program.
   for t in "${tsan_tests[@]}"; do
     echo "== $t (ThreadSanitizer)"
-    "$build/bin/$t"
+    "$build/bin/$t" ${skip[$t]:+--gtest_filter=-${skip[$t]}}
     if [[ -n "${alone[$t]:-}" ]]; then
       IFS=: read -r -a filters <<<"${alone[$t]}"
       for f in "${filters[@]}"; do
