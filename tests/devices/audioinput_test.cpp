@@ -400,9 +400,12 @@ TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
     }
     EXPECT_GE(gaps, 1u);
     // Every block lost is a whole device block (20 ms at 44100 Hz: capture
-    // asks for at least that much).
-    EXPECT_EQ(static_cast<std::size_t>(frames.back() + 1 - frames.size()),
-              static_cast<std::size_t>(capture.GetDroppedBlocks()) * 882);
+    // asks for at least that much). Blocks dropped after the last one that
+    // arrived (a slow machine stops late) are counted but leave no gap.
+    const auto missing = static_cast<std::size_t>(frames.back() + 1 - frames.size());
+    EXPECT_EQ(missing % 882, 0u);
+    EXPECT_LE(missing, static_cast<std::size_t>(capture.GetDroppedBlocks()) * 882);
+    EXPECT_GT(missing, 0u);
 }
 
 // The same stall with the input held to the consumer's pace (as the tests
