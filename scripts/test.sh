@@ -63,6 +63,8 @@ if [[ ${#tsan_tests[@]} -gt 0 ]]; then
   # Tests that need a fresh process and skip themselves in a whole program
   # (the first use of the temporary folder, the SoundFont failures, which
   # need no SoundFont loaded before) run once more, each on its own.
+  # (RemoveAllSecondInstance.HoldsTemporaryFiles skips itself too: it is the
+  # second instance RemoveAllTest starts, and runs there.)
   declare -A alone=(
     [test_foundation]="Files.FirstTemporaryUseFixesTheCurrentFolder"
     [test_platform]="SoftSynth.SoundFontFailuresAreNamedAndTriedAgainAtTheNextOpen"
