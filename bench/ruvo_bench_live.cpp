@@ -2,8 +2,11 @@
 // CPU use of the whole live recognition chain (capture with resampling, the
 // detector, the note recorder, a MIDI output, the window output and a
 // recording) while a polyphonic WAV, or digital silence, plays through
-// "Virtual Input" in real time, as a share of one core. Target: under 3% for
-// every case, by the median of the runs.
+// "Virtual Input" in real time, as a share of one core: chords for the
+// polyphonic sensors, a melody for the monophonic correlators (each
+// recognises what it plays, so the recorder and the outputs get their notes
+// too; a case that records none fails), or digital silence. Target: under
+// 3% for every case, by the median of the runs.
 //   ruvo_bench_live [SECONDS [RUNS]]   (default 8 s a run, 5 runs a case)
 // The figure is the process's CPU time (every thread: the virtual device
 // reading the file, capture's conversion and resampling, the processing
@@ -75,21 +78,33 @@ std::map<std::string, double> threadSeconds()
     return out;
 }
 
-// Chords of three or four harmonic notes changing every half second, or
+enum class Piece
+{
+    Chords,
+    Melody,
+    Silence
+};
+
+// Chords of three or four harmonic notes changing every half second; a
+// melody of single harmonic notes, 0.4 s each, one every half second; or
 // exact zeros (a muted input, an unconnected port). Written at the device's
 // rate, so that the virtual device (test infrastructure) plays it without
 // converting it.
-std::string writePiece(double seconds, int rate, bool silent)
+std::string writePiece(double seconds, int rate, Piece kind)
 {
     namespace synth = ruvo::test::synth;
     synth::TSignal piece(seconds, rate);
     const std::vector<std::vector<double>> chords = {
         {60, 64, 67}, {65, 69, 72, 77}, {67, 71, 74}, {48, 72, 79, 84}, {57, 60, 64, 69}};
-    if (!silent) {
+    const std::vector<double> melody = {60, 64, 67, 72, 69, 65, 62, 71};
+    if (kind == Piece::Chords)
         for (int i = 0; i * 0.5 < seconds; ++i)
             piece.chord(chords[static_cast<std::size_t>(i) % chords.size()], i * 0.5, 0.48, 0.08);
+    if (kind == Piece::Melody)
+        for (int i = 0; i * 0.5 < seconds; ++i)
+            piece.note(melody[static_cast<std::size_t>(i) % melody.size()], i * 0.5, 0.4, 0.2);
+    if (kind != Piece::Silence)
         piece.noise(0.0, seconds, 0.0005, 11);
-    }
     char folder[] = "/tmp/ruvo-bench-live-XXXXXX";
     if (!mkdtemp(folder))
         return {};
@@ -98,11 +113,11 @@ std::string writePiece(double seconds, int rate, bool silent)
     return path;
 }
 
-double run(TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm, const char* deviceRates, bool silent, double seconds,
+double run(TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm, const char* deviceRates, Piece kind, double seconds,
            std::size_t& notes)
 {
     setenv("RUVO_VIRTUAL_RATES", deviceRates, 1);
-    const std::string piece = writePiece(seconds + 5.0, std::atoi(deviceRates), silent);
+    const std::string piece = writePiece(seconds + 5.0, std::atoi(deviceRates), kind);
     setenv("RUVO_VIRTUAL_INPUT", piece.c_str(), 1);
     audio::devices::initialize();
     TRealTimeRuvo engine(22050, 45, 84);
@@ -152,13 +167,13 @@ int main(int argc, char** argv)
         const char* name;
         TRealTimeRuvo::TRealTimeRuvoAlgorithm algorithm;
         const char* rates;
-        bool silent;
-    } cases[] = {{"sensors, device 44100 Hz", TRealTimeRuvo::algAdvancedSensors, "44100", false},
-                 {"sensors, device 48000 Hz", TRealTimeRuvo::algAdvancedSensors, "48000", false},
-                 {"sensors, silence, 48000 Hz", TRealTimeRuvo::algAdvancedSensors, "48000", true},
-                 {"correlators, device 44100 Hz", TRealTimeRuvo::algCorrelators, "44100", false},
-                 {"correlators, device 48000 Hz", TRealTimeRuvo::algCorrelators, "48000", false},
-                 {"correlators, silence, 48000 Hz", TRealTimeRuvo::algCorrelators, "48000", true}};
+        Piece piece;
+    } cases[] = {{"sensors, device 44100 Hz", TRealTimeRuvo::algAdvancedSensors, "44100", Piece::Chords},
+                 {"sensors, device 48000 Hz", TRealTimeRuvo::algAdvancedSensors, "48000", Piece::Chords},
+                 {"sensors, silence, 48000 Hz", TRealTimeRuvo::algAdvancedSensors, "48000", Piece::Silence},
+                 {"correlators, device 44100 Hz", TRealTimeRuvo::algCorrelators, "44100", Piece::Melody},
+                 {"correlators, device 48000 Hz", TRealTimeRuvo::algCorrelators, "48000", Piece::Melody},
+                 {"correlators, silence, 48000 Hz", TRealTimeRuvo::algCorrelators, "48000", Piece::Silence}};
     std::printf("%d runs of %.0f s a case; load average at start %s\n", runs, seconds, [] {
         static char text[64] = "?";
         if (FILE* f = std::fopen("/proc/loadavg", "r")) {
@@ -180,7 +195,7 @@ int main(int argc, char** argv)
         std::string each;
         bool failed = false;
         for (int r = 0; r < runs; ++r) {
-            const double share = run(c.algorithm, c.rates, c.silent, seconds, notes);
+            const double share = run(c.algorithm, c.rates, c.piece, seconds, notes);
             failed = failed || share < 0;
             shares.push_back(share);
             char text[16];
@@ -190,10 +205,14 @@ int main(int argc, char** argv)
         std::sort(shares.begin(), shares.end());
         const std::size_t n = shares.size();
         const double median = n % 2 ? shares[n / 2] : (shares[n / 2 - 1] + shares[n / 2]) / 2;
-        const bool ok = !failed && median < 0.03;
+        // A piece with notes that records none leaves the recorder and the
+        // outputs out of the figure.
+        const bool deaf = c.piece != Piece::Silence && notes == 0;
+        const bool ok = !failed && !deaf && median < 0.03;
         failures += ok ? 0 : 1;
         std::printf("%-32s median %5.2f%% of one core (runs:%s; %zu notes recorded in the last)%s\n", c.name,
-                    median * 100.0, each.c_str(), notes, ok ? "" : "  ABOVE TARGET");
+                    median * 100.0, each.c_str(), notes,
+                    deaf ? "  NO NOTES RECOGNISED" : ok ? "" : "  ABOVE TARGET");
         std::fflush(stdout);
     }
     return failures == 0 ? 0 : 3;

@@ -193,16 +193,17 @@ public:
     std::atomic<std::uint64_t> droppedBytes_{0};
     std::thread thread_;
 
+    std::uint32_t queued() const
+    {
+        return (write_.load() + fifoCapacity_ - read_.load()) % fifoCapacity_;
+    }
+
 private:
     void initBuffers(int bufferFrames);
     void stopThread();
     void run();
     // Converts one device block into `target` (resampled when needed).
     void convert(std::vector<std::int16_t>& target, const float* const* inputs, int frames);
-    std::uint32_t queued() const
-    {
-        return (write_.load() + fifoCapacity_ - read_.load()) % fifoCapacity_;
-    }
 
     Input& owner_;
     std::mutex mutex_;
@@ -534,5 +535,6 @@ int Input::GetDeviceSampleRate() const { return impl_->deviceRate_; }
 bool Input::IsResampling() const { return impl_->resampling_; }
 std::uint64_t Input::GetDroppedBlocks() const { return impl_->dropped_.load(); }
 std::uint64_t Input::GetDroppedBytes() const { return impl_->droppedBytes_.load(); }
+std::uint32_t Input::GetQueuedBlocks() const { return impl_->queued(); }
 
 }  // namespace audio

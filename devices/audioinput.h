@@ -135,6 +135,9 @@ public:
     // Their size in output bytes (frames x channels x 2). The consumer is
     // told of each loss where it happened (IWaveProcessor::OnDataLost).
     std::uint64_t GetDroppedBytes() const;
+    // Blocks captured and not yet through the consumer (the one it is
+    // working on included): how far it lags.
+    std::uint32_t GetQueuedBlocks() const;
 
     class Private;
 

@@ -12,6 +12,21 @@
 
 namespace {
 
+// A blocking queued call returns once the call has run on the GUI thread,
+// through a semaphore inside Qt that ThreadSanitizer cannot see (Qt is not
+// built with it): in such a build these tell it that everything the call
+// did (the result it wrote, the texts it read) comes before the caller
+// goes on. Nothing in other builds.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+void returnsTo(void* key) { __tsan_release(key); }
+void returnedFrom(void* key) { __tsan_acquire(key); }
+#else
+void returnsTo(void*) {}
+void returnedFrom(void*) {}
+#endif
+
 // Runs `show` on the GUI thread and returns its result. Message boxes are
 // widgets; from any other thread the call is handed over and waited for.
 // Without a widget application there is nothing to show on: the text goes
@@ -27,7 +42,14 @@ int onGuiThread(const std::string& title, const std::string& text, Show show)
     if (QThread::currentThread() == app->thread())
         return show();
     int result = QMessageBox::NoButton;
-    QMetaObject::invokeMethod(app, [&] { result = show(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app,
+        [&] {
+            result = show();
+            returnsTo(&result);
+        },
+        Qt::BlockingQueuedConnection);
+    returnedFrom(&result);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -26,6 +27,15 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr int kDefaultBufferSize = 512;
+
+std::mutex gateMutex;
+std::function<bool()> inputGate;  // under gateMutex
+
+std::function<bool()> currentInputGate()
+{
+    std::lock_guard<std::mutex> lock(gateMutex);
+    return inputGate;
+}
 
 std::string envText(const char* name)
 {
@@ -316,12 +326,18 @@ private:
         for (auto& v : outputs)
             outputPtrs.push_back(v.data());
         std::vector<short> written(static_cast<std::size_t>(frames) * outputs.size());
+        const std::function<bool()> gate = inputs.empty() ? nullptr : currentInputGate();
 
         using clock = std::chrono::steady_clock;
         const clock::time_point begin = clock::now();
         const double framesPerSecond = rate_ * speed_;
         std::uint64_t total = 0;
         for (;;) {
+            while (gate && !gate()) {
+                std::unique_lock<std::recursive_mutex> lock(mutex_);
+                if (wake_.wait_for(lock, std::chrono::milliseconds(1), [this] { return stopRequested_; }))
+                    return;
+            }
             if (!inputs.empty()) {
                 source_.read(interleaved.data(), frames);
                 for (std::size_t i = 0; i < inputs.size(); ++i)
@@ -423,5 +439,13 @@ std::unique_ptr<juce::AudioIODeviceType> createVirtualAudioDeviceType()
 {
     return std::make_unique<VirtualDeviceType>();
 }
+
+namespace testing {
+void setVirtualInputGate(std::function<bool()> ready)
+{
+    std::lock_guard<std::mutex> lock(gateMutex);
+    inputGate = std::move(ready);
+}
+}  // namespace testing
 
 }  // namespace pal

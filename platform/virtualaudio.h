@@ -23,10 +23,14 @@
 //   16-bit input comes back bit for bit). The file is made when the device
 //   is opened and finished when it is closed.
 // The environment is read each time a device is opened.
+//
+// For tests, testing::setVirtualInputGate holds "Virtual Input" back to the
+// pace of whatever consumes it.
 #pragma once
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 
 namespace pal {
@@ -37,5 +41,16 @@ extern const char* const kVirtualInputName;   // "Virtual Input"
 extern const char* const kVirtualOutputName;  // "Virtual Output"
 
 std::unique_ptr<juce::AudioIODeviceType> createVirtualAudioDeviceType();
+
+namespace testing {
+// While set: before each block of "Virtual Input", its device thread waits
+// until `ready` returns true (asked again every millisecond; stopping the
+// device ends the wait), so that the input cannot run ahead of what `ready`
+// watches, a capture's consumer say: on a slow or busy machine the input
+// slows down instead of overrunning it. The real-time pace (and
+// RUVO_VIRTUAL_SPEED) still holds as the fastest. Taken when a device starts;
+// `ready` runs on the device's thread. Null (the default): the clock alone.
+void setVirtualInputGate(std::function<bool()> ready);
+}  // namespace testing
 
 }  // namespace pal

@@ -4,9 +4,12 @@
 # runs them on one core, printing one line of figures per case.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL, unset one per processor.
+: "${CMAKE_BUILD_PARALLEL_LEVEL:=$(nproc)}"
+export CMAKE_BUILD_PARALLEL_LEVEL
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors \
+cmake --build build --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors \
   ruvo_bench_live bench_device_scans ruvo_bench_window_transcribe ruvo_bench_batch ruvo_bench_audio_window
 
 inputs=build/bench/inputs

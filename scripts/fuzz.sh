@@ -24,7 +24,10 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
   -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
 targets=()
 for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
-nice cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-4}" --target "${targets[@]}"
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL, unset one per processor.
+: "${CMAKE_BUILD_PARALLEL_LEVEL:=$(nproc)}"
+export CMAKE_BUILD_PARALLEL_LEVEL
+nice cmake --build "$build" --target "${targets[@]}"
 
 # Seed corpora.
 seeds=$build/seeds

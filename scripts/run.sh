@@ -7,7 +7,10 @@ set -euo pipefail
 files=()
 for f in "$@"; do files+=("$(realpath -- "$f")"); done
 cd "$(dirname "$0")/.."
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL, unset one per processor.
+: "${CMAKE_BUILD_PARALLEL_LEVEL:=$(nproc)}"
+export CMAKE_BUILD_PARALLEL_LEVEL
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target ruvo
+cmake --build build --target ruvo
 exec build/bin/ruvo "${files[@]}"

@@ -9,9 +9,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL, unset one per processor.
+: "${CMAKE_BUILD_PARALLEL_LEVEL:=$(nproc)}"
+export CMAKE_BUILD_PARALLEL_LEVEL
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target ruvo_screenshots
+cmake --build build --target ruvo_screenshots
 
 export QT_QPA_PLATFORM=xcb
 export RUVO_TEST_TMP_ROOT

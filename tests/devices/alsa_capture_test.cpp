@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One capture through JUCE's real ALSA device type, without a sound card:
 // ALSA's "file" device over its "null" device, defined in a configuration
-// file named by ALSA_CONFIG_PATH, plays a raw file of known samples into
-// capture. These devices are not paced (JUCE's ALSA thread reads them as
-// fast as it can and starts reading when the device opens), so the test
-// checks what arrives, not when: known samples, in order, whole blocks.
+// file named by ALSA_CONFIG_PATH, reads its samples from a named pipe the
+// test writes. Neither device keeps time: JUCE's ALSA thread reads as fast
+// as the source gives, so the test gives one block at a time and waits for
+// capture to hand it on before writing the next. Nothing can outrun
+// capture, and every block the test writes must arrive, whole and in order,
+// on an idle machine or a busy one.
 #include "devices/audioinput.h"
 #include "devices/devicecatalogue.h"
 #include "tests/platform/audio_fixture.h"
@@ -13,10 +15,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ruvo::test::ScopedEnv;
 
@@ -38,6 +47,11 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return frames_ >= n; });
     }
+    std::size_t frames()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return frames_;
+    }
     std::vector<std::vector<std::int16_t>> blocks()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -53,26 +67,50 @@ private:
 
 }  // namespace
 
+// Writes all of `bytes` to a pipe (a write can be cut short by a signal).
+bool writeAll(int fd, const void* bytes, std::size_t size)
+{
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 TEST(AlsaCapture, FileDeviceThroughJuceAlsa)
 {
     const std::string dir = ruvo::test::scratchDir("alsa");
-    // Two float channels, little-endian (the first format JUCE asks ALSA
-    // for): frame i carries (i % 16000, i / 16000) / 32768.
-    const int frames = 44100 * 20;
-    std::vector<float> raw(static_cast<std::size_t>(frames) * 2);
-    for (int i = 0; i < frames; ++i) {
-        raw[2 * i] = (i % 16000) / 32768.0f;
-        raw[2 * i + 1] = (i / 16000) / 32768.0f;
-    }
-    const std::string rawPath = dir + "input.raw";
-    ruvo::test::writeFile(rawPath, std::string(reinterpret_cast<const char*>(raw.data()), raw.size() * sizeof(float)));
+    const std::string pipePath = dir + "input.pipe";
+    ASSERT_EQ(::mkfifo(pipePath.c_str(), 0600), 0) << errno;
+    // Held open for reading and writing: ALSA opens the pipe (for reading)
+    // whenever the device is opened, listing devices too, and an open of a
+    // pipe without a writer would wait for one. Closed before capture stops,
+    // so that JUCE's thread, waiting in a read, sees the end and leaves.
+    int pipe = ::open(pipePath.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(pipe, 0) << errno;
+    struct Closer
+    {
+        int& fd;
+        ~Closer()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{pipe};
+
     const std::string config = dir + "asound.conf";
     ruvo::test::writeFile(config, "pcm.ruvo_null { type null }\n"
                                   "pcm.ruvo_capture {\n"
                                   "  type file\n"
                                   "  slave.pcm \"ruvo_null\"\n"
                                   "  file \"/dev/null\"\n"
-                                  "  infile \"" + rawPath + "\"\n"
+                                  "  infile \"" + pipePath + "\"\n"
                                   "  format \"raw\"\n"
                                   "  hint { show on description \"RUVO test capture\" }\n"
                                   "}\n");
@@ -84,64 +122,59 @@ TEST(AlsaCapture, FileDeviceThroughJuceAlsa)
     ASSERT_NE(std::find(inputs.begin(), inputs.end(), "RUVO test capture"), inputs.end())
         << testing::PrintToString(inputs);
 
-    // JUCE's ALSA thread starts reading when the device opens: on a busy
-    // machine it may have run through much or all of the file before
-    // capture's callback is attached, and silence arrives before, or
-    // instead of, the file's frames. A start that brings too little of the
-    // file is tried again (each start opens the device, and the file, anew).
-    struct Result
-    {
-        std::size_t checked = 0;  // frames of the file, in order
-        std::string fault;        // a frame out of place, or ""
-    };
-    // After the file's end the device gives silence, which reads as frame 0;
-    // silence before the first frame of the file is skipped (frame 0 itself
-    // is silence too).
-    auto check = [](const std::vector<std::vector<std::int16_t>>& blocks) {
-        Result r;
-        long previous = -1;
-        for (const auto& block : blocks) {
-            for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
-                const long frame = block[i + 1] * 16000L + block[i];
-                if (frame == 0) {
-                    if (previous >= 0)
-                        return r;
-                    continue;
-                }
-                if (block[i] < 0 || block[i] >= 16000 || block[i + 1] < 0) {
-                    r.fault = "not a frame of the file: " + std::to_string(frame);
-                    return r;
-                }
-                if (previous >= 0 && i == 0 && frame <= previous) {
-                    r.fault = "blocks out of order at frame " + std::to_string(frame);
-                    return r;
-                }
-                if (previous >= 0 && i > 0 && frame != previous + 1) {
-                    r.fault = "torn block at frame " + std::to_string(frame);
-                    return r;
-                }
-                previous = frame;
-                ++r.checked;
-            }
-        }
-        return r;
-    };
-    // Declared first: the collector capture writes into outlives it.
-    std::unique_ptr<Collector> collector;
+    // Two float channels, little-endian (the first format JUCE asks ALSA
+    // for). JUCE's open waits for the device's first block, read before
+    // capture's callback is attached and thrown away: one frame of silence
+    // lets it have it (a short read leaves the rest of the block silent).
+    const float silence[2] = {0.0f, 0.0f};
+    ASSERT_TRUE(writeAll(pipe, silence, sizeof silence));
+
+    Collector collector;
     audio::Input capture(300);
-    Result result;
-    for (int attempt = 0; attempt < 5 && result.checked < 8192u; ++attempt) {
-        collector = std::make_unique<Collector>();
-        capture.Init(44100, 2, 16, collector.get());
-        ASSERT_TRUE(capture.SelectDevice("RUVO test capture"));
-        ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
-        EXPECT_EQ(capture.GetDeviceSampleRate(), 44100);
-        EXPECT_FALSE(capture.IsResampling());
-        ASSERT_TRUE(collector->waitFrames(44100));
-        capture.Stop();
-        result = check(collector->blocks());
-        ASSERT_EQ(result.fault, "");
+    capture.Init(44100, 2, 16, &collector);
+    ASSERT_TRUE(capture.SelectDevice("RUVO test capture"));
+    ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
+    EXPECT_EQ(capture.GetDeviceSampleRate(), 44100);
+    EXPECT_FALSE(capture.IsResampling());
+
+    // One more frame of silence comes back as one silent block: its length
+    // is the length JUCE reads at a time.
+    ASSERT_TRUE(writeAll(pipe, silence, sizeof silence));
+    ASSERT_TRUE(collector.waitFrames(1));
+    const std::size_t block = collector.frames();
+    ASSERT_GE(block, 64u);
+
+    // Then the file, one block per write, each waited for: frame i carries
+    // (i % 16000, i / 16000 + 1) / 32768, so no frame of it is silence.
+    const std::size_t blocks = 44100 / block + 1;
+    std::vector<float> raw(block * 2);
+    std::size_t frame = 0;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        for (std::size_t i = 0; i < block; ++i, ++frame) {
+            raw[2 * i] = static_cast<float>(frame % 16000) / 32768.0f;
+            raw[2 * i + 1] = static_cast<float>(frame / 16000 + 1) / 32768.0f;
+        }
+        ASSERT_TRUE(writeAll(pipe, raw.data(), raw.size() * sizeof(float)));
+        ASSERT_TRUE(collector.waitFrames(block * (b + 2))) << "block " << b << " of the file did not arrive";
     }
-    // Whole blocks of the file arrived, the consumer's lag dropping others.
-    EXPECT_GE(result.checked, 8192u);
+    EXPECT_EQ(capture.GetDroppedBlocks(), 0u);
+    ::close(pipe);
+    pipe = -1;
+    capture.Stop();
+
+    // The silent block, then the file's blocks whole and in order (after the
+    // pipe's end the device gives silence, which may follow).
+    const auto received = collector.blocks();
+    ASSERT_GE(received.size(), blocks + 1);
+    for (std::int16_t s : received[0])
+        ASSERT_EQ(s, 0);
+    std::size_t expected = 0;
+    for (std::size_t b = 1; b <= blocks; ++b) {
+        ASSERT_EQ(received[b].size(), 2 * block) << "block " << b;
+        for (std::size_t i = 0; i < block; ++i, ++expected) {
+            ASSERT_EQ(received[b][2 * i], static_cast<std::int16_t>(expected % 16000)) << "frame " << expected;
+            ASSERT_EQ(received[b][2 * i + 1], static_cast<std::int16_t>(expected / 16000 + 1)) << "frame " << expected;
+        }
+    }
+    EXPECT_EQ(expected, frame);
 }

@@ -4,6 +4,7 @@
 // a lagging consumer, start/stop, and failed starts.
 #include "devices/audioinput.h"
 #include "devices/devicecatalogue.h"
+#include "tests/devices/consumer_paced.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+using ruvo::test::ConsumerPacedInput;
 using ruvo::test::ScopedEnv;
 
 namespace {
@@ -245,13 +247,14 @@ TEST_P(CaptureEndToEnd, DeliversTheReferenceConversion)
     ASSERT_TRUE(ruvo::test::writeSndfile(path, file, c.fileRate, 2));
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", c.deviceRates);
-    // Fast enough to keep the test short, slow enough that a busy machine
-    // (tests run in parallel) never starves the consumer into drops.
+    // Twice real time at most, and never ahead of the consumer: a busy
+    // machine slows the input instead of starving the consumer into drops.
     ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     audio::devices::initialize();
 
     Sink sink;
     audio::Input capture(500);
+    ConsumerPacedInput paced(capture);
     capture.Init(c.requested, c.channels, 16, &sink);
     capture.GetLevelMeter()->SetEnabled(true);
     ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
@@ -423,9 +426,42 @@ TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
     EXPECT_EQ(sink.losses().size(), gaps);
     EXPECT_LE(told, capture.GetDroppedBytes()) << "a loss after the last block is counted, not told";
     // Every block lost is a whole device block (20 ms at 44100 Hz: capture
-    // asks for at least that much).
-    EXPECT_EQ(static_cast<std::size_t>(frames.back() + 1 - frames.size()),
-              static_cast<std::size_t>(capture.GetDroppedBlocks()) * 882);
+    // asks for at least that much). Blocks dropped after the last one that
+    // arrived (a slow machine stops late) are counted but leave no gap.
+    const auto missing = static_cast<std::size_t>(frames.back() + 1 - frames.size());
+    EXPECT_EQ(missing % 882, 0u);
+    EXPECT_LE(missing, static_cast<std::size_t>(capture.GetDroppedBlocks()) * 882);
+    EXPECT_GT(missing, 0u);
+}
+
+// The same stall with the input held to the consumer's pace (as the tests
+// that count every block run it): the input waits, nothing is dropped, and
+// every frame arrives in order.
+TEST(AudioCapture, ConsumerPacedInputWaitsForAStalledConsumer)
+{
+    const std::string path = countingFile(44100 * 10);
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
+    audio::devices::initialize();
+
+    Sink sink;
+    sink.onBlock = [](int block) {
+        if (block == 5)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // 1.6 s of audio
+    };
+    audio::Input capture(200);
+    ConsumerPacedInput paced(capture);
+    capture.Init(44100, 2, 16, &sink);
+    ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
+    ASSERT_TRUE(sink.waitSamples(static_cast<std::size_t>(44100) * 2 * 3));
+    capture.Stop();
+
+    EXPECT_EQ(capture.GetDroppedBlocks(), 0u);
+    const std::vector<long> frames = frameNumbers(sink.samples());
+    ASSERT_GE(frames.size(), 3u * 44100);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i], static_cast<long>(i));
 }
 
 TEST(AudioCapture, StartStopRestartAndSelectingTheCurrentDevice)
@@ -433,13 +469,14 @@ TEST(AudioCapture, StartStopRestartAndSelectingTheCurrentDevice)
     const std::string path = countingFile(44100 * 2);
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
-    // Fast enough to keep the test short, slow enough that a busy machine
-    // (tests run in parallel) never starves the consumer into drops.
+    // Twice real time at most, and never ahead of the consumer: a busy
+    // machine slows the input instead of starving the consumer into drops.
     ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     audio::devices::initialize();
 
     Sink sink;
     audio::Input capture(300);
+    ConsumerPacedInput paced(capture);
     capture.Init(44100, 2, 16, &sink);
     for (int i = 0; i < 100; ++i) {
         ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();

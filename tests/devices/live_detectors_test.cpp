@@ -4,6 +4,7 @@
 // handler on the capture's processing thread collects every frame's keys.
 #include "devices/audioinput.h"
 #include "devices/devicecatalogue.h"
+#include "tests/devices/consumer_paced.h"
 #include "platform/fpu.h"
 #include "recognition/advsensorsdetector.h"
 #include "recognition/correlatordetector.h"
@@ -22,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+using ruvo::test::ConsumerPacedInput;
 using ruvo::test::ScopedEnv;
 
 namespace {
@@ -97,8 +99,8 @@ TEST_P(LiveRecognition, KeysTurnOnAndOffInTime)
     ASSERT_TRUE(ruvo::test::writeSndfile(path, stereo, 44100, 2));
     ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
     ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100,48000");
-    // Twice real time leaves the detectors room on a busy machine and in
-    // sanitizer builds, so no block is dropped.
+    // Twice real time at most, and never ahead of the detector: a busy
+    // machine or a sanitizer build slows the input instead of dropping blocks.
     ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     audio::devices::initialize();
 
@@ -107,6 +109,7 @@ TEST_P(LiveRecognition, KeysTurnOnAndOffInTime)
     handler.Init(detector.get());
     detector->SetNoteHandler(&handler);
     audio::Input capture(500);
+    ConsumerPacedInput paced(capture);
     capture.Init(c.captureRate, 1, 16, detector.get());
     ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
     EXPECT_EQ(capture.IsResampling(), c.captureRate != 44100);

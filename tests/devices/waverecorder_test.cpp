@@ -5,6 +5,7 @@
 // failed open) reaching the caller; no block written into a closing file.
 #include "devices/devicecatalogue.h"
 #include "devices/waverecorder.h"
+#include "platform/virtualaudio.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -303,9 +304,17 @@ TEST_F(RecorderTest, StateTable)
 TEST_F(RecorderTest, StartDeviceRestartsOnlyForAnotherFormat)
 {
     const std::string path = dir + "continued.wav";
+    // Counts the blocks "Virtual Input" gives (of at least 512 frames each).
+    std::atomic<int> blocks{0};
+    pal::testing::setVirtualInputGate([&] {
+        ++blocks;
+        return true;
+    });
     TWaveFileRecorder recorder;
     ASSERT_TRUE(recorder.StartDevice(kRate, 2, 16));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // 1.6 s of input
+    const bool ran = waitFor([&] { return blocks.load() > kRate / 512 + 1; });  // more than a second of input
+    pal::testing::setVirtualInputGate(nullptr);
+    ASSERT_TRUE(ran);
     ASSERT_TRUE(recorder.StartDevice(kRate, 2, 16));
     ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());

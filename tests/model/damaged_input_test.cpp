@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -33,36 +35,68 @@
 #include <vector>
 
 // Allocation failure on demand: the allocation after the next `gFailAfter`
-// ones throws std::bad_alloc, once (as when one large request cannot be
-// met); off while negative.
+// ones fails, once (as when one large request cannot be met); off while
+// negative. Every form of operator new and delete is replaced together, all
+// on malloc and free: the standard library mixes them (stable_sort takes its
+// buffer with the nothrow new and gives it back with the plain delete), and
+// a form left to the runtime would hand memory of one heap to the other.
 namespace {
 std::atomic<long> gFailAfter{-1};
-}  // namespace
 
-void* operator new(std::size_t size)
+// The counted allocation behind every form; nullptr when it is to fail.
+void* allocate(std::size_t size, std::size_t alignment = 0) noexcept
 {
     long left = gFailAfter.load(std::memory_order_relaxed);
     if (left >= 0) {
         if (left == 0) {
             gFailAfter.store(-1, std::memory_order_relaxed);
-            throw std::bad_alloc();
+            return nullptr;
         }
         gFailAfter.store(left - 1, std::memory_order_relaxed);
     }
-    if (void* p = std::malloc(size ? size : 1))
+    if (size == 0)
+        size = 1;
+    if (alignment <= alignof(std::max_align_t))
+        return std::malloc(size);
+    // aligned_alloc wants a multiple of the alignment.
+    return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+}
+
+void* allocateOrThrow(std::size_t size, std::size_t alignment = 0)
+{
+    if (void* p = allocate(size, alignment))
         return p;
     throw std::bad_alloc();
 }
+}  // namespace
 
-void operator delete(void* p) noexcept
+void* operator new(std::size_t size) { return allocateOrThrow(size); }
+void* operator new[](std::size_t size) { return allocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new(std::size_t size, std::align_val_t a) { return allocateOrThrow(size, std::size_t(a)); }
+void* operator new[](std::size_t size, std::align_val_t a) { return allocateOrThrow(size, std::size_t(a)); }
+void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
 {
-    std::free(p);
+    return allocate(size, std::size_t(a));
+}
+void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocate(size, std::size_t(a));
 }
 
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -97,6 +131,41 @@ std::string notesXml(const std::string& body, const std::string& bars = "<Bars V
 const std::string kDataError = "Missing or incorrect data in saved file.";
 
 }  // namespace
+
+// Allocation failure reaches every form of new, the nothrow ones the
+// standard library's sorting uses among them, and what one form gives
+// another form's delete takes back (checked by the sanitizer run).
+TEST(DamagedInput, EveryFormOfNewFailsOnDemand)
+{
+    constexpr std::align_val_t wide{64};
+    const std::vector<std::pair<const char*, void* (*)()>> forms = {
+        {"new", [] { return ::operator new(16); }},
+        {"new[]", [] { return ::operator new[](16); }},
+        {"aligned new", [] { return ::operator new(16, wide); }},
+        {"aligned new[]", [] { return ::operator new[](16, wide); }},
+        {"nothrow new", [] { return ::operator new(16, std::nothrow); }},
+        {"nothrow new[]", [] { return ::operator new[](16, std::nothrow); }},
+        {"aligned nothrow new", [] { return ::operator new(16, wide, std::nothrow); }},
+    };
+    for (const auto& [name, form] : forms) {
+        SCOPED_TRACE(name);
+        void* p = nullptr;
+        try {
+            FailAfter fail(0);
+            p = form();
+        } catch (const std::bad_alloc&) {
+        }
+        EXPECT_EQ(p, nullptr);
+        p = form();
+        ASSERT_NE(p, nullptr);
+        ::operator delete(p);
+    }
+    std::vector<int> v(5000);
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = int((i * 7919) % 1000);
+    std::stable_sort(v.begin(), v.end());
+    EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
+}
 
 // A note that fails to enter the document (memory runs out at any of its
 // allocations) leaves the document exactly as it was, and the note

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using ruvo::test::ScopedEnv;
 
@@ -192,6 +194,40 @@ TEST(VirtualAudio, InputPlaysTheFileThenSilence)
                 ASSERT_EQ(in[c][f], expected) << "channel " << c << " frame " << f;
             }
     }
+}
+
+// A gate holds the input back: blocks come only while it opens, one block
+// per opening here, however fast the clock runs; stopping a device that
+// waits at the gate returns at once; without the gate the clock alone paces.
+TEST(VirtualAudio, InputGateHoldsBlocksBack)
+{
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "200");
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", nullptr);
+    auto type = virtualType();
+    ASSERT_TRUE(type);
+    std::atomic<int> allowed{0};
+    Collector collector;
+    pal::testing::setVirtualInputGate([&] { return collector.frames() < 256u * allowed.load(); });
+    std::unique_ptr<juce::AudioIODevice> device(type->createDevice({}, "Virtual Input"));
+    ASSERT_EQ(device->open(3, 0, 44100, 256), "");
+    device->start(&collector);
+    for (int block = 1; block <= 5; ++block) {
+        allowed = block;
+        ASSERT_TRUE(collector.waitFrames(256u * block));
+    }
+    // The clock would give more than 40 blocks in 50 ms; the gate gives none.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(collector.frames(), 5u * 256);
+    const auto before = std::chrono::steady_clock::now();
+    device->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_EQ(collector.stops_, 1);
+
+    pal::testing::setVirtualInputGate(nullptr);
+    Collector ungated;
+    device->start(&ungated);
+    ASSERT_TRUE(ungated.waitFrames(16384));
+    device->close();
 }
 
 // A file at another rate is resampled to the device rate: a 22050 Hz tone

@@ -16,6 +16,7 @@
 #include "model/options.h"
 #include "realtime/realtimeshell.h"
 #include "recognition/advsensorsdetector.h"
+#include "tests/devices/consumer_paced.h"
 #include "tests/realtime/realtime_support.h"
 #include "tests/support/scripted_ui.h"
 
@@ -58,9 +59,13 @@ protected:
         RealTimeModule.data = TData();
         form = new TFormRealTime(nullptr);
         ASSERT_EQ(FormRealTime, form);
+        // The input never runs ahead of the engine: a slow or busy machine
+        // slows it down instead of dropping blocks.
+        paced = std::make_unique<ConsumerPacedInput>(form->engine().GetCapture());
     }
     void TearDown() override
     {
+        paced.reset();
         delete form;
         EXPECT_EQ(FormRealTime, nullptr);
         rtshell::showOptionsDevices = nullptr;
@@ -117,6 +122,7 @@ protected:
     ScopedEnv speed_{"RUVO_VIRTUAL_SPEED", "2"};
     ScriptedUi ui;
     TFormRealTime* form = nullptr;
+    std::unique_ptr<ConsumerPacedInput> paced;
     std::vector<int> codes;
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live recognition engine. End to end: a melody WAV played by "Virtual
-// Input" (twice real time) through capture, each detector, the recorder and
+// Input" (twice real time at most, never ahead of the engine) through capture, each detector, the recorder and
 // the outputs; the virtual MIDI backend's log and the recorded take are
 // checked against the melody. Then detector switching, device selection and
 // the failure paths.
@@ -12,6 +12,7 @@
 #include "model/notes.h"
 #include "recognition/advsensorsdetector.h"
 #include "recognition/correlatordetector.h"
+#include "tests/devices/consumer_paced.h"
 #include "tests/realtime/live_setup.h"
 #include "tests/realtime/realtime_support.h"
 
@@ -70,7 +71,9 @@ protected:
         ASSERT_TRUE(waitFor([&] { return engine.recorder.GetPosition() >= target; }));
     }
     ScopedEnv rates_{"RUVO_VIRTUAL_RATES", "44100,48000"};
-    // Twice real time: room for slow machines and sanitizer builds.
+    // Twice real time at most; tests that count on every block hold the
+    // input to the engine's pace (ConsumerPacedInput), so that a slow machine
+    // or a sanitizer build slows the input instead of dropping blocks.
     ScopedEnv speed_{"RUVO_VIRTUAL_SPEED", "2"};
 };
 
@@ -96,6 +99,7 @@ TEST_P(EngineEndToEnd, MelodyReachesMidiAndTheRecording)
     ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
 
     TRealTimeRuvo engine(22050, 45, 84);
+    ConsumerPacedInput paced(engine.GetCapture());
     ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input")) << engine.GetLastError();
     ASSERT_TRUE(engine.SelectMidiDevice("Virtual MIDI Out 1"));
     ASSERT_TRUE(engine.SelectAlgorithm(c.algorithm));
@@ -177,6 +181,7 @@ TEST_F(EngineFixture, AutoStartOpensTheTakeOnTheFirstNote)
     const auto melody = testMelody();
     ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
     TRealTimeRuvo engine(22050, 45, 84);
+    ConsumerPacedInput paced(engine.GetCapture());
     std::atomic<int> fired{0};
     engine.SetAutoStartRecordingHandler([&] { ++fired; });
     ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input"));

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Virtual Input" held to the pace of a capture's consumer, for tests that
+// check every block arrives: the device gives its next block only while
+// fewer than `lag` blocks wait for the consumer, so a slow or busy machine
+// slows the input down instead of overrunning the capture's ring. A block
+// dropped under it is a fault of capture, never of the machine.
+#pragma once
+
+#include "devices/audioinput.h"
+#include "platform/virtualaudio.h"
+
+#include <cstdint>
+
+namespace ruvo::test {
+
+class ConsumerPacedInput
+{
+public:
+    // Made before the capture starts: a device takes the gate as it starts.
+    explicit ConsumerPacedInput(const audio::Input& capture, std::uint32_t lag = 4)
+    {
+        pal::testing::setVirtualInputGate([&capture, lag] { return capture.GetQueuedBlocks() < lag; });
+    }
+    ~ConsumerPacedInput() { pal::testing::setVirtualInputGate(nullptr); }
+    ConsumerPacedInput(const ConsumerPacedInput&) = delete;
+    ConsumerPacedInput& operator=(const ConsumerPacedInput&) = delete;
+};
+
+}  // namespace ruvo::test
