@@ -418,8 +418,9 @@ TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
     for (const auto& [before, bytes] : sink.losses()) {
         const std::size_t frame = before / 2;
         ASSERT_GT(frame, 0u);
-        if (frame < frames.size())
+        if (frame < frames.size()) {
             EXPECT_EQ(frames[frame] - frames[frame - 1] - 1, static_cast<long>(bytes / 4)) << "at frame " << frame;
+        }
         told += bytes;
     }
     EXPECT_EQ(told / 4, static_cast<std::size_t>(frames.back() + 1 - frames.size())) << "every gap told";

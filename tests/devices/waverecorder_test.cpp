@@ -7,6 +7,7 @@
 #include "devices/waverecorder.h"
 #include "platform/virtualaudio.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/stalling_writer.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -321,8 +322,9 @@ TEST_F(RecorderTest, StartDeviceRestartsOnlyForAnotherFormat)
     ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4096; }));
     // At eight times real time a busy machine may make the capture lose a
     // block; that is reported, and is no failure of the file.
-    if (!recorder.Stop(false))
+    if (!recorder.Stop(false)) {
         ASSERT_EQ(recorder.GetLastErrorText().rfind("Audio was lost", 0), 0u) << recorder.GetLastErrorText();
+    }
     const auto frames = frameNumbers(ruvo::test::readSndfile(path));
     ASSERT_FALSE(frames.empty());
     EXPECT_GT(frames.front(), kRate);
@@ -470,50 +472,16 @@ TEST_F(RecorderTest, HeaderIsKeptUpToDateWhileRecording)
     EXPECT_EQ(le32(bytes, 4), dataSize + 38);
     // At eight times real time a busy machine may make the capture lose a
     // block; that is reported, and the file is still complete.
-    if (!recorder.Stop(true))
+    if (!recorder.Stop(true)) {
         EXPECT_EQ(recorder.GetLastErrorText().rfind("Audio was lost", 0), 0u) << recorder.GetLastErrorText();
+    }
     const std::vector<char> done = ruvo::test::readFile(path);
     EXPECT_EQ(le32(done, 42), done.size() - 46);
 }
 
 namespace {
 
-// The real writer behind a switch that holds every write back, as a disk
-// that stalls does.
-class StallingWriter : public TWaveFileWriter
-{
-public:
-    bool Write(const void* data, unsigned long bytes) override
-    {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ++writes;
-            waiting_ = stalled_;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return !stalled_; });
-            waiting_ = false;
-        }
-        return TWaveFileWriter::Write(data, bytes);
-    }
-    void stall(bool on)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stalled_ = on;
-        changed_.notify_all();
-    }
-    bool isWaiting()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return waiting_;
-    }
-    std::atomic<int> writes{0};
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stalled_ = false;
-    bool waiting_ = false;
-};
+using ruvo::test::StallingWriter;
 
 std::vector<short> samplesOf(const std::string& path)
 {

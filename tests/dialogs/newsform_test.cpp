@@ -99,7 +99,11 @@ public:
     std::map<QByteArray, Route> routes;
     QList<QByteArray> requested;
     QList<QByteArray> requestHeads;  // request line and headers, lower case
-    qint64 streamed = 0;  // bytes sent by the endless and trickling routes
+    // Bytes sent by the endless route, and by the trickling one: apart, since
+    // an endless answer the program gave up on may still be sending into
+    // the socket's buffers while the next fetch runs.
+    qint64 streamed = 0;
+    qint64 trickled = 0;
 
 private:
     void answer(QTcpSocket* socket)
@@ -132,7 +136,7 @@ private:
             auto* timer = new QTimer(socket);
             QObject::connect(timer, &QTimer::timeout, this, [this, socket] {
                 if (socket->state() == QAbstractSocket::ConnectedState)
-                    streamed += socket->write("x", 1);
+                    trickled += socket->write("x", 1);
             });
             timer->start(50);
             return;
@@ -577,12 +581,11 @@ TEST_F(NewsWindow, OversizedEndlessAndTricklingFeedsFailAndKeepTheCachedNews)
     TNewsForm::requestTimeoutMs = 1000;
     server.routes["/feed"] = FeedServer::Route{};
     server.routes["/feed"].trickle = true;
-    server.streamed = 0;
     fetch(false);
     TNewsForm::requestTimeoutMs = 20000;
     EXPECT_FALSE(form.isBusy());
     EXPECT_EQ(form.InfoLabel->text(), "Cannot access current news.");
-    EXPECT_LT(server.streamed, 100000);
+    EXPECT_LT(server.trickled, 100000);
 
     EXPECT_TRUE(form.NewsView->toPlainText().contains("Cached"));
     EXPECT_EQ(ruvo::test::readText(cachePath()), cached);

@@ -12,6 +12,7 @@
 #include "model/options.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/stalling_writer.h"
 #include "tests/support/test_util.h"
 
 #include <QApplication>
@@ -430,41 +431,7 @@ private:
     std::uint64_t room_;
 };
 
-// The real writer behind a switch that holds every write back, as a disk
-// that stalls does.
-class StallingWriter : public TWaveFileWriter
-{
-public:
-    bool Write(const void* data, unsigned long bytes) override
-    {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            ++writes;
-            waiting_ = stalled_;
-            changed_.wait(lock, [this] { return !stalled_; });
-            waiting_ = false;
-        }
-        return TWaveFileWriter::Write(data, bytes);
-    }
-    void stall(bool on)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stalled_ = on;
-        changed_.notify_all();
-    }
-    bool isWaiting()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return waiting_;
-    }
-    std::atomic<int> writes{0};
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stalled_ = false;
-    bool waiting_ = false;
-};
+using ruvo::test::StallingWriter;
 
 // "h:mm:ss.cc" of a number of stereo 16-bit frames at kRate.
 QString lengthOf(std::size_t frames)

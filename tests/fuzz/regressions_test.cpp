@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -65,22 +66,16 @@ TEST(FuzzRegressions, XmlReaders)
     runAll("xml", &ruvo::fuzz::xmlReaders, 1);
 }
 
-// A document nested 100,000 elements deep (as a text and as a file) gets
-// each XML reader's usual refusal instead of overflowing the stack.
-TEST(FuzzRegressions, DeepNestingIsRefusedByEveryReader)
+// Every XML reader, given the document `make(root)` for its own root
+// element as a text and as a file, answers with its usual refusal.
+static void expectEveryReaderRefuses(const std::string& folder, const std::function<std::string(const std::string&)>& make)
 {
-    const auto deep = [](const std::string& root) {
-        std::string text = "<" + root + ">";
-        for (int i = 0; i < 100000; ++i)
-            text += "<a>";
-        return text;
-    };
-    const std::string dir = ruvo::test::scratchDir("deep-xml");
+    const std::string dir = ruvo::test::scratchDir(folder);
     const std::string textDamaged = LLL("XML string is damaged.", 10224);
     const std::string fileDamaged = LLL("is damaged", 10223);
     const auto check = [&](TXMLSerial& reader, const std::string& root) {
         SCOPED_TRACE(root);
-        const std::string text = deep(root);
+        const std::string text = make(root);
         EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.fromXMLString(text); }), textDamaged);
         const std::string path = dir + root + ".xml";
         ruvo::test::writeFile(path, text);
@@ -99,36 +94,27 @@ TEST(FuzzRegressions, DeepNestingIsRefusedByEveryReader)
     check(features, "TFeatures");
 }
 
+// A document nested 100,000 elements deep gets each XML reader's usual
+// refusal instead of overflowing the stack.
+TEST(FuzzRegressions, DeepNestingIsRefusedByEveryReader)
+{
+    expectEveryReaderRefuses("deep-xml", [](const std::string& root) {
+        std::string text = "<" + root + ">";
+        for (int i = 0; i < 100000; ++i)
+            text += "<a>";
+        return text;
+    });
+}
+
 // An element of 10,000 attributes (99 KB; TinyXML compares each new one
-// with all before it: seconds) gets each XML reader's usual refusal, as
-// a text and as a file, before TinyXML sees it.
+// with all before it: seconds) gets each XML reader's usual refusal before
+// TinyXML sees it.
 TEST(FuzzRegressions, CrowdedElementsAreRefusedByEveryReader)
 {
     std::string attributes;
     for (int i = 0; i < 10000; ++i)
         attributes += " a" + std::to_string(i) + "=\"1\"";
-    const std::string dir = ruvo::test::scratchDir("crowded-xml");
-    const std::string textDamaged = LLL("XML string is damaged.", 10224);
-    const std::string fileDamaged = LLL("is damaged", 10223);
-    const auto check = [&](TXMLSerial& reader, const std::string& root) {
-        SCOPED_TRACE(root);
-        const std::string text = "<" + root + attributes + "/>";
-        EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.fromXMLString(text); }), textDamaged);
-        const std::string path = dir + root + ".xml";
-        ruvo::test::writeFile(path, text);
-        EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.readFromXMLFile(path); }),
-                  path + " " + fileDamaged);
-    };
-    TNotes notes;
-    check(notes, "TNotes");
-    halgdat settings;
-    check(settings, "halgdat");
-    halgdat::TEqualizerSettings equalizer;
-    check(equalizer, "EQ");
-    HSpectralMatrix spectrogram;
-    check(spectrogram, "hfguess");
-    TFeatures features;
-    check(features, "TFeatures");
+    expectEveryReaderRefuses("crowded-xml", [&](const std::string& root) { return "<" + root + attributes + "/>"; });
 }
 
 TEST(FuzzRegressions, BinaryRecords)
