@@ -220,6 +220,7 @@ void TWavData::startSlowAudio(int percent)
     job->target = hfile::getTemporary(sourceFile.getNamePart().str() + "sp", "wav");
     job->percent = percent;
     job->task = std::make_shared<WaveUtil::TWaveSlowTask>(sourceFile, job->target, 100.0 / percent);
+    job->task->background = true;
     slowTask = job->task;
     TSlowCopyJob* running = job.get();
     job->thread = std::thread([running] {

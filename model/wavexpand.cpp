@@ -4,6 +4,7 @@
 #include "foundation/progress.h"
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
+#include "platform/process.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -280,6 +281,8 @@ void TWaveSlowTask::execute()
         QStringList arguments = rubberbandArguments;
         arguments << argumentPath(copy.empty() ? sourceFile : copy) << argumentPath(destFile);
         process->start(program, arguments, QIODevice::ReadWrite);
+        if (background && process->waitForStarted())
+            pal::lowerProcessPriority(process->processId());
         QElapsedTimer sinceOutput;
         sinceOutput.start();
         while (process->state() != QProcess::NotRunning) {

@@ -146,6 +146,9 @@ public:
     int stallLimitMs = 60000;
     // Set when the run ended by a cancellation.
     bool canceled = false;
+    // Work nobody waits for yet (the whole slowed copy made behind the
+    // pieces that play): the program runs at a lower priority.
+    bool background = false;
 };
 
 }  // namespace WaveUtil

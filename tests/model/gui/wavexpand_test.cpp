@@ -16,14 +16,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/resource.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <regex>
+#include <string>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -397,6 +399,30 @@ TEST_F(SlowDownTest, ProgressFromTheProgramsPercentages)
     EXPECT_NEAR(seen[2], 0.321, 1e-9);
     const std::vector<char> args = ruvo::test::readFile(dest + ".args");
     EXPECT_EQ(std::string(args.begin(), args.end()), "-3 -t2 " + source + " " + dest + "\n");
+}
+
+// The whole copy, made behind the pieces that play, runs the program at a
+// lower priority (a niceness of at least 10) so that on a busy or one-core
+// machine it yields to what the user waits for; a copy made while the user
+// waits runs at the program's own priority.
+TEST_F(SlowDownTest, BackgroundCopiesRunAtALowerPriority)
+{
+    errno = 0;
+    const int own = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "waited for");
+        auto task = taskWithProgram("nice > \"$4.nice\"; cp \"$3\" \"$4\"");
+        task->background = background;
+        task->execute();
+        ASSERT_EQ(task->state, 3);
+        const int niceness = std::stoi(ruvo::test::readText(dest + ".nice"));
+        if (background)
+            EXPECT_GE(niceness, std::max(own, 10));
+        else
+            EXPECT_EQ(niceness, own);
+        hfile::remove(hfilename(dest));
+    }
 }
 
 // Every way the program can fail is a failure with a text, and leaves no
