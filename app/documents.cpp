@@ -300,37 +300,10 @@ bool cutStretch(const hfilename& source, const hfilename& dest, std::int64_t beg
         return false;
     const auto rate = static_cast<std::int64_t>(reader.clientSampleRate);
     const std::int64_t first = begin * rate / kCacheRate;
-    std::int64_t left = (end - begin) * rate / kCacheRate;
-    if (left <= 0 || !reader.SetCurSample(static_cast<unsigned long>(first)))
+    const std::int64_t frames = (end - begin) * rate / kCacheRate;
+    if (frames <= 0 || !reader.SetCurSample(static_cast<unsigned long>(first)))
         return false;
-    TWaveFileWriter writer;
-    if (!writer.Open(dest, reader.clientSampleRate, reader.clientChannels, reader.clientBits))
-        return false;
-    constexpr unsigned kBlock = 16384;
-    std::vector<char> buffer(static_cast<std::size_t>(reader.clientBytesPerFrame) * kBlock);
-    bool written = true;
-    try {
-        while (left > 0) {
-            const unsigned want = static_cast<unsigned>(std::min<std::int64_t>(left, kBlock));
-            const unsigned got = reader.ReadSamples(buffer.data(), want);
-            if (got == 0)
-                break;
-            if (!writer.Write(buffer.data(), got * reader.clientBytesPerFrame)) {
-                written = false;
-                break;
-            }
-            left -= got;
-            context.checkCancel();
-        }
-    } catch (...) {
-        writer.Close();
-        hfile::remove(dest);
-        throw;
-    }
-    writer.Close();
-    if (!written)
-        hfile::remove(dest);
-    return written;
+    return WaveUtil::writeWaveCopy(reader, dest, frames, context);
 }
 
 }  // namespace

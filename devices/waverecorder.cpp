@@ -385,10 +385,7 @@ void TWaveFileRecorder::OnDataReceived(void* data, unsigned long bytes)
         const std::uint64_t at = accepted_.load();
         if (queuedBytes_ + bytes > maxQueuedBytes_) {
             // The writer is that far behind: this block is lost, and said so.
-            if (!gaps_.empty() && gaps_.back().at == at)
-                gaps_.back().bytes += bytes;
-            else
-                gaps_.push_back({at, bytes});
+            addGap(at, bytes);
             return;
         }
         std::vector<char> block;
@@ -410,7 +407,11 @@ void TWaveFileRecorder::OnDataLost(unsigned long bytes)
     std::lock_guard<std::mutex> lock(queueMutex_);
     if (!recording_ || writeFailed_ || bytes == 0)
         return;
-    const std::uint64_t at = accepted_.load();
+    addGap(accepted_.load(), bytes);
+}
+
+void TWaveFileRecorder::addGap(std::uint64_t at, std::uint64_t bytes)
+{
     if (!gaps_.empty() && gaps_.back().at == at)
         gaps_.back().bytes += bytes;
     else

@@ -161,6 +161,9 @@ private:
     bool closeFailed_ = false;
     std::string writeError_;
     std::vector<TGap> gaps_;
+    // A loss of `bytes` at `at` sample bytes, joined to the last gap when it
+    // follows it directly. queueMutex_ held.
+    void addGap(std::uint64_t at, std::uint64_t bytes);
     std::atomic<std::uint64_t> accepted_{0};  // sample bytes queued or written
     std::atomic<bool> failed_{false};
     std::atomic<int> failureNumber_{0};

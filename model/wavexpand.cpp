@@ -227,36 +227,56 @@ int lastPercentOf(const QString& collected)
 // beside `dest` (whose name is the program's own, so the sibling's is free
 // too; the shared temporary-name counter is the GUI thread's), or an empty
 // path when `source` needs none (or cannot be read: the program then reports
-// that itself). Checks `context` for cancellation once per chunk.
+// that itself). Throws when the copy cannot be written; checks `context` for
+// cancellation once per block.
 hfilename readableCopy(const hfilename& source, const hfilename& dest, ProgressMeter::TContext& context)
 {
     TWaveReader reader;
     if (!reader.Open(source) || !reader.fileRef || !reader.fileRef->sizesPatched())
         return hfilename();
     const hfilename copy(dest.removeExtension().str() + "_src.wav");
-    TWaveFileWriter writer;
-    if (!writer.Open(copy, static_cast<unsigned long>(reader.clientSampleRate), reader.clientChannels,
-                     reader.clientBits)) {
-        hfile::remove(copy);
-        return hfilename();
-    }
-    std::vector<char> buffer(static_cast<std::size_t>(reader.clientBytesPerFrame) * 65536);
-    try {
-        while (const unsigned got = reader.ReadSamples(buffer.data(), 65536)) {
-            if (!writer.Write(buffer.data(), got * reader.clientBytesPerFrame))
-                throw std::runtime_error(szCantWriteFile);
-            context.checkCancel();
-        }
-    } catch (...) {
-        writer.Close();
-        hfile::remove(copy);
-        throw;
-    }
-    writer.Close();
+    if (!writeWaveCopy(reader, copy, -1, context))
+        throw std::runtime_error(szCantWriteFile);
     return copy;
 }
 
 }  // namespace
+
+bool writeWaveCopy(TWaveReader& reader, const hfilename& dest, std::int64_t frames,
+                   ProgressMeter::TContext& context)
+{
+    TWaveFileWriter writer;
+    if (!writer.Open(dest, static_cast<unsigned long>(reader.clientSampleRate), reader.clientChannels,
+                     reader.clientBits)) {
+        hfile::remove(dest);
+        return false;
+    }
+    constexpr unsigned kBlock = 65536;  // frames
+    std::vector<char> buffer(static_cast<std::size_t>(reader.clientBytesPerFrame) * kBlock);
+    bool written = true;
+    try {
+        for (std::int64_t left = frames; frames < 0 || left > 0;) {
+            const unsigned want = frames < 0 ? kBlock : static_cast<unsigned>(std::min<std::int64_t>(left, kBlock));
+            const unsigned got = reader.ReadSamples(buffer.data(), want);
+            if (got == 0)
+                break;
+            if (!writer.Write(buffer.data(), got * reader.clientBytesPerFrame)) {
+                written = false;
+                break;
+            }
+            left -= got;
+            context.checkCancel();
+        }
+    } catch (...) {
+        writer.Close();
+        hfile::remove(dest);
+        throw;
+    }
+    writer.Close();
+    if (!written)
+        hfile::remove(dest);
+    return written;
+}
 
 void TWaveSlowTask::execute()
 {

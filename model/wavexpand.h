@@ -109,6 +109,14 @@ extern QString rubberbandProgram;
 // then the PATH; the executable's folder's name when neither has one.
 QString findRubberbandProgram();
 
+// Copies up to `frames` frames (all that are left when negative) from
+// `reader`'s current place into a new WAV file `dest` in the reader's
+// format. False, with nothing left at `dest`, when it cannot be written.
+// Checks `context` for cancellation once per block; a cancellation (or any
+// other exception) also removes `dest` and is passed on. Any thread.
+bool writeWaveCopy(TWaveReader& reader, const hfilename& dest, std::int64_t frames,
+                   ProgressMeter::TContext& context);
+
 // Writes a copy of `source` stretched to twice its duration into `dest` by
 // running rubberbandProgram as a child process (directly, arguments one by
 // one, never through a shell). Progress comes from the percentages the

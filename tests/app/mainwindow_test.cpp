@@ -301,10 +301,11 @@ TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman)
     InterfaceLanguage = "German";
     const bool loadedEarly = MainTranslator != nullptr;
     attachTranslatorToApplication();
-    if (loadedEarly)
+    if (loadedEarly) {
         ASSERT_TRUE(MainTranslator->load(
             QStringLiteral("German.qm"),
             SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
+    }
     // Text a quarter larger, as on a 120 dpi screen.
     QFont font = QApplication::font();
     font.setPointSizeF(font.pointSizeF() * 1.25);

@@ -257,10 +257,11 @@ TEST(AudioFileDamaged, LengthClaimsOfCompressedFilesAreHints)
     for (const Case& c : cases) {
         const std::string path = dir + c.name;
         ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, 22050, 1, c.format)) << c.name;
-        if (c.claim >= 0 && c.format == flac)
+        if (c.claim >= 0 && c.format == flac) {
             ASSERT_TRUE(ruvo::test::setFlacTotalSamples(path, static_cast<std::uint64_t>(c.claim)));
-        else if (c.claim >= 0)
+        } else if (c.claim >= 0) {
             ASSERT_TRUE(ruvo::test::setOggLastGranule(path, c.claim));
+        }
         if (c.claim > 0) {
             // The decoder itself takes the claim.
             SF_INFO info{};
