@@ -288,7 +288,11 @@ void TWaveSlowTask::execute()
     QEventLoop dispatcherForThisThread;
 
     delete process;
-    process = new QProcess;
+    auto* child = new pal::ChildProcess;
+    // Lowered from its start: also whatever the program does first, and
+    // every thread it makes, yields to the program.
+    child->setLowered(background);
+    process = child;
     process->setProcessChannelMode(QProcess::SeparateChannels);
     process->setReadChannel(QProcess::StandardError);
     hfilename copy;
@@ -301,8 +305,6 @@ void TWaveSlowTask::execute()
         QStringList arguments = rubberbandArguments;
         arguments << argumentPath(copy.empty() ? sourceFile : copy) << argumentPath(destFile);
         process->start(program, arguments, QIODevice::ReadWrite);
-        if (background && process->waitForStarted())
-            pal::lowerProcessPriority(process->processId());
         QElapsedTimer sinceOutput;
         sinceOutput.start();
         while (process->state() != QProcess::NotRunning) {

@@ -3,22 +3,33 @@
 
 #include <cerrno>
 #include <sys/resource.h>
-#include <sys/types.h>
 
 namespace pal {
 
-bool lowerProcessPriority(std::int64_t pid)
+namespace {
+
+constexpr int kBackgroundNiceness = 10;
+
+// The calling process (a child after fork: only async-signal-safe calls)
+// to a niceness of at least kBackgroundNiceness. A failure leaves the child
+// at the program's priority; it still runs.
+void lowerThisProcess()
 {
-    if (pid <= 0)
-        return false;
-    constexpr int kBackgroundNiceness = 10;
+    const int savedErrno = errno;
     errno = 0;
-    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
-    if (now == -1 && errno != 0)
-        return false;
-    if (now >= kBackgroundNiceness)
-        return true;
-    return setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kBackgroundNiceness) == 0;
+    const int now = getpriority(PRIO_PROCESS, 0);
+    if (!(now == -1 && errno != 0) && now < kBackgroundNiceness)
+        setpriority(PRIO_PROCESS, 0, kBackgroundNiceness);
+    errno = savedErrno;
+}
+
+}  // namespace
+
+void ChildProcess::setupChildProcess()
+{
+    QProcess::setupChildProcess();
+    if (mLowered)
+        lowerThisProcess();
 }
 
 }  // namespace pal

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -26,6 +27,35 @@
 #include <thread>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// While set: a file the stand-in program writes at its first moment.
+std::string holdOutsideLoweringUntil;
+
+}  // namespace
+
+// setpriority(2) as the program calls it. Lowering another process (a child
+// after its start) is held back while holdOutsideLoweringUntil is set, until
+// that file has content (at most a minute): a child lowered only after it
+// started then shows its own start's priority every time, however the
+// machine schedules the two. Everything else, the child's own call between
+// fork and exec included, goes straight to the system (async-signal-safe).
+extern "C" int setpriority(__priority_which_t which, id_t who, int prio) noexcept
+{
+    if (who != 0 && static_cast<pid_t>(who) != getpid() && !holdOutsideLoweringUntil.empty()) {
+        for (int ms = 0; ms < 60000; ++ms) {
+            struct stat info;
+            if (::stat(holdOutsideLoweringUntil.c_str(), &info) == 0 && info.st_size > 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return static_cast<int>(syscall(SYS_setpriority, which, who, prio));
+}
 
 namespace {
 
@@ -404,7 +434,9 @@ TEST_F(SlowDownTest, ProgressFromTheProgramsPercentages)
 // The whole copy, made behind the pieces that play, runs the program at a
 // lower priority (a niceness of at least 10) so that on a busy or one-core
 // machine it yields to what the user waits for; a copy made while the user
-// waits runs at the program's own priority.
+// waits runs at the program's own priority. The program is lowered from its
+// start: the first thing it does, a process it starts at once, already runs
+// lowered (a lowering from outside is held back until then).
 TEST_F(SlowDownTest, BackgroundCopiesRunAtALowerPriority)
 {
     errno = 0;
@@ -414,7 +446,9 @@ TEST_F(SlowDownTest, BackgroundCopiesRunAtALowerPriority)
         SCOPED_TRACE(background ? "background" : "waited for");
         auto task = taskWithProgram("nice > \"$4.nice\"; cp \"$3\" \"$4\"");
         task->background = background;
+        holdOutsideLoweringUntil = dest + ".nice";
         task->execute();
+        holdOutsideLoweringUntil.clear();
         ASSERT_EQ(task->state, 3);
         const int niceness = std::stoi(ruvo::test::readText(dest + ".nice"));
         if (background)
@@ -422,6 +456,7 @@ TEST_F(SlowDownTest, BackgroundCopiesRunAtALowerPriority)
         else
             EXPECT_EQ(niceness, own);
         hfile::remove(hfilename(dest));
+        hfile::remove(hfilename(dest + ".nice"));
     }
 }
 
