@@ -342,8 +342,14 @@ void NMidiOut::Close(int link)
     if (it != d.devices.end() && --it->second.refCount <= 0)
         internalClose(it);
     l.free = true;
-    if (link == d.linkCount - 1)
-        d.linkCount = link;
+    // The table ends at its last link in use: closing the last link also
+    // drops the free slots just before it.
+    if (link == d.linkCount - 1) {
+        int count = link;
+        while (count > 0 && d.links[static_cast<std::size_t>(count - 1)].free)
+            --count;
+        d.linkCount = count;
+    }
 }
 
 void NMidiOut::internalClose(std::map<unsigned, TMIDIOutControl>::iterator position)

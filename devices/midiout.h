@@ -107,8 +107,10 @@ public:
     ~TMIDIOutDevices();  // NMidiOut::Shutdown() unless it already ran
 
     std::map<unsigned, TMIDIOutControl> devices;  // by device number
-    // Link slots; only the first `linkCount` are in use (free or not). The
-    // array never moves, so a send on one link is safe while another opens.
+    // Link slots; only the first `linkCount` are in use (free or not), and
+    // the last of those is never free: the table shrinks when its last link
+    // closes, past every free slot before it. The array never moves, so a
+    // send on one link is safe while another opens.
     std::array<TMIDIOutLink, kMaxLinks> links;
     std::atomic<int> linkCount{0};
     std::atomic<bool> closing{false};
@@ -129,8 +131,9 @@ public:
     // the device's status when it cannot be opened.
     static int Open(int& link, unsigned device);
     // Silences this link's own sounding notes; the last link of a device
-    // also closes the device after 100 ms. Nothing for an unknown or free
-    // link or while shutting down.
+    // also closes the device after 100 ms. The link's slot is free for the
+    // next Open; the table shrinks to its last link in use. Nothing for an
+    // unknown or free link or while shutting down.
     static void Close(int link);
     // CC 121 then CC 123 on all channels, then the device reset; the
     // sounding table stays.

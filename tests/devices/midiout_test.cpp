@@ -32,6 +32,12 @@ protected:
         pal::midi::clearRecordedMessages();
         NMidiOut::setBlockProgramChange(false);
     }
+    // A test that stopped half-way leaves no link open to the next.
+    void TearDown() override
+    {
+        for (int l = MIDIOutDevices.linkCount - 1; l >= 0; --l)
+            NMidiOut::Close(l);
+    }
 };
 
 }  // namespace
@@ -69,6 +75,7 @@ TEST_F(MidiOutTest, SharedDeviceClosesLinkByLink)
     EXPECT_EQ(NMidiOut::ShortMsg(b, 0x503E91), 0);  // ch 1, note 62, vel 80
     NMidiOut::Close(a);
     EXPECT_EQ(MIDIOutDevices.devices.count(1), 1u) << "b still holds the device";
+    EXPECT_EQ(NMidiOut::ShortMsg(a, 0x643C90), -10834) << "a's slot is free";
     EXPECT_EQ(NMidiOut::ShortMsg(b, 0x004091), 0);  // b can still send
     const auto t0 = std::chrono::steady_clock::now();
     NMidiOut::Close(b);
@@ -78,10 +85,12 @@ TEST_F(MidiOutTest, SharedDeviceClosesLinkByLink)
     const std::vector<Bytes> expected = {{0x90, 60, 100}, {0x91, 62, 80}, {0x80, 60, 0},
                                          {0x91, 64, 0},   {0x81, 62, 0},  {0x81, 64, 0}};
     EXPECT_EQ(sentTo(0), expected);
-    EXPECT_EQ(NMidiOut::ShortMsg(a, 0x643C90), -10834) << "a's slot is free";
-    EXPECT_EQ(NMidiOut::ShortMsg(b, 0x643C90), -10830) << "b's slot is gone";
+    EXPECT_EQ(NMidiOut::ShortMsg(a, 0x643C90), -10830) << "both slots are gone";
+    EXPECT_EQ(NMidiOut::ShortMsg(b, 0x643C90), -10830) << "both slots are gone";
 }
 
+// Closing an earlier link frees its slot for the next open; closing the
+// last one shrinks the table past every free slot before it.
 TEST_F(MidiOutTest, SlotsAreReusedAndTheLastOneShrinks)
 {
     int l0, l1, l2, again;
@@ -98,8 +107,9 @@ TEST_F(MidiOutTest, SlotsAreReusedAndTheLastOneShrinks)
     EXPECT_EQ(NMidiOut::ShortMsg(l2, 0x90), -10830) << "beyond the slots in use";
     NMidiOut::Close(l2);  // twice: nothing
     NMidiOut::Close(99);
-    NMidiOut::Close(again);
     NMidiOut::Close(l0);
+    EXPECT_EQ(MIDIOutDevices.linkCount, 2) << "an earlier slot is only freed";
+    NMidiOut::Close(again);
     EXPECT_EQ(MIDIOutDevices.linkCount, 0);
     EXPECT_TRUE(MIDIOutDevices.devices.empty());
 }
