@@ -365,6 +365,11 @@ static void connectDialogs()
 int run(const std::vector<std::string>& args)
 {
     gArguments = args;
+    // The arguments belong to this run: none are left once it has ended.
+    struct ForgetArguments
+    {
+        ~ForgetArguments() { gArguments.clear(); }
+    } forgetArguments;
     GlobalShutdown = false;
     resetStartStep();
     initProgramImages();

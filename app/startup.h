@@ -50,7 +50,7 @@ int run(const std::vector<std::string>& arguments);
 // event loop and the application object is left alone.
 bool isQuickExit(const std::vector<std::string>& arguments);
 
-// The arguments of the current run.
+// The arguments of the current run; none outside a run.
 const std::vector<std::string>& arguments();
 
 // What the command line asks before any window exists (read before the

@@ -77,18 +77,19 @@ std::string namedTempFolder(const std::string& base)
 }
 
 std::mutex gFallbackMutex;
-std::string gFallbackTemp;
+std::string gFallbackBase, gFallbackTemp;
 
-// A fresh private folder, made once per process when the named one is
-// unusable (someone else's, a link, or open to others).
+// A fresh private folder in `base`, made once per process and base when the
+// named one is unusable (someone else's, a link, or open to others).
 std::string fallbackTempFolder(const std::string& base)
 {
     std::lock_guard<std::mutex> lock(gFallbackMutex);
-    if (!gFallbackTemp.empty() && isPrivateFolder(gFallbackTemp))
+    if (gFallbackBase == base && !gFallbackTemp.empty() && isPrivateFolder(gFallbackTemp))
         return gFallbackTemp;
     std::string templ = base + "/ruvo-" + std::to_string(::geteuid()) + "-XXXXXX";
     if (!::mkdtemp(templ.data()))
         return std::string();
+    gFallbackBase = base;
     gFallbackTemp = templ;
     return gFallbackTemp;
 }

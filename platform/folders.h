@@ -16,7 +16,7 @@ namespace pal {
 //           ($TMPDIR or /tmp)/ruvo-<uid>, mode 0700. A folder of that name
 //           that is a link, is not ours or is open to others is never used;
 //           a fresh private folder (ruvo-<uid>-XXXXXX) is made instead, once
-//           per process.
+//           per process (and $TMPDIR).
 //   "macs"  the shared system data folder, /usr/share.
 //   "cusr"  the user's home folder ($HOME, else the password database).
 // Any thread.

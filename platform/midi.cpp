@@ -19,6 +19,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace pal::midi {
 
 namespace {
@@ -546,11 +548,18 @@ int send(Endpoint dest, const std::uint8_t* bytes, std::size_t length)
         m.destination = static_cast<int>(dest - kVirtualDestination - 1);
         m.bytes.assign(bytes, bytes + length);
         std::lock_guard<std::mutex> lock(s.mutex);
-        // The log follows RUVO_VIRTUAL_MIDI_LOG as it stands at each send.
+        // The log follows RUVO_VIRTUAL_MIDI_LOG as it stands at each send,
+        // also to a file of the same name made anew.
         const char* path = std::getenv("RUVO_VIRTUAL_MIDI_LOG");
         if (!path)
             path = "";
-        if (s.logPath != path) {
+        bool reopen = s.logPath != path;
+        if (!reopen && s.log) {
+            struct stat named, held;
+            reopen = ::stat(path, &named) != 0 || ::fstat(::fileno(s.log), &held) != 0 || named.st_ino != held.st_ino
+                     || named.st_dev != held.st_dev;
+        }
+        if (reopen) {
             if (s.log)
                 std::fclose(s.log);
             s.logPath = path;
