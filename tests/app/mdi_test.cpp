@@ -785,18 +785,30 @@ TEST_F(MdiTest, ClosingATakeAlwaysAsks)
 
     // Quitting with No to All answered for another document: the take,
     // never asked itself, stays for the next start; asked first, it goes.
-    std::shared_ptr<TWavData> second = recordedTake();
-    const hfilename secondFile = second->sourceFile;
-    ASSERT_TRUE(MDIFactory::showWavWindow(second));
-    resultWindow("piano.wav", "piano");
-    answers.messages.clear();
-    answer({QMessageBox::NoToAll});
-    EXPECT_TRUE(manager.tryCloseAllWindows());
-    settle();
-    second.reset();
-    ASSERT_EQ(answers.messages.size(), 1u);
-    const bool takeAskedFirst = answers.messages[0].text.contains(QString::fromStdString(secondFile.getFullName().str()));
-    EXPECT_EQ(hfile::exists(secondFile), !takeAskedFirst);
+    // Closing all asks the windows in an order of its own, so each order is
+    // made here: the first window is closed by hand within the same quit.
+    for (const bool takeFirst : {false, true}) {
+        SCOPED_TRACE(takeFirst ? "the take asked first" : "the other document asked first");
+        std::shared_ptr<TWavData> second = recordedTake();
+        const hfilename secondFile = second->sourceFile;
+        TChildW* takeWindow = MDIFactory::showWavWindow(second);
+        ASSERT_TRUE(takeWindow);
+        TChildM* other = resultWindow("piano.wav", "piano");
+        answers.messages.clear();
+        answer({QMessageBox::NoToAll});
+        {
+            const TMDIChild::CloseAllScope quitting;
+            EXPECT_TRUE(takeFirst ? takeWindow->close() : other->close());
+            EXPECT_TRUE(manager.tryCloseAllWindows());
+        }
+        settle();
+        second.reset();
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].text.contains(QString::fromStdString(secondFile.getFullName().str())),
+                  takeFirst);
+        EXPECT_EQ(hfile::exists(secondFile), !takeFirst);
+        hfile::remove(secondFile);
+    }
 
     // Decoded audio that is not a take closes without a question.
     answers.messages.clear();
