@@ -48,8 +48,12 @@ protected:
         TMDIChild::noToAll = false;
         // The program may be started several times in this process.
         startup::shutDownMidiAtExit = false;
+        // A fresh folder for every run of the test, also when it is run
+        // again in this process.
         dir = processDir() + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        QDir(QString::fromStdString(dir)).removeRecursively();
         QDir().mkpath(QString::fromStdString(dir));
+        savedTempDir = hfile::getTempDir();
     }
     void TearDown() override
     {
@@ -68,6 +72,7 @@ protected:
         Data::AlgorithmSettings = savedParameters;
         TMDIChild::noToAll = false;
         GlobalShutdown = false;
+        hfile::setTempDir(savedTempDir);
     }
 
     // The main window alone, as start-up's step 9 makes it, with the
@@ -113,6 +118,7 @@ protected:
     halgdat savedParameters;
     std::unique_ptr<TLongOperationForm> progress;
     std::string dir;
+    hfilename savedTempDir;
 };
 
 }  // namespace ruvo::test

@@ -80,7 +80,13 @@ protected:
         wizard.show();
         wizard.restart();
     }
-    void TearDown() override { resetWizardActions(); }
+    void TearDown() override
+    {
+        // The presets a test saved go with it: the next finds none of them.
+        for (const hfilename& file : savedPresets)
+            hfile::remove(file);
+        resetWizardActions();
+    }
 
     template <class Page>
     Page* page(int id)
@@ -89,6 +95,13 @@ protected:
     }
     void choose(int action) { page<IntroPage>(1)->actions[action - 1]->click(); }
     void clickButton(QWizard::WizardButton b) { QTest::mouseClick(wizard.button(b), Qt::LeftButton); }
+    // Saves the settings as a preset of the settings page; removed at the end.
+    bool savePreset(const QString& name)
+    {
+        TPresetFrame* bar = page<TransSettingsPage>(11)->presetBar();
+        savedPresets.push_back(bar->PresetToFileName(name));
+        return bar->SavePreset(name);
+    }
 
     ruvo::test::ScriptedUi ui;
     TRuvoWizard wizard;
@@ -101,6 +114,7 @@ protected:
     int settingsResult = 0;
     int recordResult = 1;
     bool documentThrows = false;
+    std::vector<hfilename> savedPresets;
 };
 
 TEST_F(WizardTest, TheFirstThreeActionsLeadToTheirPagesAndBack)
@@ -253,7 +267,7 @@ TEST_F(WizardTest, SettingsPageTranscribesTheAudioWindowAndStaysOnFailure)
 TEST_F(WizardTest, SettingsDialogOkClearsThePresetNameAndCancelKeepsIt)
 {
     auto* p = page<TransSettingsPage>(11);
-    ASSERT_TRUE(p->presetBar()->SavePreset("Wizard trial"));
+    ASSERT_TRUE(savePreset("Wizard trial"));
     p->presetBar()->RefreshPresetsList(QString("Wizard trial"));
     ASSERT_EQ(p->presetsCombo->currentText(), "Wizard trial");
 
@@ -272,7 +286,7 @@ TEST_F(WizardTest, AChosenPresetBringsItsEqualizerBlockIntoTheEqualizer)
     const halgdat saved = Data::AlgorithmSettings;
     auto* p = page<TransSettingsPage>(11);
     Data::AlgorithmSettings.Equalizer.pitchCoefficients[5] = 321;
-    ASSERT_TRUE(p->presetBar()->SavePreset("Warm"));
+    ASSERT_TRUE(savePreset("Warm"));
     Data::AlgorithmSettings.Equalizer.pitchCoefficients[5] = 1000;
 
     EquaForm = new TEquaForm(nullptr);

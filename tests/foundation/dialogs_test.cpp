@@ -44,6 +44,9 @@ struct Shown
     QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
     bool showDirsOnly = false;
     bool found = false;
+    // The answerer of the last answerNextFileDialog: it ends with this
+    // record, so that no later test's box or dialog is answered by it.
+    std::unique_ptr<QTimer> answerer;
 };
 
 // Answers the next file dialog that comes up: records what it shows, then
@@ -54,7 +57,8 @@ struct Shown
 // answer is repeated, and any complaint dismissed, until the dialog is gone.
 void answerNextFileDialog(Shown& shown, std::function<void(QFileDialog*)> act)
 {
-    auto* timer = new QTimer;
+    shown.answerer = std::make_unique<QTimer>();
+    QTimer* timer = shown.answerer.get();
     timer->setInterval(10);
     // The dialog answered first; later ticks look after that one only.
     auto target = std::make_shared<QPointer<QFileDialog>>();
@@ -85,7 +89,6 @@ void answerNextFileDialog(Shown& shown, std::function<void(QFileDialog*)> act)
         }
         if (!*target || !(*target)->isVisible()) {
             timer->stop();
-            timer->deleteLater();
             return;
         }
         if (++*ticks % 10 == 0)
@@ -184,6 +187,7 @@ TEST(FileDialog, MadeByKind)
 
 TEST(FileDialog, SaveStartsInTheLastSaveFolder)
 {
+    const ruvo::test::Restored<QString> restoredDefault(TFileDialog::mDefaultSaveDirectory);
     EXPECT_EQ(TFileDialog::mDefaultSaveDirectory, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
         << "the documents folder at start";
     EXPECT_TRUE(TFileDialog::mDefaultSaveDirectory.startsWith(qEnvironmentVariable("HOME")));
@@ -231,6 +235,7 @@ TEST(FileDialog, SaveStartsInTheLastSaveFolder)
 // the dialog again.
 TEST(FileDialog, SaveAddsTheSelectedFiltersExtension)
 {
+    const ruvo::test::Restored<QString> restoredDefault(TFileDialog::mDefaultSaveDirectory);
     const std::string folder = scratchDir("save-extension");
     ruvo::test::ScriptedUi ui;
     std::unique_ptr<TFileDialog> dialog(xInitSaveDialog(nullptr, "Save"));
@@ -284,7 +289,7 @@ TEST(FileDialog, AnswersGetTheFiltersExtension)
     for (const auto& c : cases)
         EXPECT_EQ(TFileDialog::withFilterExtension(c.name, c.filter), QString(c.expected)) << c.name;
 
-    const QString savedDefault = TFileDialog::mDefaultSaveDirectory;
+    const ruvo::test::Restored<QString> restoredDefault(TFileDialog::mDefaultSaveDirectory);
     ruvo::test::ScriptedUi ui;
     TFileDialog dialog;
     dialog.mMode = TFileDialog::Save;
@@ -292,7 +297,6 @@ TEST(FileDialog, AnswersGetTheFiltersExtension)
     ui.fileAnswers.push_back({"/music/song.mp3"});
     EXPECT_TRUE(dialog.exec());
     EXPECT_EQ(dialog.mSelectedFile, QString("/music/song.mp3.wav"));
-    TFileDialog::mDefaultSaveDirectory = savedDefault;
 }
 
 TEST(FileDialog, OpenRemembersTheFolderOfTheChosenFile)

@@ -121,7 +121,10 @@ pid_t endedProcess()
 // removes the siblings of processes that have ended, and only those.
 TEST(ReplacingFile, LeftoversOfEndedProcessesGoWithTheNextSave)
 {
-    const std::string dir = scratchDir("replace-leftovers");
+    // A folder this process has not saved into yet (it looks once per
+    // folder), also when the test runs again.
+    static int run = 0;
+    const std::string dir = scratchDir("replace-leftovers-" + std::to_string(++run));
     const std::string ended = dir + "song.mid.tmp-" + std::to_string(endedProcess()) + "-3";
     const std::string running = dir + "song.mid.tmp-1-4";  // process 1 runs
     const std::string mine = dir + "other.mid.tmp-" + std::to_string(::getpid()) + "-999";

@@ -175,7 +175,8 @@ TEST(PlatformServices, ThreadsAndHooks)
     }
     WinMac_ns::resumeThread(nullptr);
 
-    static int calls = 0;
+    static int calls;
+    calls = 0;
     init::initializeAudioDevices = [] { ++calls; };
     init::onStart();
     init::initializeAudioDevices = nullptr;

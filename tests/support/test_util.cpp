@@ -16,7 +16,9 @@ std::string scratchDir(const std::string& name)
 {
     const std::string dir = processDir() + "scratch/" + name + "/";
     std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    // Without the slash: a link a test left in its place goes, not what it
+    // points to.
+    std::filesystem::remove_all(dir.substr(0, dir.size() - 1), ec);
     std::filesystem::create_directories(dir);
     return dir;
 }

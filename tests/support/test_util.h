@@ -13,6 +13,22 @@ namespace ruvo::test {
 // A fresh, empty folder below the process's private folder, ending in '/'.
 std::string scratchDir(const std::string& name);
 
+// Puts a variable of the program back as it was when the scope ends, also
+// after a failed assertion: no later test sees what this one changed.
+template <class T>
+class Restored
+{
+public:
+    explicit Restored(T& variable) : mVariable(variable), mSaved(variable) {}
+    ~Restored() { mVariable = mSaved; }
+    Restored(const Restored&) = delete;
+    Restored& operator=(const Restored&) = delete;
+
+private:
+    T& mVariable;
+    T mSaved;
+};
+
 // Path of a file kept in tests/data.
 std::string dataPath(const std::string& name);
 
