@@ -90,6 +90,7 @@ protected:
     {
         savedOptions = Data::Options;
         savedParameters = Data::AlgorithmSettings;
+        savedSaveDirectory = TFileDialog::mDefaultSaveDirectory;
         // The slowed-down copy runs an external program; the tests that are
         // about it switch it back on.
         Data::Options.createSlowAudioImmediately = false;
@@ -117,6 +118,7 @@ protected:
         ProgressMeter::GlobalContext.cancelCheck = savedCheck;
         Data::Options = savedOptions;
         Data::AlgorithmSettings = savedParameters;
+        TFileDialog::mDefaultSaveDirectory = savedSaveDirectory;
         TMDIChild::noToAll = false;
     }
 
@@ -162,6 +164,8 @@ protected:
     Data::TOptions savedOptions;
 
     halgdat savedParameters;
+    // Saves through the file dialog move its default folder.
+    QString savedSaveDirectory;
     std::function<void()> savedCheck;
     std::unique_ptr<TLongOperationForm> progress;
     TRUVOState registry;

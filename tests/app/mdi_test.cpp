@@ -705,7 +705,6 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
 // the program opens what it wrote.
 TEST_F(MdiTest, SavedFilesGetTheirExtensionInTheRealDialog)
 {
-    const QString savedDefault = TFileDialog::mDefaultSaveDirectory;
     TFileDialog::mDefaultSaveDirectory = QString::fromStdString(dir).chopped(1);
     TChildM* result = resultWindow("piano.wav", "piano");
     answers.typedFileNames.push_back({""});  // Enter: the proposal as it stands
@@ -717,7 +716,6 @@ TEST_F(MdiTest, SavedFilesGetTheirExtensionInTheRealDialog)
     ASSERT_TRUE(audio);
     answers.typedFileNames.push_back({"tone copy"});
     EXPECT_TRUE(audio->saveAsWindow());
-    TFileDialog::mDefaultSaveDirectory = savedDefault;
 
     std::vector<hfilename> names;
     hfile::getFileListInDir(dir, names);

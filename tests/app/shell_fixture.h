@@ -18,6 +18,7 @@
 #include "app/mdichild.h"
 #include "app/startup.h"
 #include "foundation/binarystream.h"
+#include "foundation/filedialog.h"
 #include "foundation/hfile.h"
 #include "foundation/longoperation.h"
 #include "foundation/longoperationform.h"
@@ -54,6 +55,7 @@ protected:
         QDir(QString::fromStdString(dir)).removeRecursively();
         QDir().mkpath(QString::fromStdString(dir));
         savedTempDir = hfile::getTempDir();
+        savedSaveDirectory = TFileDialog::mDefaultSaveDirectory;
     }
     void TearDown() override
     {
@@ -73,6 +75,7 @@ protected:
         TMDIChild::noToAll = false;
         GlobalShutdown = false;
         hfile::setTempDir(savedTempDir);
+        TFileDialog::mDefaultSaveDirectory = savedSaveDirectory;
     }
 
     // The main window alone, as start-up's step 9 makes it, with the
@@ -119,6 +122,8 @@ protected:
     std::unique_ptr<TLongOperationForm> progress;
     std::string dir;
     hfilename savedTempDir;
+    // Saves through the file dialog move its default folder.
+    QString savedSaveDirectory;
 };
 
 }  // namespace ruvo::test

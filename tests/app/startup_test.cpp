@@ -83,6 +83,14 @@ protected:
     {
         MainWindow->findChild<QAction*>("doExit")->trigger();
     }
+    // The end's last step as the program runs it: inside the application's
+    // event loop, which its quit ends. (A quit outside any loop would end
+    // every modal loop that starts later in this process at once.)
+    static void exitRUVOInTheEventLoop()
+    {
+        QTimer::singleShot(0, MainWindow, [] { MainWindow->ExitRUVO(); });
+        QApplication::exec();
+    }
 
     // A notes document with one note in a MIDI window, unsaved.
     static TMDIChild* openUnsavedMidi(const std::string& name)
@@ -473,7 +481,7 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
         Data::Options.autoSaveRecognitionSettings = c.autoSaveSettings;
         Data::Options.largeIcons = true;
         InterfaceLanguage = "Dutch";
-        MainWindow->ExitRUVO();
+        exitRUVOInTheEventLoop();
         EXPECT_EQ(stored("Settings"), c.settingsWritten);
         EXPECT_EQ(stored("Language"), c.languageWritten);
         Data::TOptions record;
@@ -490,7 +498,7 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
     ASSERT_TRUE(QDir().mkpath(file));
     Data::Options.autoSaveInterface = true;
     Data::Options.autoSaveRecognitionSettings = true;
-    MainWindow->ExitRUVO();
+    exitRUVOInTheEventLoop();
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].title, QString("Error"));
     EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
