@@ -45,9 +45,11 @@ TEST(SystemFolders, SettingsFolders)
     EXPECT_EQ(getUserPreferencesFolder().str(), config);
     const std::string program = config + Version::ProductFolder + "/";
     EXPECT_EQ(SystemFolders::getProgramSettingsFolder().str(), program);
-    const hfilename help = SystemFolders::getSpecificSettingsFolder("Help");
-    EXPECT_EQ(help.str(), program + "Help/");
-    EXPECT_FALSE(hfile::dirExists(help)) << "looking a folder up does not create it";
+    EXPECT_EQ(SystemFolders::getSpecificSettingsFolder("Help").str(), program + "Help/");
+    // A folder no other test makes.
+    const hfilename lookedUp = SystemFolders::getSpecificSettingsFolder("Looked Up Only");
+    EXPECT_EQ(lookedUp.str(), program + "Looked Up Only/");
+    EXPECT_FALSE(hfile::dirExists(lookedUp)) << "looking a folder up does not create it";
 }
 
 TEST(SystemFolders, TempHomeAndSystemFolders)

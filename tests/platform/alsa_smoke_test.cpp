@@ -41,9 +41,18 @@ TEST(AlsaSmoke, NullDeviceIsListedAndPlays)
                           "    type null\n"
                           "    hint { show on description \"RUVO null device\" }\n"
                           "}\n");
+    // Destroyed after the variables below are back: the kept list is that
+    // of this process's own configuration again for the tests after this.
+    struct RescanAtTheEnd
+    {
+        ~RescanAtTheEnd() { pal::rescanAudioDevices(); }
+    } rescanAtTheEnd;
     ScopedEnv config("ALSA_CONFIG_PATH", (dir + "asound.conf").c_str());
     ScopedEnv backend("RUVO_AUDIO_BACKEND", nullptr);
 
+    // The list an earlier test made in this process knew another ALSA
+    // configuration: look again.
+    ASSERT_EQ(pal::rescanAudioDevices(), pal::status::kOk);
     std::vector<pal::AudioDeviceInfo> devices;
     ASSERT_EQ(pal::audioDevices(devices), pal::status::kOk);
     const pal::AudioDeviceInfo* nullDevice = nullptr;
