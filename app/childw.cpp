@@ -21,6 +21,7 @@
 #include "foundation/drawing.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
+#include "foundation/guithread.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
 #include "foundation/longoperation.h"
@@ -871,13 +872,10 @@ void TChildW::playerFinishedCallback()
     // one this playback was prepared with: Stop() counts on before it waits
     // for the lock, so the current count may already belong to the next one.
     const unsigned generation = preparedGeneration.load();
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (generation == playbackGeneration.load())
-                handlePlaybackFinished();
-        },
-        Qt::QueuedConnection);
+    gui::postToGuiThread(this, [this, generation] {
+        if (generation == playbackGeneration.load())
+            handlePlaybackFinished();
+    });
 }
 
 void TChildW::handlePlaybackFinished()

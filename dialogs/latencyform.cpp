@@ -5,6 +5,7 @@
 
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
+#include "foundation/guithread.h"
 #include "foundation/hfile.h"
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
@@ -277,7 +278,7 @@ void TLatencyForm::onPlaybackEnded()
     // queue. Queued even on the main thread, so that the sequencer is never
     // stopped from inside its own callback.
     const unsigned run = mRun.load();
-    QMetaObject::invokeMethod(this, [this, run] { onEndMessageHandler(run); }, Qt::QueuedConnection);
+    gui::postToGuiThread(this, [this, run] { onEndMessageHandler(run); });
 }
 
 void TLatencyForm::onEndMessageHandler(unsigned run)

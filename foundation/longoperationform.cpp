@@ -11,6 +11,7 @@
 #include "foundation/appservices.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/drawing.h"
+#include "foundation/guithread.h"
 #include "foundation/longoperation.h"
 #include "foundation/progress.h"
 #include "foundation/translation.h"
@@ -176,8 +177,7 @@ void TLongOperationForm::postWorkerEnd()
     // Called on the worker thread. runSerial was written before the worker
     // started and does not change until it has been joined.
     const std::uint64_t run = runSerial;
-    QMetaObject::invokeMethod(
-        this, [this, run] { onWorkerEnd(run); }, Qt::QueuedConnection);
+    gui::postToGuiThread(this, [this, run] { onWorkerEnd(run); });
 }
 
 void TLongOperationForm::onWorkerEnd(std::uint64_t run)

@@ -7,6 +7,7 @@
 // the whole file, past 97 s of a 44.1 kHz file, and for an MP3 shorter than
 // its reported length.
 #include "devices/waveplayer.h"
+#include "foundation/guithread.h"
 #include "tests/devices/waveplayer_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -35,13 +36,10 @@ struct EndProbe
         ++renderCalls;
         if (QThread::currentThread() == qApp->thread())
             calledOnMainThread = true;
-        QMetaObject::invokeMethod(
-            qApp,
-            [this] {
-                ++mainCalls;
-                handlerOnMain = handlerOnMain && QThread::currentThread() == qApp->thread();
-            },
-            Qt::QueuedConnection);
+        gui::postToGuiThread(qApp, [this] {
+            ++mainCalls;
+            handlerOnMain = handlerOnMain && QThread::currentThread() == qApp->thread();
+        });
     };
 
     bool waitMain(int timeoutMs = 15000)
