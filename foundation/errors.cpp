@@ -1,31 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "foundation/errors.h"
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QThread>
 
+#include "foundation/guithread.h"
 #include "foundation/uiseams.h"
 
 
 namespace {
-
-// A blocking queued call returns once the call has run on the GUI thread,
-// through a semaphore inside Qt that ThreadSanitizer cannot see (Qt is not
-// built with it): in such a build these tell it that everything the call
-// did (the result it wrote, the texts it read) comes before the caller
-// goes on. Nothing in other builds.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-void returnsTo(void* key) { __tsan_release(key); }
-void returnedFrom(void* key) { __tsan_acquire(key); }
-#else
-void returnsTo(void*) {}
-void returnedFrom(void*) {}
-#endif
 
 // Runs `show` on the GUI thread and returns its result. Message boxes are
 // widgets; from any other thread the call is handed over and waited for.
@@ -41,15 +29,32 @@ int onGuiThread(const std::string& title, const std::string& text, Show show)
     }
     if (QThread::currentThread() == app->thread())
         return show();
+    std::mutex mutex;
+    std::condition_variable shown;
+    bool done = false;
     int result = QMessageBox::NoButton;
-    QMetaObject::invokeMethod(
-        app,
-        [&] {
-            result = show();
-            returnsTo(&result);
-        },
-        Qt::BlockingQueuedConnection);
-    returnedFrom(&result);
+    gui::postToGuiThread(app, [&] {
+        int button = QMessageBox::NoButton;
+        // The caller goes on whatever the box does, also when it throws.
+        struct Release
+        {
+            std::mutex& mutex;
+            std::condition_variable& shown;
+            bool& done;
+            int& result;
+            const int& button;
+            ~Release()
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                result = button;
+                done = true;
+                shown.notify_one();
+            }
+        } release{mutex, shown, done, result, button};
+        button = show();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    shown.wait(lock, [&] { return done; });
     return result;
 }
 
