@@ -276,15 +276,21 @@ TEST(Help, ContentsIndexAndSearchWork)
 
     // Full-text search through the query widget's request.
     QHelpSearchEngine* search = engine->searchEngine();
-    bool finished = false;
-    QObject::connect(search, &QHelpSearchEngine::searchingFinished, [&](int) { finished = true; });
+    // A search that ends before the index is complete finds nothing: it is
+    // asked again, one search at a time, until one finds the word.
+    bool searching = false;
+    const QObject listening;  // the connection ends with the test
+    QObject::connect(search, &QHelpSearchEngine::searchingFinished, &listening, [&](int) { searching = false; });
     ASSERT_TRUE(waitFor([&] {
-        if (!finished) {
-            search->queryWidget()->setSearchInput(QStringLiteral("vibrato"));
-            emit search->queryWidget()->search();
-        }
-        return finished && search->searchResultCount() > 0;
-    }, 20000));
+        if (searching)
+            return false;
+        if (search->searchResultCount() > 0)
+            return true;
+        searching = true;
+        search->queryWidget()->setSearchInput(QStringLiteral("vibrato"));
+        emit search->queryWidget()->search();
+        return false;
+    }, 60000));
     const QVector<QHelpSearchResult> results = search->searchResults(0, 10);
     ASSERT_FALSE(results.isEmpty());
     // Several pages mention the word; their order is the search engine's.
