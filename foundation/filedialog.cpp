@@ -219,7 +219,7 @@ const TInitDialogFilters& lists()
 TInitDialogFilters::TInitDialogFilters()
 {
     BasicWave << QLL("WAVE & MP3 files", 94400) + QStringLiteral(" (*.wav *.mp3)");
-    AdvancedWave << QLL("MPEG files", 94401) + QStringLiteral(" (*.mp1 *.mp2 *.mp3 *.mpp)")
+    AdvancedWave << QLL("MPEG files", 94401) + QStringLiteral(" (*.mp1 *.mp2 *.mp3)")
                  << QLL("Audio Interchange File Format", 94402) + QStringLiteral(" (*.aif *.aiff *.aifc)")
                  << QLL("NeXT/Sun Format files", 94403) + QStringLiteral(" (*.au *.snd)")
                  << QLL("Berkeley/IRCAM/CARL Sound files", 94404) + QStringLiteral(" (*.sf *.bicsf)")
