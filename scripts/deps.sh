@@ -17,6 +17,8 @@ packages=(
   librtmidi-dev libjack-jackd2-dev
   # run
   timgm6mb-soundfont fluid-soundfont-gm rubberband-cli xdg-utils
+  # Qt's own texts (shortcut names, file dialogs) in the interface language
+  qttranslations5-l10n
   # tests, fixtures and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
   # xvfb-run (scripts/screenshots.sh) needs xauth, only a recommendation of xvfb
