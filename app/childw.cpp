@@ -426,7 +426,7 @@ void TChildW::storeSelection(long long begin, long long end)
 void TChildW::showLength()
 {
     const double seconds = static_cast<double>(document->selectionEnd - document->selectionBegin) / kRate;
-    lengthButton->setText(QString::asprintf("%0.3lf ", seconds) + QLL("s", 702));
+    lengthButton->setText(xGraphics::decimalText(seconds, 3) + QLatin1Char(' ') + QLL("s", 702));
 }
 
 void TChildW::setSpinsToSelection()

@@ -159,6 +159,10 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
 
     samples = std::make_shared<hwav>(kCacheRate);
     const int result = samples->readWave(sourceFile);
+    // The reader's cause ("Not an audio file", "No such file"...) as opening
+    // the file from the command line or the Open command names it.
+    if (result != 0 && !samples->loadErrorCause().empty())
+        throw std::runtime_error(samples->loadErrorCause());
     if (result == 1 || result == 2)
         throw std::runtime_error(LLL("Error opening audio file", 10250));
     if (result != 0)

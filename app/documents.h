@@ -98,8 +98,9 @@ public:
     // the program itself named as a temporary file in this run
     // (hfile::isProgramTemporary); for any other file it is ignored and the
     // file opens as the user's own.
-    // Throws "Error opening audio file" (the file cannot be opened or held
-    // in memory) or "This audio file type is not supported"; nothing is left
+    // Throws the reader's cause ("Not an audio file", "No such file"...),
+    // else "Error opening audio file" (the file cannot be opened or held in
+    // memory) or "This audio file type is not supported"; nothing is left
     // behind then.
     // With "Create Slow Audio Files Immediately" the slowed-down copy is
     // then made in the background (see slowAudioPending).

@@ -33,6 +33,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
 class QShowEvent;
+class TCommandLineFiles;
 class TFileDialog;
 class TGraphicLabel;
 
@@ -67,10 +68,13 @@ public:
     void FormShow();
     // Initialises the wave recorder, real-time and equalizer modules.
     void InitPlugins();
-    // Opens each file named on the command line (one audio file at most),
-    // the last one opened as the active window; what cannot be opened is
-    // named in one message.
+    // Starts opening the files named on the command line from the event
+    // loop (app/commandlinefiles.h): one audio file at most, the last one
+    // opened as the active window, what was not opened named in one
+    // message, a progress window with Cancel for many files.
     void ProcessCommandLine();
+    // The opening of the command line's files, null when none were named.
+    TCommandLineFiles* commandLineFiles() const;
     // Runs FormShow (the menu bar stays with the window on Linux).
     void initMacOS();
     // The end of the program: stores the settings and stops the event loop.
@@ -165,8 +169,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // The first activation after start-up hands itself on to the window of
-    // a file named on the command line.
+    // An activation that comes after the files named on the command line
+    // were opened, before the last one's window was active, is handed on to
+    // that window.
     void changeEvent(QEvent* event) override;
 
 private:
@@ -183,9 +188,11 @@ private:
     TFileDialog* mOpenDialog = nullptr;
     // The title given at construction (the program's name).
     QString mCaption;
-    // The window of the last file named on the command line, until it has
-    // been made active after the main window's own activation.
+    // The window of the last file named on the command line, from the end
+    // of their opening until it has been active.
     QPointer<TMDIChild> mCommandLineWindow;
+    // Opens the files named on the command line; null without any.
+    QPointer<TCommandLineFiles> mCommandLineFiles;
 };
 
 // MainWindow->SetOptions(); false when there is no main window.

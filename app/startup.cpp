@@ -366,6 +366,7 @@ int run(const std::vector<std::string>& args)
 {
     gArguments = args;
     GlobalShutdown = false;
+    InterfaceLanguagePicked = false;
     resetStartStep();
     initProgramImages();
     QGuiApplication::setDesktopFileName(QStringLiteral("ruvo"));

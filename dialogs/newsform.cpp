@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <utility>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -33,6 +33,7 @@
 #include "foundation/hfile.h"
 #include "foundation/settings.h"
 #include "foundation/systemfolders.h"
+#include "foundation/translation.h"
 #include "foundation/version.h"
 #include "foundation/xmlnesting.h"
 #include "model/options.h"
@@ -563,17 +564,16 @@ QString TNewsForm::newsHtml(const TNewsList& list)
         if (!first)
             html += QStringLiteral("<hr>");
         first = false;
-        char date[100] = "";
-        const std::time_t when = static_cast<std::time_t>(time);
-        std::tm local{};
-        if (item.dated && localtime_r(&when, &local))
-            std::strftime(date, sizeof date, "%d %b %Y", &local);
+        // The day in local time, the month's name in the interface language.
+        const QString date = item.dated ? interfaceLocale().toString(
+                                              QDateTime::fromSecsSinceEpoch(time).date(), QStringLiteral("dd MMM yyyy"))
+                                        : QString();
         const QString title = withBreakPoints(QString::fromStdString(item.title), kMaxWordChars).toHtmlEscaped();
         const QUrl link(QString::fromStdString(item.link).trimmed(), QUrl::StrictMode);
         QString description = plainText(item.description);
         if (description.size() > kMaxShownChars)
             description = description.left(kMaxShownChars) + QChar(0x2026);
-        html += QStringLiteral("<p><b>") + QString::fromLocal8Bit(date).toHtmlEscaped() +
+        html += QStringLiteral("<p><b>") + date.toHtmlEscaped() +
                 QStringLiteral("</b>&nbsp;<b>");
         if (isOpenableLink(link))
             html += QStringLiteral("<a href=\"") + link.toString(QUrl::FullyEncoded).toHtmlEscaped() +

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include <QLocale>
 #include <QString>
 
 class QTranslator;
@@ -28,13 +29,23 @@ const char* LLL(const char* text, int id);
 QString QLL(const char* text, int id);
 
 // The chosen interface language name; empty until start-up sets it from
-// getInterfaceLanguage() (the languages dialog changes it, the orderly end
-// stores it under "Language"). GUI thread.
+// getInterfaceLanguage() (the languages dialog changes it). GUI thread.
 extern std::string InterfaceLanguage;
+// Set when the person picked InterfaceLanguage in the languages dialog in
+// this run: only then the orderly end stores it under "Language"; otherwise
+// every start follows the desktop's language. GUI thread.
+extern bool InterfaceLanguagePicked;
 
-// The interface language name ("Language" in the settings store, else the
-// system locale's language, e.g. "German").
+// The interface language name: "Language" in the settings store (the one
+// the person picked), else the desktop's language (the system locale's,
+// e.g. "German"). A stored "C" counts as none.
 std::string getInterfaceLanguage();
+// The locale of the language the interface is shown in (the one the loaded
+// translation file is in; English without one), for texts written in it
+// (dates with month names); numbers follow the desktop's locale (QLocale()).
+QLocale interfaceLocale();
+// That language's English name ("German").
+std::string shownInterfaceLanguage();
 // Loads "<language>.qm" into `translator`: the user's copy in the settings
 // folder, else the shipped one; the shipped one first when it is newer than
 // the user's copy (an update). False when neither loads.

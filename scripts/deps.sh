@@ -18,6 +18,8 @@ packages=(
   # run (qtwayland5: Qt's Wayland plugin, without which Qt cannot start in a
   # Wayland session that it picks for itself)
   timgm6mb-soundfont fluid-soundfont-gm rubberband-cli xdg-utils qtwayland5
+  # Qt's own texts (shortcut names, file dialogs) in the interface language
+  qttranslations5-l10n
   # tests, fixtures and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
   # xvfb-run (scripts/screenshots.sh) needs xauth, only a recommendation of xvfb

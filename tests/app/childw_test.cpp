@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -347,6 +348,19 @@ TEST_F(AudioWindowTest, SelectionBySpinBoxesAndCommands)
 
 // Play Selection with the buttons: the headless output receives exactly the
 // selection's frames; the end closes the player and the buttons return.
+// The length beside the time boxes is written as they write their numbers:
+// with the desktop's decimal separator (a comma in German).
+TEST_F(AudioWindowTest, LengthUsesTheDecimalSeparatorOfTheTimeBoxes)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
+    QLocale::setDefault(saved);
+    auto* length = w->findChild<QToolButton*>("LengthLabel");
+    EXPECT_EQ(spin(w, "EndPosSpin")->text(), "3,000");
+    EXPECT_EQ(length->text(), "3,000 s");
+}
+
 TEST_F(AudioWindowTest, PlaysTheSelectionThroughTheOutput)
 {
     const std::vector<std::int16_t> data = testSignal(66150, 1);

@@ -12,8 +12,10 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHostAddress>
+#include <QLabel>
 #include <QTcpServer>
 #include <QLineEdit>
 #include <QMenu>
@@ -89,6 +91,30 @@ protected:
         }
         return values;
     }
+    // Runs this test alone in a process of its own with `variable` set to 1
+    // and `environment` added (the interface language is chosen before any
+    // window is made); true when the child is the one running it.
+    static bool isChild(const char* variable) { return !qEnvironmentVariableIsEmpty(variable); }
+    static void passesInItsOwnProcess(const char* variable, const QStringList& environment = {})
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(variable, "1");
+        for (const QString& pair : environment)
+            variables.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        child.setProcessEnvironment(variables);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(240000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+
     QStringList visibleRecentTexts() const
     {
         QStringList texts;
@@ -281,20 +307,8 @@ TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonics)
 // chosen before any window is made, so this runs in a process of its own.
 TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman)
 {
-    if (qEnvironmentVariableIsEmpty("RUVO_TEST_GERMAN_MENUS")) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("RUVO_TEST_GERMAN_MENUS", "1");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=MainWindowTest.EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman"});
-        ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForFinished(240000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    if (!isChild("RUVO_TEST_GERMAN_MENUS")) {
+        passesInItsOwnProcess("RUVO_TEST_GERMAN_MENUS");
         return;
     }
     TSettings().writeString("Language", "German");
@@ -314,6 +328,58 @@ TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman)
     ASSERT_EQ(MainWindow->menuBar()->actions().first()->text(), QString("&Datei"));
     const QStringList faults = walkEveryMenuBar(makeWav("ton.wav"), makeMidi("stufen.mid"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// On a German desktop the interface is German through and through: the
+// shortcuts in the menus ("Strg+O"), Qt's own file dialog and the menu of a
+// text field, the months of the news, and the close question.
+TEST_F(MainWindowTest, AGermanDesktopGetsQtsOwnTextsNewsDatesAndQuestionsInGerman)
+{
+    if (!isChild("RUVO_TEST_GERMAN_DESKTOP")) {
+        passesInItsOwnProcess("RUVO_TEST_GERMAN_DESKTOP", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+        return;
+    }
+    // The desktop's language, as the program takes it at its start (the
+    // translator may have been made before the test's folders were set).
+    ASSERT_EQ(getInterfaceLanguage(), "German");
+    if (MainTranslator) {
+        ASSERT_TRUE(MainTranslator->load(
+            QStringLiteral("German.qm"),
+            SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
+    }
+    attachTranslatorToApplication();
+    ASSERT_EQ(shownInterfaceLanguage(), "German");
+    makeMainWindow()->show();
+    EXPECT_EQ(action("doOpenFile")->shortcut().toString(QKeySequence::NativeText), QString("Strg+O"));
+
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = files.findChild<QLabel*>("lookInLabel");
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text(), QString("Suchen in:"));
+    QLineEdit field;
+    std::unique_ptr<QMenu> fieldMenu(field.createStandardContextMenu());
+    QStringList entries;
+    for (QAction* entry : fieldMenu->actions())
+        entries << entry->text();
+    EXPECT_FALSE(entries.contains("&Undo")) << entries.join(", ").toStdString();
+    EXPECT_TRUE(entries.filter("Rückgängig").size() == 1) << entries.join(", ").toStdString();
+
+    TNewsList news;
+    ASSERT_TRUE(news.parseFrom("<rss><channel><pubDate>1 Oct 2020 10:00:00</pubDate><item><pubDate>2 Oct 2020 "
+                               "10:00:00</pubDate><title>t</title></item></channel></rss>"));
+    EXPECT_TRUE(TNewsForm::newsHtml(news).contains(QString("<b>02 Okt. 2020</b>")))
+        << TNewsForm::newsHtml(news).toStdString();
+
+    auto notes = std::make_shared<TNotes>();
+    notes->InsertNote(0, 11025, 45, 0, 0, 1, 1);
+    std::shared_ptr<TMidData> document;
+    TMidData::New(nullptr, notes, nullptr, "melodie", document);
+    MDIFactory::showWindow(document);
+    answers.messageAnswers.push_back(QMessageBox::No);
+    document->window->close();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text.toStdString(), "Nicht gespeichert \"melodie.mid\" #1 speichern?");
 }
 
 TEST_F(MainWindowTest, CommandsReachTheirTargets)

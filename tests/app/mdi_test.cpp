@@ -320,7 +320,7 @@ TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)
     EXPECT_TRUE(window->close());
     const auto asked = texts();
     ASSERT_EQ(asked.size(), 4u);
-    EXPECT_EQ(asked[0], "Save " + title + "  ?");
+    EXPECT_EQ(asked[0], "Save " + title + "?");
     EXPECT_EQ(asked[1], asked[0]);
     EXPECT_EQ(answers.messages[2].title.toStdString(), "Error writing MIDI file");
     EXPECT_EQ(asked[2], "Cannot save " + dir + "missing/song.mid: No such file or directory");

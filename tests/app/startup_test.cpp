@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QThread>
 #include <QTest>
@@ -23,6 +25,7 @@
 
 #include "app/childm.h"
 #include "app/childw.h"
+#include "app/commandlinefiles.h"
 #include "app/startup.h"
 #include "app/mdifactory.h"
 #include "dialogs/aboutbox.h"
@@ -76,6 +79,15 @@ protected:
                 whenRunning(action);
             }
         });
+    }
+
+    // Until the files named on the command line have been opened (and the
+    // message about those that were not has been answered).
+    static void waitForCommandLine()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return !MainWindow->commandLineFiles() || !MainWindow->commandLineFiles()->isRunning(); }, 60000))
+            << "the files named on the command line were not all opened";
     }
 
     // The program's end as the Exit command does it.
@@ -160,10 +172,10 @@ TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
     EXPECT_EQ(MainWindow, nullptr);
     EXPECT_EQ(Options, nullptr);
     EXPECT_TRUE(GlobalShutdown);
-    // First run: the defaults save the options and the language, not the
-    // recognition settings; the window geometry is kept.
+    // First run: the defaults save the options, not the recognition
+    // settings, nor a language nobody picked; the window geometry is kept.
     EXPECT_TRUE(stored("Options"));
-    EXPECT_TRUE(stored("Language"));
+    EXPECT_FALSE(stored("Language"));
     EXPECT_FALSE(stored("Settings"));
     EXPECT_TRUE(stored("mainWindowGeometry"));
     EXPECT_TRUE(stored("mainWindowState"));
@@ -209,14 +221,17 @@ TEST_F(StartupTest, CommandLineOpensTheFirstAudioFileAndTheMidiFile)
     const std::string midi = makeMidi("notes.mid");
     std::vector<std::string> opened;
     runProgram({first, "/Q", second, midi}, [&] {
+        waitForCommandLine();
         opened = openDocuments();
         exitProgram();
     });
     EXPECT_EQ(opened, std::vector<std::string>({"first.wav", "notes.mid"}));
-    // The second audio file was passed over; "/Q" is no file and is named.
+    // "/Q" is no file; the second audio file was passed over, and says so.
     ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(answers.messages[0].text.toStdString(),
-              "These files named on the command line cannot be opened:\n/Q");
+              "These files named on the command line were not opened:\n/Q: File does not exist\n" + second +
+                  ": passed over: one audio file is opened at a time");
     // Both opened files went into the recent files.
     std::string recent;
     EXPECT_TRUE(TSettings("Recent").readString("0", recent));
@@ -225,8 +240,9 @@ TEST_F(StartupTest, CommandLineOpensTheFirstAudioFileAndTheMidiFile)
 
 // Command-line arguments are file names as the system passes them: a name
 // that is not UTF-8 (Latin-1 "café") opens, a file:// URL is its file, and
-// what cannot be opened (a missing name, "-", a folder, another host's URL)
-// is named in one message. The last file opened is the active window, and
+// what cannot be opened (a missing name, "-", a folder, another host's URL,
+// a file that is no audio) is named in one message with its reason. The
+// last file opened is the active window once that message is answered, and
 // Space plays it.
 TEST_F(StartupTest, CommandLineFilesInAnyEncodingAndUrlsOpenTheLastOneActive)
 {
@@ -236,20 +252,19 @@ TEST_F(StartupTest, CommandLineFilesInAnyEncodingAndUrlsOpenTheLastOneActive)
     const std::string midiUrl = "file://" + QByteArray::fromStdString(midi).toPercentEncoding("/").toStdString();
     const std::string folder = dir + "folder";
     QDir().mkpath(QString::fromStdString(folder));
+    const std::string broken = dir + "broken.wav";
+    ruvo::test::writeFile(broken, "no audio in here");
     std::vector<std::string> opened;
     bool wavActive = false, playing = false;
-    runProgram({midiUrl, dir + "nope.wav", "-", folder, "file://elsewhere/x.wav", "--", latin1}, [&] {
+    runProgram({midiUrl, dir + "nope.wav", "-", folder, broken, "file://elsewhere/x.wav", "--", latin1}, [&] {
+        waitForCommandLine();
         opened = openDocuments();
         TChildW* wav = nullptr;
         for (TMDIChild* window : TMainWindow::MDI.getWindows())
             if (auto* w = qobject_cast<TChildW*>(window))
                 wav = w;
         if (wav) {
-            QElapsedTimer clock;
-            clock.start();
-            while (QApplication::activeWindow() != wav && clock.elapsed() < 5000)
-                QTest::qWait(20);
-            wavActive = QApplication::activeWindow() == wav;
+            wavActive = QTest::qWaitFor([wav] { return QApplication::activeWindow() == wav; }, 60000);
             if (QWidget* focus = QApplication::focusWidget())
                 QTest::keyClick(focus, Qt::Key_Space);
             playing = wav->isPlaying();
@@ -263,8 +278,100 @@ TEST_F(StartupTest, CommandLineFilesInAnyEncodingAndUrlsOpenTheLastOneActive)
     EXPECT_TRUE(playing);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text.toStdString(),
-              "These files named on the command line cannot be opened:\n" + dir + "nope.wav\n-\n" + folder +
-                  "\nfile://elsewhere/x.wav");
+              "These files named on the command line were not opened:\n" + dir +
+                  "nope.wav: File does not exist\n-: File does not exist\n" + folder + ": This is a folder\n" +
+                  broken + ": Not an audio file\nfile://elsewhere/x.wav: File does not exist");
+}
+
+// The interface language follows the desktop's at every start unless the
+// person picked one in the languages dialog: only that is stored. A "C"
+// stored by an earlier version's first start without a desktop language is
+// no choice.
+TEST_F(StartupTest, TheLanguageIsStoredOnlyWhenPicked)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TSettings().writeString("Language", "C");
+    const auto selected = [](QDialog* d) {
+        return d->findChild<QComboBox*>("LanguagesCBox")->currentData().toString();
+    };
+    QString shown;
+    InterfaceLanguage.clear();
+    runProgram({}, [&] {
+        answers.onShown([&](QDialog* d) { shown = selected(d); });
+        MainWindow->findChild<QAction*>("doShowLanguageManager")->trigger();
+        exitProgram();
+    });
+    EXPECT_EQ(shown, QString("German"));
+    std::string stored;
+    EXPECT_TRUE(TSettings().readString("Language", stored));
+    EXPECT_EQ(stored, "C") << "nothing picked, nothing stored";
+
+    InterfaceLanguage.clear();
+    runProgram({}, [&] {
+        answers.onShown([&](QDialog* d) {
+            auto* box = d->findChild<QComboBox*>("LanguagesCBox");
+            box->setCurrentIndex(box->findData(QString("English")));
+            QTest::mouseClick(d->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        });
+        MainWindow->findChild<QAction*>("doShowLanguageManager")->trigger();
+        exitProgram();
+    });
+    QLocale::setDefault(saved);
+    EXPECT_TRUE(TSettings().readString("Language", stored));
+    EXPECT_EQ(stored, "English");
+    EXPECT_EQ(getInterfaceLanguage(), "English") << "the pick holds at the next start";
+    InterfaceLanguage.clear();
+}
+
+// Many files: the event loop runs while they open (no splash screen in the
+// way), a progress window counts them, and its Cancel stops the opening with
+// what is open kept. A long list of files not opened names the first few
+// and how many more there are.
+TEST_F(StartupTest, ManyFilesOpenBehindAProgressWindowThatCancels)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < 40; ++i)
+        arguments.push_back(makeMidi("many " + std::to_string(i) + ".mid", 1));
+    bool loopRanWhileOpening = false, progressShown = false;
+    std::size_t openAtCancel = 0, openAtEnd = 0;
+    runProgram(arguments, [&] {
+        TCommandLineFiles* files = MainWindow->commandLineFiles();
+        ASSERT_NE(files, nullptr);
+        loopRanWhileOpening = files->isRunning() && openDocuments().size() < 40;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return openDocuments().size() >= 3 || !files->isRunning(); }, 60000));
+        QProgressDialog* progress = files->progressWindow();
+        progressShown = progress && progress->isVisible();
+        if (progress) {
+            EXPECT_EQ(progress->maximum(), 40);
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+        openAtCancel = openDocuments().size();
+        waitForCommandLine();
+        openAtEnd = openDocuments().size();
+        EXPECT_EQ(files->progressWindow(), nullptr);
+        exitProgram();
+    });
+    EXPECT_TRUE(loopRanWhileOpening);
+    EXPECT_TRUE(progressShown);
+    EXPECT_LT(openAtCancel, 40u);
+    EXPECT_EQ(openAtEnd, openAtCancel) << "no file opens after Cancel";
+    EXPECT_TRUE(answers.messages.empty());
+
+    // 25 names that are no files: the first 10 are named, then the count.
+    answers.messages.clear();
+    arguments.clear();
+    for (int i = 0; i < 25; ++i)
+        arguments.push_back(dir + "gone " + std::to_string(i) + ".wav");
+    runProgram(arguments, [&] {
+        waitForCommandLine();
+        exitProgram();
+    });
+    ASSERT_EQ(answers.messages.size(), 1u);
+    const QStringList lines = answers.messages[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 12) << answers.messages[0].text.toStdString();
+    EXPECT_EQ(lines[10].toStdString(), dir + "gone 9.wav: File does not exist");
+    EXPECT_EQ(lines[11], QString("and 15 more"));
 }
 
 // The options: --help and --version answer, "--" ends the options, the
@@ -303,15 +410,18 @@ TEST(CommandLine, OptionsAreAnsweredLeftToTheToolkitOrRefused)
 }
 
 // The program itself answers --help and --version without a display, and
-// refuses an unknown option on standard error, before it needs one.
+// refuses an unknown option on standard error, before it needs one. A
+// display that cannot be opened (none set, an X display nobody serves, a
+// window system whose Qt plugin is missing or cannot start) is said in one
+// line, and the program exits 1 (not the toolkit's abort).
 TEST(CommandLine, TheProgramAnswersWithoutADisplay)
 {
     const std::string program = RUVO_PROGRAM_PATH;
     const std::string out = ruvo::test::scratchDir("command-line") + "out.txt";
     const std::string err = out + ".err";
-    const auto run = [&](const std::string& options) {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program + "' " +
-                                    options + " >'" + out + "' 2>'" + err + "'";
+    const auto run = [&](const std::string& options, const std::string& environment = "") {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " '" +
+                                    program + "' " + options + " >'" + out + "' 2>'" + err + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -323,6 +433,25 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay)
     EXPECT_EQ(ruvo::test::readText(out), "");
     EXPECT_NE(ruvo::test::readText(err).find("unknown option '--no-such-option'"), std::string::npos) << ruvo::test::readText(err);
     EXPECT_EQ(run("a.wav"), 1);  // no display
+    EXPECT_NE(ruvo::test::readText(err).find("ruvo: no display"), std::string::npos) << ruvo::test::readText(err);
+    const struct
+    {
+        const char* environment;
+        const char* said;
+    } cases[] = {
+        {"DISPLAY=:59999", "ruvo: cannot open the display to show its windows on: the X display \":59999\""},
+        {"QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=ruvo-nowhere", "ruvo: cannot open the display to show its windows on"},
+        {"DISPLAY=:59999 QT_QPA_PLATFORM=wayland", "ruvo: cannot open the display to show its windows on"},
+        {"DISPLAY=:59999 QT_QPA_PLATFORM=ruvo-none",
+         "ruvo: cannot open the display to show its windows on: Qt's plugin for the window system \"ruvo-none\" is "
+         "not installed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run("a.wav", c.environment), 1) << c.environment;
+        const std::string said = ruvo::test::readText(err);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.environment << ": " << said;
+        EXPECT_EQ(said.find("Reinstalling"), std::string::npos) << said;
+    }
 }
 
 TEST_F(StartupTest, CancelKeepsTheProgramRunningAndNoToAllEndsIt)
@@ -459,23 +588,26 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
         bool languageWritten;
         bool fullRecord;
     };
+    // The language is written only when the person picked it.
     const Case cases[] = {
         {true, false, false, true, true},
         {true, true, true, true, true},
         {false, true, true, false, false},
         {false, false, false, false, false},
     };
+    for (const bool picked : {true, false})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.autoSaveOptions << c.autoSaveSettings);
+        SCOPED_TRACE(testing::Message() << c.autoSaveOptions << c.autoSaveSettings << picked);
         TSettings().clear();
         Data::Options = Data::TOptions();
         Data::Options.autoSaveInterface = c.autoSaveOptions;
         Data::Options.autoSaveRecognitionSettings = c.autoSaveSettings;
         Data::Options.largeIcons = true;
         InterfaceLanguage = "Dutch";
+        InterfaceLanguagePicked = picked;
         MainWindow->ExitRUVO();
         EXPECT_EQ(stored("Settings"), c.settingsWritten);
-        EXPECT_EQ(stored("Language"), c.languageWritten);
+        EXPECT_EQ(stored("Language"), c.languageWritten && picked);
         Data::TOptions record;
         ASSERT_TRUE(readOptionsFromSettings(record, "Options"));
         EXPECT_EQ(record.largeIcons, c.fullRecord);
@@ -483,6 +615,7 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
         EXPECT_EQ(record.autoSaveRecognitionSettings, c.autoSaveSettings);
     }
     EXPECT_TRUE(answers.messages.empty());
+    InterfaceLanguagePicked = true;
 
     // A store that cannot be written: one box, and the end goes on.
     const QString file = TSettings().fileName();
@@ -495,6 +628,7 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
     EXPECT_EQ(answers.messages[0].title, QString("Error"));
     EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
     QDir(file).removeRecursively();
+    InterfaceLanguagePicked = false;
 }
 
 }  // namespace
