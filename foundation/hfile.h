@@ -105,6 +105,17 @@ hfilename adoptLeftRecording(const hfilename& path);
 // Deletes a left recording, and its process folder when nothing else is in it.
 bool discardLeftRecording(const hfilename& path);
 
+// The bytes free for us on the disk of `folder`; -1 when unknown.
+std::int64_t freeSpace(const hfilename& folder);
+
+// What fills the disk of the temporary folder, for a message about a full
+// disk: "What fills the disk of the temporary folder <folder>: recordings
+// 2.0 MB, slowed-down copies 1.9 MB, files elsewhere on that disk 0.1 MB."
+// (the program's own files by kind, in all process folders, and what the
+// rest of that disk holds; kinds that hold nothing are left out). Empty
+// when nothing is known.
+std::string temporaryFolderUse();
+
 // A free name in the temporary folder: prefix + counter + "." + ext, the
 // counter being raised before each try and never reset. The file is not
 // created; use createTemporary to name and claim one in one step.

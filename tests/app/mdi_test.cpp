@@ -2,6 +2,7 @@
 // The window factory, the document-window base and the window manager with
 // real windows under offscreen Qt; questions and file dialogs are answered
 // by script.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -830,6 +831,57 @@ TEST_F(MdiTest, ASavedTakeIsMovedNotCopied)
     hfile::getFileListInDir(hfile::getProcessTempDir(), left);
     for (const hfilename& name : left)
         EXPECT_FALSE(hfile::isRecordingName(name)) << name.str();
+}
+
+// A slowed-down copy never takes the room the next take needs: with the
+// temporary folder on a small disk (8 MB), neither a take nor the file it is
+// saved as elsewhere gets a slowed-down copy unasked, so that the room comes
+// back whole once the take has moved out; the first slow Play makes it.
+TEST_F(MdiTest, NoSlowedCopyTakesTheRoomOfTheNextTake)
+{
+    const std::string mountPoint = ruvo::test::scratchDir("slow-copy-tmpfs");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    hfile::setTempDir(mountPoint);
+    // The slow-down program: a copy twice as long.
+    const std::string programs = dir + "bin";
+    hfile::makePath(programs);
+    writeText(programs + "/rubberband", "#!/bin/sh\ncat \"$3\" \"$3\" > \"$4\"\n");
+    ::chmod((programs + "/rubberband").c_str(), 0700);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(programs) + ":" + path);
+    Data::Options.createSlowAudioImmediately = true;
+    Data::Options.slowAudioSpeed = 50;
+    const std::int64_t room = hfile::freeSpace(mountPoint);
+    {
+        const hfilename recording = hfile::createTemporary("Record", "wav");
+        ruvo::test::synth::writeWav16(recording.str(), ruvo::test::synth::TSignal(20.0).sine(440, 0, 20, 0.3));
+        std::shared_ptr<TWavData> take;
+        TWavData::New(recording, take, true);
+        EXPECT_FALSE(take->slowAudioPending()) << "no copy of the take unasked";
+        TChildW* window = MDIFactory::showWavWindow(take);
+        ASSERT_TRUE(window);
+        take.reset();
+        answers.fileAnswers.push_back({QString::fromStdString(dir + "kept.wav")});
+        EXPECT_TRUE(window->saveAsWindow());
+        EXPECT_TRUE(answers.messages.empty());
+        const auto saved = std::static_pointer_cast<TWavData>(window->getData());
+        EXPECT_FALSE(saved->slowAudioPending()) << "no copy of the saved file unasked";
+        std::vector<hfilename> left;
+        hfile::getFileListInDir(hfile::getProcessTempDir(), left);
+        EXPECT_TRUE(left.empty()) << left.front().str();
+        EXPECT_GE(hfile::freeSpace(mountPoint), room - 64 * 1024) << "the room is back for the next take";
+
+        // Asked for by a slow Play, it is made.
+        const hfilename slowed = saved->getSlowAudioFile(50);
+        EXPECT_EQ(hfile::getSize(slowed), 2 * hfile::getSize(dir + "kept.wav"));
+        EXPECT_EQ(slowed.str().rfind(hfile::getProcessTempDir().str(), 0), 0u) << slowed.str();
+        EXPECT_TRUE(window->close());
+        settle();
+    }
+    qputenv("PATH", path);
+    hfile::setTempDir(tempDir);
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
 
 // Saving into a read-only file is refused with the reason; the take stays.
