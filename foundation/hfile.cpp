@@ -657,6 +657,28 @@ const char* readOnlyText()
     return LLL("The file is read-only.", 94200);
 }
 
+std::string refusalText(int code)
+{
+    return code == EACCES || code == EPERM || code == EROFS ? std::string(readOnlyText()) : systemReason(code);
+}
+
+// The permissions any new file of the user gets: 0666 less the umask (read
+// from the process's status, which leaves the umask itself alone).
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 std::string systemReason(int code)
@@ -699,7 +721,7 @@ TReplacingFile::TReplacingFile(const hfilename& target)
 {
     static std::atomic<unsigned> counter{0};
     if (const int refusal = replaceRefusal(target)) {
-        mError = refusal == EACCES || refusal == EPERM || refusal == EROFS ? readOnlyText() : systemReason(refusal);
+        mError = refusalText(refusal);
         mFailed = true;
         mDone = true;
         return;
@@ -811,8 +833,7 @@ bool TReplacingFile::commit()
         ok = false;
     if (ok) {
         if (const int refusal = replaceRefusal(mTarget)) {
-            mError = refusal == EACCES || refusal == EPERM || refusal == EROFS ? readOnlyText()
-                                                                                 : systemReason(refusal);
+            mError = refusalText(refusal);
             ok = false;
         }
     }
@@ -845,11 +866,33 @@ void TReplacingFile::discard()
     }
 }
 
+std::string writeRefusal(const hfilename& target)
+{
+    if (const int refusal = replaceRefusal(target))
+        return refusalText(refusal);
+    // The file is written beside the target and renamed over it: the folder
+    // must let us add and remove names.
+    const std::string folder = folderOf(target.str());
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
+        return systemReason(errno);
+    return std::string();
+}
+
+void giveNewFileMode(const hfilename& path)
+{
+    ::chmod(path.c_str(), newFileMode());
+}
+
 std::string moveReplacing(const hfilename& from, const hfilename& target)
 {
     if (const int refusal = replaceRefusal(target))
-        return refusal == EACCES || refusal == EPERM || refusal == EROFS ? readOnlyText() : systemReason(refusal);
+        return refusalText(refusal);
     int code = 0;
+    // The file takes the permissions of the file it replaces, or those of any
+    // new file of the user: a temporary file is readable by its owner alone.
+    struct stat existing {};
+    const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    ::chmod(from.c_str(), replaces ? existing.st_mode & 07777 : newFileMode());
     if (!syncFile(from.str(), code))
         return systemReason(code);
     if (std::rename(from.c_str(), target.c_str()) == 0) {

@@ -190,9 +190,20 @@ private:
 
 // Moves a file (a finished recording) to `target`, replacing what is there:
 // by rename within a file system, else by a replacing copy followed by
-// removing the source. The same refusals and syncing as TReplacingFile. The
-// reason of a failure (empty on success).
+// removing the source. The same refusals, permissions (those of the file
+// replaced, else those of a new file: 0666 less the umask) and syncing as
+// TReplacingFile. The reason of a failure (empty on success).
 std::string moveReplacing(const hfilename& from, const hfilename& target);
+
+// Why a save to `target` would be refused before anything is written: the
+// file is read-only ("The file is read-only."), or its folder does not let
+// us add a file (the system's reason); empty when it may be written. Save
+// questions ask this before they ask whether to replace a file.
+std::string writeRefusal(const hfilename& target);
+
+// Gives a file the permissions a new file of the user gets (0666 less the
+// umask), as a file saved under a name of the user's choosing has.
+void giveNewFileMode(const hfilename& path);
 
 // Removes the siblings that ended processes left in `folder` (see
 // TReplacingFile): names "<anything>.tmp-<pid>-<n>" of regular files owned by

@@ -833,6 +833,47 @@ TEST_F(MdiTest, ASavedTakeIsMovedNotCopied)
         EXPECT_FALSE(hfile::isRecordingName(name)) << name.str();
 }
 
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// A take saved on the disk of the temporary folder is renamed there (or kept
+// where it is, saved under its own name) and gets the permissions of any new
+// file of the user (0666 less the umask), or those of the file it replaces:
+// not the temporary file's 0600.
+TEST_F(MdiTest, ASavedTakeGetsTheModeOfANewFile)
+{
+    const mode_t savedMask = ::umask(027);
+    struct stat temp {}, target {};
+    ASSERT_EQ(::stat(tempDir.c_str(), &temp), 0);
+    ASSERT_EQ(::stat(dir.c_str(), &target), 0);
+    ASSERT_EQ(temp.st_dev, target.st_dev) << "one disk: the take is renamed";
+    writeText(dir + "shared.wav", "old");
+    ::chmod((dir + "shared.wav").c_str(), 0664);
+    struct Case { const char* name; mode_t mode; };  // name "": its own
+    for (const Case& c : {Case{"new take.wav", 0640}, Case{"shared.wav", 0664}, Case{"", 0640}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<TWavData> take = recordedTake();
+        EXPECT_EQ(modeOf(take->sourceFile.str()), 0600u);
+        const std::string target = *c.name ? dir + c.name : take->sourceFile.str();
+        TChildW* window = MDIFactory::showWavWindow(take);
+        ASSERT_TRUE(window);
+        answers.fileAnswers.push_back({QString::fromStdString(target)});
+        EXPECT_TRUE(window->saveAsWindow());
+        EXPECT_TRUE(answers.messages.empty());
+        EXPECT_EQ(modeOf(target), c.mode);
+        EXPECT_TRUE(window->close());
+        settle();
+    }
+    ::umask(savedMask);
+}
+
 // A slowed-down copy never takes the room the next take needs: with the
 // temporary folder on a small disk (8 MB), neither a take nor the file it is
 // saved as elsewhere gets a slowed-down copy unasked, so that the room comes
@@ -882,6 +923,36 @@ TEST_F(MdiTest, NoSlowedCopyTakesTheRoomOfTheNextTake)
     qputenv("PATH", path);
     hfile::setTempDir(tempDir);
     ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+// Through the real save dialog a read-only file is refused at once, with the
+// reason, before any question whether to replace it; the dialog opens again
+// for another name (MIDI and audio windows alike).
+TEST_F(MdiTest, TheRealDialogRefusesAReadOnlyFileBeforeAskingToReplaceIt)
+{
+    const QString savedDefault = TFileDialog::mDefaultSaveDirectory;
+    TFileDialog::mDefaultSaveDirectory = QString::fromStdString(dir).chopped(1);
+    TChildM* result = resultWindow("piano.wav", "piano");
+    TMDIChild* audio = openedWindow(makeWav("tone.wav", 0.3));
+    ASSERT_TRUE(audio);
+    struct Case { TMDIChild* window; const char* locked; const char* free; };
+    for (const Case& c : {Case{result, "locked.mid", "free.mid"}, Case{audio, "locked.wav", "free.wav"}}) {
+        SCOPED_TRACE(c.locked);
+        writeText(dir + c.locked, "old");
+        ::chmod((dir + c.locked).c_str(), 0444);
+        answers.messages.clear();
+        answers.typedFileNames.push_back({"locked"});
+        answers.typedFileNames.push_back({"free"});
+        EXPECT_TRUE(c.window->saveAsWindow());
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(answers.messages[0].text.toStdString(),
+                  "Cannot save " + dir + c.locked + ": The file is read-only.");
+        EXPECT_EQ(ruvo::test::readText(dir + c.locked), "old");
+        EXPECT_TRUE(hfile::exists(dir + c.free));
+        ::chmod((dir + c.locked).c_str(), 0644);
+    }
+    TFileDialog::mDefaultSaveDirectory = savedDefault;
 }
 
 // Saving into a read-only file is refused with the reason; the take stays.
