@@ -220,8 +220,9 @@ std::vector<PatchedFile::Patch> unwrittenWavSizes(int fd, sf_count_t fileSize)
 // granule position, an MP3's Xing header or, without one, mpg123's guess
 // from the first frame's bit rate) is a hint, in both directions: a stream
 // written through a pipe leaves it unknown, a variable-rate MP3 without a
-// Xing header whose first frames are quiet looks far shorter than it is, and
-// a damaged or made-up header claims anything. The decoder never stops at a
+// Xing header is measured by its first frame's bit rate (loud first frames
+// make it look far shorter than it is), and a damaged or made-up header
+// claims anything. The decoder never stops at a
 // claim (a FLAC is read with its claim made unknown, MPEG audio through
 // libmpg123 itself), and the length is what the file holds, found at the
 // cost of the file's own bytes: an MP3's frames are counted from their
