@@ -245,11 +245,27 @@ struct CountKey
     }
 };
 
+CountKey keyOf(const struct stat& st)
+{
+    return CountKey{st.st_dev, st.st_ino, st.st_size,
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 std::mutex countsMutex;
 std::map<CountKey, sf_count_t>& knownCounts()
 {
     static std::map<CountKey, sf_count_t> counts;
     return counts;
+}
+
+// Keeps at most 256 entries: the oldest are simply all dropped.
+template <typename Value>
+void remember(std::map<CountKey, Value>& known, const CountKey& key, const Value& value)
+{
+    std::lock_guard<std::mutex> lock(countsMutex);
+    if (known.size() >= 256)
+        known.clear();
+    known[key] = value;
 }
 
 // A regular file opened for reading without waiting (a named pipe is
@@ -453,8 +469,7 @@ sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t
         return claim;
     if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate))
         return claim;
-    const CountKey key{st.st_dev, st.st_ino, st.st_size,
-                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    const CountKey key = keyOf(st);
     {
         std::lock_guard<std::mutex> lock(countsMutex);
         const auto it = knownCounts().find(key);
@@ -462,18 +477,15 @@ sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t
             return it->second;
     }
     const sf_count_t counted = Probe(path, patches).decodedFrames();
-    std::lock_guard<std::mutex> lock(countsMutex);
-    if (knownCounts().size() >= 256)
-        knownCounts().clear();
-    knownCounts()[key] = counted;
+    remember(knownCounts(), key, counted);
     return counted;
 }
 
 // MPEG audio (layers I to III) decoded by libmpg123 directly, with the
 // options libsndfile gives it (32-bit float, gapless, no resampling):
-// libsndfile would stop at mpg123's first estimate of the length. Every
-// frame header is read first (mpg123_scan), which gives the exact length
-// and makes seeks exact. Frames after the count a Xing header gives (two
+// libsndfile would stop at mpg123's first estimate of the length. At the
+// first open of a file every frame header is read (mpg123_scan), which gives
+// the exact length; later opens take it from there. Seeks are exact. Frames after the count a Xing header gives (two
 // files joined, a header that lies) are decoded too: mpg123 would stop at
 // that count if told to keep to one stream.
 class MpegDecoder
@@ -498,7 +510,17 @@ public:
         static std::once_flag initialised;
         std::call_once(initialised, [] { mpg123_init(); });
         fd_ = fd;
-        return start(false);
+        struct stat st{};
+        if (::fstat(fd_, &st) != 0)
+            return false;
+        key_ = keyOf(st);
+        {
+            std::lock_guard<std::mutex> lock(countsMutex);
+            const auto it = known().find(key_);
+            if (it != known().end())
+                return start(it->second.ignoreInfoFrame, it->second.frames);
+        }
+        return start(false, -1);
     }
 
     int rate() const { return rate_; }
@@ -548,11 +570,24 @@ public:
     }
 
 private:
+    // What the first open of a file found, so that opening it again (each
+    // copy of the cached samples does) reads no frame headers.
+    struct Found
+    {
+        sf_count_t frames;
+        bool ignoreInfoFrame;
+    };
+    static std::map<CountKey, Found>& known()
+    {
+        static std::map<CountKey, Found> found;
+        return found;
+    }
+
     // A Xing header whose frame count the frames do not bear out is not
     // believed in anything: the file is opened again without it (its
     // delay and padding are then decoded as they are), so that the length,
-    // the end and the seeks agree.
-    bool start(bool ignoreInfoFrame)
+    // the end and the seeks agree. `frames`: the length found before, or -1.
+    bool start(bool ignoreInfoFrame, sf_count_t frames)
     {
         if (handle_) {
             mpg123_close(handle_);
@@ -576,12 +611,16 @@ private:
         mpg123_format_none(handle_);
         if (mpg123_format(handle_, rate, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK)
             return false;
+        if (frames >= 0) {
+            frames_ = frames;
+            return seek(0);
+        }
         const off_t claimed = mpg123_framelength(handle_);
         if (mpg123_scan(handle_) == MPG123_OK) {
             long delay = -1;
             mpg123_getstate(handle_, MPG123_ENC_DELAY, &delay, nullptr);
             if (!ignoreInfoFrame && delay >= 0 && mpg123_framelength(handle_) != claimed)
-                return start(true);
+                return start(true, -1);
             frames_ = std::max<sf_count_t>(mpg123_length(handle_), 0);
         } else {
             std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
@@ -590,11 +629,13 @@ private:
                 frames_ += got;
         }
         failed_ = false;
+        remember(known(), key_, Found{frames_, ignoreInfoFrame});
         return seek(0);
     }
 
     mpg123_handle* handle_ = nullptr;
     int fd_ = -1;
+    CountKey key_{};
     int rate_ = 0;
     int channels_ = 0;
     sf_count_t frames_ = 0;
