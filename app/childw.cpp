@@ -927,7 +927,10 @@ bool TChildW::saveFile(const hfilename& path)
     try {
         if (document->sourceFile.expandAndCanonize() == path.expandAndCanonize()) {
             // Saved under the name of the file it reads: nothing to write,
-            // and the file stops being temporary.
+            // and the file stops being temporary (a take, made readable by
+            // its owner alone, gets the permissions of a file saved anew).
+            if (document->recordingTake && document->temporarySource)
+                hfile::giveNewFileMode(document->sourceFile);
             document->temporarySource = false;
             return TMDIChild::saveFile(path);
         }

@@ -174,9 +174,17 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
     selectionEnd = sampleCount - 1;
 
     // Still immediately, but behind the open window: a batch document,
-    // which goes a moment later, gets none.
-    if (Data::Options.createSlowAudioImmediately && !batch)
+    // which goes a moment later, gets none; nor does one whose copy would
+    // take the room recordings need (it is made at the first slow Play).
+    if (Data::Options.createSlowAudioImmediately && !batch && slowCopyLeavesRoom(Data::Options.slowAudioSpeed))
         startSlowAudio(Data::Options.slowAudioSpeed);
+}
+
+bool TWavData::slowCopyLeavesRoom(int percent) const
+{
+    const std::int64_t copy = hfile::getSize(sourceFile) * 100 / std::max(percent, 1);
+    const std::int64_t free = hfile::freeSpace(hfile::getProcessTempDir());
+    return free < 0 || free - copy >= kRecordingRoom;
 }
 
 void TWavData::saveAs(const hfilename& path) const

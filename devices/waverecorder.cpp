@@ -164,10 +164,14 @@ std::string TWaveFileRecorder::failureText()
     const int code = failureNumber_.load();
     const std::uint64_t ms = accepted_.load() * 1000 / std::max(1u, bytesPerSecond_);
     const QString file = QString::fromUtf8(path_.c_str());
-    if (code == ENOSPC || code == EDQUOT)
-        return QLL("The disk is full: the recording stopped at %1 (file %2).", 94202)
-            .arg(QString::fromStdString(timeText(ms)), file)
-            .toStdString();
+    if (code == ENOSPC || code == EDQUOT) {
+        const std::string text = QLL("The disk is full: the recording stopped at %1 (file %2).", 94202)
+                                     .arg(QString::fromStdString(timeText(ms)), file)
+                                     .toStdString();
+        // A take in the temporary folder: what else fills that disk.
+        const std::string use = hfile::isProgramTemporary(path_) ? hfile::temporaryFolderUse() : "";
+        return use.empty() ? text : text + " " + use;
+    }
     const std::string reason = code ? hfile::systemReason(code) : writeError_;
     if (closeFailed_)
         return hfile::saveFailureText(path_, reason);

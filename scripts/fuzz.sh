@@ -48,6 +48,10 @@ if command -v sox >/dev/null && [[ ! -f $seeds/audio/s16.wav ]]; then
   sox -n -r 22050 -c 1 -b 16 "$seeds/audio/s16.flac" "${tone[@]}"
   sox -n -r 22050 -c 1 "$seeds/audio/v.ogg" "${tone[@]}"
   sox -n -r 22050 -c 1 "$seeds/audio/m.mp3" "${tone[@]}" 2>/dev/null || true
+  # Variable bit rate without a Xing header: no length of its own.
+  if command -v lame >/dev/null; then
+    lame --quiet -V 2 -t "$seeds/audio/s16.wav" "$seeds/audio/vbr.mp3" || true
+  fi
 fi
 for h in midi audio xml records; do
   [[ -d tests/data/fuzz-regressions/$h ]] && cp tests/data/fuzz-regressions/$h/* "$seeds/$h/" 2>/dev/null || true

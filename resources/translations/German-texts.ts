@@ -28,109 +28,145 @@
         <translation>Unbekannter Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="137"/>
+        <location filename="../../foundation/filedialog.cpp" line="149"/>
         <source>%1 already exists. Do you want to replace it?</source>
         <comment>93103</comment>
         <translation>%1 ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="221"/>
+        <location filename="../../foundation/filedialog.cpp" line="233"/>
         <source>WAVE &amp; MP3 files</source>
         <comment>94400</comment>
         <translation>WAVE- und MP3-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="222"/>
+        <location filename="../../foundation/filedialog.cpp" line="234"/>
         <source>MPEG files</source>
         <comment>94401</comment>
         <translation>MPEG-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="223"/>
+        <location filename="../../foundation/filedialog.cpp" line="235"/>
         <source>Audio Interchange File Format</source>
         <comment>94402</comment>
         <translation>AIFF-Dateien (Audio Interchange File Format)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="224"/>
+        <location filename="../../foundation/filedialog.cpp" line="236"/>
         <source>NeXT/Sun Format files</source>
         <comment>94403</comment>
         <translation>NeXT/Sun-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="225"/>
+        <location filename="../../foundation/filedialog.cpp" line="237"/>
         <source>Berkeley/IRCAM/CARL Sound files</source>
         <comment>94404</comment>
         <translation>Berkeley/IRCAM/CARL-Klangdateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="226"/>
+        <location filename="../../foundation/filedialog.cpp" line="238"/>
         <source>Audio Visual Research AVR format</source>
         <comment>94405</comment>
         <translation>AVR-Dateien (Audio Visual Research)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="227"/>
+        <location filename="../../foundation/filedialog.cpp" line="239"/>
         <source>Amiga IFF/8SVX Interchangeable File Format</source>
         <comment>94406</comment>
         <translation>Amiga-IFF/8SVX-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="228"/>
+        <location filename="../../foundation/filedialog.cpp" line="240"/>
         <source>FLAC files</source>
         <comment>94407</comment>
         <translation>FLAC-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="229"/>
+        <location filename="../../foundation/filedialog.cpp" line="241"/>
         <source>Ogg Vorbis and Opus files</source>
         <comment>94408</comment>
         <translation>Ogg-Vorbis- und Opus-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="230"/>
+        <location filename="../../foundation/filedialog.cpp" line="242"/>
         <source>Core Audio, Wave64 and RF64 files</source>
         <comment>94409</comment>
         <translation>Core-Audio-, Wave64- und RF64-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="234"/>
+        <location filename="../../foundation/filedialog.cpp" line="246"/>
         <source>All supported files</source>
         <comment>11486</comment>
         <translation>Alle unterstützten Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="235"/>
+        <location filename="../../foundation/filedialog.cpp" line="247"/>
         <source>All supported audio files</source>
         <comment>20335</comment>
         <translation>Alle unterstützten Audiodateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="237"/>
+        <location filename="../../foundation/filedialog.cpp" line="249"/>
         <source>Wave Files</source>
         <comment>94410</comment>
         <translation>Wave-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="242"/>
+        <location filename="../../foundation/filedialog.cpp" line="254"/>
         <source>MIDI Files</source>
         <comment>94411</comment>
         <translation>MIDI-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="248"/>
+        <location filename="../../foundation/filedialog.cpp" line="260"/>
         <source>All Files</source>
         <comment>01407</comment>
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="579"/>
+        <location filename="../../foundation/hfile.cpp" line="504"/>
+        <source>recordings %1</source>
+        <comment>95201</comment>
+        <translation>Aufnahmen %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="505"/>
+        <source>slowed-down copies %1</source>
+        <comment>95202</comment>
+        <translation>verlangsamte Kopien %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="506"/>
+        <source>decoded audio %1</source>
+        <comment>95203</comment>
+        <translation>dekodiertes Audio %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="507"/>
+        <source>other files there %1</source>
+        <comment>95204</comment>
+        <translation>andere Dateien dort %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="508"/>
+        <source>files elsewhere on that disk %1</source>
+        <comment>95205</comment>
+        <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="511"/>
+        <source>What fills the disk of the temporary folder %1: %2.</source>
+        <comment>95200</comment>
+        <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="657"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="591"/>
+        <location filename="../../foundation/hfile.cpp" line="691"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -1743,19 +1779,19 @@
         <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="174"/>
+        <location filename="../../devices/waverecorder.cpp" line="178"/>
         <source>The recording stopped at %1: %2 (file %3).</source>
         <comment>94203</comment>
         <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="196"/>
+        <location filename="../../devices/waverecorder.cpp" line="200"/>
         <source>%1 at %2</source>
         <comment>94208</comment>
         <translation>%1 bei %2</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="204"/>
+        <location filename="../../devices/waverecorder.cpp" line="208"/>
         <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
         <comment>94204</comment>
         <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>

@@ -3,6 +3,8 @@
 // state, menu and toolbar order), the recent-files list, the window list,
 // dropped files, applying the options, and F1 context help.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -22,6 +24,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTranslator>
@@ -35,6 +39,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/documents.h"
 #include "app/mdifactory.h"
 #include "dialogs/newsform.h"
 #include "foundation/appservices.h"
@@ -591,6 +596,45 @@ TEST_F(MainWindowTest, DocumentWindowsTakeDropsAndCtrlWClosesTheActiveOne)
     QTest::keyClick(first, Qt::Key_W, Qt::ControlModifier);
     settle();
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped on a window.wav"}));
+}
+
+// "Only one Audio file may be opened at a time ... close previous Audio
+// file?" Yes: the old audio window closes and the new one opens. The
+// toolkit may then activate the closed window once more, after the new one
+// became active (the window manager hands the focus back to the window the
+// question belonged to): the new window stays the one in use, and Save,
+// Save As and Close stay enabled for it.
+TEST_F(MainWindowTest, ALateActivationOfTheClosedAudioWindowLeavesTheNewOneInUse)
+{
+    makeMainWindow();
+    Data::Options.askToClosePreviousWave = true;
+    ASSERT_TRUE(MDIFactory::showWindow(makeWav("old take.wav"), false));
+    settle();
+    const QPointer<TMDIChild> old = RUVOState->findWavWindow();
+    ASSERT_TRUE(old);
+    answers.messageAnswers = {QMessageBox::Yes};
+    ASSERT_TRUE(MDIFactory::showWindow(makeWav("new take.wav"), false));
+    TMDIChild* fresh = RUVOState->findWavWindow();
+    ASSERT_TRUE(fresh);
+    ASSERT_NE(fresh, old.data());
+    // Shown and activated; the closed window is not deleted meanwhile (no
+    // deferred deletion here, as in the question's own event loop).
+    for (int i = 0; i < 20000 && MainWindow->MDI.getActiveWindow() != fresh; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(old) << "closed, not yet deleted";
+    ASSERT_EQ(MainWindow->MDI.getActiveWindow(), fresh);
+    EXPECT_TRUE(action("doSave")->isEnabled());
+
+    QApplication::setActiveWindow(old);  // the late activation
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MainWindow->MDI.getActiveWindow() == fresh; }));
+    EXPECT_TRUE(fresh->isActiveWindow());
+    for (const char* name : {"doSave", "doSaveAs", "doCloseFile"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    settle();
+    EXPECT_FALSE(old) << "deleted";
+    EXPECT_EQ(MainWindow->MDI.getActiveWindow(), fresh);
 }
 
 // The start-up news fetch begins only after the start-up wizard has closed.

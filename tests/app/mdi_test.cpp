@@ -2,6 +2,7 @@
 // The window factory, the document-window base and the window manager with
 // real windows under offscreen Qt; questions and file dialogs are answered
 // by script.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -830,6 +831,128 @@ TEST_F(MdiTest, ASavedTakeIsMovedNotCopied)
     hfile::getFileListInDir(hfile::getProcessTempDir(), left);
     for (const hfilename& name : left)
         EXPECT_FALSE(hfile::isRecordingName(name)) << name.str();
+}
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// A take saved on the disk of the temporary folder is renamed there (or kept
+// where it is, saved under its own name) and gets the permissions of any new
+// file of the user (0666 less the umask), or those of the file it replaces:
+// not the temporary file's 0600.
+TEST_F(MdiTest, ASavedTakeGetsTheModeOfANewFile)
+{
+    const mode_t savedMask = ::umask(027);
+    struct stat temp {}, target {};
+    ASSERT_EQ(::stat(tempDir.c_str(), &temp), 0);
+    ASSERT_EQ(::stat(dir.c_str(), &target), 0);
+    ASSERT_EQ(temp.st_dev, target.st_dev) << "one disk: the take is renamed";
+    writeText(dir + "shared.wav", "old");
+    ::chmod((dir + "shared.wav").c_str(), 0664);
+    struct Case { const char* name; mode_t mode; };  // name "": its own
+    for (const Case& c : {Case{"new take.wav", 0640}, Case{"shared.wav", 0664}, Case{"", 0640}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<TWavData> take = recordedTake();
+        EXPECT_EQ(modeOf(take->sourceFile.str()), 0600u);
+        const std::string target = *c.name ? dir + c.name : take->sourceFile.str();
+        TChildW* window = MDIFactory::showWavWindow(take);
+        ASSERT_TRUE(window);
+        answers.fileAnswers.push_back({QString::fromStdString(target)});
+        EXPECT_TRUE(window->saveAsWindow());
+        EXPECT_TRUE(answers.messages.empty());
+        EXPECT_EQ(modeOf(target), c.mode);
+        EXPECT_TRUE(window->close());
+        settle();
+    }
+    ::umask(savedMask);
+}
+
+// A slowed-down copy never takes the room the next take needs: with the
+// temporary folder on a small disk (8 MB), neither a take nor the file it is
+// saved as elsewhere gets a slowed-down copy unasked, so that the room comes
+// back whole once the take has moved out; the first slow Play makes it.
+TEST_F(MdiTest, NoSlowedCopyTakesTheRoomOfTheNextTake)
+{
+    const std::string mountPoint = ruvo::test::scratchDir("slow-copy-tmpfs");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    hfile::setTempDir(mountPoint);
+    // The slow-down program: a copy twice as long.
+    const std::string programs = dir + "bin";
+    hfile::makePath(programs);
+    writeText(programs + "/rubberband", "#!/bin/sh\ncat \"$3\" \"$3\" > \"$4\"\n");
+    ::chmod((programs + "/rubberband").c_str(), 0700);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(programs) + ":" + path);
+    Data::Options.createSlowAudioImmediately = true;
+    Data::Options.slowAudioSpeed = 50;
+    const std::int64_t room = hfile::freeSpace(mountPoint);
+    {
+        const hfilename recording = hfile::createTemporary("Record", "wav");
+        ruvo::test::synth::writeWav16(recording.str(), ruvo::test::synth::TSignal(20.0).sine(440, 0, 20, 0.3));
+        std::shared_ptr<TWavData> take;
+        TWavData::New(recording, take, true);
+        EXPECT_FALSE(take->slowAudioPending()) << "no copy of the take unasked";
+        TChildW* window = MDIFactory::showWavWindow(take);
+        ASSERT_TRUE(window);
+        take.reset();
+        answers.fileAnswers.push_back({QString::fromStdString(dir + "kept.wav")});
+        EXPECT_TRUE(window->saveAsWindow());
+        EXPECT_TRUE(answers.messages.empty());
+        const auto saved = std::static_pointer_cast<TWavData>(window->getData());
+        EXPECT_FALSE(saved->slowAudioPending()) << "no copy of the saved file unasked";
+        std::vector<hfilename> left;
+        hfile::getFileListInDir(hfile::getProcessTempDir(), left);
+        EXPECT_TRUE(left.empty()) << left.front().str();
+        EXPECT_GE(hfile::freeSpace(mountPoint), room - 64 * 1024) << "the room is back for the next take";
+
+        // Asked for by a slow Play, it is made.
+        const hfilename slowed = saved->getSlowAudioFile(50);
+        EXPECT_EQ(hfile::getSize(slowed), 2 * hfile::getSize(dir + "kept.wav"));
+        EXPECT_EQ(slowed.str().rfind(hfile::getProcessTempDir().str(), 0), 0u) << slowed.str();
+        EXPECT_TRUE(window->close());
+        settle();
+    }
+    qputenv("PATH", path);
+    hfile::setTempDir(tempDir);
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+// Through the real save dialog a read-only file is refused at once, with the
+// reason, before any question whether to replace it; the dialog opens again
+// for another name (MIDI and audio windows alike).
+TEST_F(MdiTest, TheRealDialogRefusesAReadOnlyFileBeforeAskingToReplaceIt)
+{
+    const QString savedDefault = TFileDialog::mDefaultSaveDirectory;
+    TFileDialog::mDefaultSaveDirectory = QString::fromStdString(dir).chopped(1);
+    TChildM* result = resultWindow("piano.wav", "piano");
+    TMDIChild* audio = openedWindow(makeWav("tone.wav", 0.3));
+    ASSERT_TRUE(audio);
+    struct Case { TMDIChild* window; const char* locked; const char* free; };
+    for (const Case& c : {Case{result, "locked.mid", "free.mid"}, Case{audio, "locked.wav", "free.wav"}}) {
+        SCOPED_TRACE(c.locked);
+        writeText(dir + c.locked, "old");
+        ::chmod((dir + c.locked).c_str(), 0444);
+        answers.messages.clear();
+        answers.typedFileNames.push_back({"locked"});
+        answers.typedFileNames.push_back({"free"});
+        EXPECT_TRUE(c.window->saveAsWindow());
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(answers.messages[0].text.toStdString(),
+                  "Cannot save " + dir + c.locked + ": The file is read-only.");
+        EXPECT_EQ(ruvo::test::readText(dir + c.locked), "old");
+        EXPECT_TRUE(hfile::exists(dir + c.free));
+        ::chmod((dir + c.locked).c_str(), 0644);
+    }
+    TFileDialog::mDefaultSaveDirectory = savedDefault;
 }
 
 // Saving into a read-only file is refused with the reason; the take stays.

@@ -470,8 +470,13 @@ void expectTakeStopsOnAFullDisk(WaveRecorderDialog& test, TWaveRecForm& form, Sc
     EXPECT_EQ(data, bytes.size() - 46) << "the header holds what the file holds";
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Stop Recording");
-    EXPECT_EQ(ui.messages[0].text, "The disk is full: the recording stopped at " + lengthOf(samples.size() / 2)
-                                       + " (file " + file.toQString() + ").");
+    const QString text = ui.messages[0].text;
+    EXPECT_TRUE(text.startsWith("The disk is full: the recording stopped at " + lengthOf(samples.size() / 2)
+                                + " (file " + file.toQString() + ")."))
+        << text.toStdString();
+    // The take is in the temporary folder: what fills its disk follows.
+    EXPECT_TRUE(text.contains("). What fills the disk of the temporary folder ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(": recordings ")) << text.toStdString();
 }
 
 TEST_F(WaveRecorderDialog, AFullDiskStopsTheTakeAndSaysWhere)
@@ -490,10 +495,14 @@ TEST_F(WaveRecorderDialog, AFullTmpfsStopsTheTakeAndSaysWhere)
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
                      << "); the failing-writer test covers the full disk";
     hfile::setTempDir(mountPoint);
+    // A slowed-down copy left there takes part of the room; the box says so.
+    ruvo::test::writeFile(hfile::getProcessTempDir().str() + "songsp7.wav", std::string(24 * 1024, 'x'));
     {
         TWaveRecForm real;
         expectTakeStopsOnAFullDisk(*this, real, ui);
     }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.contains(", slowed-down copies 24.0 kB")) << ui.messages[0].text.toStdString();
     hfile::setTempDir(ruvo::test::scratchDir("waverec-temp"));
     ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
