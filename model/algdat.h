@@ -45,7 +45,7 @@ struct TDataItemDefinition
     int defaultValue = 0;
     int minimum = 0;
     int maximum = 0;
-    std::string errorText;
+    std::string errorText;  // empty: "Error in parameter" and the name, translated when thrown
 };
 
 class halgdat : public TXMLSerial
