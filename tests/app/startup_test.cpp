@@ -456,6 +456,19 @@ TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
         return at == std::string::npos ? text : text.replace(at, attribute.size(), "Pitch.Method=\"" + value + "\"");
     };
     const std::string outOfRange = withMethod("999"), noNumber = withMethod("five");
+    // Thousands of attributes the record does not have, each element within
+    // the gate's own bound, and the method 5 still in the record.
+    std::string crowded = fiveText;
+    crowded.insert(crowded.rfind("</halgdat>"), [] {
+        std::string extra;
+        for (int e = 0; e < 20; ++e) {
+            extra += "<Extra";
+            for (int i = 0; i < 100; ++i)
+                extra += " a" + std::to_string(i) + "=\"1\"";
+            extra += "/>";
+        }
+        return extra;
+    }());
     const Case cases[] = {
         {"first run: defaults, Settings not read", false, true, true, fiveText.c_str(), false, false, 3},
         {"whole record taken, Settings read", true, true, true, fiveText.c_str(), true, true, 5},
@@ -467,6 +480,7 @@ TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
         {"damaged Settings: no XML", true, true, true, "no XML here", true, true, 10},
         {"damaged Settings: a value out of range", true, true, true, outOfRange.c_str(), true, true, 10},
         {"damaged Settings: a value that is no number", true, true, true, noNumber.c_str(), true, true, 10},
+        {"damaged Settings: far more attributes than the record has", true, true, true, crowded.c_str(), true, true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
