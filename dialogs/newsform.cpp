@@ -653,8 +653,7 @@ void TNewsForm::displayNews(const TNewsList& list)
 
 void TNewsForm::showPage()
 {
-    // The page is built anew when a look-up answers: the reader keeps his
-    // place in it.
+    // The page is built anew when a look-up answers, at the same place.
     QScrollBar* bar = NewsView->verticalScrollBar();
     const int at = bar->value();
     NewsView->setHtml(newsHtml(mShown, [this](const QUrl& url) { return isOfferedLink(url); }));

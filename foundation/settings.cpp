@@ -34,6 +34,8 @@ QStringList storeFiles()
     QString organization = QCoreApplication::organizationName();
     if (organization.isEmpty())
         organization = QCoreApplication::organizationDomain();
+    if (organization.isEmpty())
+        organization = QStringLiteral("Unknown Organization");  // the toolkit's name for none
     const QString program = QCoreApplication::applicationName();
     QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
     const QString user = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
