@@ -744,9 +744,13 @@ void TMainWindow::closeEvent(QCloseEvent* event)
     }
     UpdateMenuItems();
     {
+        // Through the bounded writes: a store that cannot be written never
+        // holds up the end (the failure is said once, by ExitRUVO).
         TSettings settings;
-        settings.setValue("mainWindowGeometry", saveGeometry());
-        settings.setValue("mainWindowState", saveState(0));
+        const QByteArray geometry = saveGeometry();
+        const QByteArray state = saveState(0);
+        settings.writeByteArray("mainWindowGeometry", std::vector<char>(geometry.begin(), geometry.end()));
+        settings.writeByteArray("mainWindowState", std::vector<char>(state.begin(), state.end()));
     }
     ExitRUVO();
     event->accept();

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-const char* szRecorderInvalidState = LLL("Invalid State.", 10208);
-const char* szRecorderNotPrepared = LLL("Recorder is not prepared.", 10209);
+const TDeferredText szRecorderInvalidState([] { return LLL("Invalid State.", 10208); });
+const TDeferredText szRecorderNotPrepared([] { return LLL("Recorder is not prepared.", 10209); });
 
 namespace {
 

@@ -33,6 +33,7 @@
 
 #include "devices/audioinput.h"
 #include "devices/waveprocessor.h"
+#include "foundation/translation.h"
 #include "model/wavewriter.h"
 
 #include <atomic>
@@ -44,9 +45,9 @@
 #include <thread>
 #include <vector>
 
-// The recorder's texts, looked up once at program start.
-extern const char* szRecorderInvalidState;  // "Invalid State."
-extern const char* szRecorderNotPrepared;   // "Recorder is not prepared."
+// The recorder's texts, looked up when used.
+extern const TDeferredText szRecorderInvalidState;  // "Invalid State."
+extern const TDeferredText szRecorderNotPrepared;   // "Recorder is not prepared."
 
 class TWaveFileRecorder : public IWaveProcessor
 {

@@ -3,11 +3,13 @@
 // or QLL with a numeric identifier that belongs to exactly one source text
 // (identifier 0 makes the text itself the key).
 //
-// Lookups may run on any thread and during static initialisation; the
-// returned C strings stay valid until the program exits.
+// Lookups may run on any thread; the returned C strings stay valid until
+// the program exits. A lookup loads the translator, which reads the
+// settings store: a global keeps a TDeferredText, never a looked-up text.
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -27,6 +29,28 @@ extern QTranslator* MainTranslator;
 const char* LLL(const char* text, int id);
 // QString::fromUtf8(LLL(text, id)).
 QString QLL(const char* text, int id);
+
+// A translated text held by a global: looked up when it is used (LLL caches
+// it), never by the global's initialiser, so that nothing reads the
+// settings store (the interface language) before main has named and
+// checked it. The lookup is written where the global is defined:
+//   const TDeferredText szCantOpenFile([] { return LLL("Cannot open file", 10185); });
+class TDeferredText
+{
+public:
+    constexpr explicit TDeferredText(const char* (*lookup)()) : mLookup(lookup) {}
+
+    const char* c_str() const { return mLookup(); }
+    operator const char*() const { return mLookup(); }
+
+    friend bool operator==(const TDeferredText& a, const char* b) { return std::strcmp(a.c_str(), b) == 0; }
+    friend bool operator==(const char* a, const TDeferredText& b) { return b == a; }
+    friend bool operator==(const TDeferredText& a, const std::string& b) { return b == a.c_str(); }
+    friend bool operator==(const std::string& a, const TDeferredText& b) { return a == b.c_str(); }
+
+private:
+    const char* (*mLookup)();
+};
 
 // The chosen interface language name; empty until start-up sets it from
 // getInterfaceLanguage() (the languages dialog changes it). GUI thread.

@@ -12,12 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
-const char* szFileAlreadyOpened = LLL("File is already opened.", 10219);
-const char* szInvalidSamplesPerSec = LLL("Invalid samples per second.", 10686);
-const char* szInvalidChannelCount = LLL("Invalid channel count.", 10710);
-const char* szInvalidBitsPerSample = LLL("Invalid bits per sample.", 10688);
-const char* szCantOpenFile = LLL("Cannot open file", 10185);
-const char* szCantWriteFile = LLL("Cannot write file", 10221);
+const TDeferredText szFileAlreadyOpened([] { return LLL("File is already opened.", 10219); });
+const TDeferredText szInvalidSamplesPerSec([] { return LLL("Invalid samples per second.", 10686); });
+const TDeferredText szInvalidChannelCount([] { return LLL("Invalid channel count.", 10710); });
+const TDeferredText szInvalidBitsPerSample([] { return LLL("Invalid bits per sample.", 10688); });
+const TDeferredText szCantOpenFile([] { return LLL("Cannot open file", 10185); });
+const TDeferredText szCantWriteFile([] { return LLL("Cannot write file", 10221); });
 
 namespace {
 

@@ -1377,19 +1377,6 @@
         <translation>Ungültiges Datenformat</translation>
     </message>
     <message>
-        <location filename="../../model/options.cpp" line="77"/>
-        <source>MIDI Mapper</source>
-        <comment>10599</comment>
-        <translation>MIDI-Mapper</translation>
-    </message>
-    <message>
-        <location filename="../../model/options.cpp" line="78"/>
-        <location filename="../../model/options.cpp" line="79"/>
-        <source>Wave Mapper</source>
-        <comment>10228</comment>
-        <translation>Wave-Mapper</translation>
-    </message>
-    <message>
         <location filename="../../model/options.cpp" line="136"/>
         <source>Unknown data format version</source>
         <comment>10197</comment>

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,6 +185,25 @@ TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
     ASSERT_TRUE(readOptionsFromSettings(options, "Options"));
     EXPECT_FALSE(options.largeIcons);
     EXPECT_TRUE(answers.messages.empty());
+}
+
+// Quit while the store's lock cannot be taken (a folder where the lock file
+// belongs): the program ends, after a bounded wait, and says once that the
+// settings could not be stored.
+TEST_F(StartupTest, QuitWithTheStoreLockedEndsAndSaysSoOnce)
+{
+    const QString lock = TSettings().fileName() + ".lock";
+    const int result = runProgram({}, [&] {
+        ASSERT_TRUE(QDir().mkpath(lock));
+        exitProgram();
+    });
+    QDir().rmdir(lock);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(MainWindow, nullptr);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
+    EXPECT_FALSE(stored("mainWindowGeometry"));
+    EXPECT_TRUE(TSettings().writeString("after", "1"));
 }
 
 // The files Remove All keeps: those of open documents, and the audio a
@@ -454,6 +474,61 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay)
     }
 }
 
+// A settings store that is not a regular file, or whose lock cannot be
+// taken, holds nothing up: --help and --version answer without touching the
+// store (no global's initialiser reads it), and the quick start and end
+// ("/q", which reads the store and writes the modules' records) finishes,
+// saying once that a store file is not used. (The command carries a
+// time-out only so that a hang fails instead of stalling the run.)
+TEST(CommandLine, AnUnusableSettingsStoreHoldsNothingUp)
+{
+    const std::string program = RUVO_PROGRAM_PATH;
+    const std::string warning = "is not a regular file: settings are neither read nor stored.";
+    const struct
+    {
+        const char* what;
+        const char* name;  // in the organisation's folder
+        bool pipe;         // else a folder
+        bool warned;
+    } cases[] = {
+        {"the store a named pipe", ".conf", true, true},
+        {"the store a folder", ".conf", false, true},
+        {"a folder where the store's lock file belongs", ".conf.lock", false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string config = ruvo::test::scratchDir("unusable-store-" + std::to_string(n++));
+        const std::string folder = config + Version::Organization + "/";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        const std::string store = folder + Version::ShortProgramName + c.name;
+        ASSERT_EQ(c.pipe ? ::mkfifo(store.c_str(), 0600) : ::mkdir(store.c_str(), 0700), 0);
+        const std::string out = config + "out.txt";
+        const std::string err = config + "err.txt";
+        const auto run = [&](const std::string& options) {
+            const std::string command = "timeout 120 env XDG_CONFIG_HOME='" + config + "' QT_QPA_PLATFORM=offscreen '" +
+                                        program + "' " + options + " >'" + out + "' 2>'" + err + "'";
+            const int status = std::system(command.c_str());
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        const auto warnings = [&] {
+            const std::string text = ruvo::test::readText(err);
+            int count = 0;
+            for (std::size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_EQ(run("--version"), 0);
+        EXPECT_EQ(ruvo::test::readText(out), "RUVO 1.0.0\n");
+        EXPECT_EQ(warnings(), 0) << ruvo::test::readText(err);
+        EXPECT_EQ(run("--help"), 0);
+        EXPECT_EQ(warnings(), 0) << ruvo::test::readText(err);
+        EXPECT_EQ(run("/q"), 0) << ruvo::test::readText(err);
+        EXPECT_EQ(warnings(), c.warned ? 1 : 0) << ruvo::test::readText(err);
+        ::remove(store.c_str());
+    }
+}
+
 TEST_F(StartupTest, CancelKeepsTheProgramRunningAndNoToAllEndsIt)
 {
     bool stillRunning = false;
@@ -510,6 +585,19 @@ TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
         return at == std::string::npos ? text : text.replace(at, attribute.size(), "Pitch.Method=\"" + value + "\"");
     };
     const std::string outOfRange = withMethod("999"), noNumber = withMethod("five");
+    // Thousands of attributes the record does not have, each element within
+    // the gate's own bound, and the method 5 still in the record.
+    std::string crowded = fiveText;
+    crowded.insert(crowded.rfind("</halgdat>"), [] {
+        std::string extra;
+        for (int e = 0; e < 20; ++e) {
+            extra += "<Extra";
+            for (int i = 0; i < 100; ++i)
+                extra += " a" + std::to_string(i) + "=\"1\"";
+            extra += "/>";
+        }
+        return extra;
+    }());
     const Case cases[] = {
         {"first run: defaults, Settings not read", false, true, true, fiveText.c_str(), false, false, 3},
         {"whole record taken, Settings read", true, true, true, fiveText.c_str(), true, true, 5},
@@ -521,6 +609,7 @@ TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
         {"damaged Settings: no XML", true, true, true, "no XML here", true, true, 10},
         {"damaged Settings: a value out of range", true, true, true, outOfRange.c_str(), true, true, 10},
         {"damaged Settings: a value that is no number", true, true, true, noNumber.c_str(), true, true, 10},
+        {"damaged Settings: far more attributes than the record has", true, true, true, crowded.c_str(), true, true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "foundation/binarystream.h"
 #include "foundation/hfile.h"
 #include "foundation/settings.h"
+#include "foundation/version.h"
 #include "model/options.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/scripted_ui.h"
@@ -138,6 +139,8 @@ private:
 
 TEST(WaveRecorderModule, RecordIsThirtyFiveLittleEndianBytesAndForeignOnesAreIgnored)
 {
+    // The store the program names first thing in main.
+    TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
     TWaveRecorderModule::TData data;
     data.bits = 16;
     data.sampleRate = 44100;

@@ -11,6 +11,7 @@
 #include "devices/devicecatalogue.h"
 #include "devices/midiout.h"
 #include "foundation/settings.h"
+#include "foundation/version.h"
 #include "model/algdat.h"
 #include "model/notes.h"
 #include "model/options.h"
@@ -540,6 +541,8 @@ TEST_F(FormTest, ExpandButtonAndShellHooks)
 // refused without changing anything; written only when asked.
 TEST(RealTimeModuleRecord, BytesRoundTripAndDamage)
 {
+    // The store the program names first thing in main.
+    TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
     TRealTimeModule module;
     module.data.algorithm = "Mono";
     module.data.noiseGate = -12.345678f;
