@@ -47,6 +47,8 @@
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
+#include "foundation/longoperation.h"
+#include "foundation/uiseams.h"
 #include "platform/folders.h"
 #include "foundation/settings.h"
 #include "foundation/systemfolders.h"
@@ -756,11 +758,7 @@ void TMainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     UpdateMenuItems();
-    {
-        TSettings settings;
-        settings.setValue("mainWindowGeometry", saveGeometry());
-        settings.setValue("mainWindowState", saveState(0));
-    }
+    storeWindowState();
     ExitRUVO();
     event->accept();
 }
@@ -783,6 +781,39 @@ bool TMainWindow::commitSession(bool mayAsk)
         if (!window->askSaveFile())
             return false;
     return true;
+}
+
+void TMainWindow::endWithoutQuestions()
+{
+    if (mEnding)
+        return;
+    mEnding = true;
+    // Whatever box or dialog is open now, or would open, gets no answer.
+    ui::setUnattended(true);
+    // The take completed on disk and kept, as at a log-out.
+    commitSession(false);
+    // A transcription or conversion under way ends at its next check.
+    if (TLongTask* task = CurrentLongTask) {
+        task->canceled = true;
+        task->paused = false;
+    }
+    // The windows close without a question: their documents let go of the
+    // expanded and slowed copies; takes stay for the next start.
+    {
+        const TMDIChild::CloseAllScope closing;
+        TMDIChild::noToAll = true;
+        MDI.tryCloseAllWindows();
+    }
+    // The settings as at every orderly end; the event loops end.
+    storeWindowState();
+    ExitRUVO();
+}
+
+void TMainWindow::storeWindowState()
+{
+    TSettings settings;
+    settings.setValue("mainWindowGeometry", saveGeometry());
+    settings.setValue("mainWindowState", saveState(0));
 }
 
 void TMainWindow::ExitRUVO()
