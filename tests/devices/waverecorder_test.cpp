@@ -104,6 +104,18 @@ protected:
         owned_ = std::make_unique<TWaveFileRecorder>(writer, queueSeconds);
         return *owned_;
     }
+    // Such a recorder recording into `path`, its disk stalled after a few
+    // blocks (a write is being held back on return).
+    void recordIntoAStall(ruvo::test::StallingWriter*& writer, TWaveFileRecorder*& recorder, const std::string& path,
+                          double queueSeconds)
+    {
+        recorder = &stallingRecorder(writer, queueSeconds);
+        ASSERT_TRUE(recorder->Prepare(path, kRate, 2, 16)) << recorder->GetLastErrorText();
+        ASSERT_TRUE(recorder->Start());
+        ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
+        writer->stall(true);
+        ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    }
     void TearDown() override
     {
         stalls.releaseAll();
@@ -518,13 +530,10 @@ TEST_F(RecorderTest, AStalledDiskLosesNothing)
 {
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
     StallingWriter* writer = nullptr;
-    TWaveFileRecorder& recorder = stallingRecorder(writer, TWaveFileRecorder::kQueueSeconds);
+    TWaveFileRecorder* stalled = nullptr;
     const std::string path = dir + "stalled.wav";
-    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
-    ASSERT_TRUE(recorder.Start());
-    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
-    writer->stall(true);
-    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    ASSERT_NO_FATAL_FAILURE(recordIntoAStall(writer, stalled, path, TWaveFileRecorder::kQueueSeconds));
+    TWaveFileRecorder& recorder = *stalled;
     const std::uint64_t atStall = recorder.GetBytesWritten();
     const std::uint64_t second = recorder.GetBytesPerSecond();
     ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= second; }));
@@ -549,13 +558,10 @@ TEST_F(RecorderTest, AudioLostBehindALongStallIsReportedWithItsPlace)
     // of the test's time before anything is lost.
     ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
     StallingWriter* writer = nullptr;
-    TWaveFileRecorder& recorder = stallingRecorder(writer, 1.0);
+    TWaveFileRecorder* stalled = nullptr;
     const std::string path = dir + "lost.wav";
-    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
-    ASSERT_TRUE(recorder.Start());
-    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
-    writer->stall(true);
-    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    ASSERT_NO_FATAL_FAILURE(recordIntoAStall(writer, stalled, path, 1.0));
+    TWaveFileRecorder& recorder = *stalled;
     const std::uint64_t atStall = recorder.GetBytesWritten();
     const std::uint64_t halfSecond = recorder.GetBytesPerSecond() / 2;
     const auto stallGap = [&] {
@@ -592,13 +598,10 @@ TEST_F(RecorderTest, StoppingDoesNotWaitForAStalledDisk)
 {
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
     StallingWriter* writer = nullptr;
-    TWaveFileRecorder& recorder = stallingRecorder(writer, TWaveFileRecorder::kQueueSeconds);
+    TWaveFileRecorder* stalled = nullptr;
     const std::string path = dir + "stopped.wav";
-    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
-    ASSERT_TRUE(recorder.Start());
-    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
-    writer->stall(true);
-    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    ASSERT_NO_FATAL_FAILURE(recordIntoAStall(writer, stalled, path, TWaveFileRecorder::kQueueSeconds));
+    TWaveFileRecorder& recorder = *stalled;
     ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= recorder.GetBytesPerSecond() / 4; }));
 
     recorder.BeginStop(false);
