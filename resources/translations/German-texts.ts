@@ -2251,7 +2251,7 @@
         <location filename="../../dialogs/waverecorderform.cpp" line="700"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
-        <translation>Wird auf den Datenträger geschrieben: noch %1 s Audio</translation>
+        <translation>Wird geschrieben: noch %1 s Audio</translation>
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="964"/>

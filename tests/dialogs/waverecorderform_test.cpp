@@ -132,6 +132,8 @@ protected:
 
     ScriptedUi ui;
     TWaveRecForm form;
+    // Every stall is opened when the test ends, whatever happened in it.
+    ruvo::test::StallGates stalls;
 
 private:
     ScopedEnv input_, rates_, speed_;
@@ -508,7 +510,7 @@ TEST_F(WaveRecorderDialog, AFullTmpfsStopsTheTakeAndSaysWhere)
 TEST_F(WaveRecorderDialog, AStalledDiskHoldsNothingBack)
 {
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
-    auto* writer = new StallingWriter;
+    StallingWriter* writer = stalls.make();
     TWaveRecForm slow(nullptr, writer);
     WaveRecForm = &slow;
     const int result = runWith([&] {
@@ -594,7 +596,6 @@ private:
 TEST_F(WaveRecorderDialog, StopDuringAStallLeavesTheWindowResponsive)
 {
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
-    ruvo::test::StallGates stalls;  // every stall opened at the end, whatever happened
     StallingWriter* writer = stalls.make();
     std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
     TWaveRecForm slow(nullptr, writer);
@@ -655,7 +656,7 @@ TEST_F(WaveRecorderDialog, StopDuringAStallLeavesTheWindowResponsive)
 // recording, and Stop says how much was lost and where.
 TEST_F(WaveRecorderDialog, LostAudioIsShownAndReported)
 {
-    auto* writer = new StallingWriter;
+    StallingWriter* writer = stalls.make();
     TWaveRecForm lossy(nullptr, writer, 0.1);
     WaveRecForm = &lossy;
     const int result = runWith([&] {
