@@ -785,17 +785,18 @@ bool TMainWindow::commitSession(bool mayAsk)
 
 void TMainWindow::endWithoutQuestions()
 {
-    if (mEnding)
-        return;
-    mEnding = true;
     // Whatever box or dialog is open now, or would open, gets no answer.
     ui::setUnattended(true);
-    // The take completed on disk and kept, as at a log-out.
-    commitSession(false);
-    // A transcription or conversion under way ends at its next check.
-    if (TLongTask* task = CurrentLongTask) {
-        task->canceled = true;
-        task->paused = false;
+    const bool first = !mEnding;
+    mEnding = true;
+    if (first) {
+        // The take completed on disk and kept, as at a log-out.
+        commitSession(false);
+        // A transcription or conversion under way ends at its next check.
+        if (TLongTask* task = CurrentLongTask) {
+            task->canceled = true;
+            task->paused = false;
+        }
     }
     // The windows close without a question: their documents let go of the
     // expanded and slowed copies; takes stay for the next start.
@@ -804,9 +805,11 @@ void TMainWindow::endWithoutQuestions()
         TMDIChild::noToAll = true;
         MDI.tryCloseAllWindows();
     }
-    // The settings as at every orderly end; the event loops end.
-    storeWindowState();
-    ExitRUVO();
+    if (first) {
+        // The settings as at every orderly end; the event loops end.
+        storeWindowState();
+        ExitRUVO();
+    }
 }
 
 void TMainWindow::storeWindowState()

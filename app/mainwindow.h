@@ -92,7 +92,8 @@ public:
     // closes without a question (takes stay for the next start, the
     // documents' expanded and slowed copies go), the settings are stored as
     // on Exit and the event loops end. From then on nothing is asked
-    // (ui::setUnattended). Once per process.
+    // (ui::setUnattended). Called again (a start-up that went on opening
+    // files meanwhile), it closes the windows opened since.
     void endWithoutQuestions();
 
     // The form's widgets, for the window manager and tests.

@@ -444,7 +444,8 @@ int run(const std::vector<std::string>& args)
     QApplication::setQuitOnLastWindowClosed(false);
     // 14.
     splash.finish(MainWindow);
-    // Told to end during start-up: the end is made now, without the loop.
+    // Told to end during start-up: the end is made now, without the loop,
+    // also for the windows the start-up opened after the signal.
     if (terminated)
         MainWindow->endWithoutQuestions();
     const int result = terminated ? 0 : QApplication::exec();
