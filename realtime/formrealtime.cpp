@@ -725,7 +725,11 @@ void TFormRealTime::Timer1Timer()
 
 void TFormRealTime::DrawRecordingPos()
 {
-    LabelRecordingPos->setText(timeText(static_cast<unsigned>(recordingMs())));
+    // The recorder's clock runs on after a take: an ended take shows its
+    // length, the one its discard question names.
+    const bool takeEnded = m_Notes && !m_Engine->IsRecording() && !m_Engine->IsAutoStartRecording();
+    const long long ms = takeEnded ? m_TakeMs : recordingMs();
+    LabelRecordingPos->setText(timeText(static_cast<unsigned>(ms)));
 }
 
 void TFormRealTime::initVisualization(QColor colour) { m_Image.fill(colour); }
