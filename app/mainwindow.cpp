@@ -48,6 +48,8 @@
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
+#include "foundation/longoperation.h"
+#include "foundation/uiseams.h"
 #include "platform/folders.h"
 #include "foundation/settings.h"
 #include "foundation/systemfolders.h"
@@ -743,15 +745,7 @@ void TMainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     UpdateMenuItems();
-    {
-        // Through the bounded writes: a store that cannot be written never
-        // holds up the end (the failure is said once, by ExitRUVO).
-        TSettings settings;
-        const QByteArray geometry = saveGeometry();
-        const QByteArray state = saveState(0);
-        settings.writeByteArray("mainWindowGeometry", std::vector<char>(geometry.begin(), geometry.end()));
-        settings.writeByteArray("mainWindowState", std::vector<char>(state.begin(), state.end()));
-    }
+    storeWindowState();
     ExitRUVO();
     event->accept();
 }
@@ -774,6 +768,46 @@ bool TMainWindow::commitSession(bool mayAsk)
         if (!window->askSaveFile())
             return false;
     return true;
+}
+
+void TMainWindow::endWithoutQuestions()
+{
+    // Whatever box or dialog is open now, or would open, gets no answer.
+    ui::setUnattended(true);
+    const bool first = !mEnding;
+    mEnding = true;
+    if (first) {
+        // The take completed on disk and kept, as at a log-out.
+        commitSession(false);
+        // A transcription or conversion under way ends at its next check.
+        if (TLongTask* task = CurrentLongTask) {
+            task->canceled = true;
+            task->paused = false;
+        }
+    }
+    // The windows close without a question: their documents let go of the
+    // expanded and slowed copies; takes stay for the next start.
+    {
+        const TMDIChild::CloseAllScope closing;
+        TMDIChild::noToAll = true;
+        MDI.tryCloseAllWindows();
+    }
+    if (first) {
+        // The settings as at every orderly end; the event loops end.
+        storeWindowState();
+        ExitRUVO();
+    }
+}
+
+void TMainWindow::storeWindowState()
+{
+    // Through the bounded writes: a store that cannot be written never holds
+    // up the end (the failure is said once, by ExitRUVO).
+    TSettings settings;
+    const QByteArray geometry = saveGeometry();
+    const QByteArray state = saveState(0);
+    settings.writeByteArray("mainWindowGeometry", std::vector<char>(geometry.begin(), geometry.end()));
+    settings.writeByteArray("mainWindowState", std::vector<char>(state.begin(), state.end()));
 }
 
 void TMainWindow::ExitRUVO()

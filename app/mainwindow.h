@@ -79,6 +79,9 @@ public:
     void initMacOS();
     // The end of the program: stores the settings and stops the event loop.
     void ExitRUVO();
+    // The window's geometry and state ("mainWindowGeometry",
+    // "mainWindowState").
+    void storeWindowState();
     // The desktop session is ending (log-out, shut-down), answering the
     // session manager's request to save. A take in the wave recorder is
     // completed on disk first. With `mayAsk` (the session allows
@@ -87,6 +90,15 @@ public:
     // it nothing is asked: the settings are stored and takes stay in the
     // temporary folder, offered at the next start. Nothing is closed here.
     bool commitSession(bool mayAsk);
+    // The program is told to end from outside (SIGTERM, SIGHUP, SIGINT):
+    // as a log-out that may not ask (commitSession without interaction),
+    // then a long operation under way is cancelled, every document window
+    // closes without a question (takes stay for the next start, the
+    // documents' expanded and slowed copies go), the settings are stored as
+    // on Exit and the event loops end. From then on nothing is asked
+    // (ui::setUnattended). Called again (a start-up that went on opening
+    // files meanwhile), it closes the windows opened since.
+    void endWithoutQuestions();
 
     // The form's widgets, for the window manager and tests.
     Ui::MainWindow* form() const { return ui; }
@@ -193,6 +205,8 @@ private:
     QPointer<TMDIChild> mCommandLineWindow;
     // Opens the files named on the command line; null without any.
     QPointer<TCommandLineFiles> mCommandLineFiles;
+    // endWithoutQuestions has run.
+    bool mEnding = false;
 };
 
 // MainWindow->SetOptions(); false when there is no main window.

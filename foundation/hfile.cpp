@@ -24,6 +24,7 @@
 
 #include "foundation/numtext.h"
 #include "foundation/translation.h"
+#include "foundation/wavesizes.h"
 
 namespace hfile {
 namespace {
@@ -526,6 +527,9 @@ hfilename adoptLeftRecording(const hfilename& path)
         if (::link(path.c_str(), candidate.c_str()) == 0) {
             ::unlink(path.c_str());
             target = candidate;
+            // The process ended before it completed the file: its header may
+            // tell less than it holds, and other programs would read less.
+            wavesizes::mendWaveSizes(target);
         } else if (errno != EEXIST) {
             break;
         }

@@ -100,7 +100,8 @@ void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse);
 // temporary folder: full paths, in name order.
 std::vector<hfilename> findLeftRecordings();
 // Moves a left recording into this process's folder under a new temporary
-// name (so that it is the program's own again); empty on failure.
+// name (so that it is the program's own again), its WAV sizes set to the
+// whole frames it holds (wavesizes::mendWaveSizes); empty on failure.
 hfilename adoptLeftRecording(const hfilename& path);
 // Deletes a left recording, and its process folder when nothing else is in it.
 bool discardLeftRecording(const hfilename& path);

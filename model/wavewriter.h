@@ -104,7 +104,6 @@ private:
     // and the file's length are set to the whole frames it really holds.
     void trimToFile();
     hfilename path_;
-    std::uint16_t blockAlign_ = 1;
     bool writeFailed_ = false;
 
 private:

@@ -2272,10 +2272,22 @@
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="574"/>
+        <location filename="../../foundation/shellservices.cpp" line="61"/>
         <source>Discard the recording?</source>
         <comment>93104</comment>
         <translation>Die Aufnahme verwerfen?</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="700"/>
+        <source>Writing to disk: %1 s of audio left</source>
+        <comment>95100</comment>
+        <translation>Wird geschrieben: noch %1 s Audio</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="964"/>
+        <source>No notes were recorded.</source>
+        <comment>95101</comment>
+        <translation>Es wurden keine Noten aufgenommen.</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="131"/>

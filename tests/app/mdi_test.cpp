@@ -18,6 +18,7 @@
 #include "foundation/shellservices.h"
 #include "model/notes.h"
 #include "tests/app/app_fixture.h"
+#include "tests/platform/audio_fixture.h"
 
 using ruvo::test::ShellTest;
 
@@ -654,8 +655,10 @@ TEST_F(MdiTest, ATakeThatCannotBeShownIsOfferedForSaving)
 }
 
 // Takes a process left when it was killed, their headers a second behind
-// the audio: offered once at the start; Open shows the whole take as an
-// unsaved recording; Discard deletes them with their folder.
+// the audio and a torn frame at the end: offered once at the start; Open
+// shows the whole take as an unsaved recording, and saved it is whole for
+// any other reader (the header tells every whole frame); Discard deletes
+// them with their folder.
 TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
 {
     const auto leave = [this](const std::string& folder, const std::string& name) {
@@ -672,7 +675,7 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
             bytes[data + 4 + i] = char((size >> (8 * i)) & 0xFF);
             bytes[4 + i] = char(((size + data) >> (8 * i)) & 0xFF);
         }
-        writeText(path, bytes);
+        writeText(path, bytes + '\x7f');  // half a frame: the kill came in the middle of a write
     };
     const std::string ended = tempDir + "ruvo-999999-1/";
     leave(ended, "Record3.wav");
@@ -686,6 +689,21 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
     EXPECT_TRUE(wave->filePath.empty()) << "an unsaved recording";
     EXPECT_NEAR(double(wave->sampleCount), 44100.0, 100.0) << "the whole take, not the header's half";
     EXPECT_FALSE(hfile::exists(ended + "Record3.wav"));
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "left.wav")});
+    ASSERT_TRUE(window->saveAsWindow());
+    const std::string saved = ruvo::test::readText(dir + "left.wav");
+    const std::size_t data = saved.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(saved.size(), data + 8 + 2 * 44100u) << "every whole frame, the torn one cut off";
+    const auto le32 = [&saved](std::size_t at) {
+        return std::uint32_t(std::uint8_t(saved[at])) | std::uint32_t(std::uint8_t(saved[at + 1])) << 8
+               | std::uint32_t(std::uint8_t(saved[at + 2])) << 16 | std::uint32_t(std::uint8_t(saved[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(4), saved.size() - 8);
+    EXPECT_EQ(le32(data + 4), 2 * 44100u);
+    int rate = 0, channels = 0;
+    EXPECT_EQ(ruvo::test::readSndfile(dir + "left.wav", &rate, &channels).size(), 44100u) << "libsndfile reads it whole";
+    EXPECT_EQ(rate, 22050);
     answers.messages.clear();
     TGenUtil::offerLeftRecordings();
     EXPECT_TRUE(answers.messages.empty()) << "nothing left to offer";

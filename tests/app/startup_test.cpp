@@ -4,11 +4,15 @@
 // "/q" path, the command line, and the save questions at the end (Cancel
 // keeps the program running, No to All silences the rest).
 #include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +23,10 @@
 #include <QNetworkAccessManager>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QToolBar>
 #include <QStatusBar>
 #include <QThread>
 #include <QTest>
@@ -33,7 +41,9 @@
 #include "dialogs/dialogshell.h"
 #include "dialogs/newsform.h"
 #include "dialogs/optionsform.h"
+#include "dialogs/waverecorderform.h"
 #include "foundation/appservices.h"
+#include "foundation/uiseams.h"
 #include "foundation/xmlserial.h"
 #include "realtime/formrealtime.h"
 #include "settings_ui/drumdetectionform.h"
@@ -41,6 +51,7 @@
 #include "settings_ui/recognitionsettings.h"
 #include "settings_ui/veltrinsettingsform.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace ruvo::test {
@@ -718,6 +729,164 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
     EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
     QDir(file).removeRecursively();
     InterfaceLanguagePicked = false;
+}
+
+namespace {
+
+// The plain files of a folder, by name.
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<hfilename> names;
+    hfile::getFileListInDir(hfilename(folder), names);
+    std::vector<std::string> out;
+    for (const hfilename& name : names)
+        out.push_back(name.str());
+    return out;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// An A4 of `seconds` as a FLAC file, which the program reads through an
+// expanded copy.
+std::string makeFlac(const std::string& path, double seconds = 1.0)
+{
+    std::vector<short> samples(static_cast<std::size_t>(22050 * seconds));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * double(i) / 22050.0));
+    EXPECT_TRUE(writeSndfile(path, samples, 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    return path;
+}
+
+// The processes whose command line names something in `folder`.
+int processesNaming(const std::string& folder)
+{
+    int count = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile file("/proc/" + pid + "/cmdline");
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArray::fromStdString(folder)))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Told to end by a signal (a kill, a shut-down without a session manager,
+// Ctrl+C) while a take is being recorded: the program ends in order without
+// asking anything. The take is completed on disk and kept for the next
+// start, the settings are stored, the expanded copy of the open file is
+// removed, and the signal's handling is given back.
+TEST_F(StartupTest, ATerminationSignalEndsInOrderWithoutQuestions)
+{
+    const std::string flac = makeFlac(dir + "tone.flac");
+    // A temporary folder of this test's own.
+    Data::TOptions options;
+    options.tempFolder = scratchDir("terminated-temp");
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    std::string folder;
+    bool expanded = false;
+    bool recording = false;
+    struct sigaction before {};
+    ::sigaction(SIGINT, nullptr, &before);
+    const int result = runProgram({flac}, [&] {
+        folder = hfile::getProcessTempDir().str();
+        for (const std::string& name : filesIn(folder))
+            expanded = expanded || startsWith(name, "w_");
+        answers.modalScripts.push_back([&](QDialog* dialog) {
+            auto* form = static_cast<TWaveRecForm*>(dialog);
+            dialog->show();
+            QTest::mouseClick(form->mainToolBar->widgetForAction(form->doRecord), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return form->recorder().GetBytesWritten() >= form->recorder().GetBytesPerSecond() / 4; }, 20000));
+            recording = form->recorder().GetState() == 2;
+            std::raise(SIGINT);
+            EXPECT_TRUE(QTest::qWaitFor([] { return ui::unattended(); }, 20000));
+            return dialog->result();
+        });
+        TGenUtil::recordNewWave();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(expanded) << "the file was read through an expanded copy";
+    EXPECT_TRUE(recording);
+    EXPECT_TRUE(answers.messages.empty()) << "nobody was asked";
+    EXPECT_FALSE(ui::unattended()) << "a program run later in this process may ask again";
+
+    std::vector<std::string> takes;
+    for (const std::string& name : filesIn(folder)) {
+        EXPECT_TRUE(hfile::isRecordingName(hfilename(name))) << name << " was left behind";
+        takes.push_back(name);
+    }
+    ASSERT_EQ(takes.size(), 1u);
+    const std::vector<char> take = readFile(folder + takes[0]);
+    ASSERT_GT(take.size(), 46u);
+    std::uint32_t data = 0;
+    std::memcpy(&data, take.data() + 42, 4);
+    EXPECT_EQ(data, take.size() - 46) << "the take is complete";
+
+    EXPECT_TRUE(stored("Options"));
+    EXPECT_TRUE(stored("mainWindowGeometry"));
+    struct sigaction after {};
+    ::sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "the signal is handled as before again";
+}
+
+// The program itself, killed as a shut-down without a session manager kills
+// it (SIGTERM) while it shows a file it expanded and makes the slowed copy
+// of it: it ends normally, having stored its settings, ended the slowing
+// program and removed its temporary files.
+TEST(ProgramProcess, EndsInOrderOnSIGTERM)
+{
+    TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
+    TSettings().clear();
+    const std::string dir = scratchDir("sigterm");
+    const std::string temp = scratchDir("sigterm-temp");
+    // No news fetched, no wizard: the program only shows the file.
+    Data::TOptions options;
+    options.showNews = false;
+    options.startUpWithWizard = false;
+    options.tempFolder = temp;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    ASSERT_FALSE(TSettings().contains("mainWindowGeometry"));
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QString::fromUtf8(RUVO_PROGRAM_PATH), {QString::fromStdString(makeFlac(dir + "tone.flac", 20.0))});
+    ASSERT_TRUE(program.waitForStarted());
+    const std::string folder = temp + "ruvo-" + std::to_string(program.processId()) + "-1/";
+    // The slowed copy is begun behind the open window: the program is then
+    // in its event loop. Without the slowing program the expanded copy
+    // shows that much.
+    const bool slowing = !QStandardPaths::findExecutable("rubberband").isEmpty();
+    const auto ready = [&] {
+        for (const std::string& name : filesIn(folder))
+            if (startsWith(name, "w_") && (!slowing || name.find("sp") != std::string::npos))
+                return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready() && clock.elapsed() < 60000 && program.state() == QProcess::Running)
+        QThread::msleep(20);
+    const bool copied = ready();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(hfile::dirExists(folder)) << "its temporary folder went with it";
+    EXPECT_EQ(processesNaming(folder), 0) << "no slowing program runs on";
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(Version::Organization),
+                       QString::fromUtf8(Version::ShortProgramName));
+    settings.sync();
+    EXPECT_TRUE(settings.contains("mainWindowGeometry")) << "the settings were stored";
+    TSettings().clear();
 }
 
 }  // namespace
