@@ -10,8 +10,8 @@
         <translation>Benutzerdefiniert</translation>
     </message>
     <message>
-        <location filename="../../foundation/errors.cpp" line="46"/>
-        <location filename="../../foundation/errors.cpp" line="61"/>
+        <location filename="../../foundation/errors.cpp" line="68"/>
+        <location filename="../../foundation/errors.cpp" line="83"/>
         <location filename="../../settings_ui/drumdetectionform.cpp" line="426"/>
         <location filename="../../settings_ui/equalizer.cpp" line="884"/>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="570"/>
@@ -20,7 +20,7 @@
         <translation>Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/errors.cpp" line="66"/>
+        <location filename="../../foundation/errors.cpp" line="88"/>
         <location filename="../../foundation/longoperation.cpp" line="36"/>
         <source>Unknown Error</source>
         <comment>10155</comment>
@@ -123,13 +123,13 @@
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="579"/>
+        <location filename="../../foundation/hfile.cpp" line="583"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="591"/>
+        <location filename="../../foundation/hfile.cpp" line="595"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -152,6 +152,13 @@
         <source>Resume</source>
         <comment>10156</comment>
         <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/shellservices.cpp" line="61"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="637"/>
+        <source>Discard the recording?</source>
+        <comment>93104</comment>
+        <translation>Die Aufnahme verwerfen?</translation>
     </message>
     <message>
         <location filename="../../foundation/winmac.cpp" line="98"/>
@@ -1548,66 +1555,66 @@
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="15"/>
+        <location filename="../../model/wavewriter.cpp" line="16"/>
         <source>File is already opened.</source>
         <comment>10219</comment>
         <translation>Die Datei ist bereits geöffnet.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="16"/>
+        <location filename="../../model/wavewriter.cpp" line="17"/>
         <source>Invalid samples per second.</source>
         <comment>10686</comment>
         <translation>Ungültige Abtastrate.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="17"/>
+        <location filename="../../model/wavewriter.cpp" line="18"/>
         <source>Invalid channel count.</source>
         <comment>10710</comment>
         <translation>Ungültige Kanalanzahl.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="18"/>
+        <location filename="../../model/wavewriter.cpp" line="19"/>
         <source>Invalid bits per sample.</source>
         <comment>10688</comment>
         <translation>Ungültige Bittiefe.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="19"/>
+        <location filename="../../model/wavewriter.cpp" line="20"/>
         <source>Cannot open file</source>
         <comment>10185</comment>
         <translation>Die Datei kann nicht geöffnet werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="20"/>
+        <location filename="../../model/wavewriter.cpp" line="21"/>
         <source>Cannot write file</source>
         <comment>10221</comment>
         <translation>Die Datei kann nicht geschrieben werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="22"/>
-        <location filename="../../app/documents.cpp" line="384"/>
-        <location filename="../../app/documents.cpp" line="408"/>
-        <location filename="../../app/documents.cpp" line="432"/>
+        <location filename="../../model/wavexpand.cpp" line="23"/>
+        <location filename="../../app/documents.cpp" line="358"/>
+        <location filename="../../app/documents.cpp" line="382"/>
+        <location filename="../../app/documents.cpp" line="406"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="141"/>
+        <location filename="../../model/wavexpand.cpp" line="142"/>
         <source>Expanding Source Data...</source>
         <comment>10182</comment>
         <translation>Quelldaten werden entpackt...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="167"/>
+        <location filename="../../model/wavexpand.cpp" line="168"/>
         <source>Saving Wave file to...</source>
         <comment>10183</comment>
         <translation>Wave-Datei wird gespeichert unter...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="193"/>
-        <location filename="../../app/documents.cpp" line="390"/>
-        <location filename="../../app/documents.cpp" line="419"/>
+        <location filename="../../model/wavexpand.cpp" line="194"/>
+        <location filename="../../app/documents.cpp" line="364"/>
+        <location filename="../../app/documents.cpp" line="393"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -1724,91 +1731,97 @@
     </message>
     <message>
         <location filename="../../devices/waveplayer.cpp" line="21"/>
-        <location filename="../../devices/waverecorder.cpp" line="12"/>
+        <location filename="../../devices/waverecorder.cpp" line="16"/>
         <source>Invalid State.</source>
         <comment>10208</comment>
         <translation>Ungültiger Zustand.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="13"/>
+        <location filename="../../devices/waverecorder.cpp" line="17"/>
         <source>Recorder is not prepared.</source>
         <comment>10209</comment>
         <translation>Die Aufnahme ist nicht vorbereitet.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="168"/>
+        <location filename="../../devices/waverecorder.cpp" line="311"/>
         <source>The disk is full: the recording stopped at %1 (file %2).</source>
         <comment>94202</comment>
         <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="174"/>
+        <location filename="../../devices/waverecorder.cpp" line="317"/>
         <source>The recording stopped at %1: %2 (file %3).</source>
         <comment>94203</comment>
         <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="196"/>
+        <location filename="../../devices/waverecorder.cpp" line="335"/>
         <source>%1 at %2</source>
         <comment>94208</comment>
         <translation>%1 bei %2</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="204"/>
+        <location filename="../../devices/waverecorder.cpp" line="343"/>
         <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
         <comment>94204</comment>
         <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="263"/>
+        <location filename="../../realtime/formrealtime.cpp" line="265"/>
         <source>Polyphonic - Sensors</source>
         <comment>10347</comment>
         <translation>Polyphon – Sensoren</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="264"/>
+        <location filename="../../realtime/formrealtime.cpp" line="266"/>
         <source>Monophonic - Correlators</source>
         <comment>10348</comment>
         <translation>Monophon – Korrelatoren</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="265"/>
+        <location filename="../../realtime/formrealtime.cpp" line="267"/>
         <source>Monophonic - Sensors</source>
         <comment>10349</comment>
         <translation>Monophon – Sensoren</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="545"/>
+        <location filename="../../realtime/formrealtime.cpp" line="547"/>
         <source>Changing WAVE Input device</source>
         <comment>10350</comment>
         <translation>WAVE-Eingabegerät wird gewechselt</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="548"/>
+        <location filename="../../realtime/formrealtime.cpp" line="550"/>
         <source>Changing MIDI Output device</source>
         <comment>10351</comment>
         <translation>MIDI-Ausgabegerät wird gewechselt</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="716"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="646"/>
+        <location filename="../../realtime/formrealtime.cpp" line="718"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="730"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="717"/>
+        <location filename="../../realtime/formrealtime.cpp" line="719"/>
         <source>Audio was lost: the computer could not keep up.</source>
         <comment>94206</comment>
         <translation>Audio ging verloren: Der Rechner kam nicht mit.</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="783"/>
-        <location filename="../../realtime/formrealtime.cpp" line="850"/>
-        <location filename="../../realtime/formrealtime.cpp" line="865"/>
+        <location filename="../../realtime/formrealtime.cpp" line="807"/>
+        <location filename="../../realtime/formrealtime.cpp" line="875"/>
+        <location filename="../../realtime/formrealtime.cpp" line="890"/>
         <source>Real Time Converter</source>
         <comment>10346</comment>
         <translation>Echtzeit-Umwandler</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="968"/>
+        <source>No notes were recorded.</source>
+        <comment>95101</comment>
+        <translation>Es wurden keine Noten aufgenommen.</translation>
     </message>
     <message>
         <location filename="../../settings_ui/drumdetectionform.cpp" line="321"/>
@@ -2162,7 +2175,7 @@
         <location filename="../../app/childm.cpp" line="560"/>
         <location filename="../../app/childm.cpp" line="583"/>
         <location filename="../../app/genutil.cpp" line="92"/>
-        <location filename="../../app/mainwindow.cpp" line="879"/>
+        <location filename="../../app/mainwindow.cpp" line="913"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2200,64 +2213,63 @@
         <translation>Audio als Wave speichern (unkomprimiert)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="382"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="387"/>
         <source>Selecting Device</source>
         <comment>10173</comment>
         <translation>Gerät wird ausgewählt</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="452"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="461"/>
         <source>Starting Device</source>
         <comment>10174</comment>
         <translation>Gerät wird gestartet</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="472"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="481"/>
         <source>Cannot create temporary file</source>
         <translation>Temporäre Datei kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="493"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="495"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="502"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="504"/>
         <source>Prepare recording</source>
         <comment>10523</comment>
         <translation>Aufnahme vorbereiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="518"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="530"/>
         <source>Start Recording</source>
         <comment>00382</comment>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="528"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="540"/>
         <source>Pause Recording</source>
         <comment>10176</comment>
         <translation>Aufnahme anhalten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="537"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="555"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="568"/>
         <source>Stop Recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../foundation/shellservices.cpp" line="61"/>
-        <source>Discard the recording?</source>
-        <comment>93104</comment>
-        <translation>Die Aufnahme verwerfen?</translation>
+        <location filename="../../dialogs/waverecorderform.cpp" line="630"/>
+        <source>The take is still being written to disk. Close keeps it: it is completed in the background and offered at the next start.</source>
+        <comment>95102</comment>
+        <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund fertig geschrieben und beim nächsten Start angeboten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="700"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="633"/>
+        <source>The take is still being written to disk. Close keeps it: it is completed in the background in %1.</source>
+        <comment>95103</comment>
+        <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="735"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
-    </message>
-    <message>
-        <location filename="../../realtime/formrealtime.cpp" line="964"/>
-        <source>No notes were recorded.</source>
-        <comment>95101</comment>
-        <translation>Es wurden keine Noten aufgenommen.</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="131"/>
@@ -2349,7 +2361,7 @@
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="943"/>
-        <location filename="../../app/documents.cpp" line="559"/>
+        <location filename="../../app/documents.cpp" line="533"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
@@ -2404,13 +2416,13 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="420"/>
+        <location filename="../../app/documents.cpp" line="394"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="464"/>
+        <location filename="../../app/documents.cpp" line="438"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
@@ -2434,50 +2446,50 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="167"/>
+        <location filename="../../app/mainwindow.cpp" line="169"/>
         <source>&amp;Sound Settings...</source>
         <comment>94412</comment>
         <translation>&amp;Klangeinstellungen...</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="250"/>
+        <location filename="../../app/mainwindow.cpp" line="252"/>
         <source>Error setting Options</source>
         <comment>10472</comment>
         <translation>Fehler beim Übernehmen der Optionen</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="294"/>
+        <location filename="../../app/mainwindow.cpp" line="296"/>
         <source>The temporary folder %1 is not used: it belongs to another user, is a link, or others may change what is in it. %2 is used instead.</source>
         <comment>94207</comment>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="706"/>
+        <location filename="../../app/mainwindow.cpp" line="708"/>
         <source>These files named on the command line cannot be opened:</source>
         <comment>94100</comment>
         <translation>Diese in der Befehlszeile genannten Dateien können nicht geöffnet werden:</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="709"/>
+        <location filename="../../app/mainwindow.cpp" line="711"/>
         <location filename="../../app/mdifactory.cpp" line="77"/>
         <source>Error opening file</source>
         <comment>10500</comment>
         <translation>Fehler beim Öffnen der Datei</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="816"/>
+        <location filename="../../app/mainwindow.cpp" line="850"/>
         <source>Cannot write to System Registry</source>
         <comment>10178</comment>
         <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="828"/>
+        <location filename="../../app/mainwindow.cpp" line="862"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="830"/>
+        <location filename="../../app/mainwindow.cpp" line="864"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>
