@@ -57,6 +57,30 @@
 namespace ruvo::test {
 namespace {
 
+// Calls `shown` once, when the first document window shows.
+class FirstDocumentShow : public QObject
+{
+public:
+    explicit FirstDocumentShow(std::function<void()> shown) : mShown(std::move(shown))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (mShown && event->type() == QEvent::Show && qobject_cast<TMDIChild*>(watched)) {
+            std::function<void()> shown = std::move(mShown);
+            mShown = nullptr;
+            deleteLater();
+            shown();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> mShown;
+};
+
 class StartupTest : public ShellFixture
 {
 protected:
@@ -80,17 +104,34 @@ protected:
     static void whenRunning(std::function<void()> action)
     {
         QTimer::singleShot(10, [action] {
-            if (MainWindow && QThread::currentThread()->loopLevel() > 0) {
-                // A failed check must not leave the program running.
-                QTimer::singleShot(20000, MainWindow, [] {
-                    ADD_FAILURE() << "the program did not end";
-                    QCoreApplication::exit(99);
-                });
-                action();
-            } else {
+            if (MainWindow && QThread::currentThread()->loopLevel() > 0)
+                runGuarded(action);
+            else
                 whenRunning(action);
-            }
         });
+    }
+    // From the program's event loop, in the turn after the first document
+    // window showed: the files named after it are not open yet (each opens
+    // in a turn of its own), however fast they open.
+    static void whenFirstDocumentShows(std::function<void()> action)
+    {
+        new FirstDocumentShow([action] {
+            QTimer::singleShot(0, [action] {
+                if (QThread::currentThread()->loopLevel() > 0)
+                    runGuarded(action);
+                else
+                    whenRunning(action);
+            });
+        });
+    }
+    static void runGuarded(const std::function<void()>& action)
+    {
+        // A failed check must not leave the program running.
+        QTimer::singleShot(20000, MainWindow, [] {
+            ADD_FAILURE() << "the program did not end";
+            QCoreApplication::exit(99);
+        });
+        action();
     }
 
     // Until the files named on the command line have been opened (and the
@@ -374,7 +415,7 @@ TEST_F(StartupTest, ManyFilesOpenBehindAProgressWindowThatCancels)
         arguments.push_back(makeMidi("many " + std::to_string(i) + ".mid", 1));
     bool loopRanWhileOpening = false, progressShown = false;
     std::size_t openAtCancel = 0, openAtEnd = 0;
-    runProgram(arguments, [&] {
+    whenFirstDocumentShows([&] {
         TCommandLineFiles* files = MainWindow->commandLineFiles();
         ASSERT_NE(files, nullptr);
         loopRanWhileOpening = files->isRunning() && openDocuments().size() < 40;
@@ -391,6 +432,7 @@ TEST_F(StartupTest, ManyFilesOpenBehindAProgressWindowThatCancels)
         EXPECT_EQ(files->progressWindow(), nullptr);
         exitProgram();
     });
+    runProgram(arguments, nullptr);
     EXPECT_TRUE(loopRanWhileOpening);
     EXPECT_TRUE(progressShown);
     EXPECT_LT(openAtCancel, 40u);
