@@ -110,19 +110,14 @@ protected:
                 whenRunning(action);
         });
     }
-    // From the program's event loop, in the turn after the first document
-    // window showed: the files named after it are not open yet (each opens
-    // in a turn of its own), however fast they open.
+    // In the turn of the event loop after the first document window showed:
+    // the files named after it are not open yet (each opens in a turn of its
+    // own), however fast they open. That loop may still be the one start-up
+    // runs while its splash screen waits for the main window: an action that
+    // ends the program leaves that to whenRunning.
     static void whenFirstDocumentShows(std::function<void()> action)
     {
-        new FirstDocumentShow([action] {
-            QTimer::singleShot(0, [action] {
-                if (QThread::currentThread()->loopLevel() > 0)
-                    runGuarded(action);
-                else
-                    whenRunning(action);
-            });
-        });
+        new FirstDocumentShow([action] { QTimer::singleShot(0, [action] { runGuarded(action); }); });
     }
     static void runGuarded(const std::function<void()>& action)
     {
@@ -430,7 +425,7 @@ TEST_F(StartupTest, ManyFilesOpenBehindAProgressWindowThatCancels)
         waitForCommandLine();
         openAtEnd = openDocuments().size();
         EXPECT_EQ(files->progressWindow(), nullptr);
-        exitProgram();
+        whenRunning(exitProgram);
     });
     runProgram(arguments, nullptr);
     EXPECT_TRUE(loopRanWhileOpening);
