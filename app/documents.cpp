@@ -81,6 +81,8 @@ std::string TWinData::generateCaption()
 void TWinData::makeUnsaved()
 {
     saved = false;
+    if (window)
+        window->showSavedState();
 }
 
 void TWinData::setFilePath(const hfilename& path)

@@ -193,7 +193,7 @@ TEST_F(AudioWindowTest, OpensFrom4000SamplesAndOpensMp3)
     writeSignal("4000.wav", 4000, 1);
     TChildW* w = open(dir + "4000.wav");
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->windowTitle().toStdString(), dir + "4000.wav");
+    EXPECT_EQ(w->caption().toStdString(), dir + "4000.wav");
     w->close();
     settle();
 
@@ -608,7 +608,7 @@ TEST_F(AudioWindowTest, SavesUnderANewName)
     EXPECT_EQ(after->filePath.str(), dir + "music.wav");
     EXPECT_EQ(after->selectionBegin, 1000);
     EXPECT_EQ(after->selectionEnd, 9000);
-    EXPECT_EQ(w->windowTitle().toStdString(), dir + "music.wav");
+    EXPECT_EQ(w->caption().toStdString(), dir + "music.wav");
     EXPECT_EQ(w->columnMaxima(0), maximaBefore);
     int rate = 0, channels = 0;
     const std::vector<short> written = readSndfile(dir + "music.wav", &rate, &channels);
@@ -632,7 +632,7 @@ TEST_F(AudioWindowTest, SavesUnderANewName)
     EXPECT_EQ(answers.messages[0].title, "Error writing WAVE file");
     EXPECT_EQ(answers.messages[0].text, "Some other window is associated with this file. Please close it first.");
     EXPECT_EQ(w->getWavData(), after);
-    EXPECT_EQ(w->windowTitle().toStdString(), dir + "music.wav");
+    EXPECT_EQ(w->caption().toStdString(), dir + "music.wav");
 }
 
 // "music.mp3" typed in the WAV save of the window that shows music.mp3 is a
