@@ -199,7 +199,7 @@ namespace {
 class TSlowCopyWait : public TLongTask
 {
 public:
-    explicit TSlowCopyWait(TSlowCopyJob& job) : job(job) {}
+    explicit TSlowCopyWait(TSlowCopyJob& job) : job(job) { brief = true; }
     void execute() override
     {
         while (!job.done) {

@@ -2,6 +2,7 @@
 #include "foundation/dialoghelpers.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 
 #include "foundation/help.h"
 #include "foundation/uiseams.h"
@@ -78,7 +80,21 @@ QMargins frameMargins(const QWidget* window)
     return sane ? margins : QMargins();
 }
 
-// Places each dialog when it is shown (see placeDialogsOverTheirWindows).
+// The window a dialog that is being shown belongs to: the window the user
+// works in (the active one), else the window of the dialog's parent; null
+// when neither is on the screen.
+QWidget* owningWindow(const QWidget* dialog)
+{
+    QWidget* over = QApplication::activeWindow();
+    if (!over || over == dialog || !over->isVisible() || over->isMinimized())
+        over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (over && (!over->isVisible() || over->isMinimized()))
+        over = nullptr;
+    return over;
+}
+
+// Places each dialog when it is shown and hands the keys back when it goes
+// (see placeDialogsOverTheirWindows).
 class TDialogPlacer : public QObject
 {
 public:
@@ -102,13 +118,11 @@ protected:
             if (!margins.isNull())
                 dialog->setProperty(kFrameProperty, QVariantList{margins.left(), margins.top(), margins.right(),
                                                                  margins.bottom()});
+            handBack(dialog);
             return false;
         }
-        QWidget* over = QApplication::activeWindow();
-        if (!over || over == dialog || !over->isVisible() || over->isMinimized())
-            over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-        if (over && (!over->isVisible() || over->isMinimized()))
-            over = nullptr;
+        QWidget* over = owningWindow(dialog);
+        belongTo(dialog, over);
         QScreen* screen = nullptr;
         if (over)
             screen = QGuiApplication::screenAt(over->frameGeometry().center());
@@ -128,6 +142,57 @@ protected:
 
 private:
     static constexpr const char* kFrameProperty = "ruvo_frameMargins";
+
+    // The window a shown dialog belongs to, and the widget that had the
+    // keys there.
+    struct TOwner
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> focus;
+    };
+
+    // The dialogs are made once, most as the main window's children; shown
+    // from a document window they belong to it for this showing: the
+    // window manager keeps them above it (transient for it) and gives it
+    // back the activation when they close.
+    void belongTo(QWidget* dialog, QWidget* window)
+    {
+        mOwners.erase(dialog);
+        if (!window)
+            return;
+        if (QWindow* handle = dialog->windowHandle())
+            if (QWindow* owner = window->windowHandle())
+                handle->setTransientParent(owner);
+        mOwners[dialog] = TOwner{window, window->focusWidget()};
+    }
+
+    // A dialog closing while the program has the activation, and no other
+    // shown window of it, activates its window again, with the widget that
+    // had the keys there; the window manager alone would pick one of its own
+    // choice. (The activation may already have left the dialog, or a message
+    // box it opened, as it hides.) A dialog closing while the person works
+    // in another program takes nothing from it.
+    void handBack(QWidget* dialog)
+    {
+        const auto found = mOwners.find(dialog);
+        if (found == mOwners.end())
+            return;
+        const TOwner owner = found->second;
+        mOwners.erase(found);
+        QWidget* window = owner.window;
+        if (!window || !window->isVisible() || window->isMinimized())
+            return;
+        QWidget* active = QApplication::activeWindow();
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive
+            || (active && active != dialog && active->isVisible()))
+            return;
+        QWidget* focus = owner.focus;
+        if (focus && focus->window() == window && focus->isVisible() && focus->isEnabled())
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+        window->activateWindow();
+    }
+
+    std::map<QObject*, TOwner> mOwners;
 };
 
 }  // namespace
@@ -157,6 +222,12 @@ void placeDialogsOverTheirWindows()
                                                          Qt::FindDirectChildrenOnly))
         return;
     application->installEventFilter(new TDialogPlacer(application));
+}
+
+void stopPlacingDialogs()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        delete application->findChild<QObject*>(QString::fromLatin1(TDialogPlacer::kName), Qt::FindDirectChildrenOnly);
 }
 
 void setDesignedSize(QWidget* widget, QSize designed)
