@@ -345,6 +345,28 @@ TEST_F(AudioWindowTest, SelectionBySpinBoxesAndCommands)
     EXPECT_TRUE(w->isPaused());
 }
 
+// Typed into the begin box, then Tab and Space, as a person does: the focus
+// is on the length button between the time boxes, and Space plays what was
+// typed (it neither selects all nor waits for the typing to settle).
+TEST_F(AudioWindowTest, TabThenSpacePlaysTheTypedSelection)
+{
+    TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
+    w->activateWindow();
+    ASSERT_TRUE(waitFor([w] { return w->isActiveWindow(); }));
+    QDoubleSpinBox* begin = spin(w, "BegPosSpin");
+    begin->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), "1.5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->findChild<QToolButton*>("LengthLabel"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(w->isPlaying());
+    EXPECT_EQ(selection(w), std::make_pair(33075LL, 66150LL));
+    EXPECT_EQ(w->getPlayer().GetSelectionBeginMs(), 1500u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(w->isPaused());
+    EXPECT_EQ(selection(w), std::make_pair(33075LL, 66150LL));
+}
+
 // Play Selection with the buttons: the headless output receives exactly the
 // selection's frames; the end closes the player and the buttons return.
 TEST_F(AudioWindowTest, PlaysTheSelectionThroughTheOutput)
