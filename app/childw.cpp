@@ -427,7 +427,7 @@ void TChildW::storeSelection(long long begin, long long end)
 void TChildW::showLength()
 {
     const double seconds = static_cast<double>(document->selectionEnd - document->selectionBegin) / kRate;
-    lengthButton->setText(QString::asprintf("%0.3lf ", seconds) + QLL("s", 702));
+    lengthButton->setText(xGraphics::decimalText(seconds, 3) + QLatin1Char(' ') + QLL("s", 702));
 }
 
 void TChildW::setSpinsToSelection()
@@ -940,7 +940,10 @@ bool TChildW::saveFile(const hfilename& path)
     try {
         if (document->sourceFile.expandAndCanonize() == path.expandAndCanonize()) {
             // Saved under the name of the file it reads: nothing to write,
-            // and the file stops being temporary.
+            // and the file stops being temporary (a take, made readable by
+            // its owner alone, gets the permissions of a file saved anew).
+            if (document->recordingTake && document->temporarySource)
+                hfile::giveNewFileMode(document->sourceFile);
             document->temporarySource = false;
             return TMDIChild::saveFile(path);
         }

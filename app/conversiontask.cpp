@@ -352,7 +352,9 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
                 outcome.withoutNotes.push_back(files[i]);
             ++outcome.converted;
         } catch (const operation_canceled&) {
-            throw;
+            // The person's own stop: what was written before it stays.
+            outcome.canceled = true;
+            return outcome;
         } catch (const std::exception& e) {
             releaseConversionData();
             Context.source = nullptr;

@@ -88,7 +88,7 @@ std::vector<hfilename> batchOutputNames(const std::vector<hfilename>& files);
 // name (the batch dialog has asked before). A file that cannot be opened,
 // recognized or written is named with its cause in a question: Yes skips it,
 // No stops the batch. A cancellation in a progress dialog stops the batch
-// and is thrown (operation_canceled). The progress dialogs name the file and
+// (`canceled`; the files before it are written). The progress dialogs name the file and
 // "i of N". The outcome names the skipped files with their causes and the
 // files without notes. `saveEditorFiles` is not used.
 TBatchOutcome batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,

@@ -161,6 +161,10 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
 
     samples = std::make_shared<hwav>(kCacheRate);
     const int result = samples->readWave(sourceFile);
+    // The reader's cause ("Not an audio file", "No such file"...) as opening
+    // the file from the command line or the Open command names it.
+    if (result != 0 && !samples->loadErrorCause().empty())
+        throw std::runtime_error(samples->loadErrorCause());
     if (result == 1 || result == 2)
         throw std::runtime_error(LLL("Error opening audio file", 10250));
     if (result != 0)
@@ -172,9 +176,17 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
     selectionEnd = sampleCount - 1;
 
     // Still immediately, but behind the open window: a batch document,
-    // which goes a moment later, gets none.
-    if (Data::Options.createSlowAudioImmediately && !batch)
+    // which goes a moment later, gets none; nor does one whose copy would
+    // take the room recordings need (it is made at the first slow Play).
+    if (Data::Options.createSlowAudioImmediately && !batch && slowCopyLeavesRoom(Data::Options.slowAudioSpeed))
         startSlowAudio(Data::Options.slowAudioSpeed);
+}
+
+bool TWavData::slowCopyLeavesRoom(int percent) const
+{
+    const std::int64_t copy = hfile::getSize(sourceFile) * 100 / std::max(percent, 1);
+    const std::int64_t free = hfile::freeSpace(hfile::getProcessTempDir());
+    return free < 0 || free - copy >= kRecordingRoom;
 }
 
 void TWavData::saveAs(const hfilename& path) const

@@ -98,11 +98,14 @@ public:
     // the program itself named as a temporary file in this run
     // (hfile::isProgramTemporary); for any other file it is ignored and the
     // file opens as the user's own.
-    // Throws "Error opening audio file" (the file cannot be opened or held
-    // in memory) or "This audio file type is not supported"; nothing is left
+    // Throws the reader's cause ("Not an audio file", "No such file"...),
+    // else "Error opening audio file" (the file cannot be opened or held in
+    // memory) or "This audio file type is not supported"; nothing is left
     // behind then.
     // With "Create Slow Audio Files Immediately" the slowed-down copy is
-    // then made in the background (see slowAudioPending).
+    // then made in the background (see slowAudioPending), unless it would
+    // leave less than kRecordingRoom free in the temporary folder: then the
+    // first slow Play makes it.
     static void New(const hfilename& path, std::shared_ptr<TWavData>& out, bool temporaryRecording);
     // Opens a file for batch conversion: no slowed-down copy, and a
     // cancelled decoding is thrown (operation_canceled) instead of keeping
@@ -140,6 +143,12 @@ public:
     bool slowAudioPending();
     // Whether the whole slowed-down copy for `percent` is there now.
     bool slowAudioReady(int percent);
+    // Whether the temporary folder keeps kRecordingRoom free after a
+    // slowed-down copy for `percent` (true when its free space is unknown).
+    bool slowCopyLeavesRoom(int percent) const;
+    // What a slowed-down copy made unasked must leave free for recordings:
+    // an hour of stereo at 44.1 kHz and 16 bits.
+    static constexpr std::int64_t kRecordingRoom = 44100LL * 4 * 3600;
 
     // A slowed-down copy of one stretch of the recording: the samples
     // begin..end (of the sample cache, end exclusive) slowed to `percent`.

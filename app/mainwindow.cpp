@@ -29,6 +29,7 @@
 #include <QUrl>
 
 #include "app/childw.h"
+#include "app/commandlinefiles.h"
 #include "app/documents.h"
 #include "app/mdichild.h"
 #include "app/mdifactory.h"
@@ -47,6 +48,8 @@
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
+#include "foundation/longoperation.h"
+#include "foundation/uiseams.h"
 #include "platform/folders.h"
 #include "foundation/settings.h"
 #include "foundation/systemfolders.h"
@@ -413,6 +416,8 @@ void TMainWindow::onRemoveMDIChild(TMDIChild* window)
 
 void TMainWindow::onActivateMDIChild(TMDIChild* window)
 {
+    if (window == mCommandLineWindow)
+        mCommandLineWindow = nullptr;
     if (QAction* entry = windowListEntry(window))
         entry->setChecked(true);
     UpdateMenuItems();
@@ -677,37 +682,22 @@ void TMainWindow::InitPlugins()
 
 void TMainWindow::ProcessCommandLine()
 {
-    std::vector<std::string> cannotOpen;
-    TMDIChild* opened = nullptr;
-    for (const std::string& name : startup::fileArguments(startup::arguments())) {
-        // The name's bytes as given: a name in another encoding than the
-        // program's (an old archive's Latin-1 name) still opens.
-        struct stat status {};
-        if (name.empty() || ::stat(name.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) {
-            cannotOpen.push_back(QFile::decodeName(QByteArray::fromStdString(name)).toStdString());
-            continue;
-        }
-        const hfilename path(name);
-        const hFileInfo info = hFileInfo::Init(path);
-        if (info.kind >= 6 && info.kind <= 9 && RUVOState && RUVOState->findWavWindow())
-            continue;
-        TBusyCursor busy;
-        if (MDIFactory::showWindow(path, false) && RUVOState)
-            if (TMDIChild* window = RUVOState->findWindow(path.expandAndCanonize()))
-                opened = window;
-    }
-    // The last file opened is the active window, so that the keys (Space
-    // plays) reach it; the main window, shown meanwhile, hands the
-    // activation on once it gets it.
-    mCommandLineWindow = opened;
-    if (opened)
-        opened->activate();
-    if (!cannotOpen.empty()) {
-        std::string text = LLL("These files named on the command line cannot be opened:", 94100);
-        for (const std::string& name : cannotOpen)
-            text += "\n" + name;
-        showError(LLL("Error opening file", 10500), text);
-    }
+    std::vector<std::string> names = startup::fileArguments(startup::arguments());
+    if (names.empty())
+        return;
+    delete mCommandLineFiles;
+    mCommandLineFiles = new TCommandLineFiles(std::move(names), this);
+    connect(mCommandLineFiles, &TCommandLineFiles::finished, this, [this](TMDIChild* last) {
+        // The window manager may activate this window, shown first, after
+        // the last file's window: it then hands the activation on, once.
+        mCommandLineWindow = last && !last->isActiveWindow() ? last : nullptr;
+    });
+    mCommandLineFiles->start();
+}
+
+TCommandLineFiles* TMainWindow::commandLineFiles() const
+{
+    return mCommandLineFiles;
 }
 
 void TMainWindow::changeEvent(QEvent* event)
@@ -722,10 +712,6 @@ void TMainWindow::changeEvent(QEvent* event)
 
 void TMainWindow::onShowStartupWindows()
 {
-    // The main window was never activated after it showed (a window manager
-    // that activates the newest window): the command line's window stays
-    // active as it is.
-    mCommandLineWindow = nullptr;
     QTimer::singleShot(500, this, &TMainWindow::onShowStartupWizard);
 }
 
@@ -751,16 +737,15 @@ void TMainWindow::onShowNews()
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
+    // No more windows open while the open ones close.
+    if (mCommandLineFiles)
+        mCommandLineFiles->stop();
     if (!MDI.tryCloseAllWindows()) {
         event->ignore();
         return;
     }
     UpdateMenuItems();
-    {
-        TSettings settings;
-        settings.setValue("mainWindowGeometry", saveGeometry());
-        settings.setValue("mainWindowState", saveState(0));
-    }
+    storeWindowState();
     ExitRUVO();
     event->accept();
 }
@@ -785,6 +770,46 @@ bool TMainWindow::commitSession(bool mayAsk)
     return true;
 }
 
+void TMainWindow::endWithoutQuestions()
+{
+    // Whatever box or dialog is open now, or would open, gets no answer.
+    ui::setUnattended(true);
+    const bool first = !mEnding;
+    mEnding = true;
+    if (first) {
+        // The take completed on disk and kept, as at a log-out.
+        commitSession(false);
+        // A transcription or conversion under way ends at its next check.
+        if (TLongTask* task = CurrentLongTask) {
+            task->canceled = true;
+            task->paused = false;
+        }
+    }
+    // The windows close without a question: their documents let go of the
+    // expanded and slowed copies; takes stay for the next start.
+    {
+        const TMDIChild::CloseAllScope closing;
+        TMDIChild::noToAll = true;
+        MDI.tryCloseAllWindows();
+    }
+    if (first) {
+        // The settings as at every orderly end; the event loops end.
+        storeWindowState();
+        ExitRUVO();
+    }
+}
+
+void TMainWindow::storeWindowState()
+{
+    // Through the bounded writes: a store that cannot be written never holds
+    // up the end (the failure is said once, by ExitRUVO).
+    TSettings settings;
+    const QByteArray geometry = saveGeometry();
+    const QByteArray state = saveState(0);
+    settings.writeByteArray("mainWindowGeometry", std::vector<char>(geometry.begin(), geometry.end()));
+    settings.writeByteArray("mainWindowState", std::vector<char>(state.begin(), state.end()));
+}
+
 void TMainWindow::ExitRUVO()
 {
     // 1.
@@ -800,8 +825,9 @@ void TMainWindow::ExitRUVO()
         stored.autoSaveInterface = false;
         stored.autoSaveRecognitionSettings = Data::Options.autoSaveRecognitionSettings;
     } else {
-        // 5.
-        if (ok) {
+        // 5. Only a language the person picked: otherwise the next start
+        // follows the desktop's language.
+        if (ok && InterfaceLanguagePicked) {
             try {
                 ok = TSettings().writeString("Language", InterfaceLanguage);
             } catch (const std::exception& e) {

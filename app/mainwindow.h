@@ -33,6 +33,7 @@ class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
 class QShowEvent;
+class TCommandLineFiles;
 class TFileDialog;
 class TGraphicLabel;
 
@@ -67,14 +68,20 @@ public:
     void FormShow();
     // Initialises the wave recorder, real-time and equalizer modules.
     void InitPlugins();
-    // Opens each file named on the command line (one audio file at most),
-    // the last one opened as the active window; what cannot be opened is
-    // named in one message.
+    // Starts opening the files named on the command line from the event
+    // loop (app/commandlinefiles.h): one audio file at most, the last one
+    // opened as the active window, what was not opened named in one
+    // message, a progress window with Cancel for many files.
     void ProcessCommandLine();
+    // The opening of the command line's files, null when none were named.
+    TCommandLineFiles* commandLineFiles() const;
     // Runs FormShow (the menu bar stays with the window on Linux).
     void initMacOS();
     // The end of the program: stores the settings and stops the event loop.
     void ExitRUVO();
+    // The window's geometry and state ("mainWindowGeometry",
+    // "mainWindowState").
+    void storeWindowState();
     // The desktop session is ending (log-out, shut-down), answering the
     // session manager's request to save. A take in the wave recorder is
     // completed on disk first. With `mayAsk` (the session allows
@@ -83,6 +90,15 @@ public:
     // it nothing is asked: the settings are stored and takes stay in the
     // temporary folder, offered at the next start. Nothing is closed here.
     bool commitSession(bool mayAsk);
+    // The program is told to end from outside (SIGTERM, SIGHUP, SIGINT):
+    // as a log-out that may not ask (commitSession without interaction),
+    // then a long operation under way is cancelled, every document window
+    // closes without a question (takes stay for the next start, the
+    // documents' expanded and slowed copies go), the settings are stored as
+    // on Exit and the event loops end. From then on nothing is asked
+    // (ui::setUnattended). Called again (a start-up that went on opening
+    // files meanwhile), it closes the windows opened since.
+    void endWithoutQuestions();
 
     // The form's widgets, for the window manager and tests.
     Ui::MainWindow* form() const { return ui; }
@@ -165,8 +181,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    // The first activation after start-up hands itself on to the window of
-    // a file named on the command line.
+    // An activation that comes after the files named on the command line
+    // were opened, before the last one's window was active, is handed on to
+    // that window.
     void changeEvent(QEvent* event) override;
 
 private:
@@ -183,9 +200,13 @@ private:
     TFileDialog* mOpenDialog = nullptr;
     // The title given at construction (the program's name).
     QString mCaption;
-    // The window of the last file named on the command line, until it has
-    // been made active after the main window's own activation.
+    // The window of the last file named on the command line, from the end
+    // of their opening until it has been active.
     QPointer<TMDIChild> mCommandLineWindow;
+    // Opens the files named on the command line; null without any.
+    QPointer<TCommandLineFiles> mCommandLineFiles;
+    // endWithoutQuestions has run.
+    bool mEnding = false;
 };
 
 // MainWindow->SetOptions(); false when there is no main window.

@@ -241,7 +241,7 @@ bool TMDIChild::askSaveFile()
     declined = false;
     if (!canSave() || data->saved || !needAskToSave() || noToAll)
         return true;
-    const QString text = QLL("Save", 262) + QLatin1Char(' ') + caption() + QStringLiteral("  ?");
+    const QString text = QLL("Save %1?", 95400).arg(caption());
     for (;;) {
         const int answer =
             ui::question(this, QString(), text,

@@ -80,7 +80,7 @@ public:
     virtual hfilename suggestNewFileName();
     // Whether the window may close now: askSaveFile() here.
     virtual bool canClose();
-    // The save question: "Save <title>  ?" with Yes, No, No to All and
+    // The save question: "Save <title>?" with Yes, No, No to All and
     // Cancel; true when the window may close.
     virtual bool askSaveFile();
     // The last askSaveFile was answered No (or No to All) for this window.

@@ -66,7 +66,7 @@ std::shared_ptr<TWinData> openDocument(const hfilename& path)
 
 }  // namespace
 
-bool MDIFactory::showWindow(const hfilename& path, bool quiet)
+bool MDIFactory::openWindow(const hfilename& path, std::string& failure)
 {
     const hfilename canonical = path.expandAndCanonize();
     if (RUVOState)
@@ -74,20 +74,27 @@ bool MDIFactory::showWindow(const hfilename& path, bool quiet)
             shown->activate();
             return true;
         }
-    const char* title = LLL("Error opening file", 10500);
     try {
         if (std::shared_ptr<TWinData> document = openDocument(canonical))
             showWindow(std::move(document));
         return true;
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        if (!quiet)
-            showException(title, e);
+        failure = e.what();
     } catch (...) {
-        QApplication::restoreOverrideCursor();
-        if (!quiet)
-            showUnknownError(title);
     }
+    if (failure.empty())
+        failure = LLL("Unknown Error", 10155);
+    QApplication::restoreOverrideCursor();
+    return false;
+}
+
+bool MDIFactory::showWindow(const hfilename& path, bool quiet)
+{
+    std::string failure;
+    if (openWindow(path, failure))
+        return true;
+    if (!quiet)
+        showError(LLL("Error opening file", 10500), failure);
     return false;
 }
 

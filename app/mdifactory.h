@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "foundation/hfilename.h"
 
@@ -27,6 +28,9 @@ public:
     // it from showing); false after a failure, which is shown under
     // "Error opening file" unless `quiet`.
     static bool showWindow(const hfilename& path, bool quiet);
+    // The same without any message: false after a failure, with its text
+    // in `failure`.
+    static bool openWindow(const hfilename& path, std::string& failure);
     // Shows a document in a new window of its kind. Throws
     // std::runtime_error for a null document, a spectrogram document
     // ("GS files are no longer supported.") or an unknown kind.

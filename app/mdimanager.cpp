@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mdimanager.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -50,6 +54,8 @@ void TMDIManager::addWindow(TMDIChild* window, bool fixedSize)
         window->show();
     }
     windows.insert(window);
+    forgetUse(window);
+    usedOrder.push_back(window);
     if (mainWindow)
         mainWindow->onAddMDIChild(window);
     // An activation that arrived while the window was being shown, before it
@@ -111,6 +117,7 @@ void TMDIManager::closeWindow(TMDIChild* window)
     if (mainWindow)
         mainWindow->onRemoveMDIChild(window);
     windows.erase(window);
+    forgetUse(window);
     if (activeWindow == window) {
         activeWindow = nullptr;
         if (mainWindow)
@@ -133,10 +140,35 @@ bool TMDIManager::tryCloseAllWindows()
     return true;
 }
 
+void TMDIManager::forgetUse(TMDIChild* window)
+{
+    usedOrder.erase(std::remove(usedOrder.begin(), usedOrder.end(), window), usedOrder.end());
+}
+
+void TMDIManager::handBackActivation()
+{
+    const QWidget* now = QApplication::activeWindow();
+    if (now && now->isVisible())
+        return;
+    for (auto it = usedOrder.rbegin(); it != usedOrder.rend(); ++it)
+        if ((*it)->isVisible()) {
+            // Asked of the window manager, and taken by the toolkit at once
+            // (which may still hold its own window as the focused one).
+            (*it)->activate();
+            QApplication::setActiveWindow(*it);
+            return;
+        }
+}
+
 bool TMDIManager::eventFilter(QObject* object, QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate) {
         auto* window = dynamic_cast<TMDIChild*>(object);
+        if (window && !windows.count(window) && !window->isVisible()) {
+            // Late, for a window that has closed: after the events now
+            // waiting (the window that replaced it may be about to come).
+            QTimer::singleShot(0, this, [this] { handBackActivation(); });
+        }
         if (window && windows.count(window) && window != activeWindow) {
             if (TMDIChild* previous = activeWindow) {
                 activeWindow = nullptr;
@@ -144,6 +176,8 @@ bool TMDIManager::eventFilter(QObject* object, QEvent* event)
                     mainWindow->onDeactivateMDIChild(previous);
             }
             activeWindow = window;
+            forgetUse(window);
+            usedOrder.push_back(window);
             if (mainWindow)
                 mainWindow->onActivateMDIChild(window);
         }

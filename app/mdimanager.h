@@ -12,6 +12,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include <QObject>
 
@@ -87,12 +88,23 @@ public:
     TMDIChild* getActiveWindow() const { return activeWindow; }
     const std::set<TMDIChild*>& getWindows() const { return windows; }
 
-    // Tracks window activation; never consumes an event.
+    // Tracks window activation; never consumes an event. The activation of
+    // a document window that has closed (its question's box gone, the window
+    // manager hands the focus back to it, maybe after the window that
+    // replaced it became active) is handed on to the document window used
+    // last, once the toolkit has nothing else active.
     bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
+    // Activates the open document window used (or added) last when the
+    // toolkit's active window is none or a hidden one.
+    void handBackActivation();
+    void forgetUse(TMDIChild* window);
+
     IMDIMainWindow* mainWindow = nullptr;
     // By address.
     std::set<TMDIChild*> windows;
     TMDIChild* activeWindow = nullptr;
+    // The windows of the set, the one activated or added last at the end.
+    std::vector<TMDIChild*> usedOrder;
 };

@@ -34,15 +34,18 @@
 #include "foundation/binarystream.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/help.h"
+#include "foundation/hfile.h"
 #include "foundation/inputstringform.h"
 #include "foundation/longoperation.h"
 #include "foundation/longoperationform.h"
 #include "foundation/settings.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
 #include "foundation/version.h"
 #include "foundation/winmac.h"
 #include "model/algdat.h"
+#include "platform/termination.h"
 #include "model/options.h"
 #include "realtime/formrealtime.h"
 #include "realtime/realtimemodule.h"
@@ -366,6 +369,7 @@ int run(const std::vector<std::string>& args)
 {
     gArguments = args;
     GlobalShutdown = false;
+    InterfaceLanguagePicked = false;
     resetStartStep();
     initProgramImages();
     QGuiApplication::setDesktopFileName(QStringLiteral("ruvo"));
@@ -375,6 +379,16 @@ int run(const std::vector<std::string>& args)
             programIcon.addFile(QStringLiteral(":/iMain/icons/%1.png").arg(size));
     QApplication::setWindowIcon(programIcon);
 
+    // Told to end from outside (a kill, a shut-down without a session
+    // manager, Ctrl+C): an orderly end that asks nothing, once the windows
+    // and dialogs exist.
+    bool terminated = false;
+    bool dialogsMade = false;
+    pal::TerminationSignals termination([&terminated, &dialogsMade](int) {
+        terminated = true;
+        if (MainWindow && dialogsMade)
+            MainWindow->endWithoutQuestions();
+    });
     // 4.
     NetworkAccessManager = new QNetworkAccessManager(gApp);
     // 5.
@@ -424,13 +438,20 @@ int run(const std::vector<std::string>& args)
     createDialog(NotePropertyForm, MainWindow);
     createDialog(NewsForm, MainWindow);
     connectDialogs();
+    dialogsMade = true;
     // 12. On Linux this shows the main window, then runs the start step.
     MainWindow->initMacOS();
     // 13.
     QApplication::setQuitOnLastWindowClosed(false);
     // 14.
     splash.finish(MainWindow);
-    const int result = QApplication::exec();
+    // Told to end during start-up: the end is made now, without the loop,
+    // also for the windows the start-up opened after the signal.
+    if (terminated)
+        MainWindow->endWithoutQuestions();
+    const int result = terminated ? 0 : QApplication::exec();
+    if (terminated)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // 15.
     GlobalShutdown = true;
     init::onShutdown();
@@ -438,6 +459,10 @@ int run(const std::vector<std::string>& args)
     if (shutDownMidiAtExit)
         NMidiOut::Shutdown();
     deleteMainWindow();
+    // What the closed documents did not take with them; takes stay.
+    if (terminated)
+        hfile::removeUnusedTempFiles([](const hfilename&) { return false; });
+    ui::setUnattended(false);
     return result;
 }
 

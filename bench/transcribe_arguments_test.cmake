@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The transcription benchmark's command line on a one-second file: the
 # output may not be the input (which stays untouched), and times beyond the
-# file are clamped to it instead of hanging or failing.
+# file are clamped to it instead of hanging or failing; an MP3 that gives no
+# length of its own is read whole.
 #   cmake -DBENCH=<ruvo_bench_transcribe> -DWORK=<folder> -P transcribe_arguments_test.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -35,4 +36,21 @@ endif()
 expect_run(1 --begin 1e12 --out ${WORK}/begin.mid ${WORK}/in.wav)
 if(NOT last_output MATCHES "too short")
   message(FATAL_ERROR "--begin past the file: ${last_output}")
+endif()
+
+# A variable-rate MP3 without a Xing header (lame -V 2 -t) whose first second
+# is loud and the other nine quiet: its length guessed from the first frame
+# is a fraction of it; the benchmark takes the whole ten seconds, as the
+# audio window does (up to the encoder's delay and padding).
+execute_process(COMMAND sox -n -r 22050 -c 1 -b 16 ${WORK}/vbr.wav synth 1 whitenoise vol 0.8 : synth 9 pluck C4
+                RESULT_VARIABLE rc)
+if(rc EQUAL 0)
+  execute_process(COMMAND lame --quiet -V 2 -t ${WORK}/vbr.wav ${WORK}/vbr.mp3 RESULT_VARIABLE rc)
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sox and lame could not make the MP3")
+endif()
+expect_run(0 --out ${WORK}/vbr.mid ${WORK}/vbr.mp3)
+if(NOT last_output MATCHES "audio_s=10\\.(0[0-9][0-9]|10[0-9]) ")
+  message(FATAL_ERROR "the MP3 is not read whole: ${last_output}")
 endif()

@@ -10,15 +10,17 @@
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/THIRD-PARTY.md
         DESTINATION ${RUVO_INSTALL_DOC_DIR})
 
-# The manual page, compressed as Debian wants it (gzip -n: no name or time in
-# the file, so that the package is reproducible).
+# The manual page with the version and the date of the release, compressed
+# as Debian wants it (gzip -n: no name or time in the file, so that the
+# package is reproducible).
 find_program(RUVO_GZIP gzip REQUIRED)
-set(_man ${CMAKE_BINARY_DIR}/packaging/ruvo.1.gz)
+set(RUVO_MANUAL ${CMAKE_BINARY_DIR}/packaging/ruvo.1)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/ruvo.1.in ${RUVO_MANUAL} @ONLY)
+set(_man ${RUVO_MANUAL}.gz)
 add_custom_command(
   OUTPUT ${_man}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  COMMAND ${RUVO_GZIP} -9nc ${PROJECT_SOURCE_DIR}/packaging/ruvo.1 > ${_man}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/ruvo.1
+  COMMAND ${RUVO_GZIP} -9nc ${RUVO_MANUAL} > ${_man}
+  DEPENDS ${RUVO_MANUAL}
   COMMENT "Compressing the manual page"
   VERBATIM)
 add_custom_target(ruvo_manual ALL DEPENDS ${_man})

@@ -8,8 +8,8 @@
 
 #include <system_error>
 
-const char* szMIDIDeviceIDOutOfRange = LLL("Device ID out of range.", 10598);
-const char* szMIDINoMemory = LLL("No memory.", 10597);
+const TDeferredText szMIDIDeviceIDOutOfRange([] { return LLL("Device ID out of range.", 10598); });
+const TDeferredText szMIDINoMemory([] { return LLL("No memory.", 10597); });
 
 namespace {
 

@@ -9,6 +9,7 @@
 // the write index, and calls the listeners without it.
 #pragma once
 
+#include "foundation/translation.h"
 #include "platform/midi.h"
 
 #include <algorithm>
@@ -85,9 +86,9 @@ struct TMIDIRecorderMessage
     std::uint32_t timeMs() const { return static_cast<std::uint32_t>(value >> 32); }
 };
 
-// The recorder's texts, looked up once at program start.
-extern const char* szMIDIDeviceIDOutOfRange;  // "Device ID out of range."
-extern const char* szMIDINoMemory;            // "No memory." (not used)
+// The MIDI input's texts, looked up when used.
+extern const TDeferredText szMIDIDeviceIDOutOfRange;  // "Device ID out of range."
+extern const TDeferredText szMIDINoMemory;            // "No memory." (not used)
 
 class TMIDIRecorder : public TSpeaker<TMIDIRecorderMessage, true>
 {

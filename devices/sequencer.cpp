@@ -13,8 +13,8 @@
 
 namespace {
 
-// Looked up once at program start.
-const char* const InvalidSequencerState = LLL("Invalid sequencer state.", 10249);
+// Looked up when used.
+const TDeferredText InvalidSequencerState([] { return LLL("Invalid sequencer state.", 10249); });
 const char* const CantSetTimer = "Can't set timer event.";
 
 constexpr int kInvalidState = -10830;

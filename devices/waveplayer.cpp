@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::string szInvalidState = LLL("Invalid State.", 10208);
-const std::string szNoMemory = LLL("No memory.", 10597);
+const TDeferredText szInvalidState([] { return LLL("Invalid State.", 10208); });
+const TDeferredText szNoMemory([] { return LLL("No memory.", 10597); });
 const char* const szDeviceNotAvailable = "Selected output audio device is not available.";
 const char* const szNoDevice = "No Device";
 

@@ -5,12 +5,16 @@
 #include "foundation/translation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
-const char* szRecorderInvalidState = LLL("Invalid State.", 10208);
-const char* szRecorderNotPrepared = LLL("Recorder is not prepared.", 10209);
+const TDeferredText szRecorderInvalidState([] { return LLL("Invalid State.", 10208); });
+const TDeferredText szRecorderNotPrepared([] { return LLL("Recorder is not prepared.", 10209); });
 
 namespace {
 
@@ -41,135 +45,278 @@ std::string secondsText(std::uint64_t ms)
 
 }  // namespace
 
+struct TWaveFileRecorder::TWriting
+{
+    explicit TWriting(IWaveDumper* dumper) : writer(dumper ? dumper : new TWaveFileWriter) {}
+
+    // The writing thread's while it runs; the main thread's otherwise.
+    std::unique_ptr<IWaveDumper> writer;
+    unsigned bytesPerSecond = 1;
+    std::uint64_t headerPatchedAt = 0;
+
+    // Guarded by mutex.
+    mutable std::mutex mutex;
+    std::condition_variable wake;          // blocks queued, or finish
+    mutable std::condition_variable ended;  // the thread has completed the file
+    std::deque<std::vector<char>> queue;
+    std::vector<std::vector<char>> spare;  // emptied buffers for reuse
+    std::uint64_t queuedBytes = 0;
+    std::uint64_t maxQueuedBytes = 0;
+    bool recording = false;
+    bool finish = false;    // write out the queue, complete the file, end
+    bool finished = true;   // no writing thread is at work: none was started, or it completed its file
+    bool discarded = false;
+    bool writeFailed = false;
+    bool closeFailed = false;
+    std::string writeError;
+    std::vector<TGap> gaps;
+    std::atomic<std::uint64_t> accepted{0};  // sample bytes queued or written
+    std::atomic<bool> failed{false};
+    std::atomic<int> failureNumber{0};
+
+    // A loss of `bytes` at `at` sample bytes, joined to the last gap when it
+    // follows it directly. mutex held.
+    void addGap(std::uint64_t at, std::uint64_t bytes)
+    {
+        if (!gaps.empty() && gaps.back().at == at)
+            gaps.back().bytes += bytes;
+        else
+            gaps.push_back({at, bytes});
+    }
+};
+
+// The writing thread: the queue into the writer, the header brought up to
+// date every few seconds, and at the end the file completed.
+void TWaveFileRecorder::writerLoop(const std::shared_ptr<TWriting>& shared)
+{
+    TWriting& w = *shared;
+    std::unique_lock<std::mutex> lock(w.mutex);
+    for (;;) {
+        w.wake.wait(lock, [&w] { return w.finish || !w.queue.empty(); });
+        if (w.queue.empty())
+            break;  // finishing, and everything is written
+        std::vector<char> block = std::move(w.queue.front());
+        w.queue.pop_front();
+        lock.unlock();
+
+        const bool ok = w.writer->Write(block.data(), static_cast<unsigned long>(block.size()));
+        int code = 0;
+        std::string text;
+        if (ok) {
+            const std::uint64_t written = w.writer->GetBytesWritten();
+            if (written - w.headerPatchedAt
+                >= std::uint64_t(w.bytesPerSecond) * kHeaderPatchSeconds) {
+                w.writer->UpdateHeader();
+                w.headerPatchedAt = written;
+            }
+        } else {
+            code = w.writer->GetLastErrorNumber();
+            const char* e = w.writer->GetLastError();
+            text = e ? e : szCantWriteFile;
+        }
+
+        lock.lock();
+        w.queuedBytes -= std::min<std::uint64_t>(w.queuedBytes, block.size());
+        if (!ok) {
+            // Nothing more is written into this file; what it holds stays.
+            w.writeFailed = true;
+            w.recording = false;
+            w.writeError = text;
+            w.queue.clear();
+            w.queuedBytes = 0;
+            if (!w.discarded)
+                w.accepted = w.writer->GetBytesWritten();
+            w.failureNumber = code;
+            w.failed = true;
+        }
+        if (w.spare.size() < kSpareBuffers) {
+            block.clear();
+            w.spare.push_back(std::move(block));
+        }
+    }
+    lock.unlock();
+
+    // The file is completed here, so that nobody waits for the disk.
+    const bool wasOpen = w.writer->IsOpen();
+    w.writer->Close();
+    lock.lock();
+    if (wasOpen) {
+        if (w.writeFailed && !w.discarded)
+            w.accepted = w.writer->GetBytesWritten();  // what the file really holds
+        if (const char* e = w.writer->GetLastError()) {
+            if (!w.writeFailed) {
+                w.closeFailed = true;
+                w.writeError = e;
+                if (!w.failureNumber)
+                    w.failureNumber = w.writer->GetLastErrorNumber();
+            }
+        }
+    }
+    w.finished = true;
+    w.ended.notify_all();
+}
+
 TWaveFileRecorder::TWaveFileRecorder(IWaveDumper* dumper, double queueSeconds)
-    : input_(kRingMs), writer_(dumper ? dumper : new TWaveFileWriter), queueSeconds_(queueSeconds)
+    : input_(kRingMs), writing_(std::make_shared<TWriting>(dumper)), queueSeconds_(queueSeconds)
 {
 }
 
 TWaveFileRecorder::~TWaveFileRecorder()
 {
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        recording_ = false;
-    }
     input_.Stop();
-    closeFile();
-    writer_->Close();
+    BeginStop(false);
+    if (writerThread_.joinable()) {
+        if (WaitFinished(std::chrono::seconds(kExitWaitSeconds)))
+            writerThread_.join();
+        else
+            writerThread_.detach();  // it holds the writing state, writer and all
+    } else {
+        writing_->writer->Close();
+    }
     state_ = 0;
     lastError_.clear();
-    delete writer_;
 }
 
 void TWaveFileRecorder::startWriting()
 {
+    TWriting& w = *writing_;
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        recording_ = false;
-        finish_ = false;
-        writeFailed_ = false;
-        closeFailed_ = false;
-        writeError_.clear();
-        gaps_.clear();
-        queue_.clear();
-        queuedBytes_ = 0;
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.recording = false;
+        w.finish = false;
+        w.finished = false;
+        w.discarded = false;
+        w.writeFailed = false;
+        w.closeFailed = false;
+        w.writeError.clear();
+        w.gaps.clear();
+        w.queue.clear();
+        w.queuedBytes = 0;
         // At least a few blocks, whatever the depth asked for.
-        maxQueuedBytes_ = std::max<std::uint64_t>(static_cast<std::uint64_t>(bytesPerSecond_ * queueSeconds_),
+        w.maxQueuedBytes = std::max<std::uint64_t>(static_cast<std::uint64_t>(bytesPerSecond_ * queueSeconds_),
                                                    std::uint64_t(bytesPerFrame_) * 4096);
-        accepted_ = 0;
-        failed_ = false;
-        failureNumber_ = 0;
+        w.accepted = 0;
+        w.failed = false;
+        w.failureNumber = 0;
+        w.bytesPerSecond = bytesPerSecond_;
+        w.headerPatchedAt = 0;
     }
-    headerPatchedAt_ = 0;
-    writerThread_ = std::thread([this] { writerLoop(); });
+    outcomePending_ = false;
+    writerThread_ = std::thread([shared = writing_] { writerLoop(shared); });
 }
 
-void TWaveFileRecorder::writerLoop()
+void TWaveFileRecorder::joinWriting()
 {
-    std::unique_lock<std::mutex> lock(queueMutex_);
-    for (;;) {
-        queueWake_.wait(lock, [this] { return finish_ || !queue_.empty(); });
-        if (queue_.empty())
-            return;  // finishing, and everything is written
-        std::vector<char> block = std::move(queue_.front());
-        queue_.pop_front();
-        lock.unlock();
-
-        const bool ok = writer_->Write(block.data(), static_cast<unsigned long>(block.size()));
-        int code = 0;
-        std::string text;
-        if (ok) {
-            const std::uint64_t written = writer_->GetBytesWritten();
-            if (written - headerPatchedAt_ >= std::uint64_t(bytesPerSecond_) * kHeaderPatchSeconds) {
-                writer_->UpdateHeader();
-                headerPatchedAt_ = written;
-            }
-        } else {
-            code = writer_->GetLastErrorNumber();
-            const char* e = writer_->GetLastError();
-            text = e ? e : szCantWriteFile;
-        }
-
-        lock.lock();
-        queuedBytes_ -= std::min<std::uint64_t>(queuedBytes_, block.size());
-        if (!ok) {
-            // Nothing more is written into this file; what it holds stays.
-            writeFailed_ = true;
-            recording_ = false;
-            writeError_ = text;
-            queue_.clear();
-            queuedBytes_ = 0;
-            accepted_ = writer_->GetBytesWritten();
-            failureNumber_ = code;
-            failed_ = true;
-        }
-        if (spare_.size() < kSpareBuffers) {
-            block.clear();
-            spare_.push_back(std::move(block));
-        }
-    }
+    if (writerThread_.joinable() && WaitFinished(std::chrono::milliseconds::max()))
+        writerThread_.join();
 }
 
-bool TWaveFileRecorder::closeFile()
+void TWaveFileRecorder::BeginStop(bool stopDevice)
 {
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        recording_ = false;
-        finish_ = true;
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        writing_->recording = false;
     }
-    queueWake_.notify_all();
-    if (writerThread_.joinable())
-        writerThread_.join();
-    if (!writer_->IsOpen()) {
-        writer_->Close();
+    if (stopDevice)
+        input_.Stop();
+    if (writerThread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(writing_->mutex);
+            writing_->finish = true;
+        }
+        writing_->wake.notify_all();
+    }
+    if (state_ != 0)
+        outcomePending_ = true;
+    state_ = 0;
+    lastError_.clear();
+}
+
+void TWaveFileRecorder::Discard(bool stopDevice)
+{
+    BeginStop(stopDevice);
+    std::lock_guard<std::mutex> lock(writing_->mutex);
+    writing_->discarded = true;
+    writing_->accepted = 0;
+    writing_->gaps.clear();
+    outcomePending_ = false;
+}
+
+bool TWaveFileRecorder::IsFinishing() const
+{
+    std::lock_guard<std::mutex> lock(writing_->mutex);
+    return writing_->finish && !writing_->finished;
+}
+
+bool TWaveFileRecorder::WaitFinished(std::chrono::milliseconds limit) const
+{
+    TWriting& w = *writing_;
+    std::unique_lock<std::mutex> lock(w.mutex);
+    const auto done = [&w] { return w.finished; };
+    if (limit == std::chrono::milliseconds::max()) {
+        w.ended.wait(lock, done);
         return true;
     }
-    writer_->Close();
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    if (writeFailed_)
-        accepted_ = writer_->GetBytesWritten();  // what the file really holds
-    if (const char* e = writer_->GetLastError()) {
-        if (!writeFailed_) {
-            closeFailed_ = true;
-            writeError_ = e;
-            if (!failureNumber_)
-                failureNumber_ = writer_->GetLastErrorNumber();
-        }
+    return w.ended.wait_for(lock, limit, done);
+}
+
+bool TWaveFileRecorder::FinishStop()
+{
+    if (state_ != 0) {
+        lastError_.clear();
+        return true;  // a file is open: nothing has ended
+    }
+    joinWriting();
+    if (!outcomePending_) {
+        lastError_.clear();
+        return true;
+    }
+    outcomePending_ = false;
+    bool failed;
+    {
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        failed = writing_->writeFailed || writing_->closeFailed;
+    }
+    std::string text = failed ? failureText() : std::string();
+    const std::string loss = lossText();
+    if (!loss.empty())
+        text += (text.empty() ? "" : "\n") + loss;
+    {
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        writing_->writeFailed = false;
+        writing_->closeFailed = false;
+        writing_->writeError.clear();
+    }
+    if (!text.empty()) {
+        lastError_ = text;
         return false;
     }
+    lastError_.clear();
     return true;
 }
 
 std::string TWaveFileRecorder::failureText()
 {
-    const int code = failureNumber_.load();
-    const std::uint64_t ms = accepted_.load() * 1000 / std::max(1u, bytesPerSecond_);
+    const int code = writing_->failureNumber.load();
+    const std::uint64_t ms = writing_->accepted.load() * 1000 / std::max(1u, bytesPerSecond_);
+    std::string writeError;
+    bool closeFailed;
+    {
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        writeError = writing_->writeError;
+        closeFailed = writing_->closeFailed;
+    }
     const QString file = QString::fromUtf8(path_.c_str());
-    if (code == ENOSPC || code == EDQUOT)
-        return QLL("The disk is full: the recording stopped at %1 (file %2).", 94202)
-            .arg(QString::fromStdString(timeText(ms)), file)
-            .toStdString();
-    const std::string reason = code ? hfile::systemReason(code) : writeError_;
-    if (closeFailed_)
+    if (code == ENOSPC || code == EDQUOT) {
+        const std::string text = QLL("The disk is full: the recording stopped at %1 (file %2).", 94202)
+                                     .arg(QString::fromStdString(timeText(ms)), file)
+                                     .toStdString();
+        // A take in the temporary folder: what else fills that disk.
+        const std::string use = hfile::isProgramTemporary(path_) ? hfile::temporaryFolderUse() : "";
+        return use.empty() ? text : text + " " + use;
+    }
+    const std::string reason = code ? hfile::systemReason(code) : writeError;
+    if (closeFailed)
         return hfile::saveFailureText(path_, reason);
     return QLL("The recording stopped at %1: %2 (file %3).", 94203)
         .arg(QString::fromStdString(timeText(ms)), QString::fromStdString(reason), file)
@@ -178,11 +325,7 @@ std::string TWaveFileRecorder::failureText()
 
 std::string TWaveFileRecorder::lossText() const
 {
-    std::vector<TGap> gaps;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        gaps = gaps_;
-    }
+    const std::vector<TGap> gaps = GetGaps();
     if (gaps.empty())
         return std::string();
     const std::uint64_t perSecond = std::max(1u, bytesPerSecond_);
@@ -212,8 +355,8 @@ std::string TWaveFileRecorder::lossText() const
 bool TWaveFileRecorder::takeWriteFailure()
 {
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        if (!writeFailed_)
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        if (!writing_->writeFailed)
             return false;
     }
     lastError_ = failureText();
@@ -225,8 +368,8 @@ bool TWaveFileRecorder::SelectDevice(const char* name)
     const bool ok = input_.SelectDevice(name);
     lastError_ = input_.GetLastErrorText();
     if (!input_.IsStarted() && state_ != 0) {
-        closeFile();
-        state_ = 0;
+        BeginStop(false);
+        lastError_ = input_.GetLastErrorText();
     }
     return ok;
 }
@@ -272,16 +415,19 @@ bool TWaveFileRecorder::StopDevice()
 bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned short channels,
                                 unsigned short bits)
 {
-    if (state_ != 0) {
+    if (state_ != 0 || IsFinishing()) {
         lastError_ = szRecorderInvalidState;
         return false;
     }
-    closeFile();
+    // A recording ended before is forgotten, whatever its outcome.
+    joinWriting();
+    outcomePending_ = false;
     if (!StartDevice(rate, channels, bits))
         return false;
-    if (!writer_->Open(path, rate, channels, bits)) {
-        const int code = writer_->GetLastErrorNumber();
-        const char* e = writer_->GetLastError();
+    IWaveDumper& writer = *writing_->writer;
+    if (!writer.Open(path, rate, channels, bits)) {
+        const int code = writer.GetLastErrorNumber();
+        const char* e = writer.GetLastError();
         lastError_ = code ? hfile::saveFailureText(path, hfile::systemReason(code)) : std::string(e ? e : "");
         return false;
     }
@@ -306,8 +452,8 @@ bool TWaveFileRecorder::Start()
     if (takeWriteFailure())
         return false;
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        recording_ = true;
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        writing_->recording = true;
     }
     state_ = 2;
     lastError_.clear();
@@ -318,8 +464,8 @@ bool TWaveFileRecorder::Pause()
 {
     if (state_ == 2) {
         {
-            std::lock_guard<std::mutex> lock(queueMutex_);
-            recording_ = false;
+            std::lock_guard<std::mutex> lock(writing_->mutex);
+            writing_->recording = false;
         }
         state_ = 1;
     } else if (state_ != 1) {
@@ -334,103 +480,79 @@ bool TWaveFileRecorder::Pause()
 
 bool TWaveFileRecorder::Stop(bool stopDevice)
 {
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        recording_ = false;
-    }
-    if (stopDevice)
-        input_.Stop();
-    const bool wasOpen = writer_->IsOpen();
-    closeFile();
-    state_ = 0;
-    bool failed;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        failed = wasOpen && (writeFailed_ || closeFailed_);
-    }
-    std::string text = failed ? failureText() : std::string();
-    const std::string loss = wasOpen ? lossText() : std::string();
-    if (!loss.empty())
-        text += (text.empty() ? "" : "\n") + loss;
-    {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        writeFailed_ = false;
-        closeFailed_ = false;
-        writeError_.clear();
-    }
-    if (!text.empty()) {
-        lastError_ = text;
-        return false;
-    }
-    lastError_.clear();
-    return true;
+    BeginStop(stopDevice);
+    return FinishStop();
 }
 
 bool TWaveFileRecorder::Reset(bool stopDevice)
 {
     const bool ok = Stop(stopDevice);
-    writer_->Reset();
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    accepted_ = 0;
-    gaps_.clear();
+    writing_->writer->Reset();
+    std::lock_guard<std::mutex> lock(writing_->mutex);
+    writing_->accepted = 0;
+    writing_->gaps.clear();
     return ok;
 }
 
 void TWaveFileRecorder::OnDataReceived(void* data, unsigned long bytes)
 {
+    TWriting& w = *writing_;
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
-        if (!recording_ || writeFailed_ || bytes == 0)
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (!w.recording || w.writeFailed || bytes == 0)
             return;
-        const std::uint64_t at = accepted_.load();
-        if (queuedBytes_ + bytes > maxQueuedBytes_) {
+        const std::uint64_t at = w.accepted.load();
+        if (w.queuedBytes + bytes > w.maxQueuedBytes) {
             // The writer is that far behind: this block is lost, and said so.
-            addGap(at, bytes);
+            w.addGap(at, bytes);
             return;
         }
         std::vector<char> block;
-        if (!spare_.empty()) {
-            block = std::move(spare_.back());
-            spare_.pop_back();
+        if (!w.spare.empty()) {
+            block = std::move(w.spare.back());
+            w.spare.pop_back();
         }
         const char* begin = static_cast<const char*>(data);
         block.assign(begin, begin + bytes);
-        queue_.push_back(std::move(block));
-        queuedBytes_ += bytes;
-        accepted_ = at + bytes;
+        w.queue.push_back(std::move(block));
+        w.queuedBytes += bytes;
+        w.accepted = at + bytes;
     }
-    queueWake_.notify_one();
+    w.wake.notify_one();
 }
 
 void TWaveFileRecorder::OnDataLost(unsigned long bytes)
 {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    if (!recording_ || writeFailed_ || bytes == 0)
+    TWriting& w = *writing_;
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (!w.recording || w.writeFailed || bytes == 0)
         return;
-    addGap(accepted_.load(), bytes);
-}
-
-void TWaveFileRecorder::addGap(std::uint64_t at, std::uint64_t bytes)
-{
-    if (!gaps_.empty() && gaps_.back().at == at)
-        gaps_.back().bytes += bytes;
-    else
-        gaps_.push_back({at, bytes});
+    w.addGap(w.accepted.load(), bytes);
 }
 
 std::vector<TWaveFileRecorder::TGap> TWaveFileRecorder::GetGaps() const
 {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    return gaps_;
+    std::lock_guard<std::mutex> lock(writing_->mutex);
+    return writing_->gaps;
 }
 
 std::uint64_t TWaveFileRecorder::GetQueuedBytes() const
 {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    return queuedBytes_;
+    std::lock_guard<std::mutex> lock(writing_->mutex);
+    return writing_->queuedBytes;
 }
 
-std::uint64_t TWaveFileRecorder::GetBytesWritten()
+std::uint64_t TWaveFileRecorder::GetBytesWritten() const
 {
-    return accepted_.load();
+    return writing_->accepted.load();
+}
+
+bool TWaveFileRecorder::HasFailed() const
+{
+    return writing_->failed.load();
+}
+
+int TWaveFileRecorder::GetFailureNumber() const
+{
+    return writing_->failureNumber.load();
 }

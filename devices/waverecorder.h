@@ -13,8 +13,11 @@
 // Threads: OnDataReceived runs on the capture's processing thread and only
 // queues the block: a writing thread of the recorder's own takes the blocks
 // from that queue (up to kQueueSeconds of audio deep) to the writer, so that
-// a stalled or slow disk holds back neither the capture nor the window.
-// Every other member belongs to the main thread.
+// a stalled or slow disk holds back neither the capture nor the window. The
+// writing thread also completes the file when a recording ends (the rest of
+// the queue, the header, the sync), so that ending a take never waits for
+// the disk either (BeginStop; Stop waits). Every other member belongs to the
+// main thread.
 //
 // Losses: audio that the capture could not hand over (OnDataLost) or that
 // found the queue full is counted with the place in the recording where it
@@ -26,27 +29,27 @@
 // (a full disk) is latched on the writing thread, which writes nothing more:
 // HasFailed() turns true at once, so that the window can stop the take, and
 // the failure (with the place where the recording stopped, the file and the
-// system's reason) is reported by the next Start, Pause, Stop or Reset.
-// What was written before stays a valid WAV file. A failed close (the header
-// could not be completed) makes Stop and Reset report failure too.
+// system's reason) is reported by the next Start, Pause, Stop, Reset or
+// FinishStop. What was written before stays a valid WAV file. A failed close
+// (the header could not be completed) makes Stop and Reset report failure
+// too.
 #pragma once
 
 #include "devices/audioinput.h"
 #include "devices/waveprocessor.h"
+#include "foundation/translation.h"
 #include "model/wavewriter.h"
 
-#include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-// The recorder's texts, looked up once at program start.
-extern const char* szRecorderInvalidState;  // "Invalid State."
-extern const char* szRecorderNotPrepared;   // "Recorder is not prepared."
+// The recorder's texts, looked up when used.
+extern const TDeferredText szRecorderInvalidState;  // "Invalid State."
+extern const TDeferredText szRecorderNotPrepared;   // "Recorder is not prepared."
 
 class TWaveFileRecorder : public IWaveProcessor
 {
@@ -55,36 +58,61 @@ public:
     // TWaveFileWriter. `queueSeconds`: how much audio may wait for the
     // writer before blocks are lost.
     explicit TWaveFileRecorder(IWaveDumper* dumper = nullptr, double queueSeconds = kQueueSeconds);
+    // Ends a recording and waits at most kExitWaitSeconds for its file. A
+    // file still being written then (a disk that does not answer) is left to
+    // the writing thread, which owns the writer from then on: it completes
+    // the file if the disk comes back; if the process ends first, the file
+    // stays as the disk has it, its header at most kHeaderPatchSeconds behind
+    // the audio.
     ~TWaveFileRecorder() override;
     TWaveFileRecorder(const TWaveFileRecorder&) = delete;
     TWaveFileRecorder& operator=(const TWaveFileRecorder&) = delete;
 
     // Selects the input device by name (restarting capture when it ran).
     // When capture is not running afterwards while a file is prepared or
-    // being recorded, the recording ends: file closed, state 0. The result
-    // is the capture's.
+    // being recorded, the recording ends as by BeginStop: state 0, the file
+    // completed by the writing thread. The result is the capture's.
     bool SelectDevice(const char* name);
     // State 0 only. Rate in Hz, 1 or 2 channels, bits per sample. Does
     // nothing when capture already runs in that format.
     bool StartDevice(unsigned rate, unsigned short channels, unsigned short bits);
     // State 0 only.
     bool StopDevice();
-    // State 0 only: starts the device in the format and opens the file.
-    // Success gives state 1; a file that cannot be opened leaves the device
-    // running and state 0.
+    // State 0 only, and not while the last file is still being written:
+    // starts the device in the format and opens the file. Success gives
+    // state 1; a file that cannot be opened leaves the device running and
+    // state 0.
     bool Prepare(const hfilename& path, unsigned rate, unsigned short channels, unsigned short bits);
     // 1 -> 2 (recording); nothing in state 2.
     bool Start();
     // 2 -> 1; nothing in state 1. A latched write failure is reported after
     // the pause is made.
     bool Pause();
-    // Ends the recording: the file is completed and closed, state 0; with
-    // stopDevice the capture stops as well. False when a block could not be
-    // written or the file could not be completed; the text stays in
-    // GetLastErrorText.
+    // Ends the recording and waits until its file is complete and closed,
+    // state 0; with stopDevice the capture stops as well. False when a block
+    // could not be written, audio was lost or the file could not be
+    // completed; the text stays in GetLastErrorText. BeginStop + FinishStop.
     bool Stop(bool stopDevice);
-    // As Stop, then the writer's byte count returns to 0.
+    // As Stop, then the byte count returns to 0.
     bool Reset(bool stopDevice);
+
+    // Ends the recording without waiting for the disk: nothing more is
+    // captured into the file from now on and the state is 0 at once (with
+    // stopDevice the capture stops too). The writing thread writes what is
+    // queued and completes the file by itself; IsFinishing until then.
+    void BeginStop(bool stopDevice);
+    // BeginStop for a recording nobody wants any more: the byte count and
+    // the gaps are 0 at once, and FinishStop reports nothing about it.
+    void Discard(bool stopDevice);
+    // True while the file of an ended recording is still being written.
+    bool IsFinishing() const;
+    // Waits at most `limit` (max(): no limit) for the file being finished;
+    // true when none is being finished (any more).
+    bool WaitFinished(std::chrono::milliseconds limit) const;
+    // The outcome of the recording the last BeginStop ended, as Stop reports
+    // it; true when there is nothing to report. Waits for the file when it
+    // is still being finished: ask IsFinishing first to never wait.
+    bool FinishStop();
 
     // Capture's processing thread.
     void OnDataReceived(void* data, unsigned long bytes) override;
@@ -100,9 +128,9 @@ public:
     // The gaps of the current (or last stopped) recording.
     std::vector<TGap> GetGaps() const;
     // True once writing failed in the current recording (any thread).
-    bool HasFailed() const { return failed_.load(); }
+    bool HasFailed() const;
     // The system's error number of that failure (ENOSPC: the disk is full).
-    int GetFailureNumber() const { return failureNumber_.load(); }
+    int GetFailureNumber() const;
     // Sample bytes waiting for the writer.
     std::uint64_t GetQueuedBytes() const;
 
@@ -114,7 +142,7 @@ public:
     // Sample bytes the recording holds since its file was opened: written,
     // or waiting in the queue to be written. After a failed write, what the
     // file really holds. Never waits for the writer.
-    std::uint64_t GetBytesWritten();
+    std::uint64_t GetBytesWritten() const;
     // The capture's format and meter.
     unsigned short GetChannels() const { return input_.GetChannels(); }
     LevelMeter* GetLevelMeter() const { return input_.GetLevelMeter(); }
@@ -125,50 +153,36 @@ public:
     static constexpr unsigned kHeaderPatchSeconds = 2;
     // The default depth of the queue between capture and writer.
     static constexpr double kQueueSeconds = 10.0;
+    // How long the destructor (the program's end) waits for a file to be
+    // completed.
+    static constexpr unsigned kExitWaitSeconds = 5;
 
 private:
-    // Switch off, the queue written out, the writing thread ended and the
-    // writer closed. False when the close reported a failure.
-    bool closeFile();
+    // What the writing thread shares with the recorder (writerLoop). It
+    // lives as long as either holds it: a writing thread left behind by the
+    // destructor keeps it, and with it the writer.
+    struct TWriting;
+    static void writerLoop(const std::shared_ptr<TWriting>& shared);
+
     // Takes a latched write failure into lastError_; true when there was one.
     bool takeWriteFailure();
     // The text of a latched write failure.
     std::string failureText();
     // The text of the gaps; empty when there are none.
     std::string lossText() const;
-    void writerLoop();
     void startWriting();
+    // Joins a writing thread that has ended.
+    void joinWriting();
 
     audio::Input input_;
-    IWaveDumper* writer_;
+    std::shared_ptr<TWriting> writing_;
+    std::thread writerThread_;
     hfilename path_;
     std::string lastError_;
     int state_ = 0;
     double queueSeconds_;
     unsigned bytesPerSecond_ = 1;
     unsigned bytesPerFrame_ = 1;
-
-    // Guarded by queueMutex_.
-    mutable std::mutex queueMutex_;
-    std::condition_variable queueWake_;
-    std::deque<std::vector<char>> queue_;
-    std::vector<std::vector<char>> spare_;  // emptied buffers for reuse
-    std::uint64_t queuedBytes_ = 0;
-    std::uint64_t maxQueuedBytes_ = 0;
-    bool recording_ = false;
-    bool finish_ = false;
-    bool writeFailed_ = false;
-    bool closeFailed_ = false;
-    std::string writeError_;
-    std::vector<TGap> gaps_;
-    // A loss of `bytes` at `at` sample bytes, joined to the last gap when it
-    // follows it directly. queueMutex_ held.
-    void addGap(std::uint64_t at, std::uint64_t bytes);
-    std::atomic<std::uint64_t> accepted_{0};  // sample bytes queued or written
-    std::atomic<bool> failed_{false};
-    std::atomic<int> failureNumber_{0};
-
-    // The writing thread's; the writer belongs to it while it runs.
-    std::thread writerThread_;
-    std::uint64_t headerPatchedAt_ = 0;
+    // BeginStop ended a recording whose outcome FinishStop has not told.
+    bool outcomePending_ = false;
 };

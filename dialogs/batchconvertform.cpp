@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -195,6 +196,15 @@ std::string whyNotWritable(const std::string& folder)
 
 }  // namespace
 
+QString TBatchConvertForm::absoluteFolder(const QString& typed)
+{
+    QString path = typed;
+    // A leading "~" is the home folder, as in a shell.
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
 std::vector<hfilename> batchOutputNames(const std::vector<hfilename>& files)
 {
     std::vector<hfilename> names;
@@ -224,6 +234,9 @@ void TBatchConvertForm::on_ConvertBtn_clicked()
         showError(LLL("Please select Output Directory", 10142));
         return;
     }
+    // The folder the files will go to, as the questions and the closing
+    // note name it.
+    OutputDirEdit->setText(absoluteFolder(OutputDirEdit->text()));
     if (!checkOutputFolder() || !confirmReplacing())
         return;
     accept();
@@ -319,7 +332,8 @@ void TBatchConvertForm::runBatch()
 
 QString TBatchConvertForm::outcomeText(const dlgshell::TBatchOutcome& outcome, int listed, const QString& folder)
 {
-    QString text = QString::fromUtf8(LLL("Processing complete", 10143));
+    QString text = outcome.canceled ? QString::fromUtf8(LLL("The conversion was canceled.", 95401))
+                                    : QString::fromUtf8(LLL("Processing complete", 10143));
     text += QStringLiteral("\n") + QString::fromUtf8(LLL("MIDI files written: %1 of %2, in %3", 94303))
                                        .arg(outcome.converted)
                                        .arg(listed)

@@ -43,7 +43,11 @@ public:
     // The closing note of a batch of `listed` files into `folder`: how many
     // MIDI files were written and where, which files were skipped and why,
     // which had no notes.
+    // A canceled batch says so first.
     static QString outcomeText(const dlgshell::TBatchOutcome& outcome, int listed, const QString& folder);
+    // The output folder as typed, made absolute: a leading "~" is the home
+    // folder, a relative path is taken from the current folder.
+    static QString absoluteFolder(const QString& typed);
 
     QLabel* Label1 = nullptr;
     QListWidget* FilesLBox = nullptr;

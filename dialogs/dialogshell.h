@@ -55,11 +55,14 @@ struct TBatchOutcome
     std::vector<hfilename> withoutNotes;
     // The user stopped the batch at a failing file.
     bool stopped = false;
+    // The user cancelled a file's progress dialog: the batch ended there,
+    // with the files before it written.
+    bool canceled = false;
 };
 
 // Converts each file into `outputFolder` (when `saveMIDI`), quietly and
 // without windows, replacing files of the same name and asking at each
-// failing file; a cancellation is thrown. What the shell's batch conversion
+// failing file; a cancellation ends the batch (`canceled`). What the shell's batch conversion
 // does. The folder is checked (and existing outputs confirmed) before.
 extern std::function<TBatchOutcome(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
                                    bool saveEditorFiles, halgdat& parameters)>

@@ -142,5 +142,6 @@ void TLanguagesForm::setControls()
 void TLanguagesForm::on_OKBtn_clicked()
 {
     InterfaceLanguage = ui->LanguagesCBox->currentData().toString().toStdString();
+    InterfaceLanguagePicked = true;
     accept();
 }

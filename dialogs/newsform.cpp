@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <utility>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -20,6 +20,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QTextBrowser>
 #include <QTimer>
@@ -33,12 +34,14 @@
 #include "foundation/hfile.h"
 #include "foundation/settings.h"
 #include "foundation/systemfolders.h"
+#include "foundation/translation.h"
 #include "foundation/version.h"
 #include "foundation/xmlnesting.h"
 #include "model/options.h"
 
 TNewsForm* NewsForm = nullptr;
 int TNewsForm::requestTimeoutMs = 20000;
+TNewsForm::Resolver TNewsForm::resolveHost = TNewsForm::lookUpHost;
 
 namespace {
 
@@ -74,27 +77,56 @@ XMLNesting::Limits feedLimits()
     return limits;
 }
 
-// Whether `host` names this machine.
-bool isThisMachine(QString host)
+// Whether a news link may lead to this address. Not to this machine (a
+// loopback or unspecified address, or one of its own), nor into a network
+// that is not the internet's (private, shared, link-local, site-local or
+// unique local addresses, multicast, broadcast, reserved): the maker's news
+// point at web sites, and a link into the user's own network could drive a
+// router's or printer's pages.
+bool isRefusedAddress(QHostAddress address)
 {
-    host = host.toLower();
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
+        address = QHostAddress(v4);
+    if (!address.isGlobal() || address.isSiteLocal() || address.isUniqueLocalUnicast())
+        return true;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        const quint32 a = address.toIPv4Address();
+        // 10/8, 172.16/12, 192.168/16, and 100.64/10 (shared by providers).
+        if ((a >> 24) == 10 || (a >> 20) == 0xAC1 || (a >> 16) == 0xC0A8 || (a >> 22) == 0x191)
+            return true;
+    }
+    for (const QHostAddress& own : QNetworkInterface::allAddresses())
+        if (own.isEqual(address, QHostAddress::TolerantConversion))
+            return true;
+    return false;
+}
+
+// The host as a name: lower case, without a final dot.
+QString hostName(const QUrl& url)
+{
+    QString host = url.host().toLower();
     if (host.endsWith(QLatin1Char('.')))
         host.chop(1);
+    return host;
+}
+
+// Whether `host` is an address written out.
+bool isAddress(const QString& host)
+{
+    return QHostAddress().setAddress(host);
+}
+
+// Whether `host` names this machine by itself (without a look-up), or is
+// an address a link may not lead to.
+bool isRefusedByItself(const QString& host)
+{
     if (host.isEmpty() || host == QLatin1String("localhost") || host.endsWith(QLatin1String(".localhost")))
         return true;
     QHostAddress address;
-    if (address.setAddress(host)) {
-        bool mapped = false;
-        const quint32 v4 = address.toIPv4Address(&mapped);
-        if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
-            address = QHostAddress(v4);
-        if (address.isLoopback() || address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6)
-            return true;
-        for (const QHostAddress& own : QNetworkInterface::allAddresses())
-            if (own.isEqual(address, QHostAddress::TolerantConversion))
-                return true;
-        return false;
-    }
+    if (address.setAddress(host))
+        return isRefusedAddress(address);
     const QString own = QHostInfo::localHostName().toLower();
     const QString domain = QHostInfo::localDomainName().toLower();
     return host == own || (!domain.isEmpty() && host == own + QLatin1Char('.') + domain);
@@ -557,25 +589,34 @@ void TNewsForm::saveNews() const
 
 QString TNewsForm::newsHtml(const TNewsList& list)
 {
+    return newsHtml(list, &isOpenableLink);
+}
+
+QUrl TNewsForm::linkOf(const TNewsItem& item)
+{
+    return QUrl(QString::fromStdString(item.link).trimmed(), QUrl::StrictMode);
+}
+
+QString TNewsForm::newsHtml(const TNewsList& list, const std::function<bool(const QUrl&)>& offered)
+{
     QString html = QStringLiteral("<html><body bgcolor=\"#FFFFF0\">");
     bool first = true;
     for (const auto& [time, item] : list.items) {
         if (!first)
             html += QStringLiteral("<hr>");
         first = false;
-        char date[100] = "";
-        const std::time_t when = static_cast<std::time_t>(time);
-        std::tm local{};
-        if (item.dated && localtime_r(&when, &local))
-            std::strftime(date, sizeof date, "%d %b %Y", &local);
+        // The day in local time, the month's name in the interface language.
+        const QString date = item.dated ? interfaceLocale().toString(
+                                              QDateTime::fromSecsSinceEpoch(time).date(), QStringLiteral("dd MMM yyyy"))
+                                        : QString();
         const QString title = withBreakPoints(QString::fromStdString(item.title), kMaxWordChars).toHtmlEscaped();
-        const QUrl link(QString::fromStdString(item.link).trimmed(), QUrl::StrictMode);
+        const QUrl link = linkOf(item);
         QString description = plainText(item.description);
         if (description.size() > kMaxShownChars)
             description = description.left(kMaxShownChars) + QChar(0x2026);
-        html += QStringLiteral("<p><b>") + QString::fromLocal8Bit(date).toHtmlEscaped() +
+        html += QStringLiteral("<p><b>") + date.toHtmlEscaped() +
                 QStringLiteral("</b>&nbsp;<b>");
-        if (isOpenableLink(link))
+        if (offered(link))
             html += QStringLiteral("<a href=\"") + link.toString(QUrl::FullyEncoded).toHtmlEscaped() +
                     QStringLiteral("\">") + title + QStringLiteral("</a>");
         else
@@ -590,17 +631,70 @@ QString TNewsForm::newsHtml(const TNewsList& list)
 
 void TNewsForm::displayNews(const TNewsList& list)
 {
-    NewsView->setHtml(newsHtml(list));
+    mShown = list;
+    // A link whose host is a name is offered once the name has been looked
+    // up and all its addresses may be led to.
+    for (const auto& entry : list.items) {
+        const QUrl link = linkOf(entry.second);
+        const QString host = hostName(link);
+        if (!isOpenableLink(link) || isAddress(host) || mHosts.count(host))
+            continue;
+        mHosts[host] = HostPending;
+        resolveHost(host, this, [this, host](const QList<QHostAddress>& addresses) {
+            bool offered = !addresses.isEmpty();
+            for (const QHostAddress& address : addresses)
+                offered = offered && !isRefusedAddress(address);
+            mHosts[host] = offered ? HostOffered : HostRefused;
+            showPage();
+        });
+    }
+    showPage();
+}
+
+void TNewsForm::showPage()
+{
+    // The page is built anew when a look-up answers, at the same place.
+    QScrollBar* bar = NewsView->verticalScrollBar();
+    const int at = bar->value();
+    NewsView->setHtml(newsHtml(mShown, [this](const QUrl& url) { return isOfferedLink(url); }));
+    bar->setValue(at);
+}
+
+bool TNewsForm::isOfferedLink(const QUrl& url) const
+{
+    if (!isOpenableLink(url))
+        return false;
+    const QString host = hostName(url);
+    if (isAddress(host))
+        return true;
+    const auto it = mHosts.find(host);
+    return it != mHosts.end() && it->second == HostOffered;
+}
+
+bool TNewsForm::isResolving() const
+{
+    for (const auto& entry : mHosts)
+        if (entry.second == HostPending)
+            return true;
+    return false;
 }
 
 bool TNewsForm::isOpenableLink(const QUrl& url)
 {
-    return isWebLink(url) && url.userInfo().isEmpty() && !isThisMachine(url.host());
+    return isWebLink(url) && url.userInfo().isEmpty() && !isRefusedByItself(hostName(url));
+}
+
+void TNewsForm::lookUpHost(const QString& host, QObject* context,
+                           std::function<void(const QList<QHostAddress>&)> done)
+{
+    QHostInfo::lookupHost(host, context, [done](const QHostInfo& info) {
+        done(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>());
+    });
 }
 
 void TNewsForm::openLink(const QUrl& url)
 {
-    if (isOpenableLink(url))
+    if (isOfferedLink(url))
         Application::showRichURL(url, false);
 }
 

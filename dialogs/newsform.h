@@ -17,7 +17,10 @@
 // cached copy too), only the newest items are kept, their texts are cut to
 // a bounded length and long words get break points, so that parsing and
 // laying out a feed stay short whatever it holds. A link that carries a user
-// name or password, or points at this machine, is shown as text only.
+// name or password, or points at this machine or into a network that is not
+// the internet's (private, link-local and the like), is shown as text only;
+// a link to a name is offered only once the name has been looked up (in the
+// background) and none of its addresses is such an address.
 //
 // Main thread only; the shared network access manager delivers the reply's
 // signals there.
@@ -29,6 +32,8 @@
 #include <string>
 
 #include <QByteArray>
+#include <QHostAddress>
+#include <QList>
 #include <QDialog>
 #include <QNetworkReply>
 #include <QPointer>
@@ -91,16 +96,31 @@ public:
     // Shows the window unless `background`, shows the cached news and
     // fetches the current feed.
     void getAndShowNews(bool background);
-    // The page made of a feed (also what the view shows). Descriptions are
-    // cut at kMaxShownChars characters; a word longer than kMaxWordChars
-    // gets a break point after every kMaxWordChars characters.
+    // The page made of a feed, its links where `offered` says (the view
+    // offers those whose host has been looked up; without it, those that
+    // isOpenableLink takes). Descriptions are cut at kMaxShownChars
+    // characters; a word longer than kMaxWordChars gets a break point after
+    // every kMaxWordChars characters.
     static QString newsHtml(const TNewsList& list);
+    static QString newsHtml(const TNewsList& list, const std::function<bool(const QUrl&)>& offered);
     static constexpr int kMaxShownChars = 4000;
     static constexpr int kMaxWordChars = 40;
-    // Whether an item's link may go to the browser: http or https, a host,
-    // no user name or password, and not this machine (localhost, a loopback
-    // or unspecified address, the machine's own name or addresses).
+    // Whether an item's link may go to the browser as far as it says by
+    // itself: http or https, a host, no user name or password, and not this
+    // machine (localhost, the machine's own name) nor an address it may not
+    // lead to (loopback, unspecified, the machine's own, private, shared,
+    // link-local, site-local, unique local, multicast, broadcast, reserved).
+    // A name must besides be looked up before the window offers the link.
     static bool isOpenableLink(const QUrl& url);
+    // Looks up a host name and hands its addresses (none when the look-up
+    // fails) to `done`, on the main thread, unless `context` has gone. The
+    // window's look-ups go through resolveHost, which is lookUpHost (the
+    // system's resolver, asynchronous) unless a test sets another.
+    using Resolver = void (*)(const QString& host, QObject* context,
+                              std::function<void(const QList<QHostAddress>&)> done);
+    static void lookUpHost(const QString& host, QObject* context,
+                           std::function<void(const QList<QHostAddress>&)> done);
+    static Resolver resolveHost;
     // The feed's address: the setting "NewsFeedAddress" of the settings
     // store, else the maker's feed address.
     static QString feedAddress();
@@ -111,6 +131,10 @@ public:
     static constexpr int kMaxFeedBytes = 1 << 20;
 
     bool isBusy() const { return mBusy; }
+    // Whether a link's host is still being looked up.
+    bool isResolving() const;
+    // Whether the window offers the link now (see isOpenableLink).
+    bool isOfferedLink(const QUrl& url) const;
 
     QTextBrowser* NewsView = nullptr;
     QLabel* InfoLabel = nullptr;
@@ -135,8 +159,10 @@ private:
     QByteArray loadOldNews() const;
     void saveNews() const;
     void displayNews(const TNewsList& list);
+    void showPage();
     void openLink(const QUrl& url);
     void stopReply();
+    static QUrl linkOf(const TNewsItem& item);
 
     QUrl mFeedAddress;
     bool mBusy = false;
@@ -148,6 +174,11 @@ private:
     QByteArray mRawNews;
     TNewsList mDownloaded;
     TNewsList mCached;
+    // What the view shows, and what the look-ups of its links' hosts said
+    // (kept for the window's life).
+    TNewsList mShown;
+    enum HostVerdict { HostPending, HostOffered, HostRefused };
+    std::map<QString, HostVerdict> mHosts;
 };
 
 // The one instance, made at start-up; null before.

@@ -188,7 +188,8 @@ TWaveRecForm::TWaveRecForm(QWidget* parent, IWaveDumper* writer, double queueSec
 
 TWaveRecForm::~TWaveRecForm()
 {
-    mRecorder.Stop(true);
+    // The recorder's own end waits for the file only so long.
+    mRecorder.BeginStop(true);
 }
 
 void TWaveRecForm::buildForm()
@@ -251,6 +252,10 @@ void TWaveRecForm::buildForm()
     LostL->setStyleSheet(QStringLiteral("color: #b00000;"));
     LostL->setMinimumHeight(LostL->fontMetrics().height());
     dataLayout->addWidget(LostL, 2, 0, 1, 2);
+    WritingL = new QLabel(RecDataGBox);
+    WritingL->setObjectName(QStringLiteral("WritingL"));
+    WritingL->setMinimumHeight(WritingL->fontMetrics().height());
+    dataLayout->addWidget(WritingL, 3, 0, 1, 2);
     dataLayout->setColumnStretch(1, 1);
     TimeL->setMinimumWidth(110);
 
@@ -393,10 +398,14 @@ int TWaveRecForm::recordWave()
     else if (WaveRecorderModule.data.channels == 1)
         MonoRB->setChecked(true);
 
-    mRecorder.Reset(false);
+    // Whatever the last run left is forgotten; a take of it that is still
+    // being written (a disk that stalls) keeps Record back until it is.
+    mRecorder.Discard(false);
     mRecordedFile = hfilename();
     mTemporary = false;
     mKeep = false;
+    mFinishing = false;
+    mDonePending = false;
     UpdateButtonsState();
     applySettings(true, false);
     UpdateTimeDisplay();
@@ -498,12 +507,15 @@ void TWaveRecForm::doPrepareExecute()
 
 void TWaveRecForm::on_doRecord_triggered()
 {
+    // The last take's file is still open (the key R reaches here too).
+    if (mFinishing || mRecorder.IsFinishing())
+        return;
     if (mRecorder.GetState() == 0 && !mRecordedFile.empty()) {
         // A stopped take is only replaced by a new one once the person
         // agreed to lose it.
         if (!mayDiscardTake())
             return;
-        mRecorder.Reset(false);
+        mRecorder.Discard(false);
         hfile::remove(mRecordedFile);
         mRecordedFile = hfilename();
         mTemporary = false;
@@ -530,29 +542,62 @@ void TWaveRecForm::on_doPause_triggered()
 
 void TWaveRecForm::on_doStop_triggered()
 {
-    mRecorder.Stop(false);
+    endTake();
+}
+
+void TWaveRecForm::endTake()
+{
+    if (mRecorder.GetState() == 0)
+        return;
+    // Capture into the take stops at once; the disk may take its time with
+    // the rest (UpdateUITimerEvent looks after it).
+    mRecorder.BeginStop(false);
+    mFinishing = true;
+    UpdateButtonsState();
+    UpdateTimeDisplay();
+}
+
+void TWaveRecForm::takeWritten()
+{
+    mFinishing = false;
+    const bool ok = mRecorder.FinishStop();
     UpdateButtonsState();
     UpdateTimeDisplay();
     // A file that could not be completed (a full disk) is not silently kept.
-    showRecorderError(LLL("Stop Recording", 0));
+    if (!ok)
+        showRecorderError(LLL("Stop Recording", 0));
+    if (mDonePending) {
+        mDonePending = false;
+        handOver();
+    }
 }
 
 void TWaveRecForm::completeTakeOnDisk()
 {
-    if (mRecorder.GetState() == 0)
-        return;
-    // No box: the session may not let anyone answer it.
-    mRecorder.Stop(false);
-    UpdateButtonsState();
-    UpdateTimeDisplay();
+    // No box now: the session may not let anyone answer it. The file is
+    // completed by the recorder's writing thread.
+    endTake();
 }
 
 void TWaveRecForm::on_DoneBtn_clicked()
 {
+    if (mDonePending)
+        return;
+    endTake();
+    if (mFinishing) {
+        // The take opens once it is on disk.
+        mDonePending = true;
+        UpdateButtonsState();
+        UpdateTimeDisplay();
+        return;
+    }
+    handOver();
+}
+
+void TWaveRecForm::handOver()
+{
     // A file that could not be completed is still handed over when it holds
     // audio: what was written before the failure can be read.
-    if (!mRecorder.Stop(false))
-        showRecorderError(LLL("Stop Recording", 0));
     const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
     if (mRecorder.GetBytesWritten() / frame >= 1) {
         mKeep = true;
@@ -571,11 +616,7 @@ bool TWaveRecForm::mayDiscardTake()
         on_doPause_triggered();
     const unsigned perSecond = mRecorder.GetBytesPerSecond();
     const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
-    const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
-                         + QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)))
-                         + QLatin1Char(')');
-    return ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-           == QMessageBox::Yes;
+    return TGenUtil::askDiscardRecording(this, windowTitle(), ms);
 }
 
 void TWaveRecForm::reject()
@@ -587,12 +628,18 @@ void TWaveRecForm::reject()
 
 void TWaveRecForm::cleanupOnClose()
 {
-    mRecorder.Stop(true);
-    mInputRunning = false;
+    // Never waits for the disk: a take still being written is completed (or
+    // dropped, when discarded) by the recorder's writing thread.
     if (!mKeep && !mRecordedFile.empty()) {
+        mRecorder.Discard(true);
         hfile::remove(mRecordedFile);
         mRecordedFile = hfilename();
+    } else {
+        mRecorder.BeginStop(true);
     }
+    mFinishing = false;
+    mDonePending = false;
+    mInputRunning = false;
     mUiTimer->stop();
 }
 
@@ -619,7 +666,9 @@ bool TWaveRecForm::event(QEvent* event)
 void TWaveRecForm::UpdateButtonsState()
 {
     const int state = mRecorder.GetState();
-    doRecord->setEnabled(state != 2);
+    const bool writing = mFinishing || mRecorder.IsFinishing();
+    doRecord->setEnabled(state != 2 && !writing);
+    DoneBtn->setEnabled(!mDonePending);
     doPause->setEnabled(state == 2);
     doStop->setEnabled(state != 0);
     SamplesPerSecGBox->setEnabled(state == 0);
@@ -645,6 +694,10 @@ void TWaveRecForm::UpdateTimeDisplay()
     // size while recording.
     LostL->setText(lost > 0 && perSecond ? QLL("Lost: %1 s", 94205).arg(double(lost) / perSecond, 0, 'f', 2)
                                          : QString());
+    // An ended take that the disk has not taken yet.
+    const bool writing = mFinishing || mRecorder.IsFinishing();
+    const double left = perSecond ? double(mRecorder.GetQueuedBytes()) / perSecond : 0.0;
+    WritingL->setText(writing ? QLL("Writing to disk: %1 s of audio left", 95100).arg(left, 0, 'f', 1) : QString());
 }
 
 void TWaveRecForm::UpdateMeterValues()
@@ -666,6 +719,16 @@ void TWaveRecForm::UpdateMeterValues()
 void TWaveRecForm::UpdateUITimerEvent()
 {
     UpdateMeterValues();
+    if (mFinishing && !mRecorder.IsFinishing()) {
+        takeWritten();
+        return;
+    }
+    // What the disk has still to take, and Record back once it has (also
+    // for a take discarded while it was being written).
+    if (mFinishing || mRecorder.IsFinishing() || !WritingL->text().isEmpty()) {
+        UpdateButtonsState();
+        UpdateTimeDisplay();
+    }
     // A take whose file cannot be written any more (a full disk) stops at
     // once and says why, instead of seeming to record.
     if (mRecorder.GetState() != 0 && mRecorder.HasFailed()) {

@@ -89,8 +89,9 @@ public:
 
     TWaveFileRecorder& recorder() { return mRecorder; }
     // The session ends: a take being recorded is stopped and completed on
-    // disk, where it stays (offered at the next start unless the person
-    // still discards it here).
+    // disk (by the recorder's writing thread; nothing waits here), where it
+    // stays (offered at the next start unless the person still discards it
+    // here).
     void completeTakeOnDisk();
 
 public slots:
@@ -121,6 +122,14 @@ private:
     void UpdateMeterValues();
     void UpdateUITimerEvent();
     void cleanupOnClose();
+    // Stop, Done and the end of a session: the take ends at once; its file
+    // is completed by the recorder while the window goes on.
+    void endTake();
+    // The ended take is on disk: its outcome is shown, and a Done pressed
+    // meanwhile hands it over.
+    void takeWritten();
+    // Done: the take is handed over when it holds audio, else nothing is.
+    void handOver();
     // Asks "Discard the recording?" (with its length) when a take holding
     // audio would be lost; true when there is none or the answer was Yes.
     bool mayDiscardTake();
@@ -146,6 +155,9 @@ public:
     QLabel* BytesL = nullptr;
     // "Lost: 0.70 s" while the take misses audio, else empty.
     QLabel* LostL = nullptr;
+    // "Writing to disk: 2.5 s of audio left" while an ended take's file is
+    // still being written, else empty.
+    QLabel* WritingL = nullptr;
     QPushButton* DoneBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
@@ -158,6 +170,10 @@ public:
 private:
     TWaveFileRecorder mRecorder;
     bool mKeep = false;
+    // Stop ended the take; its outcome is told once it is on disk.
+    bool mFinishing = false;
+    // Done was pressed while the take was still being written.
+    bool mDonePending = false;
     bool mInputRunning = false;
     hfilename mRecordedFile;
     bool mTemporary = false;

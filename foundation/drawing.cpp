@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -155,6 +156,13 @@ void drawInsideRectangle(QPainter* painter, QRect& rect, bool solid, int width)
     painter->drawLine(rect.right(), rect.top(), rect.right(), rect.bottom());
 }
 
+QString decimalText(double value, int digits)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', digits);
+}
+
 void drawTimeLine(double start, double end, QPainter* painter, int width, int height, bool bottom)
 {
     QFont font = painter->font();
@@ -199,7 +207,7 @@ void drawTimeLine(double start, double end, QPainter* painter, int width, int he
         k %= 10;
         const int x = static_cast<int>((t - start) / r * width);
         if (k == 0 && x - 2 >= nextFree) {
-            const QString text = QString::asprintf("%0.2f", t);
+            const QString text = decimalText(t, 2);
             const QRect box = painter->boundingRect(QRect(), Qt::AlignLeft | Qt::AlignTop, text);
             const int w = box.right() - box.left();
             if (std::fabs(t) < 0.01) {

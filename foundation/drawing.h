@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QRect>
 #include <QRgb>
+#include <QString>
 #include <Qt>
 
 class QLabel;
@@ -78,7 +79,13 @@ void drawInsideRectangle(QPainter* painter, QRect& rect, bool solid, int width);
 // ticks on the lower edge when `bottom`. Sets the painter's font (pixel size
 // 2 * height / 3) and pen (dark blue) and leaves them set, even when the
 // ruler is too small to draw.
+// Labels are written as decimalText writes them.
 void drawTimeLine(double start, double end, QPainter* painter, int width, int height, bool bottom);
+
+// A number with `digits` digits after the decimal separator as the interface
+// shows numbers: the separator of the default locale (the desktop's), no
+// group separators, as the spin boxes beside it show theirs.
+QString decimalText(double value, int digits);
 
 }  // namespace xGraphics
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "foundation/hfile.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
@@ -96,7 +97,9 @@ namespace {
 // selected filter's (the toolkit's own dialog adds it as it accepts; a
 // platform dialog may not, so it is added again here). The overwrite
 // question is the program's, asked once about the final name: the toolkit's
-// would ask about the name as typed. No reopens the dialog on that name.
+// would ask about the name as typed. No reopens the dialog on that name, as
+// does a name that cannot be written (a read-only file), which is refused
+// with its reason before any question.
 QString askSaveName(TFileDialog& dialog)
 {
     QString start = dialog.mStartPath;
@@ -132,6 +135,15 @@ QString askSaveName(TFileDialog& dialog)
         if (chosen.isEmpty())
             return QString();
         const QFileInfo target(chosen);
+        // A file that cannot be written is refused at once, with the reason,
+        // before any question whether to replace it.
+        const std::string refusal = hfile::writeRefusal(hfilename::fromQString(chosen));
+        if (!refusal.empty()) {
+            ui::critical(dialog.mParent, dialog.mCaption,
+                         QString::fromStdString(hfile::saveFailureText(hfilename::fromQString(chosen), refusal)));
+            start = chosen;
+            continue;
+        }
         if (target.exists()) {
             const QString text =
                 QLL("%1 already exists. Do you want to replace it?", 93103).arg(target.fileName());
@@ -219,7 +231,7 @@ const TInitDialogFilters& lists()
 TInitDialogFilters::TInitDialogFilters()
 {
     BasicWave << QLL("WAVE & MP3 files", 94400) + QStringLiteral(" (*.wav *.mp3)");
-    AdvancedWave << QLL("MPEG files", 94401) + QStringLiteral(" (*.mp1 *.mp2 *.mp3 *.mpp)")
+    AdvancedWave << QLL("MPEG files", 94401) + QStringLiteral(" (*.mp1 *.mp2 *.mp3)")
                  << QLL("Audio Interchange File Format", 94402) + QStringLiteral(" (*.aif *.aiff *.aifc)")
                  << QLL("NeXT/Sun Format files", 94403) + QStringLiteral(" (*.au *.snd)")
                  << QLL("Berkeley/IRCAM/CARL Sound files", 94404) + QStringLiteral(" (*.sf *.bicsf)")

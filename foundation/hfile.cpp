@@ -14,14 +14,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QStringList>
 
 #include "foundation/numtext.h"
 #include "foundation/translation.h"
+#include "foundation/wavesizes.h"
 
 namespace hfile {
 namespace {
@@ -435,6 +438,82 @@ std::vector<hfilename> findLeftRecordings()
     return found;
 }
 
+std::int64_t freeSpace(const hfilename& folder)
+{
+    struct statvfs disk {};
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) != 0)
+        return -1;
+    return static_cast<std::int64_t>(disk.f_bavail) * static_cast<std::int64_t>(disk.f_frsize);
+}
+
+namespace {
+
+// A slowed-down copy: the source's name part, "sp", the counter, ".wav".
+bool isSlowedCopyName(const std::string& name)
+{
+    const std::string ext = ".wav";
+    if (name.size() <= ext.size() || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        return false;
+    const std::string part = name.substr(0, name.size() - ext.size());
+    std::size_t digits = part.size();
+    while (digits > 0 && part[digits - 1] >= '0' && part[digits - 1] <= '9')
+        --digits;
+    return digits < part.size() && digits >= 2 && part.compare(digits - 2, 2, "sp") == 0;
+}
+
+QString sizeText(std::int64_t bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+}  // namespace
+
+std::string temporaryFolderUse()
+{
+    if (gTempDir.empty())
+        return std::string();
+    const std::string base = withSlash(gTempDir.str());
+    std::int64_t recordings = 0, slowed = 0, decoded = 0, other = 0;
+    std::vector<std::string> folders = processFolders();
+    folders.push_back(base);
+    for (const std::string& folder : folders)
+        for (const std::string& name : plainFiles(folder)) {
+            struct stat info {};
+            if (::lstat((folder + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            const std::int64_t used = static_cast<std::int64_t>(info.st_blocks) * 512;
+            if (isSlowedCopyName(name))
+                slowed += used;
+            else if (isRecordingName(hfilename(name)))
+                recordings += used;
+            else if (name.compare(0, 2, "w_") == 0)
+                decoded += used;
+            else
+                other += used;
+        }
+    std::int64_t elsewhere = 0;
+    struct statvfs disk {};
+    if (::statvfs(base.c_str(), &disk) == 0) {
+        const std::int64_t used = static_cast<std::int64_t>(disk.f_blocks - disk.f_bfree) * disk.f_frsize;
+        elsewhere = std::max<std::int64_t>(0, used - recordings - slowed - decoded - other);
+    }
+    QStringList parts;
+    const auto add = [&parts](std::int64_t bytes, const QString& text) {
+        if (bytes > 0)
+            parts << text.arg(sizeText(bytes));
+    };
+    add(recordings, QLL("recordings %1", 95201));
+    add(slowed, QLL("slowed-down copies %1", 95202));
+    add(decoded, QLL("decoded audio %1", 95203));
+    add(other, QLL("other files there %1", 95204));
+    add(elsewhere, QLL("files elsewhere on that disk %1", 95205));
+    if (parts.isEmpty())
+        return std::string();
+    return QLL("What fills the disk of the temporary folder %1: %2.", 95200)
+        .arg(QString::fromUtf8(base.c_str()), parts.join(QStringLiteral(", ")))
+        .toStdString();
+}
+
 hfilename adoptLeftRecording(const hfilename& path)
 {
     const std::string folder = path.getDirectory().str();
@@ -448,6 +527,9 @@ hfilename adoptLeftRecording(const hfilename& path)
         if (::link(path.c_str(), candidate.c_str()) == 0) {
             ::unlink(path.c_str());
             target = candidate;
+            // The process ended before it completed the file: its header may
+            // tell less than it holds, and other programs would read less.
+            wavesizes::mendWaveSizes(target);
         } else if (errno != EEXIST) {
             break;
         }
@@ -579,6 +661,28 @@ const char* readOnlyText()
     return LLL("The file is read-only.", 94200);
 }
 
+std::string refusalText(int code)
+{
+    return code == EACCES || code == EPERM || code == EROFS ? std::string(readOnlyText()) : systemReason(code);
+}
+
+// The permissions any new file of the user gets: 0666 less the umask (read
+// from the process's status, which leaves the umask itself alone).
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
 }  // namespace
 
 std::string systemReason(int code)
@@ -621,7 +725,7 @@ TReplacingFile::TReplacingFile(const hfilename& target)
 {
     static std::atomic<unsigned> counter{0};
     if (const int refusal = replaceRefusal(target)) {
-        mError = refusal == EACCES || refusal == EPERM || refusal == EROFS ? readOnlyText() : systemReason(refusal);
+        mError = refusalText(refusal);
         mFailed = true;
         mDone = true;
         return;
@@ -733,8 +837,7 @@ bool TReplacingFile::commit()
         ok = false;
     if (ok) {
         if (const int refusal = replaceRefusal(mTarget)) {
-            mError = refusal == EACCES || refusal == EPERM || refusal == EROFS ? readOnlyText()
-                                                                                 : systemReason(refusal);
+            mError = refusalText(refusal);
             ok = false;
         }
     }
@@ -767,11 +870,33 @@ void TReplacingFile::discard()
     }
 }
 
+std::string writeRefusal(const hfilename& target)
+{
+    if (const int refusal = replaceRefusal(target))
+        return refusalText(refusal);
+    // The file is written beside the target and renamed over it: the folder
+    // must let us add and remove names.
+    const std::string folder = folderOf(target.str());
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
+        return systemReason(errno);
+    return std::string();
+}
+
+void giveNewFileMode(const hfilename& path)
+{
+    ::chmod(path.c_str(), newFileMode());
+}
+
 std::string moveReplacing(const hfilename& from, const hfilename& target)
 {
     if (const int refusal = replaceRefusal(target))
-        return refusal == EACCES || refusal == EPERM || refusal == EROFS ? readOnlyText() : systemReason(refusal);
+        return refusalText(refusal);
     int code = 0;
+    // The file takes the permissions of the file it replaces, or those of any
+    // new file of the user: a temporary file is readable by its owner alone.
+    struct stat existing {};
+    const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    ::chmod(from.c_str(), replaces ? existing.st_mode & 07777 : newFileMode());
     if (!syncFile(from.str(), code))
         return systemReason(code);
     if (std::rename(from.c_str(), target.c_str()) == 0) {

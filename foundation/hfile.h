@@ -100,10 +100,22 @@ void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse);
 // temporary folder: full paths, in name order.
 std::vector<hfilename> findLeftRecordings();
 // Moves a left recording into this process's folder under a new temporary
-// name (so that it is the program's own again); empty on failure.
+// name (so that it is the program's own again), its WAV sizes set to the
+// whole frames it holds (wavesizes::mendWaveSizes); empty on failure.
 hfilename adoptLeftRecording(const hfilename& path);
 // Deletes a left recording, and its process folder when nothing else is in it.
 bool discardLeftRecording(const hfilename& path);
+
+// The bytes free for us on the disk of `folder`; -1 when unknown.
+std::int64_t freeSpace(const hfilename& folder);
+
+// What fills the disk of the temporary folder, for a message about a full
+// disk: "What fills the disk of the temporary folder <folder>: recordings
+// 2.0 MB, slowed-down copies 1.9 MB, files elsewhere on that disk 0.1 MB."
+// (the program's own files by kind, in all process folders, and what the
+// rest of that disk holds; kinds that hold nothing are left out). Empty
+// when nothing is known.
+std::string temporaryFolderUse();
 
 // A free name in the temporary folder: prefix + counter + "." + ext, the
 // counter being raised before each try and never reset. The file is not
@@ -179,9 +191,20 @@ private:
 
 // Moves a file (a finished recording) to `target`, replacing what is there:
 // by rename within a file system, else by a replacing copy followed by
-// removing the source. The same refusals and syncing as TReplacingFile. The
-// reason of a failure (empty on success).
+// removing the source. The same refusals, permissions (those of the file
+// replaced, else those of a new file: 0666 less the umask) and syncing as
+// TReplacingFile. The reason of a failure (empty on success).
 std::string moveReplacing(const hfilename& from, const hfilename& target);
+
+// Why a save to `target` would be refused before anything is written: the
+// file is read-only ("The file is read-only."), or its folder does not let
+// us add a file (the system's reason); empty when it may be written. Save
+// questions ask this before they ask whether to replace a file.
+std::string writeRefusal(const hfilename& target);
+
+// Gives a file the permissions a new file of the user gets (0666 less the
+// umask), as a file saved under a name of the user's choosing has.
+void giveNewFileMode(const hfilename& path);
 
 // Removes the siblings that ended processes left in `folder` (see
 // TReplacingFile): names "<anything>.tmp-<pid>-<n>" of regular files owned by

@@ -3,7 +3,19 @@
 // user scope, with typed reads that say whether the key was there and writes
 // that are flushed at once and say whether that worked.
 //
-// GUI thread; each use makes its own short-lived object.
+// Nothing here waits without bound. Before the toolkit opens the store (it
+// reads its files when a settings object is made), every file it would
+// open must be a regular file or absent: a named pipe would block the read
+// for ever, a device could never end. When one is not, the store is not
+// used (reads find nothing, writes fail at once) and a warning names the
+// file. Before a write, the store's lock must be free within a bounded
+// wait (the toolkit's own wait has no bound: a folder where its lock file
+// belongs, or a lock that is never released, would hang the write); when
+// it is not, the write fails, and later writes fail without waiting until
+// the lock can be taken again.
+//
+// GUI thread; each use makes its own short-lived object. The translator
+// may read the store once from another thread.
 #pragma once
 
 #include <string>
@@ -14,6 +26,9 @@
 class TSettings : public QSettings
 {
 public:
+    // The longest wait for the store's lock before a write (ms).
+    static constexpr int kLockWaitMs = 2000;
+
     // At the store's root.
     TSettings();
     // Inside `group` (UTF-8) for the object's whole life.
@@ -38,5 +53,10 @@ public:
     bool writeByteArray(const std::string& key, const std::vector<char>& value);
 
 private:
+    // Checks the files of the store named now before the toolkit's settings
+    // object opens them (see above); the parent of that object (none).
+    static QObject* checkedStore();
+    // Whether the store's lock can be taken now (see above).
+    bool lockAvailable() const;
     bool writeValue(const std::string& key, const QVariant& value);
 };

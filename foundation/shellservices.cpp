@@ -2,6 +2,7 @@
 #include "foundation/shellservices.h"
 
 #include "foundation/errors.h"
+#include "foundation/uiseams.h"
 
 #include <QTime>
 
@@ -53,4 +54,12 @@ std::string TGenUtil::MsTime2string(std::uint32_t milliseconds)
     QString text = time.toString(QStringLiteral("h:mm:ss.zzz"));
     text.chop(1);
     return text.toStdString();
+}
+
+bool TGenUtil::askDiscardRecording(QWidget* parent, const QString& title, std::uint64_t milliseconds)
+{
+    const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
+                         + QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(milliseconds)))
+                         + QLatin1Char(')');
+    return ui::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }

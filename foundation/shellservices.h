@@ -62,6 +62,10 @@ public:
     // a leading zero, two-digit minutes and seconds, hundredths ("0:01:01.23"
     // for 61234 ms); wraps after 24 hours. UTF-8.
     static std::string MsTime2string(std::uint32_t milliseconds);
+    // The question of every window that would lose a take: "Discard the
+    // recording? (h:mm:ss.cc)" with the take's length, Yes and No (No the
+    // default). True when the answer was Yes.
+    static bool askDiscardRecording(QWidget* parent, const QString& title, std::uint64_t milliseconds);
     // Whether a new audio window may open now: only one is open at a time,
     // so an open one is asked to close (after the question "Only one Audio
     // file may be opened at a time..." when the options ask for it). Defined

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QThread>
 #include <QTranslator>
@@ -58,6 +59,9 @@ QTranslator* currentTranslator()
     std::lock_guard<std::mutex> lock(loadMutex());
     return MainTranslator;
 }
+
+// The toolkit's own texts in the shown language; made once.
+QTranslator* gToolkitTranslator = nullptr;
 
 }  // namespace
 
@@ -139,14 +143,32 @@ QString QLL(const char* text, int id)
 }
 
 std::string InterfaceLanguage;
+bool InterfaceLanguagePicked = false;
 
 std::string getInterfaceLanguage()
 {
     std::string language;
     TSettings settings;
-    if (settings.readString("Language", language) && !language.empty())
+    // "C" is the name of no language: earlier versions stored it at the
+    // first start on a desktop without a language (LANG unset). It is no
+    // choice, and the desktop's language is followed instead.
+    if (settings.readString("Language", language) && !language.empty() && language != "C")
         return language;
     return QLocale::languageToString(QLocale().language()).toUtf8().toStdString();
+}
+
+QLocale interfaceLocale()
+{
+    // The language the loaded translation file says it is in.
+    const QTranslator* translator = currentTranslator();
+    const QString code = translator ? translator->language() : QString();
+    const QLocale locale(code);
+    return code.isEmpty() || locale.language() == QLocale::C ? QLocale(QLocale::English) : locale;
+}
+
+std::string shownInterfaceLanguage()
+{
+    return QLocale::languageToString(interfaceLocale().language()).toStdString();
 }
 
 void loadTranslator()
@@ -181,6 +203,22 @@ void loadTranslator()
 void attachTranslatorToApplication()
 {
     loadTranslator();
+    // The toolkit's own texts (key names in shortcuts such as "Strg+O", the
+    // file dialogs, the menus of text fields) in the same language, from
+    // the toolkit's translations (Debian: qttranslations5-l10n); without
+    // them they stay English. Installed first, so that where both translate
+    // a text the program's own file, asked first, wins.
+    const QLocale shown = interfaceLocale();
+    if (!gToolkitTranslator && shown.language() != QLocale::English) {
+        auto* toolkit = new QTranslator;
+        if (toolkit->load(shown, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            gToolkitTranslator = toolkit;
+        else
+            delete toolkit;
+    }
+    if (gToolkitTranslator)
+        QCoreApplication::installTranslator(gToolkitTranslator);
     QCoreApplication::installTranslator(currentTranslator());
 }
 

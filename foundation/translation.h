@@ -3,14 +3,17 @@
 // or QLL with a numeric identifier that belongs to exactly one source text
 // (identifier 0 makes the text itself the key).
 //
-// Lookups may run on any thread and during static initialisation; the
-// returned C strings stay valid until the program exits.
+// Lookups may run on any thread; the returned C strings stay valid until
+// the program exits. A lookup loads the translator, which reads the
+// settings store: a global keeps a TDeferredText, never a looked-up text.
 #pragma once
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <string>
 
+#include <QLocale>
 #include <QString>
 
 class QTranslator;
@@ -27,14 +30,46 @@ const char* LLL(const char* text, int id);
 // QString::fromUtf8(LLL(text, id)).
 QString QLL(const char* text, int id);
 
-// The chosen interface language name; empty until start-up sets it from
-// getInterfaceLanguage() (the languages dialog changes it, the orderly end
-// stores it under "Language"). GUI thread.
-extern std::string InterfaceLanguage;
+// A translated text held by a global: looked up when it is used (LLL caches
+// it), never by the global's initialiser, so that nothing reads the
+// settings store (the interface language) before main has named and
+// checked it. The lookup is written where the global is defined:
+//   const TDeferredText szCantOpenFile([] { return LLL("Cannot open file", 10185); });
+class TDeferredText
+{
+public:
+    constexpr explicit TDeferredText(const char* (*lookup)()) : mLookup(lookup) {}
 
-// The interface language name ("Language" in the settings store, else the
-// system locale's language, e.g. "German").
+    const char* c_str() const { return mLookup(); }
+    operator const char*() const { return mLookup(); }
+
+    friend bool operator==(const TDeferredText& a, const char* b) { return std::strcmp(a.c_str(), b) == 0; }
+    friend bool operator==(const char* a, const TDeferredText& b) { return b == a; }
+    friend bool operator==(const TDeferredText& a, const std::string& b) { return b == a.c_str(); }
+    friend bool operator==(const std::string& a, const TDeferredText& b) { return a == b.c_str(); }
+
+private:
+    const char* (*mLookup)();
+};
+
+// The chosen interface language name; empty until start-up sets it from
+// getInterfaceLanguage() (the languages dialog changes it). GUI thread.
+extern std::string InterfaceLanguage;
+// Set when the person picked InterfaceLanguage in the languages dialog in
+// this run: only then the orderly end stores it under "Language"; otherwise
+// every start follows the desktop's language. GUI thread.
+extern bool InterfaceLanguagePicked;
+
+// The interface language name: "Language" in the settings store (the one
+// the person picked), else the desktop's language (the system locale's,
+// e.g. "German"). A stored "C" counts as none.
 std::string getInterfaceLanguage();
+// The locale of the language the interface is shown in (the one the loaded
+// translation file is in; English without one), for texts written in it
+// (dates with month names); numbers follow the desktop's locale (QLocale()).
+QLocale interfaceLocale();
+// That language's English name ("German").
+std::string shownInterfaceLanguage();
 // Loads "<language>.qm" into `translator`: the user's copy in the settings
 // folder, else the shipped one; the shipped one first when it is newer than
 // the user's copy (an update). False when neither loads.

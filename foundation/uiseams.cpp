@@ -30,12 +30,16 @@ ModalHandler& modalHandler()
     return handler;
 }
 
+bool gUnattended = false;
+
 int showForReal(const MessageRequest& request)
 {
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
-    return box.exec();
+    const int answer = box.exec();
+    // The event loops ended under the box: nobody answered it.
+    return gUnattended ? unattendedAnswer(request) : answer;
 }
 
 int ask(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
@@ -75,6 +79,8 @@ int message(const MessageRequest& asked)
     MessageRequest request = asked;
     if (request.title.isEmpty())
         request.title = QString::fromUtf8(Version::ProgramName);
+    if (gUnattended)
+        return unattendedAnswer(request);
     if (messageHandler())
         return messageHandler()(request);
     return showForReal(request);
@@ -106,6 +112,8 @@ int question(QWidget* parent, const QString& title, const QString& text, QMessag
 
 bool askFile(TFileDialog& dialog)
 {
+    if (gUnattended)
+        return false;
     if (fileDialogHandler())
         return fileDialogHandler()(dialog);
     return askFileForReal(dialog);
@@ -113,9 +121,30 @@ bool askFile(TFileDialog& dialog)
 
 int runModal(QDialog* dialog)
 {
+    if (gUnattended)
+        return QDialog::Rejected;
     if (modalHandler())
         return modalHandler()(dialog);
     return dialog->exec();
+}
+
+void setUnattended(bool on)
+{
+    gUnattended = on;
+}
+
+bool unattended()
+{
+    return gUnattended;
+}
+
+int unattendedAnswer(const MessageRequest& request)
+{
+    for (QMessageBox::StandardButton b :
+         {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ignore, QMessageBox::Close, QMessageBox::Ok})
+        if (request.buttons & b)
+            return b;
+    return request.defaultButton;
 }
 
 }  // namespace ui

@@ -75,4 +75,16 @@ bool askFileForReal(TFileDialog& dialog);
 // Runs the dialog modally through the installed handler.
 int runModal(QDialog* dialog);
 
+// Nobody is there to answer: the program is ending where it may not ask (a
+// log-out that allows no interaction, a termination signal). While set, no
+// box, file question or modal dialog is shown, nor handed to a handler: a
+// box gets the answer that does least (Cancel, No, Ignore, Close or Ok,
+// the first offered; else its default), a file question is cancelled, a
+// modal run is rejected. A box that was showing when it was set returns
+// that answer too.
+void setUnattended(bool on);
+bool unattended();
+// The answer a box gets while unattended.
+int unattendedAnswer(const MessageRequest& request);
+
 }  // namespace ui

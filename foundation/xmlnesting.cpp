@@ -352,6 +352,8 @@ bool within(const char* text, std::size_t size, const Limits& limits)
 {
     if (!text)
         return true;
+    if (size > limits.bytes)
+        return false;
     return Scan(text, size, limits).run();
 }
 

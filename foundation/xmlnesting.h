@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace XMLNesting {
 
@@ -29,19 +30,28 @@ constexpr long kMaxElementAttributes = 256;
 // a note, so this is some 400,000 notes.
 constexpr long long kMaxAttributes = 4000000;
 
+// What one reader accepts; the defaults are the notes document's.
 struct Limits
 {
     int depth = kMaxDepth;
     long elementAttributes = kMaxElementAttributes;
     long long attributes = kMaxAttributes;
+    std::size_t bytes = SIZE_MAX;  // the longest text
 };
+
+// The limits of a small record, the recognition settings (the "Settings"
+// value of the settings store and their presets) and the equalizer's:
+// some 150 attributes in a few kilobytes, with room for older and longer
+// forms.
+constexpr Limits kRecordLimits{8, kMaxElementAttributes, 1024, 128 * 1024};
 
 // True when TinyXML, parsing `text` (read up to `size` bytes or the first
 // NUL, as TinyXML stops there), nests no element deeper than the depth
 // limit (the root element is depth 1) and builds no element with more
-// attributes, and no document with more in all, than the limits. False also
-// for text that TinyXML in its UTF-8 mode would read past a broken
-// multi-byte character. The cost is linear in the text.
+// attributes, and no document with more in all, than the limits, and the
+// text is no longer than their bytes. False also for text that TinyXML in
+// its UTF-8 mode would read past a broken multi-byte character. The cost is
+// linear in the text.
 bool within(const char* text, std::size_t size, const Limits& limits);
 bool within(const char* text, std::size_t size, int maxDepth = kMaxDepth);
 

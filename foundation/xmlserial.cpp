@@ -38,17 +38,19 @@ const TiXmlElement* firstElement(const TiXmlDocument& doc)
     return node ? node->ToElement() : nullptr;
 }
 
-// Parses `text` unless it nests deeper than any reader accepts (TinyXML
-// would overflow the stack on it); a refused text leaves `doc` empty.
-void parseBounded(TiXmlDocument& doc, const std::string& text)
+// Parses `text` unless it is beyond the reader's limits (nested deeper than
+// TinyXML's recursion can take, too many attributes for its quadratic
+// check, longer than the reader's form); a refused text leaves `doc` empty.
+void parseBounded(TiXmlDocument& doc, const std::string& text, const XMLNesting::Limits& limits)
 {
-    if (XMLNesting::within(text.data(), text.size()))
+    if (XMLNesting::within(text.data(), text.size(), limits))
         doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
 }
 
 // The whole of a regular file with line ends made "\n", as TinyXML's own
-// file loading does; false when it is not a regular file or cannot be read.
-bool readRegularFile(const hfilename& file, std::string& text)
+// file loading does; false when it is not a regular file, cannot be read or
+// is longer than `maxBytes` (then no more than that is read).
+bool readRegularFile(const hfilename& file, std::string& text, std::size_t maxBytes)
 {
     FILE* in = hfile::fopenRegular(file);
     if (!in)
@@ -56,9 +58,9 @@ bool readRegularFile(const hfilename& file, std::string& text)
     std::string raw;
     char buffer[65536];
     std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    while (raw.size() <= maxBytes && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
         raw.append(buffer, got);
-    const bool ok = !std::ferror(in);
+    const bool ok = !std::ferror(in) && raw.size() <= maxBytes;
     hfile::fclose(in);
     text.clear();
     text.reserve(raw.size());
@@ -109,8 +111,9 @@ void TXMLSerial::readFromXMLFile(const hfilename& file)
     // decides what is missing.
     TiXmlDocument doc;
     std::string text;
-    if (readRegularFile(file, text))
-        parseBounded(doc, text);
+    const XMLNesting::Limits limits = xmlLimits();
+    if (readRegularFile(file, text, limits.bytes))
+        parseBounded(doc, text, limits);
     const TiXmlElement* root = firstElement(doc);
     if (!root)
         throw std::runtime_error(file.str() + " " + LLL("is damaged", 10223));
@@ -136,7 +139,7 @@ std::string TXMLSerial::toXMLString() const
 void TXMLSerial::fromXMLString(const std::string& text)
 {
     TiXmlDocument doc;
-    parseBounded(doc, text);
+    parseBounded(doc, text, xmlLimits());
     const TiXmlElement* root = firstElement(doc);
     if (!root)
         throw std::runtime_error(LLL("XML string is damaged.", 10224));

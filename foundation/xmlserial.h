@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include "foundation/hfilename.h"
+#include "foundation/xmlnesting.h"
 
 class TXMLSerial
 {
@@ -20,6 +21,10 @@ public:
     virtual void toXMLNode(TiXmlElement& element) const = 0;
     // Replaces the object's content with what `element` holds.
     virtual void fromXMLNode(const TiXmlElement& element) = 0;
+    // What the reader takes: a text or file beyond these limits is refused
+    // as damaged before it is parsed. The notes document's, unless a
+    // subclass reads something smaller.
+    virtual XMLNesting::Limits xmlLimits() const { return XMLNesting::Limits(); }
 
     // Throw std::runtime_error with a translated text on failure.
     void writeToXMLFile(const hfilename& file) const;

@@ -102,6 +102,15 @@ void copyItems(const Items& items, halgdat& to, const halgdat& from)
 
 TDataItemMaster* DataItemMaster = nullptr;
 
+namespace {
+
+std::string parameterError(const std::string& name)
+{
+    return std::string(LLL("Error in parameter", 11490)) + " " + name;
+}
+
+}  // namespace
+
 namespace Data {
 halgdat AlgorithmSettings;
 }  // namespace Data
@@ -115,10 +124,10 @@ TDataItem& TDataItem::operator=(int v)
     const TDataItemMaster& master = TDataItemMaster::instance();
     const auto it = master.definitions.find(name);
     if (it == master.definitions.end())
-        throw std::range_error(std::string(LLL("Error in parameter", 11490)) + " " + name);
+        throw std::range_error(parameterError(name));
     const TDataItemDefinition& def = it->second;
     if (v < def.minimum || v > def.maximum)
-        throw std::range_error(def.errorText);
+        throw std::range_error(def.errorText.empty() ? parameterError(name) : def.errorText);
     value = v;
     return *this;
 }
@@ -164,8 +173,9 @@ TDataItemMaster::TDataItemMaster()
 void TDataItemMaster::registerDefinition(TDataItem& item, const std::string& name, int def, int min,
                                          int max, std::string errorText)
 {
-    if (errorText.empty())
-        errorText = std::string(LLL("Error in parameter", 11490)) + " " + name;
+    // An empty text means the common one, looked up when it is thrown: the
+    // registry is built by a global's initialiser, before the interface
+    // language is known.
     definitions[name] = TDataItemDefinition{def, min, max, std::move(errorText)};
     item.init(name, def);
 }

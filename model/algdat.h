@@ -45,7 +45,7 @@ struct TDataItemDefinition
     int defaultValue = 0;
     int minimum = 0;
     int maximum = 0;
-    std::string errorText;
+    std::string errorText;  // empty: "Error in parameter" and the name, translated when thrown
 };
 
 class halgdat : public TXMLSerial
@@ -88,6 +88,8 @@ public:
         // Resets to the defaults, then reads what is present; coefficients
         // are range checked at the end, after all have been stored.
         void fromXMLNode(const TiXmlElement& element) override;
+        // An equalizer preset: a small record.
+        XMLNesting::Limits xmlLimits() const override { return XMLNesting::kRecordLimits; }
 
         // gain = mask[(s + key - tonality + 12) mod 12] * pitch[key] / 1000,
         // s = 9 for a minor key (its relative major's tonic), 0 for major.
@@ -130,6 +132,8 @@ public:
     // Resets to the defaults, then reads the items present (range checked,
     // in name order; the first out-of-range value throws and stops).
     void fromXMLNode(const TiXmlElement& element) override;
+    // The "Settings" value and the presets: a small record.
+    XMLNesting::Limits xmlLimits() const override { return XMLNesting::kRecordLimits; }
 
     // Whether a transcription should first detect the global tuning.
     bool NeedToDetectGlobalTuning() const;

@@ -29,6 +29,8 @@ public:
     void toXMLNode(TiXmlElement& element) const override;
     // The element's name is not examined.
     void fromXMLNode(const TiXmlElement& element) override;
+    // The tuning and a few dozen key candidates: a small record.
+    XMLNesting::Limits xmlLimits() const override { return XMLNesting::kRecordLimits; }
 
     int tuningState = TuningNotMeasured;  // 0 not measured, 1 detected, 2 failed
     double detune = 0;                    // cents, positive = sharp; meaningful when detected

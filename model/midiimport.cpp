@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI File import: the parser's event stream becomes a notes
 // document.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -21,6 +22,22 @@ constexpr std::uint64_t kSampleRate = 22050;
 // grid accepts (735 samples): 2,592,000. A damaged file with a tiny
 // division and a huge last tick would otherwise ask for billions of bars.
 constexpr std::uint64_t kMaxGridBeats = kMaxFileMillisecs / 1000 * kSampleRate / 735;
+
+// The grid costs what the file's events hold, not the time they span: a
+// file gets its bars only when they hold at most this many beats for the
+// file's events (every event of every track counts). A bar with a note in
+// it has two events or more, so real pieces stay far below; a few bytes
+// that stretch one note over a day of short bars get no grid at all, like
+// a transcription, instead of millions of bars (each some hundred bytes).
+// The floor keeps the grid of short or sparse pieces: some two hours of
+// quarter notes at 120 per minute.
+constexpr std::uint64_t kGridBeatsFloor = 16384;
+constexpr std::uint64_t kGridBeatsPerEvent = 4;
+
+std::uint64_t gridBeatsAllowed(std::uint64_t events)
+{
+    return std::min(kMaxGridBeats, kGridBeatsFloor + kGridBeatsPerEvent * events);
+}
 
 // The writer refuses what the reader would refuse: one length, one grid.
 static_assert(std::uint64_t(TBars::getMaximalMIDILength()) == kMaxFileMillisecs / 1000 * kSampleRate,
@@ -74,9 +91,11 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     bool haveTimeSignature = false;
     bool haveKeySignature = false;
     std::uint64_t lastMusicalTick = 0;
+    std::uint64_t events = 0;
 
     EVENT ev;
     while (parser.GetNextEvent(ev, 0xFFFFFFFFul) == RESULT_OK) {
+        ++events;
         const long long time = toSamples(parser.currentTime());
         const std::uint64_t tick = parser.currentTick();
         const unsigned kind = ev.status & 0xF0;
@@ -169,8 +188,8 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     if (barTicks == 0)
         return RESULT_OK;
     const std::int64_t barCount = (std::int64_t(lastMusicalTick) - 1) / std::int64_t(barTicks) + 1;
-    if (std::uint64_t(barCount) * numerator > kMaxGridBeats)
-        return RESULT_INVALID_FILE;
+    if (std::uint64_t(barCount) * numerator > gridBeatsAllowed(events))
+        return RESULT_OK;
     if (parser.TicksToMillisecs(std::uint64_t(barCount) * barTicks) > kMaxFileMillisecs)
         return RESULT_INVALID_FILE;
     auto tickToSamples = [&parser](std::uint64_t t) { return toSamples(parser.TicksToMillisecs(t)); };

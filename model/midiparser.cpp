@@ -347,8 +347,8 @@ RESULT TMidiParser::BuildIndex()
             }
             if (entry.millisecs > kMaxFileMillisecs)
                 return RESULT_INVALID_FILE;
-            if (mTempos.size() == mTempos.capacity())
-                mTempos.reserve(mTempos.size() + 16);
+            // The table grows by doubling: a fixed step would copy it once
+            // per step, which costs the square of the tempo events.
             mTempos.push_back(entry);
         } else if (event.status == 0xF0 || event.status == 0xF7) {
             const std::uint64_t length = event.length + (event.status == 0xF0 ? 1 : 0);

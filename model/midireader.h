@@ -185,8 +185,10 @@ private:
 };
 
 // Fills `notes` from the whole event stream of an opened parser. 0, or 2
-// when the file would need a bar grid or a length beyond 24 hours, or 1 when
-// memory runs out; on failure `notes` is left as it was.
+// when the file's bar grid would end beyond 24 hours, or 1 when memory runs
+// out; on failure `notes` is left as it was. A grid of more beats than the
+// file's events account for (a few bytes that stretch over hours of short
+// bars) is not made: the document then has tempo and metre but no bars.
 RESULT import(TNotes& notes, TMidiParser& parser);
 
 // Open and import; the open's (or the import's) result. On failure the

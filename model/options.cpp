@@ -74,9 +74,9 @@ TOptions::TNoteEditor::TNoteEditor()
 }
 
 TOptions::TOptions()
-    : midiOutputDevice(LLL("MIDI Mapper", 10599)),
-      audioOutputDevice(LLL("Wave Mapper", 10228)),
-      audioInputDevice(LLL("Wave Mapper", 10228))
+    : midiOutputDevice("MIDI Mapper"),
+      audioOutputDevice("Wave Mapper"),
+      audioInputDevice("Wave Mapper")
 {
     noteEditor.flags15to22[7] = 0;
 }

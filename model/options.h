@@ -47,8 +47,10 @@ public:
         TStave stave;
     };
 
-    // The defaults; the device-name defaults are the translations current at
-    // construction ("MIDI Mapper", "Wave Mapper").
+    // The defaults. The device names "MIDI Mapper" and "Wave Mapper" name no
+    // device (the first one is used) and are never shown, so they are not
+    // translated: the global options are made before the interface
+    // language is known.
     TOptions();
 
     // The stored form: signature "Options", version 10, then the fields in

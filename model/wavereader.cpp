@@ -7,12 +7,12 @@
 
 #include <cmath>
 
-std::string wvr_szFileNotIdentified = LLL("File is not identified.", 10213);
-std::string wvr_szOpenFileFailed = LLL("Attempt to open file failed.", 10214);
-std::string wvr_szNoMemory = LLL("No memory.", 10597);
-std::string wvr_szUnknownExt = LLL("Unknown audio file extension.", 10215);
-std::string wvr_szBadFile = LLL("Bad audio file.", 10216);
-std::string wvr_szUnsupportedFormat = LLL("Unsupported audio file format.", 10217);
+const TDeferredText wvr_szFileNotIdentified([] { return LLL("File is not identified.", 10213); });
+const TDeferredText wvr_szOpenFileFailed([] { return LLL("Attempt to open file failed.", 10214); });
+const TDeferredText wvr_szNoMemory([] { return LLL("No memory.", 10597); });
+const TDeferredText wvr_szUnknownExt([] { return LLL("Unknown audio file extension.", 10215); });
+const TDeferredText wvr_szBadFile([] { return LLL("Bad audio file.", 10216); });
+const TDeferredText wvr_szUnsupportedFormat([] { return LLL("Unsupported audio file format.", 10217); });
 
 TWaveReader::TWaveReader() = default;
 

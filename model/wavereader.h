@@ -15,20 +15,21 @@
 #pragma once
 
 #include "foundation/hfilename.h"
+#include "foundation/translation.h"
 #include "platform/audiofile.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// The reader's message set, looked up once at program start; the cached
-// samples and the expansion task compare with them or throw them.
-extern std::string wvr_szFileNotIdentified;  // "File is not identified."
-extern std::string wvr_szOpenFileFailed;     // "Attempt to open file failed."
-extern std::string wvr_szNoMemory;           // "No memory."
-extern std::string wvr_szUnknownExt;         // "Unknown audio file extension."
-extern std::string wvr_szBadFile;            // "Bad audio file."
-extern std::string wvr_szUnsupportedFormat;  // "Unsupported audio file format."
+// The reader's message set, looked up when used; the cached samples and the
+// expansion task compare with them or throw them.
+extern const TDeferredText wvr_szFileNotIdentified;  // "File is not identified."
+extern const TDeferredText wvr_szOpenFileFailed;     // "Attempt to open file failed."
+extern const TDeferredText wvr_szNoMemory;           // "No memory."
+extern const TDeferredText wvr_szUnknownExt;         // "Unknown audio file extension."
+extern const TDeferredText wvr_szBadFile;            // "Bad audio file."
+extern const TDeferredText wvr_szUnsupportedFormat;  // "Unsupported audio file format."
 
 // A PCM stream description as handed to the audio file service.
 struct TStreamFormat

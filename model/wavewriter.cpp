@@ -3,6 +3,7 @@
 
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
+#include "foundation/wavesizes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,12 +13,12 @@
 #include <unistd.h>
 #include <vector>
 
-const char* szFileAlreadyOpened = LLL("File is already opened.", 10219);
-const char* szInvalidSamplesPerSec = LLL("Invalid samples per second.", 10686);
-const char* szInvalidChannelCount = LLL("Invalid channel count.", 10710);
-const char* szInvalidBitsPerSample = LLL("Invalid bits per sample.", 10688);
-const char* szCantOpenFile = LLL("Cannot open file", 10185);
-const char* szCantWriteFile = LLL("Cannot write file", 10221);
+const TDeferredText szFileAlreadyOpened([] { return LLL("File is already opened.", 10219); });
+const TDeferredText szInvalidSamplesPerSec([] { return LLL("Invalid samples per second.", 10686); });
+const TDeferredText szInvalidChannelCount([] { return LLL("Invalid channel count.", 10710); });
+const TDeferredText szInvalidBitsPerSample([] { return LLL("Invalid bits per sample.", 10688); });
+const TDeferredText szCantOpenFile([] { return LLL("Cannot open file", 10185); });
+const TDeferredText szCantWriteFile([] { return LLL("Cannot write file", 10221); });
 
 namespace {
 
@@ -110,7 +111,6 @@ bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsi
     bytesWritten = 0;
     bitsPerSample = static_cast<std::int16_t>(bits);
     path_ = path;
-    blockAlign_ = blockAlign ? blockAlign : 1;
     writeFailed_ = false;
     isOpen = true;
     return true;
@@ -189,29 +189,12 @@ void TWaveFileWriter::Close()
 
 void TWaveFileWriter::trimToFile()
 {
-    const std::int64_t size = hfile::getSize(path_);
-    constexpr std::int64_t kHeaderBytes = kHeaderSizeInRiff + 8;
-    if (size < kHeaderBytes)
-        return;
-    const std::uint64_t held = static_cast<std::uint64_t>(size - kHeaderBytes);
     // The file's samples are a run of what was written, in order: the whole
-    // frames it holds are the recording; a torn last frame goes.
-    const std::uint64_t data = std::min<std::uint64_t>(held - held % blockAlign_, kMaxDataBytes);
-    bytesWritten = data;
-    if (::truncate(path_.c_str(), static_cast<off_t>(kHeaderBytes + data)) != 0)
-        return;
-    // Patching the sizes in place needs no new space on a full disk.
-    FILE* file = hfile::fopen(path_, "r+b");
-    if (!file)
-        return;
-    auto put = [file](long at, std::uint32_t v) {
-        const unsigned char bytes[4] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>((v >> 8) & 0xFF),
-                                        static_cast<unsigned char>((v >> 16) & 0xFF), static_cast<unsigned char>(v >> 24)};
-        return std::fseek(file, at, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
-    };
-    put(4, static_cast<std::uint32_t>(data + kHeaderSizeInRiff));
-    put(42, static_cast<std::uint32_t>(data));
-    std::fclose(file);
+    // frames it holds are the recording; a torn last frame goes. Patching
+    // the sizes in place needs no new space on a full disk.
+    const std::int64_t data = wavesizes::mendWaveSizes(path_);
+    if (data >= 0)
+        bytesWritten = static_cast<std::uint64_t>(data);
 }
 
 bool TWaveFileWriter::UpdateHeader()

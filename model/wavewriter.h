@@ -15,17 +15,18 @@
 #pragma once
 
 #include "foundation/hfilename.h"
+#include "foundation/translation.h"
 
 #include <cstdint>
 #include <fstream>
 
-// The writer's texts, looked up once at program start.
-extern const char* szFileAlreadyOpened;     // "File is already opened."
-extern const char* szInvalidSamplesPerSec;  // "Invalid samples per second."
-extern const char* szInvalidChannelCount;   // "Invalid channel count."
-extern const char* szInvalidBitsPerSample;  // "Invalid bits per sample."
-extern const char* szCantOpenFile;          // "Cannot open file"
-extern const char* szCantWriteFile;         // "Cannot write file"
+// The writer's texts, looked up when used.
+extern const TDeferredText szFileAlreadyOpened;     // "File is already opened."
+extern const TDeferredText szInvalidSamplesPerSec;  // "Invalid samples per second."
+extern const TDeferredText szInvalidChannelCount;   // "Invalid channel count."
+extern const TDeferredText szInvalidBitsPerSample;  // "Invalid bits per sample."
+extern const TDeferredText szCantOpenFile;          // "Cannot open file"
+extern const TDeferredText szCantWriteFile;         // "Cannot write file"
 
 class IWaveDumper
 {
@@ -103,7 +104,6 @@ private:
     // and the file's length are set to the whole frames it really holds.
     void trimToFile();
     hfilename path_;
-    std::uint16_t blockAlign_ = 1;
     bool writeFailed_ = false;
 
 private:

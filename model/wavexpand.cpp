@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* szCannotCreateSlowAudio = LLL("Cannot create slowed down audio", 20003);
+const TDeferredText szCannotCreateSlowAudio([] { return LLL("Cannot create slowed down audio", 20003); });
 
 }  // namespace
 

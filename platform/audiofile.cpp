@@ -3,6 +3,7 @@
 
 #include "platform/status.h"
 
+#include <mpg123.h>
 #include <sndfile.h>
 #include <soxr.h>
 
@@ -100,6 +101,7 @@ struct PatchedFile
     {
         sf_count_t offset;
         unsigned char bytes[4];
+        int length;
     };
 
     int fd = -1;
@@ -107,11 +109,18 @@ struct PatchedFile
     sf_count_t position = 0;
     std::vector<Patch> patches;
 
+    // A little-endian 32-bit value at `offset`.
     void addPatch(sf_count_t offset, std::uint32_t value)
     {
-        Patch p{offset, {}};
+        Patch p{offset, {}, 4};
         for (int i = 0; i < 4; ++i)
             p.bytes[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+        patches.push_back(p);
+    }
+    void addBytes(sf_count_t offset, const unsigned char* bytes, int length)
+    {
+        Patch p{offset, {}, std::min(length, 4)};
+        std::memcpy(p.bytes, bytes, static_cast<std::size_t>(p.length));
         patches.push_back(p);
     }
 
@@ -147,7 +156,7 @@ struct PatchedFile
             done += got;
         }
         for (const Patch& p : f->patches)
-            for (sf_count_t i = 0; i < 4; ++i) {
+            for (sf_count_t i = 0; i < p.length; ++i) {
                 const sf_count_t at = p.offset + i - f->position;
                 if (at >= 0 && at < done)
                     out[at] = p.bytes[i];
@@ -208,21 +217,19 @@ std::vector<PatchedFile::Patch> unwrittenWavSizes(int fd, sf_count_t fileSize)
 }
 
 // The length a compressed file claims (FLAC's STREAMINFO, Ogg's last
-// granule position, an MP3's Xing header) is a hint: a stream written
-// through a pipe leaves it unknown, which reads as the largest count, and a
-// damaged header can claim days. A claim is kept when it is plausible for
-// the file's size and, for FLAC (whose decoder seeks exactly), when the
-// claimed last frame can be read; otherwise the file is decoded once to its
-// real end and that count is the length, so that nothing is ever sized by
-// frames that are not there. Music in any of these formats holds a few
-// frames a byte (the lowest MP3 rate 8, Vorbis and FLAC fewer); long
-// silence holds more and is counted.
-constexpr sf_count_t kMaxFramesPerByte = 64;
-
-bool claimPlausible(sf_count_t claim, sf_count_t fileBytes)
-{
-    return claim > 0 && claim / kMaxFramesPerByte <= fileBytes;
-}
+// granule position, an MP3's Xing header or, without one, mpg123's guess
+// from the first frame's bit rate) is a hint, in both directions: a stream
+// written through a pipe leaves it unknown, a variable-rate MP3 without a
+// Xing header is measured by its first frame's bit rate (loud first frames
+// make it look far shorter than it is), and a damaged or made-up header
+// claims anything. The decoder never stops at a
+// claim (a FLAC is read with its claim made unknown, MPEG audio through
+// libmpg123 itself), and the length is what the file holds, found at the
+// cost of the file's own bytes: an MP3's frames are counted from their
+// headers; a FLAC's claim is kept when its last claimed frame is the last
+// one the decoder gives (two seeks); an Ogg file's when no page's granule
+// position runs ahead of the packets before it. Otherwise the file is
+// decoded once to its real end and the frames are counted.
 
 // Counts already made, by file identity, so that reopening a file (each
 // copy of the cached samples does) decodes it only once.
@@ -238,6 +245,12 @@ struct CountKey
     }
 };
 
+CountKey keyOf(const struct stat& st)
+{
+    return CountKey{st.st_dev, st.st_ino, st.st_size,
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 std::mutex countsMutex;
 std::map<CountKey, sf_count_t>& knownCounts()
 {
@@ -245,71 +258,390 @@ std::map<CountKey, sf_count_t>& knownCounts()
     return counts;
 }
 
-// Opens a second, independent decoder on the file (a failed seek leaves a
-// decoder unusable, so the checks never touch the one that is kept).
-SNDFILE* openProbe(const std::string& path, SF_INFO& info)
+// Keeps at most 256 entries: the oldest are simply all dropped.
+template <typename Value>
+void remember(std::map<CountKey, Value>& known, const CountKey& key, const Value& value)
+{
+    std::lock_guard<std::mutex> lock(countsMutex);
+    if (known.size() >= 256)
+        known.clear();
+    known[key] = value;
+}
+
+// A regular file opened for reading without waiting (a named pipe is
+// refused); -1 otherwise.
+int openRegular(const std::string& path, struct stat* status = nullptr)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return nullptr;
+        return -1;
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return nullptr;
+        errno = EINVAL;
+        return -1;
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    info = SF_INFO{};
-    return sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
+    if (status)
+        *status = st;
+    return fd;
 }
 
-bool lastClaimedFrameReads(const std::string& path, sf_count_t claim)
+// Where a FLAC file's STREAMINFO keeps its total sample count (36 bits, from
+// the low half of the byte at the offset returned), after an ID3v2 tag when
+// the file starts with one; -1 for any other file.
+sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim)
 {
+    sf_count_t start = 0;
+    unsigned char tag[10];
+    if (fileSize >= 10 && readAt(fd, tag, 10, 0) && std::memcmp(tag, "ID3", 3) == 0) {
+        const sf_count_t size = (sf_count_t(tag[6] & 0x7F) << 21) | (sf_count_t(tag[7] & 0x7F) << 14)
+                                | (sf_count_t(tag[8] & 0x7F) << 7) | sf_count_t(tag[9] & 0x7F);
+        start = 10 + size + ((tag[5] & 0x10) ? 10 : 0);
+    }
+    unsigned char head[26];
+    if (start + 26 > fileSize || !readAt(fd, head, 26, static_cast<off_t>(start)) || std::memcmp(head, "fLaC", 4) != 0
+        || (head[4] & 0x7F) != 0 || head[5] != 0 || head[6] != 0 || head[7] != 34)
+        return -1;
+    claim = (std::uint64_t(head[21] & 0x0F) << 32) | (std::uint64_t(head[22]) << 24) | (std::uint64_t(head[23]) << 16)
+            | (std::uint64_t(head[24]) << 8) | head[25];
+    return start + 21;
+}
+
+// The replaced bytes through which the decoder reads a file: a WAV's
+// unwritten sizes (above), or a FLAC's total sample count made unknown, so
+// that libsndfile reads it to the decoder's end instead of stopping at the
+// claim. `flacClaim` gets the count the FLAC claimed (0: none).
+std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::uint64_t& flacClaim)
+{
+    flacClaim = 0;
+    std::vector<PatchedFile::Patch> patches = unwrittenWavSizes(fd, fileSize);
+    if (!patches.empty())
+        return patches;
+    const sf_count_t at = flacTotalAt(fd, fileSize, flacClaim);
+    if (at < 0 || flacClaim == 0)
+        return {};
+    unsigned char first = 0;
+    if (!readAt(fd, &first, 1, static_cast<off_t>(at)))
+        return {};
+    PatchedFile view;
+    const unsigned char cleared[4] = {static_cast<unsigned char>(first & 0xF0), 0, 0, 0};
+    view.addBytes(at, cleared, 4);
+    const unsigned char last = 0;
+    view.addBytes(at + 4, &last, 1);
+    return view.patches;
+}
+
+// A second, independent decoder on the file, through the same view (a
+// failed seek leaves a decoder unusable, so the checks never touch the one
+// that is kept).
+struct Probe
+{
+    PatchedFile view;
+    SNDFILE* file = nullptr;
     SF_INFO info{};
-    SNDFILE* probe = openProbe(path, info);
-    if (!probe)
+
+    Probe(const std::string& path, const std::vector<PatchedFile::Patch>& patches)
+    {
+        struct stat st{};
+        view.fd = openRegular(path, &st);
+        if (view.fd < 0)
+            return;
+        view.size = st.st_size;
+        view.patches = patches;
+        SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
+                         &PatchedFile::writeBytes, &PatchedFile::tellPosition};
+        file = sf_open_virtual(&io, SFM_READ, &info, &view);
+    }
+    ~Probe()
+    {
+        if (file)
+            sf_close(file);
+        if (view.fd >= 0)
+            ::close(view.fd);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    sf_count_t decodedFrames()
+    {
+        if (!file)
+            return 0;
+        std::vector<double> block(kBlockFrames * static_cast<std::size_t>(std::max(info.channels, 1)));
+        sf_count_t total = 0, got = 0;
+        while ((got = sf_readf_double(file, block.data(), kBlockFrames)) > 0)
+            total += got;
+        return total;
+    }
+
+    // Whether frame `claim` - 1 is the last frame the decoder gives.
+    bool endsAt(sf_count_t claim)
+    {
+        if (!file || !info.seekable || claim <= 0)
+            return false;
+        std::vector<double> frames(static_cast<std::size_t>(std::max(info.channels, 1)) * 2);
+        return sf_seek(file, claim - 1, SEEK_SET) == claim - 1 && sf_readf_double(file, frames.data(), 2) == 1;
+    }
+};
+
+// Whether an Ogg file's claim is backed by its pages: walking the pages of
+// its first logical stream, no granule position runs ahead of the previous
+// one by more than the packets completed in between decode to at most (a
+// Vorbis packet half its codec's long block, an Opus packet 120 ms at
+// 48 kHz), and the claim (frames at `rate`) is within the last granule
+// position. Other codecs are not judged (false). Reads the page headers
+// only.
+bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate)
+{
+    struct stat st{};
+    const int fd = openRegular(path, &st);
+    if (fd < 0)
         return false;
-    std::vector<double> frame(static_cast<std::size_t>(std::max(info.channels, 1)) * 2);
-    const bool ok = info.seekable && sf_seek(probe, claim - 1, SEEK_SET) == claim - 1
-                    && sf_readf_double(probe, frame.data(), 1) == 1;
-    sf_close(probe);
-    return ok;
+    const sf_count_t fileSize = st.st_size;
+    sf_count_t at = 0;
+    bool first = true, backed = true;
+    std::uint32_t serial = 0;
+    std::int64_t perPacket = 0, granuleRate = 0, lastGranule = 0, packets = 0;
+    unsigned char head[27 + 255];
+    while (backed && at + 27 <= fileSize) {
+        if (!readAt(fd, head, 27, static_cast<off_t>(at)) || std::memcmp(head, "OggS", 4) != 0) {
+            backed = false;
+            break;
+        }
+        const int segments = head[26];
+        if (!readAt(fd, head + 27, static_cast<std::size_t>(segments), static_cast<off_t>(at + 27))) {
+            backed = false;
+            break;
+        }
+        sf_count_t body = 0;
+        std::int64_t completed = 0;
+        for (int i = 0; i < segments; ++i) {
+            body += head[27 + i];
+            completed += head[27 + i] < 255 ? 1 : 0;
+        }
+        std::uint64_t granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = (granule << 8) | head[6 + i];
+        const std::uint32_t pageSerial = le32(head + 14);
+        if (first) {
+            first = false;
+            serial = pageSerial;
+            unsigned char id[30] = {};
+            const bool read = readAt(fd, id, static_cast<std::size_t>(std::min<sf_count_t>(body, 30)),
+                                     static_cast<off_t>(at + 27 + segments));
+            const int longBlock = id[28] >> 4;
+            if (read && body >= 30 && id[0] == 1 && std::memcmp(id + 1, "vorbis", 6) == 0 && longBlock >= 6
+                && longBlock <= 13) {
+                perPacket = (std::int64_t(1) << longBlock) / 2;
+                granuleRate = le32(id + 12);
+            } else if (read && body >= 19 && std::memcmp(id, "OpusHead", 8) == 0) {
+                perPacket = 5760;
+                granuleRate = 48000;
+            } else {
+                backed = false;
+            }
+        } else if (pageSerial == serial) {
+            packets += completed;
+            if (granule != ~std::uint64_t(0)) {
+                const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(granule, INT64_MAX / 2));
+                if (position - lastGranule > packets * perPacket)
+                    backed = false;
+                lastGranule = std::max(lastGranule, position);
+                packets = 0;
+            }
+        }
+        at += 27 + segments + body;
+    }
+    ::close(fd);
+    return backed && !first && granuleRate > 0 && rate > 0
+           && static_cast<long double>(claim) * granuleRate <= static_cast<long double>(lastGranule) * rate;
 }
 
-sf_count_t decodedFrames(const std::string& path)
-{
-    SF_INFO info{};
-    SNDFILE* probe = openProbe(path, info);
-    if (!probe)
-        return 0;
-    std::vector<double> block(kBlockFrames * static_cast<std::size_t>(std::max(info.channels, 1)));
-    sf_count_t total = 0, got = 0;
-    while ((got = sf_readf_double(probe, block.data(), kBlockFrames)) > 0)
-        total += got;
-    sf_close(probe);
-    return total;
-}
+enum class Container { Flac, Ogg, Other };
 
-sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t claim, bool flac)
+sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t claim, Container container,
+                      const std::vector<PatchedFile::Patch>& patches, int rate)
 {
-    if (claimPlausible(claim, st.st_size) && (!flac || lastClaimedFrameReads(path, claim)))
+    const bool known = claim > 0 && claim != SF_COUNT_MAX;
+    if (known && container == Container::Flac && Probe(path, patches).endsAt(claim))
         return claim;
-    const CountKey key{st.st_dev, st.st_ino, st.st_size,
-                       static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate))
+        return claim;
+    const CountKey key = keyOf(st);
     {
         std::lock_guard<std::mutex> lock(countsMutex);
         const auto it = knownCounts().find(key);
         if (it != knownCounts().end())
             return it->second;
     }
-    const sf_count_t counted = decodedFrames(path);
-    std::lock_guard<std::mutex> lock(countsMutex);
-    if (knownCounts().size() >= 256)
-        knownCounts().clear();
-    knownCounts()[key] = counted;
+    const sf_count_t counted = Probe(path, patches).decodedFrames();
+    remember(knownCounts(), key, counted);
     return counted;
 }
+
+// MPEG audio (layers I to III) decoded by libmpg123 directly, with the
+// options libsndfile gives it (32-bit float, gapless, no resampling):
+// libsndfile would stop at mpg123's first estimate of the length. At the
+// first open of a file every frame header is read (mpg123_scan), which gives
+// the exact length; later opens take it from there. Seeks are exact. Frames after the count a Xing header gives (two
+// files joined, a header that lies) are decoded too: mpg123 would stop at
+// that count if told to keep to one stream.
+class MpegDecoder
+{
+public:
+    MpegDecoder() = default;
+    ~MpegDecoder()
+    {
+        if (handle_) {
+            mpg123_close(handle_);
+            mpg123_delete(handle_);
+        }
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    MpegDecoder(const MpegDecoder&) = delete;
+    MpegDecoder& operator=(const MpegDecoder&) = delete;
+
+    // Takes the descriptor.
+    bool open(int fd)
+    {
+        static std::once_flag initialised;
+        std::call_once(initialised, [] { mpg123_init(); });
+        fd_ = fd;
+        struct stat st{};
+        if (::fstat(fd_, &st) != 0)
+            return false;
+        key_ = keyOf(st);
+        {
+            std::lock_guard<std::mutex> lock(countsMutex);
+            const auto it = known().find(key_);
+            if (it != known().end())
+                return start(it->second.ignoreInfoFrame, it->second.frames);
+        }
+        return start(false, -1);
+    }
+
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
+    sf_count_t frames() const { return frames_; }
+    bool failed() const { return failed_; }
+
+    // Up to `frames` frames as doubles; 0 at the end.
+    sf_count_t read(double* out, sf_count_t frames)
+    {
+        const std::size_t n = static_cast<std::size_t>(channels_);
+        block_.resize(static_cast<std::size_t>(frames) * n);
+        std::size_t total = 0;  // samples
+        while (total < block_.size()) {
+            std::size_t done = 0;
+            const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(block_.data() + total),
+                                           (block_.size() - total) * sizeof(float), &done);
+            total += done / sizeof(float);
+            if (result == MPG123_NEW_FORMAT) {
+                long rate = 0;
+                int channels = 0, encoding = 0;
+                mpg123_getformat(handle_, &rate, &channels, &encoding);
+                if (rate != rate_ || channels != channels_) {
+                    failed_ = true;
+                    break;
+                }
+                continue;
+            }
+            if (result != MPG123_OK) {
+                failed_ = failed_ || result != MPG123_DONE;
+                break;
+            }
+            if (done == 0)
+                break;
+        }
+        const std::size_t whole = total / n * n;
+        for (std::size_t i = 0; i < whole; ++i)
+            out[i] = static_cast<double>(block_[i]);
+        return static_cast<sf_count_t>(whole / n);
+    }
+
+    bool seek(sf_count_t frame)
+    {
+        if (frame > frames_)
+            return false;
+        return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
+    }
+
+private:
+    // What the first open of a file found, so that opening it again (each
+    // copy of the cached samples does) reads no frame headers.
+    struct Found
+    {
+        sf_count_t frames;
+        bool ignoreInfoFrame;
+    };
+    static std::map<CountKey, Found>& known()
+    {
+        static std::map<CountKey, Found> found;
+        return found;
+    }
+
+    // A Xing header whose frame count the frames do not bear out is not
+    // believed in anything: the file is opened again without it (its
+    // delay and padding are then decoded as they are), so that the length,
+    // the end and the seeks agree. `frames`: the length found before, or -1.
+    bool start(bool ignoreInfoFrame, sf_count_t frames)
+    {
+        if (handle_) {
+            mpg123_close(handle_);
+            mpg123_delete(handle_);
+        }
+        int error = 0;
+        handle_ = mpg123_new(nullptr, &error);
+        if (!handle_)
+            return false;
+        mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+        mpg123_param(handle_, MPG123_ADD_FLAGS,
+                     MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | (ignoreInfoFrame ? MPG123_IGNORE_INFOFRAME : 0),
+                     0.0);
+        if (::lseek(fd_, 0, SEEK_SET) != 0 || mpg123_open_fd(handle_, fd_) != MPG123_OK)
+            return false;
+        long rate = 0;
+        int encoding = 0;
+        if (mpg123_getformat(handle_, &rate, &channels_, &encoding) != MPG123_OK || rate <= 0 || channels_ < 1)
+            return false;
+        rate_ = static_cast<int>(rate);
+        mpg123_format_none(handle_);
+        if (mpg123_format(handle_, rate, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK)
+            return false;
+        if (frames >= 0) {
+            frames_ = frames;
+            return seek(0);
+        }
+        const off_t claimed = mpg123_framelength(handle_);
+        if (mpg123_scan(handle_) == MPG123_OK) {
+            long delay = -1;
+            mpg123_getstate(handle_, MPG123_ENC_DELAY, &delay, nullptr);
+            if (!ignoreInfoFrame && delay >= 0 && mpg123_framelength(handle_) != claimed)
+                return start(true, -1);
+            frames_ = std::max<sf_count_t>(mpg123_length(handle_), 0);
+        } else {
+            std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+            frames_ = 0;
+            for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
+                frames_ += got;
+        }
+        failed_ = false;
+        remember(known(), key_, Found{frames_, ignoreInfoFrame});
+        return seek(0);
+    }
+
+    mpg123_handle* handle_ = nullptr;
+    int fd_ = -1;
+    CountKey key_{};
+    int rate_ = 0;
+    int channels_ = 0;
+    sf_count_t frames_ = 0;
+    bool failed_ = false;
+    std::vector<float> block_;
+};
 
 }  // namespace
 
@@ -317,6 +649,8 @@ struct AudioFile::Impl
 {
     SNDFILE* file = nullptr;
     std::unique_ptr<PatchedFile> patched;  // the decoder's view of a patched file
+    std::unique_ptr<MpegDecoder> mpeg;     // MPEG audio, instead of `file`
+    bool wavSizesPatched = false;          // `patched` mends a WAV's sizes
     SF_INFO info{};
     AudioFileFormat format;
     AudioClientFormat client;
@@ -333,20 +667,36 @@ struct AudioFile::Impl
     std::int64_t seekBase = 0;
     std::int64_t deliveredSinceSeek = 0;
 
+    bool opened() const { return file || mpeg; }
+
     void closeFile()
     {
         dropResampler();
         if (file)
             sf_close(file);
         file = nullptr;
+        mpeg.reset();
         if (patched && patched->fd >= 0)
             ::close(patched->fd);
         patched.reset();
+        wavSizesPatched = false;
         info = SF_INFO{};
         format = AudioFileFormat{};
         client = AudioClientFormat{};
         seekBase = deliveredSinceSeek = 0;
         ended = false;
+    }
+
+    // The position after a seek; `atEnd`: nothing more is decoded.
+    void restartAt(std::int64_t fileFrame, bool atEnd)
+    {
+        seekBase = fileFrame;
+        deliveredSinceSeek = 0;
+        ended = atEnd;
+        mapped.clear();
+        mappedPos = 0;
+        if (resampler)
+            soxr_clear(resampler);
     }
 
     void dropResampler()
@@ -383,7 +733,10 @@ struct AudioFile::Impl
         const int n = format.channels;
         const int c = client.channels;
         fileBlock.resize(kBlockFrames * static_cast<std::size_t>(n));
-        const sf_count_t got = ended ? 0 : sf_readf_double(file, fileBlock.data(), kBlockFrames);
+        sf_count_t got = 0;
+        if (!ended)
+            got = mpeg ? mpeg->read(fileBlock.data(), kBlockFrames)
+                       : sf_readf_double(file, fileBlock.data(), kBlockFrames);
         if (got <= 0) {
             ended = true;
             return 0;
@@ -544,26 +897,52 @@ int AudioFile::open(const std::string& path)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     SF_INFO info{};
     SNDFILE* file = nullptr;
-    std::vector<PatchedFile::Patch> patches = unwrittenWavSizes(fd, st.st_size);
+    std::uint64_t flacClaim = 0;
+    std::vector<PatchedFile::Patch> patches = viewPatches(fd, st.st_size, flacClaim);
+    // MPEG audio is decoded by libmpg123 directly (see MpegDecoder): a
+    // descriptor of its own once libsndfile has told what the file is.
+    const int spare = ::dup(fd);
     if (patches.empty()) {
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
-        if (!file)
+        if (!file) {
+            if (spare >= 0)
+                ::close(spare);
             return openStatus(sf_error(nullptr));  // sf_open_fd closed the descriptor
+        }
     } else {
         d->patched = std::make_unique<PatchedFile>();
         d->patched->fd = fd;
         d->patched->size = st.st_size;
-        d->patched->patches = std::move(patches);
+        d->patched->patches = patches;
+        d->wavSizesPatched = flacClaim == 0;
         SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
                          &PatchedFile::writeBytes, &PatchedFile::tellPosition};
         file = sf_open_virtual(&io, SFM_READ, &info, d->patched.get());
         if (!file) {
+            if (spare >= 0)
+                ::close(spare);
             const int result = openStatus(sf_error(nullptr));
             d->closeFile();
             return result;
         }
     }
     d->file = file;
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if (major == SF_FORMAT_MPEG && spare >= 0) {
+        sf_close(file);
+        d->file = nullptr;
+        d->mpeg = std::make_unique<MpegDecoder>();
+        if (!d->mpeg->open(spare)) {
+            d->closeFile();
+            return status::kFileInvalid;
+        }
+        info.samplerate = d->mpeg->rate();
+        info.channels = d->mpeg->channels();
+        info.frames = d->mpeg->frames();
+        info.seekable = SF_TRUE;
+    } else if (spare >= 0) {
+        ::close(spare);
+    }
     if (info.channels < 1 || info.samplerate < 1) {
         d->closeFile();
         return status::kFileInvalid;
@@ -574,10 +953,10 @@ int AudioFile::open(const std::string& path)
     }
     d->info = info;
     // Floating-point samples are delivered as they are; integers as x / 2^(bits-1).
-    sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+    if (d->file)
+        sf_command(d->file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
 
     const int subtype = info.format & SF_FORMAT_SUBMASK;
-    const int major = info.format & SF_FORMAT_TYPEMASK;
     // FLAC reports the width it was made from as its subtype; it is still
     // compressed.
     const bool compressedContainer = major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG
@@ -590,8 +969,13 @@ int AudioFile::open(const std::string& path)
     f.bitsPerChannel = f.linearPCM ? bitsOf(subtype) : 0;
     f.bytesPerFrame = f.linearPCM ? f.channels * f.bitsPerChannel / 8 : 0;
     f.mpegLayer3 = subtype == SF_FORMAT_MPEG_LAYER_III;
-    if (compressedContainer)
-        d->info.frames = realLength(path, st, info.frames, major == SF_FORMAT_FLAC);
+    if (compressedContainer && !d->mpeg) {
+        const Container container = major == SF_FORMAT_FLAC  ? Container::Flac
+                                    : major == SF_FORMAT_OGG ? Container::Ogg
+                                                             : Container::Other;
+        const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
+        d->info.frames = realLength(path, st, claim, container, patches, info.samplerate);
+    }
 
     d->client.sampleRate = f.sampleRate;
     d->client.channels = f.channels;
@@ -607,17 +991,17 @@ void AudioFile::close()
 
 bool AudioFile::isOpen() const
 {
-    return d->file != nullptr;
+    return d->opened();
 }
 
 bool AudioFile::sizesPatched() const
 {
-    return d->file != nullptr && d->patched != nullptr;
+    return d->file != nullptr && d->wavSizesPatched;
 }
 
 int AudioFile::fileFormat(AudioFileFormat& format) const
 {
-    if (!d->file)
+    if (!d->opened())
         return status::kBadObject;
     format = d->format;
     return status::kOk;
@@ -625,7 +1009,7 @@ int AudioFile::fileFormat(AudioFileFormat& format) const
 
 int AudioFile::lengthFrames(std::int64_t& frames) const
 {
-    if (!d->file)
+    if (!d->opened())
         return status::kBadObject;
     frames = std::max<sf_count_t>(d->info.frames, 0);
     return status::kOk;
@@ -633,7 +1017,7 @@ int AudioFile::lengthFrames(std::int64_t& frames) const
 
 int AudioFile::setClientFormat(double sampleRate, int channels, int bitsPerChannel)
 {
-    if (!d->file)
+    if (!d->opened())
         return status::kBadObject;
     const bool widthOk = bitsPerChannel == 8 || bitsPerChannel == 16 || bitsPerChannel == 24
                          || bitsPerChannel == 32;
@@ -654,7 +1038,7 @@ int AudioFile::setClientFormat(double sampleRate, int channels, int bitsPerChann
 
 int AudioFile::clientFormat(AudioClientFormat& format) const
 {
-    if (!d->file)
+    if (!d->opened())
         return status::kBadObject;
     format = d->client;
     return status::kOk;
@@ -662,7 +1046,7 @@ int AudioFile::clientFormat(AudioClientFormat& format) const
 
 int AudioFile::resetConverter()
 {
-    if (!d->file)
+    if (!d->opened())
         return status::kBadObject;
     std::int64_t position = 0;
     tell(position);
@@ -674,7 +1058,7 @@ int AudioFile::resetConverter()
 
 int AudioFile::read(void* buffer, std::uint32_t& frames)
 {
-    if (!d->file) {
+    if (!d->opened()) {
         frames = 0;
         return status::kBadObject;
     }
@@ -695,13 +1079,13 @@ int AudioFile::read(void* buffer, std::uint32_t& frames)
     }
     frames = static_cast<std::uint32_t>(total);
     d->deliveredSinceSeek += static_cast<std::int64_t>(total);
-    const int error = sf_error(d->file);
-    return error == SF_ERR_NO_ERROR ? status::kOk : status::kFileInvalid;
+    const bool failed = d->mpeg ? d->mpeg->failed() : sf_error(d->file) != SF_ERR_NO_ERROR;
+    return failed ? status::kFileInvalid : status::kOk;
 }
 
 int AudioFile::tell(std::int64_t& fileFrame) const
 {
-    if (!d->file)
+    if (!d->opened())
         return status::kBadObject;
     const double ratio = d->format.sampleRate / d->client.sampleRate;
     fileFrame = d->seekBase + static_cast<std::int64_t>(std::llround(d->deliveredSinceSeek * ratio));
@@ -710,25 +1094,27 @@ int AudioFile::tell(std::int64_t& fileFrame) const
 
 int AudioFile::seek(std::int64_t fileFrame)
 {
-    if (!d->file)
+    if (!d->opened())
         return status::kBadObject;
     if (fileFrame < 0)
         return status::kExtFileInvalidSeek;
+    if (fileFrame > 0 && fileFrame == d->info.frames && d->info.seekable) {
+        // The end: nothing more to read. A decoder whose claim was made
+        // unknown cannot seek there itself, and is left as it is.
+        d->restartAt(fileFrame, true);
+        return status::kOk;
+    }
     if (!d->info.seekable)
         return fileFrame == 0 && d->seekBase == 0 && d->deliveredSinceSeek == 0
                    ? status::kOk
                    : status::kExtFileInvalidSeek;
-    if (sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) < 0) {
+    const bool moved = d->mpeg ? d->mpeg->seek(fileFrame)
+                               : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
+    if (!moved) {
         // Beyond the (estimated) end: stay at the end, deliver nothing more.
         return status::kExtFileInvalidSeek;
     }
-    d->seekBase = fileFrame;
-    d->deliveredSinceSeek = 0;
-    d->ended = false;
-    d->mapped.clear();
-    d->mappedPos = 0;
-    if (d->resampler)
-        soxr_clear(d->resampler);
+    d->restartAt(fileFrame, false);
     return status::kOk;
 }
 

@@ -4,19 +4,20 @@
 // format and length, and read it as interleaved linear PCM in a client format
 // of the caller's choosing (rate, channels, width), with tell and seek.
 //
-// Decoding is libsndfile's; rate conversion is libsoxr's (high quality);
-// channel mapping: equal counts pass through, a mono file feeds every client
-// channel, a mono client gets the mean of all file channels, otherwise client
-// channel k is file channel k (0 beyond the file's channels).
+// Decoding is libsndfile's, MPEG audio libmpg123's; rate conversion is
+// libsoxr's (high quality); channel mapping: equal counts pass through, a
+// mono file feeds every client channel, a mono client gets the mean of all
+// file channels, otherwise client channel k is file channel k (0 beyond the
+// file's channels).
 //
-// Lengths of compressed files are the decoder's estimate (an MP3 without a
-// LAME/Xing header may end a few hundred frames early or late): callers must
-// accept short reads and a read of 0 frames at the real end. A length the
-// file claims is never taken on trust: an unknown one (a FLAC written
-// through a pipe), one implausible for the file's size, or a FLAC's whose
-// last frame cannot be read is replaced at open by the frames the file
-// really holds, counted by decoding it once (remembered for the file while
-// it stays unchanged).
+// Every file is read to the decoder's real end, and the length of a
+// compressed file is what it holds, never what it claims (too much or too
+// little): an MP3's frames are counted from their headers (a variable-rate
+// MP3 without a Xing header has no length of its own); a FLAC's claim is
+// kept when it is exact, an Ogg file's when its pages back it; otherwise
+// the file is decoded once at open and its frames counted (remembered for
+// the file while it stays unchanged). Callers still accept short reads and a
+// read of 0 frames at the end.
 //
 // Every function returns a status of platform/status.h (0 = success). One
 // AudioFile is used by one thread at a time.
@@ -79,7 +80,7 @@ public:
     bool sizesPatched() const;
 
     int fileFormat(AudioFileFormat& format) const;
-    // Length in frames at the file's own rate (an estimate for compressed files).
+    // Length in frames at the file's own rate.
     int lengthFrames(std::int64_t& frames) const;
 
     // Sets the client format; the position is kept. Widths 8, 16, 24, 32;

@@ -5,7 +5,9 @@
 #include "foundation/dialoghelpers.h"
 #include "foundation/drawing.h"
 #include "foundation/errors.h"
+#include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
 #include "foundation/widgets.h"
 #include "foundation/winmac.h"
 #include "model/algdat.h"
@@ -723,9 +725,11 @@ void TFormRealTime::Timer1Timer()
 
 void TFormRealTime::DrawRecordingPos()
 {
-    const long long rate = static_cast<long long>(m_Engine->GetCaptureRate());
-    const long long ms = rate > 0 ? m_Engine->GetRecordingPos() * 1000 / rate : 0;
-    LabelRecordingPos->setText(timeText(static_cast<unsigned>(std::max(0LL, ms))));
+    // The recorder's clock runs on after a take: an ended take shows its
+    // length, the one its discard question names.
+    const bool takeEnded = m_Notes && !m_Engine->IsRecording() && !m_Engine->IsAutoStartRecording();
+    const long long ms = takeEnded ? m_TakeMs : recordingMs();
+    LabelRecordingPos->setText(timeText(static_cast<unsigned>(ms)));
 }
 
 void TFormRealTime::initVisualization(QColor colour) { m_Image.fill(colour); }
@@ -775,9 +779,29 @@ void TFormRealTime::showEngineError(const QString& title)
     showError(title.toStdString(), m_Engine->GetLastError());
 }
 
+long long TFormRealTime::recordingMs() const
+{
+    const long long rate = static_cast<long long>(m_Engine->GetCaptureRate());
+    return rate > 0 ? std::max(0LL, m_Engine->GetRecordingPos() * 1000 / rate) : 0;
+}
+
+bool TFormRealTime::mayDiscardTake()
+{
+    // The window keeps no audio: the notes are all there is of what was
+    // played.
+    if (!m_Notes || m_Notes->getNoteCount() == 0)
+        return true;
+    if (!TGenUtil::askDiscardRecording(this, windowTitle(), static_cast<std::uint64_t>(m_TakeMs)))
+        return false;
+    m_Notes.reset();
+    return true;
+}
+
 void TFormRealTime::BeginRecord(bool autoStart)
 {
     if (m_Engine->IsRecording())
+        return;
+    if (!mayDiscardTake())
         return;
     if (!m_Engine->IsWaveStarted() && !m_Engine->WaveStart()) {
         showEngineError(QLL("Real Time Converter", 10346));
@@ -796,6 +820,7 @@ void TFormRealTime::EndRecord()
 {
     xGraphics::TWaitCursor wait;
     m_Engine->EndRecording();
+    m_TakeMs = recordingMs();
     Notes::createNewNotes(Data::AlgorithmSettings, m_Notes);
     if (Data::AlgorithmSettings.Notes_SingleTrack != 0)
         m_Engine->export2TNotesTrack(*m_Notes);
@@ -938,6 +963,9 @@ void TFormRealTime::on_DoneBtn_clicked()
     if (m_Engine->IsRecording())
         EndRecord();
     m_ResultCode = m_Notes && m_Notes->getNoteCount() > 0 ? 5 : 0;
+    // A take that caught nothing is said to, rather than nothing opening.
+    if (m_Notes && m_ResultCode != 5)
+        ui::information(this, windowTitle(), QLL("No notes were recorded.", 95101));
     close();
 }
 
@@ -972,6 +1000,19 @@ void TFormRealTime::keyPressEvent(QKeyEvent* event)
 // window's own state is written back and the close is accepted.
 void TFormRealTime::closeEvent(QCloseEvent* event)
 {
+    // Cancel, Escape and the close box: a take with notes goes only after
+    // the question; one being recorded ends first, and No keeps it.
+    if (m_ResultCode != 5) {
+        if (m_Engine->IsRecording()) {
+            EndRecord();
+            DrawRecordingPos();
+            UpdateButtonsState();
+        }
+        if (!mayDiscardTake()) {
+            event->ignore();
+            return;
+        }
+    }
     m_Engine->CloseListeners();
     m_Engine->ReleaseMidiOut();  // the synthesiser does not run on behind a closed window
     m_Engine->WaveStop();

@@ -157,9 +157,16 @@ private:
     void applyNoiseGate();
     void applyEqualizer();
     void showEngineError(const QString& title);
+    // The take's place in milliseconds.
+    long long recordingMs() const;
+    // Before a take with notes is lost (a new take, Cancel, the close box):
+    // "Discard the recording?" with the take's length. True when there is
+    // nothing to lose or the answer was Yes (the take is then forgotten).
+    bool mayDiscardTake();
 
     std::unique_ptr<TRealTimeRuvo> m_Engine;
     std::shared_ptr<TNotes> m_Notes;
+    long long m_TakeMs = 0;  // the length of the last take
     std::function<void(int)> m_Callback;
     int m_ResultCode = 0;
     QTimer* m_Timer = nullptr;

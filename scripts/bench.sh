@@ -46,6 +46,10 @@ echo "== batch conversion of ten 60 s files on the default options (target: real
 XDG_CONFIG_HOME="$out/config" "${one[@]}" build/bench/ruvo_bench_batch
 echo "== audio window on the default options: a 30-minute 44.1 kHz stereo WAV to its first painted waveform (target: open_s < 3), and the CPU share while audio plays (target: play_cpu_pct < 5)"
 XDG_CONFIG_HOME="$out/config" RUVO_AUDIO_BACKEND=virtual "${one[@]}" build/bench/ruvo_bench_audio_window
+echo "== MIDI import of files that claim more than they hold (cost in line with bytes)"
+for what in tempos:20000 tempos:200000 longnote:23.99 sparse:1000 sparse:10000 65535; do
+  echo "$what: $("${one[@]}" build/bench/ruvo_bench_midi "$what")"
+done
 echo "== live detectors"
 "${one[@]}" build/bin/bench_live_detectors
 echo "== live chain in real time (capture, detector, recorder, outputs), share of one core"

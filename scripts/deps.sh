@@ -12,11 +12,14 @@ packages=(
   # build
   g++ cmake make pkg-config
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite libqt5help5
-  libtinyxml-dev libasound2-dev libsndfile1-dev libsamplerate0-dev libsoxr-dev
+  libtinyxml-dev libasound2-dev libsndfile1-dev libmpg123-dev libsamplerate0-dev libsoxr-dev
   libfluidsynth-dev libfftw3-dev juce-modules-source zlib1g-dev
   librtmidi-dev libjack-jackd2-dev
-  # run
-  timgm6mb-soundfont fluid-soundfont-gm rubberband-cli xdg-utils
+  # run (qtwayland5: Qt's Wayland plugin, without which Qt cannot start in a
+  # Wayland session that it picks for itself)
+  timgm6mb-soundfont fluid-soundfont-gm rubberband-cli xdg-utils qtwayland5
+  # Qt's own texts (shortcut names, file dialogs) in the interface language
+  qttranslations5-l10n
   # tests, fixtures and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
   # xvfb-run (scripts/screenshots.sh) needs xauth, only a recommendation of xvfb
@@ -37,6 +40,8 @@ packages=(
   dpkg-dev
   # appstreamcli: the test of the software centres' entry (AppStream metainfo)
   appstream
+  # mandoc: the test of the manual page (mandoc -T lint)
+  mandoc
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

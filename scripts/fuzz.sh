@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer harnesses (tests/fuzz/) with clang, AddressSanitizer
 # and UndefinedBehaviorSanitizer into build-fuzz/, makes seed corpora from
-# tests/data/, tests/fuzz/seeds/ and small sox-made audio files, and runs
-# each harness for SECONDS (default 600), two at a time, at low priority.
+# tests/data/, tests/fuzz/seeds/, small sox-made audio files and a megabyte of
+# MIDI tempo changes, and runs each harness for SECONDS (default 600), two at
+# a time, at low priority.
 # Per harness it prints the executions and the coverage reached; inputs that
 # break a rule land in build-fuzz/findings/<harness>/ (slow-unit-* files there
 # only note inputs slower than 10 s, usually on a busy machine) (copy them into
@@ -33,6 +34,19 @@ nice cmake --build "$build" --target "${targets[@]}"
 seeds=$build/seeds
 mkdir -p "$seeds"/{midi,audio,xml,records}
 cp tests/data/midi/*.mid "$seeds/midi/" 2>/dev/null || true
+cp tests/fuzz/seeds/midi/* "$seeds/midi/"
+# One track of 150,000 tempo changes a tick apart (1 MB): the tempo table's
+# growth at a size where a cost above linear shows as a time-out.
+if [[ ! -f $seeds/midi/tempo-changes-150000.mid ]]; then
+  n=150000 length=$((n * 7 + 4))
+  {
+    printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk'
+    printf "\\$(printf %03o $((length >> 24 & 255)))\\$(printf %03o $((length >> 16 & 255)))"
+    printf "\\$(printf %03o $((length >> 8 & 255)))\\$(printf %03o $((length & 255)))"
+    printf '\001\377\121\003\007\241\040%.0s' $(seq "$n")
+    printf '\0\377\057\0'
+  } >"$seeds/midi/tempo-changes-150000.mid"
+fi
 cp tests/fuzz/seeds/xml/* "$seeds/xml/"
 cp tests/fuzz/seeds/records/* "$seeds/records/"
 if command -v sox >/dev/null && [[ ! -f $seeds/audio/s16.wav ]]; then
@@ -48,6 +62,10 @@ if command -v sox >/dev/null && [[ ! -f $seeds/audio/s16.wav ]]; then
   sox -n -r 22050 -c 1 -b 16 "$seeds/audio/s16.flac" "${tone[@]}"
   sox -n -r 22050 -c 1 "$seeds/audio/v.ogg" "${tone[@]}"
   sox -n -r 22050 -c 1 "$seeds/audio/m.mp3" "${tone[@]}" 2>/dev/null || true
+  # Variable bit rate without a Xing header: no length of its own.
+  if command -v lame >/dev/null; then
+    lame --quiet -V 2 -t "$seeds/audio/s16.wav" "$seeds/audio/vbr.mp3" || true
+  fi
 fi
 for h in midi audio xml records; do
   [[ -d tests/data/fuzz-regressions/$h ]] && cp tests/data/fuzz-regressions/$h/* "$seeds/$h/" 2>/dev/null || true

@@ -11,9 +11,12 @@
 #   JUCE modules compiled into the program (Built-Using);
 # - reproducible: SOURCE_DATE_EPOCH (when not set, the time of the last
 #   commit) stands for every time in the package (file times, the compiler's
-#   __DATE__, the resource compiler, the help collection, the changelog's
-#   date) and the name of the build folder leaves no trace, so that two clean
-#   checkouts of one commit give identical packages.
+#   __DATE__, the help collection, the dates of the changelog, the manual
+#   page and the metainfo) and the name of the checkout's folder leaves no
+#   trace, so that two clean checkouts of one commit give identical packages,
+#   and a rebuild in a used build-deb/ after a new commit gives the package
+#   of a clean checkout (what records the time is made again when it
+#   changes). tests/packaging/reproducible.sh checks both.
 #   scripts/package.sh   build-deb/ruvo_<version>_<arch>.deb and
 #                        build-deb/ruvo-dbgsym_<version>_<arch>.ddeb
 # CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel build jobs (default:
@@ -40,8 +43,13 @@ fi
 export SOURCE_DATE_EPOCH
 
 # dpkg-buildflags: the compiler and linker flags Debian builds its packages
-# with (-g -O2, the hardening options, -ffile-prefix-map of this folder).
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# with (-g -O2, the hardening options). Its map of this folder's name to "."
+# (-ffile-prefix-map=<folder>=.) is left out: dpkg-buildflags drops it for a
+# folder whose name has a space or another character a shell would need
+# quoted, and in CMake's flags a space would split it. The build maps the
+# source folder itself (RUVO_FILE_PREFIX_MAP), as one option, whatever its
+# name.
+export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath"
 eval "$(dpkg-buildflags --export=sh)"
 # CMake reads CFLAGS, CXXFLAGS and LDFLAGS, not the preprocessor's CPPFLAGS.
 export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
@@ -49,7 +57,7 @@ export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 # -O3). Flags given explicitly, so that a changed flag reaches an existing
 # build folder.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_INSTALL_PREFIX=/usr -DRUVO_FILE_PREFIX_MAP=ON \
   -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO=-DNDEBUG -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-DNDEBUG
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}

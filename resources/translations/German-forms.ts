@@ -1323,27 +1323,27 @@
 <context>
     <name>TNewsForm</name>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="400"/>
+        <location filename="../../dialogs/newsform.cpp" line="401"/>
         <source>RUVO News</source>
         <translation>RUVO-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="401"/>
+        <location filename="../../dialogs/newsform.cpp" line="402"/>
         <source>Show news on start-up</source>
         <translation>Neuigkeiten beim Start anzeigen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="402"/>
+        <location filename="../../dialogs/newsform.cpp" line="403"/>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="476"/>
+        <location filename="../../dialogs/newsform.cpp" line="477"/>
         <source>Fetching News...</source>
         <translation>Neuigkeiten werden abgerufen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="535"/>
+        <location filename="../../dialogs/newsform.cpp" line="536"/>
         <source>Cannot access current news.</source>
         <translation>Die aktuellen Neuigkeiten sind nicht erreichbar.</translation>
     </message>

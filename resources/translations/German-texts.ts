@@ -10,8 +10,8 @@
         <translation>Benutzerdefiniert</translation>
     </message>
     <message>
-        <location filename="../../foundation/errors.cpp" line="46"/>
-        <location filename="../../foundation/errors.cpp" line="61"/>
+        <location filename="../../foundation/errors.cpp" line="68"/>
+        <location filename="../../foundation/errors.cpp" line="83"/>
         <location filename="../../settings_ui/drumdetectionform.cpp" line="426"/>
         <location filename="../../settings_ui/equalizer.cpp" line="884"/>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="570"/>
@@ -20,116 +20,153 @@
         <translation>Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/errors.cpp" line="66"/>
+        <location filename="../../foundation/errors.cpp" line="88"/>
         <location filename="../../foundation/longoperation.cpp" line="36"/>
+        <location filename="../../app/mdifactory.cpp" line="86"/>
         <source>Unknown Error</source>
         <comment>10155</comment>
         <translation>Unbekannter Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="137"/>
+        <location filename="../../foundation/filedialog.cpp" line="149"/>
         <source>%1 already exists. Do you want to replace it?</source>
         <comment>93103</comment>
         <translation>%1 ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="221"/>
+        <location filename="../../foundation/filedialog.cpp" line="233"/>
         <source>WAVE &amp; MP3 files</source>
         <comment>94400</comment>
         <translation>WAVE- und MP3-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="222"/>
+        <location filename="../../foundation/filedialog.cpp" line="234"/>
         <source>MPEG files</source>
         <comment>94401</comment>
         <translation>MPEG-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="223"/>
+        <location filename="../../foundation/filedialog.cpp" line="235"/>
         <source>Audio Interchange File Format</source>
         <comment>94402</comment>
         <translation>AIFF-Dateien (Audio Interchange File Format)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="224"/>
+        <location filename="../../foundation/filedialog.cpp" line="236"/>
         <source>NeXT/Sun Format files</source>
         <comment>94403</comment>
         <translation>NeXT/Sun-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="225"/>
+        <location filename="../../foundation/filedialog.cpp" line="237"/>
         <source>Berkeley/IRCAM/CARL Sound files</source>
         <comment>94404</comment>
         <translation>Berkeley/IRCAM/CARL-Klangdateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="226"/>
+        <location filename="../../foundation/filedialog.cpp" line="238"/>
         <source>Audio Visual Research AVR format</source>
         <comment>94405</comment>
         <translation>AVR-Dateien (Audio Visual Research)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="227"/>
+        <location filename="../../foundation/filedialog.cpp" line="239"/>
         <source>Amiga IFF/8SVX Interchangeable File Format</source>
         <comment>94406</comment>
         <translation>Amiga-IFF/8SVX-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="228"/>
+        <location filename="../../foundation/filedialog.cpp" line="240"/>
         <source>FLAC files</source>
         <comment>94407</comment>
         <translation>FLAC-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="229"/>
+        <location filename="../../foundation/filedialog.cpp" line="241"/>
         <source>Ogg Vorbis and Opus files</source>
         <comment>94408</comment>
         <translation>Ogg-Vorbis- und Opus-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="230"/>
+        <location filename="../../foundation/filedialog.cpp" line="242"/>
         <source>Core Audio, Wave64 and RF64 files</source>
         <comment>94409</comment>
         <translation>Core-Audio-, Wave64- und RF64-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="234"/>
+        <location filename="../../foundation/filedialog.cpp" line="246"/>
         <source>All supported files</source>
         <comment>11486</comment>
         <translation>Alle unterstützten Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="235"/>
+        <location filename="../../foundation/filedialog.cpp" line="247"/>
         <source>All supported audio files</source>
         <comment>20335</comment>
         <translation>Alle unterstützten Audiodateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="237"/>
+        <location filename="../../foundation/filedialog.cpp" line="249"/>
         <source>Wave Files</source>
         <comment>94410</comment>
         <translation>Wave-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="242"/>
+        <location filename="../../foundation/filedialog.cpp" line="254"/>
         <source>MIDI Files</source>
         <comment>94411</comment>
         <translation>MIDI-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="248"/>
+        <location filename="../../foundation/filedialog.cpp" line="260"/>
         <source>All Files</source>
         <comment>01407</comment>
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="579"/>
+        <location filename="../../foundation/hfile.cpp" line="504"/>
+        <source>recordings %1</source>
+        <comment>95201</comment>
+        <translation>Aufnahmen %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="505"/>
+        <source>slowed-down copies %1</source>
+        <comment>95202</comment>
+        <translation>verlangsamte Kopien %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="506"/>
+        <source>decoded audio %1</source>
+        <comment>95203</comment>
+        <translation>dekodiertes Audio %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="507"/>
+        <source>other files there %1</source>
+        <comment>95204</comment>
+        <translation>andere Dateien dort %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="508"/>
+        <source>files elsewhere on that disk %1</source>
+        <comment>95205</comment>
+        <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="511"/>
+        <source>What fills the disk of the temporary folder %1: %2.</source>
+        <comment>95200</comment>
+        <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/hfile.cpp" line="657"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="591"/>
+        <location filename="../../foundation/hfile.cpp" line="691"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -1340,19 +1377,6 @@
         <translation>Ungültiges Datenformat</translation>
     </message>
     <message>
-        <location filename="../../model/options.cpp" line="77"/>
-        <source>MIDI Mapper</source>
-        <comment>10599</comment>
-        <translation>MIDI-Mapper</translation>
-    </message>
-    <message>
-        <location filename="../../model/options.cpp" line="78"/>
-        <location filename="../../model/options.cpp" line="79"/>
-        <source>Wave Mapper</source>
-        <comment>10228</comment>
-        <translation>Wave-Mapper</translation>
-    </message>
-    <message>
         <location filename="../../model/options.cpp" line="136"/>
         <source>Unknown data format version</source>
         <comment>10197</comment>
@@ -1584,30 +1608,30 @@
         <translation>Die Datei kann nicht geschrieben werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="22"/>
-        <location filename="../../app/documents.cpp" line="384"/>
-        <location filename="../../app/documents.cpp" line="408"/>
-        <location filename="../../app/documents.cpp" line="432"/>
+        <location filename="../../model/wavexpand.cpp" line="23"/>
+        <location filename="../../app/documents.cpp" line="362"/>
+        <location filename="../../app/documents.cpp" line="386"/>
+        <location filename="../../app/documents.cpp" line="410"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="141"/>
+        <location filename="../../model/wavexpand.cpp" line="142"/>
         <source>Expanding Source Data...</source>
         <comment>10182</comment>
         <translation>Quelldaten werden entpackt...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="167"/>
+        <location filename="../../model/wavexpand.cpp" line="168"/>
         <source>Saving Wave file to...</source>
         <comment>10183</comment>
         <translation>Wave-Datei wird gespeichert unter...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="193"/>
-        <location filename="../../app/documents.cpp" line="390"/>
-        <location filename="../../app/documents.cpp" line="419"/>
+        <location filename="../../model/wavexpand.cpp" line="194"/>
+        <location filename="../../app/documents.cpp" line="368"/>
+        <location filename="../../app/documents.cpp" line="397"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -1742,19 +1766,19 @@
         <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="174"/>
+        <location filename="../../devices/waverecorder.cpp" line="178"/>
         <source>The recording stopped at %1: %2 (file %3).</source>
         <comment>94203</comment>
         <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="196"/>
+        <location filename="../../devices/waverecorder.cpp" line="200"/>
         <source>%1 at %2</source>
         <comment>94208</comment>
         <translation>%1 bei %2</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="204"/>
+        <location filename="../../devices/waverecorder.cpp" line="208"/>
         <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
         <comment>94204</comment>
         <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>
@@ -1946,101 +1970,101 @@
         <translation>Schlagzeugerkennung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="56"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="57"/>
         <source>Add Audio Files</source>
         <comment>00042</comment>
         <translation>Audiodateien hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="60"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="61"/>
         <source>Select Output Directory</source>
         <comment>00040</comment>
         <translation>Zielordner auswählen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="72"/>
-        <location filename="../../dialogs/batchconvertform.cpp" line="316"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="73"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="329"/>
         <location filename="../../app/conversiontask.cpp" line="296"/>
         <source>Batch Conversion</source>
         <comment>00031</comment>
         <translation>Stapelumwandlung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="79"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="80"/>
         <source>Files:</source>
         <translation>Dateien:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="86"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="87"/>
         <source>Add...</source>
         <translation>Hinzufügen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="88"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="89"/>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="90"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="91"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="98"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="99"/>
         <source>Output Directory:</source>
         <translation>Zielordner:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="107"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="108"/>
         <source>Save MIDI files</source>
         <translation>MIDI-Dateien speichern</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="110"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="111"/>
         <source>Save Pelvaro Editor files</source>
         <translation>Pelvaro-Editor-Dateien speichern</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="129"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="130"/>
         <source>Convert</source>
         <translation>Umwandeln</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="132"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="133"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="134"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="135"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="216"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="226"/>
         <source>No files to convert</source>
         <comment>10140</comment>
         <translation>Keine Dateien zum Umwandeln</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="220"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="230"/>
         <source>No files to save after conversion</source>
         <comment>10141</comment>
         <translation>Nach der Umwandlung sind keine Dateien zu speichern</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="224"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="234"/>
         <source>Please select Output Directory</source>
         <comment>10142</comment>
         <translation>Bitte wählen Sie einen Zielordner aus</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="239"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="252"/>
         <source>The output folder %1 does not exist. Create it?</source>
         <comment>94300</comment>
         <translation>Der Ausgabeordner %1 ist nicht vorhanden. Anlegen?</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="245"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="258"/>
         <source>Cannot create the output folder %1:
 %2</source>
         <comment>94301</comment>
@@ -2048,7 +2072,7 @@
 %2</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="254"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="267"/>
         <source>Cannot write into the output folder %1:
 %2</source>
         <comment>94302</comment>
@@ -2056,13 +2080,13 @@
 %2</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="273"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="286"/>
         <source>%1 of the %2 output files already exist in the output folder. Replace them?</source>
         <comment>20332</comment>
         <translation>%1 der %2 Ausgabedateien sind im Ausgabeordner bereits vorhanden. Ersetzen?</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="299"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="312"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
         <location filename="../../app/genutil.cpp" line="139"/>
         <source>Error in conversion process</source>
@@ -2070,25 +2094,31 @@
         <translation>Fehler bei der Umwandlung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="322"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="335"/>
+        <source>The conversion was canceled.</source>
+        <comment>95401</comment>
+        <translation>Die Umwandlung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="336"/>
         <source>Processing complete</source>
         <comment>10143</comment>
         <translation>Verarbeitung abgeschlossen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="323"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="337"/>
         <source>MIDI files written: %1 of %2, in %3</source>
         <comment>94303</comment>
         <translation>Geschriebene MIDI-Dateien: %1 von %2, in %3</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="329"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="343"/>
         <source>Files skipped: %1</source>
         <comment>20334</comment>
         <translation>Übersprungene Dateien: %1</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="335"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="349"/>
         <source>No notes were found in these files; their MIDI files hold only the tempo and the metre:</source>
         <comment>94304</comment>
         <translation>In diesen Dateien wurden keine Noten gefunden; ihre MIDI-Dateien enthalten nur Tempo und Taktart:</translation>
@@ -2162,7 +2192,7 @@
         <location filename="../../app/childm.cpp" line="560"/>
         <location filename="../../app/childm.cpp" line="583"/>
         <location filename="../../app/genutil.cpp" line="92"/>
-        <location filename="../../app/mainwindow.cpp" line="879"/>
+        <location filename="../../app/mainwindow.cpp" line="862"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2242,10 +2272,22 @@
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="574"/>
+        <location filename="../../foundation/shellservices.cpp" line="61"/>
         <source>Discard the recording?</source>
         <comment>93104</comment>
         <translation>Die Aufnahme verwerfen?</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="700"/>
+        <source>Writing to disk: %1 s of audio left</source>
+        <comment>95100</comment>
+        <translation>Wird geschrieben: noch %1 s Audio</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="964"/>
+        <source>No notes were recorded.</source>
+        <comment>95101</comment>
+        <translation>Es wurden keine Noten aufgenommen.</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="131"/>
@@ -2337,10 +2379,62 @@
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="943"/>
-        <location filename="../../app/documents.cpp" line="559"/>
+        <location filename="../../app/documents.cpp" line="537"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
+    </message>
+    <message>
+        <location filename="../../app/commandlinefiles.cpp" line="36"/>
+        <source>Opening Files</source>
+        <comment>95407</comment>
+        <translation>Dateien öffnen</translation>
+    </message>
+    <message>
+        <location filename="../../app/commandlinefiles.cpp" line="69"/>
+        <source>Opening file %1 of %2:
+%3</source>
+        <comment>95406</comment>
+        <translation>Datei %1 von %2 wird geöffnet:
+%3</translation>
+    </message>
+    <message>
+        <location filename="../../app/commandlinefiles.cpp" line="74"/>
+        <location filename="../../app/mdifactory.cpp" line="29"/>
+        <source>File does not exist</source>
+        <comment>10168</comment>
+        <translation>Die Datei existiert nicht</translation>
+    </message>
+    <message>
+        <location filename="../../app/commandlinefiles.cpp" line="77"/>
+        <source>This is a folder</source>
+        <comment>95402</comment>
+        <translation>Dies ist ein Ordner</translation>
+    </message>
+    <message>
+        <location filename="../../app/commandlinefiles.cpp" line="83"/>
+        <source>passed over: one audio file is opened at a time</source>
+        <comment>95403</comment>
+        <translation>übergangen: es wird nur eine Audiodatei zugleich geöffnet</translation>
+    </message>
+    <message>
+        <location filename="../../app/commandlinefiles.cpp" line="108"/>
+        <source>These files named on the command line were not opened:</source>
+        <comment>95404</comment>
+        <translation>Diese auf der Befehlszeile genannten Dateien wurden nicht geöffnet:</translation>
+    </message>
+    <message>
+        <location filename="../../app/commandlinefiles.cpp" line="113"/>
+        <source>and %1 more</source>
+        <comment>95405</comment>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <location filename="../../app/commandlinefiles.cpp" line="127"/>
+        <location filename="../../app/mdifactory.cpp" line="97"/>
+        <source>Error opening file</source>
+        <comment>10500</comment>
+        <translation>Fehler beim Öffnen der Datei</translation>
     </message>
     <message>
         <location filename="../../app/conversiontask.cpp" line="163"/>
@@ -2361,7 +2455,7 @@
         <translation>Datei %1 von %2: %3</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="359"/>
+        <location filename="../../app/conversiontask.cpp" line="361"/>
         <source>Cannot convert %1:
 %2
 
@@ -2374,31 +2468,31 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/documents.cpp" line="78"/>
-        <location filename="../../app/documents.cpp" line="190"/>
+        <location filename="../../app/documents.cpp" line="194"/>
         <source>Unsaved</source>
         <comment>10211</comment>
         <translation>Nicht gespeichert</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="163"/>
+        <location filename="../../app/documents.cpp" line="167"/>
         <source>Error opening audio file</source>
         <comment>10250</comment>
         <translation>Fehler beim Öffnen der Audiodatei</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="165"/>
+        <location filename="../../app/documents.cpp" line="169"/>
         <source>This audio file type is not supported</source>
         <comment>10251</comment>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="420"/>
+        <location filename="../../app/documents.cpp" line="398"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="464"/>
+        <location filename="../../app/documents.cpp" line="442"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
@@ -2422,64 +2516,45 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="167"/>
+        <location filename="../../app/mainwindow.cpp" line="168"/>
         <source>&amp;Sound Settings...</source>
         <comment>94412</comment>
         <translation>&amp;Klangeinstellungen...</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="250"/>
+        <location filename="../../app/mainwindow.cpp" line="251"/>
         <source>Error setting Options</source>
         <comment>10472</comment>
         <translation>Fehler beim Übernehmen der Optionen</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="294"/>
+        <location filename="../../app/mainwindow.cpp" line="295"/>
         <source>The temporary folder %1 is not used: it belongs to another user, is a link, or others may change what is in it. %2 is used instead.</source>
         <comment>94207</comment>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="706"/>
-        <source>These files named on the command line cannot be opened:</source>
-        <comment>94100</comment>
-        <translation>Diese in der Befehlszeile genannten Dateien können nicht geöffnet werden:</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="709"/>
-        <location filename="../../app/mdifactory.cpp" line="77"/>
-        <source>Error opening file</source>
-        <comment>10500</comment>
-        <translation>Fehler beim Öffnen der Datei</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="816"/>
+        <location filename="../../app/mainwindow.cpp" line="799"/>
         <source>Cannot write to System Registry</source>
         <comment>10178</comment>
         <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="828"/>
+        <location filename="../../app/mainwindow.cpp" line="811"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="830"/>
+        <location filename="../../app/mainwindow.cpp" line="813"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>
     <message>
         <location filename="../../app/mdichild.cpp" line="228"/>
-        <source>Save</source>
-        <comment>00262</comment>
-        <translation>Speichern</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="29"/>
-        <source>File does not exist</source>
-        <comment>10168</comment>
-        <translation>Die Datei existiert nicht</translation>
+        <source>Save %1?</source>
+        <comment>95400</comment>
+        <translation>%1 speichern?</translation>
     </message>
     <message>
         <location filename="../../app/mdifactory.cpp" line="35"/>
@@ -2502,13 +2577,13 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/mdifactory.cpp" line="61"/>
-        <location filename="../../app/mdifactory.cpp" line="106"/>
+        <location filename="../../app/mdifactory.cpp" line="113"/>
         <source>GS files are no longer supported.</source>
         <comment>10496</comment>
         <translation>GS-Dateien werden nicht mehr unterstützt.</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="128"/>
+        <location filename="../../app/mdifactory.cpp" line="135"/>
         <source>MIDI Window Error</source>
         <comment>10475</comment>
         <translation>Fehler im MIDI-Fenster</translation>

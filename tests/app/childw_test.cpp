@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -208,6 +209,36 @@ TEST_F(AudioWindowTest, OpensFrom4000SamplesAndOpensMp3)
     EXPECT_GT(*std::max_element(maxima.begin(), maxima.end()), 32768 + 10000);
 }
 
+// The window shows a file as long as it is, whatever its header claims: a
+// variable-rate MP3 without a Xing header whose first second is loud and the
+// rest quiet (its length guessed from the first frame is a fraction of it),
+// and a FLAC claiming a third of what it holds, open whole.
+TEST_F(AudioWindowTest, OpensCompressedFilesAsLongAsTheyAre)
+{
+    const int frames = 10 * 22050;
+    std::vector<short> loudFirst;
+    for (const std::int16_t v : testSignal(frames, 1))
+        loudFirst.push_back(static_cast<short>(loudFirst.size() < 22050 ? v : v / 40));
+    ASSERT_TRUE(writeMp3WithLame(dir + "vbr.mp3", loudFirst, 22050, 1, "-V 2 -t"));
+    ASSERT_TRUE(writeSndfile(dir + "short-claim.flac", loudFirst, 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(setFlacTotalSamples(dir + "short-claim.flac", frames / 3));
+    struct Case { const char* name; int slack; };
+    for (const Case& c : {Case{"vbr.mp3", 2400}, Case{"short-claim.flac", 0}}) {
+        SCOPED_TRACE(c.name);
+        TChildW* w = open(dir + c.name);
+        const std::shared_ptr<TWavData> shown = w->getWavData();
+        EXPECT_GE(shown->sampleCount, frames);
+        EXPECT_LE(shown->sampleCount, frames + c.slack);
+        EXPECT_EQ(shown->selectionEnd, shown->sampleCount - 1);
+        // The last second is there, not silence.
+        std::vector<int> end;
+        shown->samples->makeBlock(end, frames - 22050, 22050);
+        EXPECT_GT(*std::max_element(end.begin(), end.end()), 100);
+        w->close();
+        settle();
+    }
+}
+
 // Mono hides the channel actions, their separator and the L/R labels;
 // stereo shows them and each action makes the cache read its channel.
 TEST_F(AudioWindowTest, ChannelModes)
@@ -369,6 +400,19 @@ TEST_F(AudioWindowTest, TabThenSpacePlaysTheTypedSelection)
 
 // Play Selection with the buttons: the headless output receives exactly the
 // selection's frames; the end closes the player and the buttons return.
+// The length beside the time boxes is written as they write their numbers:
+// with the desktop's decimal separator (a comma in German).
+TEST_F(AudioWindowTest, LengthUsesTheDecimalSeparatorOfTheTimeBoxes)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
+    QLocale::setDefault(saved);
+    auto* length = w->findChild<QToolButton*>("LengthLabel");
+    EXPECT_EQ(spin(w, "EndPosSpin")->text(), "3,000");
+    EXPECT_EQ(length->text(), "3,000 s");
+}
+
 TEST_F(AudioWindowTest, PlaysTheSelectionThroughTheOutput)
 {
     const std::vector<std::int16_t> data = testSignal(66150, 1);

@@ -278,12 +278,12 @@ TEST_F(DocumentsTest, AudioFileOpensWithTheWholeFileSelected)
 
     writeText(dir + "noise.wav", "RIFF....WAVEfmt nothing usable");
     std::shared_ptr<TWavData> bad;
-    // The reader cannot open it (its status is not one of the refusals).
+    // The reader cannot open it: its cause is named.
     EXPECT_EQ(errorOf<std::runtime_error>([&] { TWavData::New(dir + "noise.wav", bad, false); }),
-              "Error opening audio file");
+              "The audio file cannot be read");
     EXPECT_FALSE(bad);
     EXPECT_EQ(errorOf<std::runtime_error>([&] { TWavData::New(dir + "absent.wav", bad, false); }),
-              "Error opening audio file");
+              "No such file");
 }
 
 // MP3 files whose names fill a file name (255 bytes, in ASCII and in a

@@ -3,6 +3,8 @@
 // state, menu and toolbar order), the recent-files list, the window list,
 // dropped files, applying the options, and F1 context help.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -12,14 +14,18 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHostAddress>
+#include <QLabel>
 #include <QTcpServer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QNetworkAccessManager>
+#include <QPointer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTranslator>
@@ -33,6 +39,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/documents.h"
 #include "app/mdifactory.h"
 #include "dialogs/newsform.h"
 #include "foundation/appservices.h"
@@ -89,6 +96,30 @@ protected:
         }
         return values;
     }
+    // Runs this test alone in a process of its own with `variable` set to 1
+    // and `environment` added (the interface language is chosen before any
+    // window is made); true when the child is the one running it.
+    static bool isChild(const char* variable) { return !qEnvironmentVariableIsEmpty(variable); }
+    static void passesInItsOwnProcess(const char* variable, const QStringList& environment = {})
+    {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        QProcess child;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(variable, "1");
+        for (const QString& pair : environment)
+            variables.insert(pair.section('=', 0, 0), pair.section('=', 1));
+        child.setProcessEnvironment(variables);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(240000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    }
+
     QStringList visibleRecentTexts() const
     {
         QStringList texts;
@@ -281,20 +312,8 @@ TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonics)
 // chosen before any window is made, so this runs in a process of its own.
 TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman)
 {
-    if (qEnvironmentVariableIsEmpty("RUVO_TEST_GERMAN_MENUS")) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("RUVO_TEST_GERMAN_MENUS", "1");
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=MainWindowTest.EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman"});
-        ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForFinished(240000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    if (!isChild("RUVO_TEST_GERMAN_MENUS")) {
+        passesInItsOwnProcess("RUVO_TEST_GERMAN_MENUS");
         return;
     }
     TSettings().writeString("Language", "German");
@@ -314,6 +333,58 @@ TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman)
     ASSERT_EQ(MainWindow->menuBar()->actions().first()->text(), QString("&Datei"));
     const QStringList faults = walkEveryMenuBar(makeWav("ton.wav"), makeMidi("stufen.mid"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// On a German desktop the interface is German through and through: the
+// shortcuts in the menus ("Strg+O"), Qt's own file dialog and the menu of a
+// text field, the months of the news, and the close question.
+TEST_F(MainWindowTest, AGermanDesktopGetsQtsOwnTextsNewsDatesAndQuestionsInGerman)
+{
+    if (!isChild("RUVO_TEST_GERMAN_DESKTOP")) {
+        passesInItsOwnProcess("RUVO_TEST_GERMAN_DESKTOP", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+        return;
+    }
+    // The desktop's language, as the program takes it at its start (the
+    // translator may have been made before the test's folders were set).
+    ASSERT_EQ(getInterfaceLanguage(), "German");
+    if (MainTranslator) {
+        ASSERT_TRUE(MainTranslator->load(
+            QStringLiteral("German.qm"),
+            SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
+    }
+    attachTranslatorToApplication();
+    ASSERT_EQ(shownInterfaceLanguage(), "German");
+    makeMainWindow()->show();
+    EXPECT_EQ(action("doOpenFile")->shortcut().toString(QKeySequence::NativeText), QString("Strg+O"));
+
+    QFileDialog files;
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = files.findChild<QLabel*>("lookInLabel");
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text(), QString("Suchen in:"));
+    QLineEdit field;
+    std::unique_ptr<QMenu> fieldMenu(field.createStandardContextMenu());
+    QStringList entries;
+    for (QAction* entry : fieldMenu->actions())
+        entries << entry->text();
+    EXPECT_FALSE(entries.contains("&Undo")) << entries.join(", ").toStdString();
+    EXPECT_TRUE(entries.filter("Rückgängig").size() == 1) << entries.join(", ").toStdString();
+
+    TNewsList news;
+    ASSERT_TRUE(news.parseFrom("<rss><channel><pubDate>1 Oct 2020 10:00:00</pubDate><item><pubDate>2 Oct 2020 "
+                               "10:00:00</pubDate><title>t</title></item></channel></rss>"));
+    EXPECT_TRUE(TNewsForm::newsHtml(news).contains(QString("<b>02 Okt. 2020</b>")))
+        << TNewsForm::newsHtml(news).toStdString();
+
+    auto notes = std::make_shared<TNotes>();
+    notes->InsertNote(0, 11025, 45, 0, 0, 1, 1);
+    std::shared_ptr<TMidData> document;
+    TMidData::New(nullptr, notes, nullptr, "melodie", document);
+    MDIFactory::showWindow(document);
+    answers.messageAnswers.push_back(QMessageBox::No);
+    document->window->close();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text.toStdString(), "Nicht gespeichert \"melodie.mid\" #1 speichern?");
 }
 
 TEST_F(MainWindowTest, CommandsReachTheirTargets)
@@ -525,6 +596,45 @@ TEST_F(MainWindowTest, DocumentWindowsTakeDropsAndCtrlWClosesTheActiveOne)
     QTest::keyClick(first, Qt::Key_W, Qt::ControlModifier);
     settle();
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped on a window.wav"}));
+}
+
+// "Only one Audio file may be opened at a time ... close previous Audio
+// file?" Yes: the old audio window closes and the new one opens. The
+// toolkit may then activate the closed window once more, after the new one
+// became active (the window manager hands the focus back to the window the
+// question belonged to): the new window stays the one in use, and Save,
+// Save As and Close stay enabled for it.
+TEST_F(MainWindowTest, ALateActivationOfTheClosedAudioWindowLeavesTheNewOneInUse)
+{
+    makeMainWindow();
+    Data::Options.askToClosePreviousWave = true;
+    ASSERT_TRUE(MDIFactory::showWindow(makeWav("old take.wav"), false));
+    settle();
+    const QPointer<TMDIChild> old = RUVOState->findWavWindow();
+    ASSERT_TRUE(old);
+    answers.messageAnswers = {QMessageBox::Yes};
+    ASSERT_TRUE(MDIFactory::showWindow(makeWav("new take.wav"), false));
+    TMDIChild* fresh = RUVOState->findWavWindow();
+    ASSERT_TRUE(fresh);
+    ASSERT_NE(fresh, old.data());
+    // Shown and activated; the closed window is not deleted meanwhile (no
+    // deferred deletion here, as in the question's own event loop).
+    for (int i = 0; i < 20000 && MainWindow->MDI.getActiveWindow() != fresh; ++i) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(old) << "closed, not yet deleted";
+    ASSERT_EQ(MainWindow->MDI.getActiveWindow(), fresh);
+    EXPECT_TRUE(action("doSave")->isEnabled());
+
+    QApplication::setActiveWindow(old);  // the late activation
+    ASSERT_TRUE(QTest::qWaitFor([&] { return MainWindow->MDI.getActiveWindow() == fresh; }));
+    EXPECT_TRUE(fresh->isActiveWindow());
+    for (const char* name : {"doSave", "doSaveAs", "doCloseFile"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+    settle();
+    EXPECT_FALSE(old) << "deleted";
+    EXPECT_EQ(MainWindow->MDI.getActiveWindow(), fresh);
 }
 
 // The start-up news fetch begins only after the start-up wizard has closed.

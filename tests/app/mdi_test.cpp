@@ -2,6 +2,7 @@
 // The window factory, the document-window base and the window manager with
 // real windows under offscreen Qt; questions and file dialogs are answered
 // by script.
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -17,6 +18,7 @@
 #include "foundation/shellservices.h"
 #include "model/notes.h"
 #include "tests/app/app_fixture.h"
+#include "tests/platform/audio_fixture.h"
 
 using ruvo::test::ShellTest;
 
@@ -320,7 +322,7 @@ TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)
     EXPECT_TRUE(window->close());
     const auto asked = texts();
     ASSERT_EQ(asked.size(), 4u);
-    EXPECT_EQ(asked[0], "Save " + title + "  ?");
+    EXPECT_EQ(asked[0], "Save " + title + "?");
     EXPECT_EQ(asked[1], asked[0]);
     EXPECT_EQ(answers.messages[2].title.toStdString(), "Error writing MIDI file");
     EXPECT_EQ(asked[2], "Cannot save " + dir + "missing/song.mid: No such file or directory");
@@ -653,8 +655,10 @@ TEST_F(MdiTest, ATakeThatCannotBeShownIsOfferedForSaving)
 }
 
 // Takes a process left when it was killed, their headers a second behind
-// the audio: offered once at the start; Open shows the whole take as an
-// unsaved recording; Discard deletes them with their folder.
+// the audio and a torn frame at the end: offered once at the start; Open
+// shows the whole take as an unsaved recording, and saved it is whole for
+// any other reader (the header tells every whole frame); Discard deletes
+// them with their folder.
 TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
 {
     const auto leave = [this](const std::string& folder, const std::string& name) {
@@ -671,7 +675,7 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
             bytes[data + 4 + i] = char((size >> (8 * i)) & 0xFF);
             bytes[4 + i] = char(((size + data) >> (8 * i)) & 0xFF);
         }
-        writeText(path, bytes);
+        writeText(path, bytes + '\x7f');  // half a frame: the kill came in the middle of a write
     };
     const std::string ended = tempDir + "ruvo-999999-1/";
     leave(ended, "Record3.wav");
@@ -685,6 +689,21 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
     EXPECT_TRUE(wave->filePath.empty()) << "an unsaved recording";
     EXPECT_NEAR(double(wave->sampleCount), 44100.0, 100.0) << "the whole take, not the header's half";
     EXPECT_FALSE(hfile::exists(ended + "Record3.wav"));
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "left.wav")});
+    ASSERT_TRUE(window->saveAsWindow());
+    const std::string saved = ruvo::test::readText(dir + "left.wav");
+    const std::size_t data = saved.find("data");
+    ASSERT_NE(data, std::string::npos);
+    EXPECT_EQ(saved.size(), data + 8 + 2 * 44100u) << "every whole frame, the torn one cut off";
+    const auto le32 = [&saved](std::size_t at) {
+        return std::uint32_t(std::uint8_t(saved[at])) | std::uint32_t(std::uint8_t(saved[at + 1])) << 8
+               | std::uint32_t(std::uint8_t(saved[at + 2])) << 16 | std::uint32_t(std::uint8_t(saved[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(4), saved.size() - 8);
+    EXPECT_EQ(le32(data + 4), 2 * 44100u);
+    int rate = 0, channels = 0;
+    EXPECT_EQ(ruvo::test::readSndfile(dir + "left.wav", &rate, &channels).size(), 44100u) << "libsndfile reads it whole";
+    EXPECT_EQ(rate, 22050);
     answers.messages.clear();
     TGenUtil::offerLeftRecordings();
     EXPECT_TRUE(answers.messages.empty()) << "nothing left to offer";
@@ -830,6 +849,128 @@ TEST_F(MdiTest, ASavedTakeIsMovedNotCopied)
     hfile::getFileListInDir(hfile::getProcessTempDir(), left);
     for (const hfilename& name : left)
         EXPECT_FALSE(hfile::isRecordingName(name)) << name.str();
+}
+
+namespace {
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// A take saved on the disk of the temporary folder is renamed there (or kept
+// where it is, saved under its own name) and gets the permissions of any new
+// file of the user (0666 less the umask), or those of the file it replaces:
+// not the temporary file's 0600.
+TEST_F(MdiTest, ASavedTakeGetsTheModeOfANewFile)
+{
+    const mode_t savedMask = ::umask(027);
+    struct stat temp {}, target {};
+    ASSERT_EQ(::stat(tempDir.c_str(), &temp), 0);
+    ASSERT_EQ(::stat(dir.c_str(), &target), 0);
+    ASSERT_EQ(temp.st_dev, target.st_dev) << "one disk: the take is renamed";
+    writeText(dir + "shared.wav", "old");
+    ::chmod((dir + "shared.wav").c_str(), 0664);
+    struct Case { const char* name; mode_t mode; };  // name "": its own
+    for (const Case& c : {Case{"new take.wav", 0640}, Case{"shared.wav", 0664}, Case{"", 0640}}) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<TWavData> take = recordedTake();
+        EXPECT_EQ(modeOf(take->sourceFile.str()), 0600u);
+        const std::string target = *c.name ? dir + c.name : take->sourceFile.str();
+        TChildW* window = MDIFactory::showWavWindow(take);
+        ASSERT_TRUE(window);
+        answers.fileAnswers.push_back({QString::fromStdString(target)});
+        EXPECT_TRUE(window->saveAsWindow());
+        EXPECT_TRUE(answers.messages.empty());
+        EXPECT_EQ(modeOf(target), c.mode);
+        EXPECT_TRUE(window->close());
+        settle();
+    }
+    ::umask(savedMask);
+}
+
+// A slowed-down copy never takes the room the next take needs: with the
+// temporary folder on a small disk (8 MB), neither a take nor the file it is
+// saved as elsewhere gets a slowed-down copy unasked, so that the room comes
+// back whole once the take has moved out; the first slow Play makes it.
+TEST_F(MdiTest, NoSlowedCopyTakesTheRoomOfTheNextTake)
+{
+    const std::string mountPoint = ruvo::test::scratchDir("slow-copy-tmpfs");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    hfile::setTempDir(mountPoint);
+    // The slow-down program: a copy twice as long.
+    const std::string programs = dir + "bin";
+    hfile::makePath(programs);
+    writeText(programs + "/rubberband", "#!/bin/sh\ncat \"$3\" \"$3\" > \"$4\"\n");
+    ::chmod((programs + "/rubberband").c_str(), 0700);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(programs) + ":" + path);
+    Data::Options.createSlowAudioImmediately = true;
+    Data::Options.slowAudioSpeed = 50;
+    const std::int64_t room = hfile::freeSpace(mountPoint);
+    {
+        const hfilename recording = hfile::createTemporary("Record", "wav");
+        ruvo::test::synth::writeWav16(recording.str(), ruvo::test::synth::TSignal(20.0).sine(440, 0, 20, 0.3));
+        std::shared_ptr<TWavData> take;
+        TWavData::New(recording, take, true);
+        EXPECT_FALSE(take->slowAudioPending()) << "no copy of the take unasked";
+        TChildW* window = MDIFactory::showWavWindow(take);
+        ASSERT_TRUE(window);
+        take.reset();
+        answers.fileAnswers.push_back({QString::fromStdString(dir + "kept.wav")});
+        EXPECT_TRUE(window->saveAsWindow());
+        EXPECT_TRUE(answers.messages.empty());
+        const auto saved = std::static_pointer_cast<TWavData>(window->getData());
+        EXPECT_FALSE(saved->slowAudioPending()) << "no copy of the saved file unasked";
+        std::vector<hfilename> left;
+        hfile::getFileListInDir(hfile::getProcessTempDir(), left);
+        EXPECT_TRUE(left.empty()) << left.front().str();
+        EXPECT_GE(hfile::freeSpace(mountPoint), room - 64 * 1024) << "the room is back for the next take";
+
+        // Asked for by a slow Play, it is made.
+        const hfilename slowed = saved->getSlowAudioFile(50);
+        EXPECT_EQ(hfile::getSize(slowed), 2 * hfile::getSize(dir + "kept.wav"));
+        EXPECT_EQ(slowed.str().rfind(hfile::getProcessTempDir().str(), 0), 0u) << slowed.str();
+        EXPECT_TRUE(window->close());
+        settle();
+    }
+    qputenv("PATH", path);
+    hfile::setTempDir(tempDir);
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+// Through the real save dialog a read-only file is refused at once, with the
+// reason, before any question whether to replace it; the dialog opens again
+// for another name (MIDI and audio windows alike).
+TEST_F(MdiTest, TheRealDialogRefusesAReadOnlyFileBeforeAskingToReplaceIt)
+{
+    const QString savedDefault = TFileDialog::mDefaultSaveDirectory;
+    TFileDialog::mDefaultSaveDirectory = QString::fromStdString(dir).chopped(1);
+    TChildM* result = resultWindow("piano.wav", "piano");
+    TMDIChild* audio = openedWindow(makeWav("tone.wav", 0.3));
+    ASSERT_TRUE(audio);
+    struct Case { TMDIChild* window; const char* locked; const char* free; };
+    for (const Case& c : {Case{result, "locked.mid", "free.mid"}, Case{audio, "locked.wav", "free.wav"}}) {
+        SCOPED_TRACE(c.locked);
+        writeText(dir + c.locked, "old");
+        ::chmod((dir + c.locked).c_str(), 0444);
+        answers.messages.clear();
+        answers.typedFileNames.push_back({"locked"});
+        answers.typedFileNames.push_back({"free"});
+        EXPECT_TRUE(c.window->saveAsWindow());
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(answers.messages[0].text.toStdString(),
+                  "Cannot save " + dir + c.locked + ": The file is read-only.");
+        EXPECT_EQ(ruvo::test::readText(dir + c.locked), "old");
+        EXPECT_TRUE(hfile::exists(dir + c.free));
+        ::chmod((dir + c.locked).c_str(), 0644);
+    }
+    TFileDialog::mDefaultSaveDirectory = savedDefault;
 }
 
 // Saving into a read-only file is refused with the reason; the take stays.

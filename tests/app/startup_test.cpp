@@ -4,10 +4,15 @@
 // "/q" path, the command line, and the save questions at the end (Cancel
 // keeps the program running, No to All silences the rest).
 #include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
+#include <sys/stat.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +21,12 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QToolBar>
 #include <QStatusBar>
 #include <QThread>
 #include <QTest>
@@ -23,13 +34,16 @@
 
 #include "app/childm.h"
 #include "app/childw.h"
+#include "app/commandlinefiles.h"
 #include "app/startup.h"
 #include "app/mdifactory.h"
 #include "dialogs/aboutbox.h"
 #include "dialogs/dialogshell.h"
 #include "dialogs/newsform.h"
 #include "dialogs/optionsform.h"
+#include "dialogs/waverecorderform.h"
 #include "foundation/appservices.h"
+#include "foundation/uiseams.h"
 #include "foundation/xmlserial.h"
 #include "realtime/formrealtime.h"
 #include "settings_ui/drumdetectionform.h"
@@ -37,6 +51,7 @@
 #include "settings_ui/recognitionsettings.h"
 #include "settings_ui/veltrinsettingsform.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
 namespace ruvo::test {
@@ -76,6 +91,15 @@ protected:
                 whenRunning(action);
             }
         });
+    }
+
+    // Until the files named on the command line have been opened (and the
+    // message about those that were not has been answered).
+    static void waitForCommandLine()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return !MainWindow->commandLineFiles() || !MainWindow->commandLineFiles()->isRunning(); }, 60000))
+            << "the files named on the command line were not all opened";
     }
 
     // The program's end as the Exit command does it.
@@ -160,10 +184,10 @@ TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
     EXPECT_EQ(MainWindow, nullptr);
     EXPECT_EQ(Options, nullptr);
     EXPECT_TRUE(GlobalShutdown);
-    // First run: the defaults save the options and the language, not the
-    // recognition settings; the window geometry is kept.
+    // First run: the defaults save the options, not the recognition
+    // settings, nor a language nobody picked; the window geometry is kept.
     EXPECT_TRUE(stored("Options"));
-    EXPECT_TRUE(stored("Language"));
+    EXPECT_FALSE(stored("Language"));
     EXPECT_FALSE(stored("Settings"));
     EXPECT_TRUE(stored("mainWindowGeometry"));
     EXPECT_TRUE(stored("mainWindowState"));
@@ -172,6 +196,25 @@ TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
     ASSERT_TRUE(readOptionsFromSettings(options, "Options"));
     EXPECT_FALSE(options.largeIcons);
     EXPECT_TRUE(answers.messages.empty());
+}
+
+// Quit while the store's lock cannot be taken (a folder where the lock file
+// belongs): the program ends, after a bounded wait, and says once that the
+// settings could not be stored.
+TEST_F(StartupTest, QuitWithTheStoreLockedEndsAndSaysSoOnce)
+{
+    const QString lock = TSettings().fileName() + ".lock";
+    const int result = runProgram({}, [&] {
+        ASSERT_TRUE(QDir().mkpath(lock));
+        exitProgram();
+    });
+    QDir().rmdir(lock);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(MainWindow, nullptr);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
+    EXPECT_FALSE(stored("mainWindowGeometry"));
+    EXPECT_TRUE(TSettings().writeString("after", "1"));
 }
 
 // The files Remove All keeps: those of open documents, and the audio a
@@ -209,14 +252,17 @@ TEST_F(StartupTest, CommandLineOpensTheFirstAudioFileAndTheMidiFile)
     const std::string midi = makeMidi("notes.mid");
     std::vector<std::string> opened;
     runProgram({first, "/Q", second, midi}, [&] {
+        waitForCommandLine();
         opened = openDocuments();
         exitProgram();
     });
     EXPECT_EQ(opened, std::vector<std::string>({"first.wav", "notes.mid"}));
-    // The second audio file was passed over; "/Q" is no file and is named.
+    // "/Q" is no file; the second audio file was passed over, and says so.
     ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(answers.messages[0].text.toStdString(),
-              "These files named on the command line cannot be opened:\n/Q");
+              "These files named on the command line were not opened:\n/Q: File does not exist\n" + second +
+                  ": passed over: one audio file is opened at a time");
     // Both opened files went into the recent files.
     std::string recent;
     EXPECT_TRUE(TSettings("Recent").readString("0", recent));
@@ -225,8 +271,9 @@ TEST_F(StartupTest, CommandLineOpensTheFirstAudioFileAndTheMidiFile)
 
 // Command-line arguments are file names as the system passes them: a name
 // that is not UTF-8 (Latin-1 "café") opens, a file:// URL is its file, and
-// what cannot be opened (a missing name, "-", a folder, another host's URL)
-// is named in one message. The last file opened is the active window, and
+// what cannot be opened (a missing name, "-", a folder, another host's URL,
+// a file that is no audio) is named in one message with its reason. The
+// last file opened is the active window once that message is answered, and
 // Space plays it.
 TEST_F(StartupTest, CommandLineFilesInAnyEncodingAndUrlsOpenTheLastOneActive)
 {
@@ -236,20 +283,19 @@ TEST_F(StartupTest, CommandLineFilesInAnyEncodingAndUrlsOpenTheLastOneActive)
     const std::string midiUrl = "file://" + QByteArray::fromStdString(midi).toPercentEncoding("/").toStdString();
     const std::string folder = dir + "folder";
     QDir().mkpath(QString::fromStdString(folder));
+    const std::string broken = dir + "broken.wav";
+    ruvo::test::writeFile(broken, "no audio in here");
     std::vector<std::string> opened;
     bool wavActive = false, playing = false;
-    runProgram({midiUrl, dir + "nope.wav", "-", folder, "file://elsewhere/x.wav", "--", latin1}, [&] {
+    runProgram({midiUrl, dir + "nope.wav", "-", folder, broken, "file://elsewhere/x.wav", "--", latin1}, [&] {
+        waitForCommandLine();
         opened = openDocuments();
         TChildW* wav = nullptr;
         for (TMDIChild* window : TMainWindow::MDI.getWindows())
             if (auto* w = qobject_cast<TChildW*>(window))
                 wav = w;
         if (wav) {
-            QElapsedTimer clock;
-            clock.start();
-            while (QApplication::activeWindow() != wav && clock.elapsed() < 5000)
-                QTest::qWait(20);
-            wavActive = QApplication::activeWindow() == wav;
+            wavActive = QTest::qWaitFor([wav] { return QApplication::activeWindow() == wav; }, 60000);
             if (QWidget* focus = QApplication::focusWidget())
                 QTest::keyClick(focus, Qt::Key_Space);
             playing = wav->isPlaying();
@@ -263,8 +309,100 @@ TEST_F(StartupTest, CommandLineFilesInAnyEncodingAndUrlsOpenTheLastOneActive)
     EXPECT_TRUE(playing);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text.toStdString(),
-              "These files named on the command line cannot be opened:\n" + dir + "nope.wav\n-\n" + folder +
-                  "\nfile://elsewhere/x.wav");
+              "These files named on the command line were not opened:\n" + dir +
+                  "nope.wav: File does not exist\n-: File does not exist\n" + folder + ": This is a folder\n" +
+                  broken + ": Not an audio file\nfile://elsewhere/x.wav: File does not exist");
+}
+
+// The interface language follows the desktop's at every start unless the
+// person picked one in the languages dialog: only that is stored. A "C"
+// stored by an earlier version's first start without a desktop language is
+// no choice.
+TEST_F(StartupTest, TheLanguageIsStoredOnlyWhenPicked)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TSettings().writeString("Language", "C");
+    const auto selected = [](QDialog* d) {
+        return d->findChild<QComboBox*>("LanguagesCBox")->currentData().toString();
+    };
+    QString shown;
+    InterfaceLanguage.clear();
+    runProgram({}, [&] {
+        answers.onShown([&](QDialog* d) { shown = selected(d); });
+        MainWindow->findChild<QAction*>("doShowLanguageManager")->trigger();
+        exitProgram();
+    });
+    EXPECT_EQ(shown, QString("German"));
+    std::string stored;
+    EXPECT_TRUE(TSettings().readString("Language", stored));
+    EXPECT_EQ(stored, "C") << "nothing picked, nothing stored";
+
+    InterfaceLanguage.clear();
+    runProgram({}, [&] {
+        answers.onShown([&](QDialog* d) {
+            auto* box = d->findChild<QComboBox*>("LanguagesCBox");
+            box->setCurrentIndex(box->findData(QString("English")));
+            QTest::mouseClick(d->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+        });
+        MainWindow->findChild<QAction*>("doShowLanguageManager")->trigger();
+        exitProgram();
+    });
+    QLocale::setDefault(saved);
+    EXPECT_TRUE(TSettings().readString("Language", stored));
+    EXPECT_EQ(stored, "English");
+    EXPECT_EQ(getInterfaceLanguage(), "English") << "the pick holds at the next start";
+    InterfaceLanguage.clear();
+}
+
+// Many files: the event loop runs while they open (no splash screen in the
+// way), a progress window counts them, and its Cancel stops the opening with
+// what is open kept. A long list of files not opened names the first few
+// and how many more there are.
+TEST_F(StartupTest, ManyFilesOpenBehindAProgressWindowThatCancels)
+{
+    std::vector<std::string> arguments;
+    for (int i = 0; i < 40; ++i)
+        arguments.push_back(makeMidi("many " + std::to_string(i) + ".mid", 1));
+    bool loopRanWhileOpening = false, progressShown = false;
+    std::size_t openAtCancel = 0, openAtEnd = 0;
+    runProgram(arguments, [&] {
+        TCommandLineFiles* files = MainWindow->commandLineFiles();
+        ASSERT_NE(files, nullptr);
+        loopRanWhileOpening = files->isRunning() && openDocuments().size() < 40;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return openDocuments().size() >= 3 || !files->isRunning(); }, 60000));
+        QProgressDialog* progress = files->progressWindow();
+        progressShown = progress && progress->isVisible();
+        if (progress) {
+            EXPECT_EQ(progress->maximum(), 40);
+            QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+        openAtCancel = openDocuments().size();
+        waitForCommandLine();
+        openAtEnd = openDocuments().size();
+        EXPECT_EQ(files->progressWindow(), nullptr);
+        exitProgram();
+    });
+    EXPECT_TRUE(loopRanWhileOpening);
+    EXPECT_TRUE(progressShown);
+    EXPECT_LT(openAtCancel, 40u);
+    EXPECT_EQ(openAtEnd, openAtCancel) << "no file opens after Cancel";
+    EXPECT_TRUE(answers.messages.empty());
+
+    // 25 names that are no files: the first 10 are named, then the count.
+    answers.messages.clear();
+    arguments.clear();
+    for (int i = 0; i < 25; ++i)
+        arguments.push_back(dir + "gone " + std::to_string(i) + ".wav");
+    runProgram(arguments, [&] {
+        waitForCommandLine();
+        exitProgram();
+    });
+    ASSERT_EQ(answers.messages.size(), 1u);
+    const QStringList lines = answers.messages[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 12) << answers.messages[0].text.toStdString();
+    EXPECT_EQ(lines[10].toStdString(), dir + "gone 9.wav: File does not exist");
+    EXPECT_EQ(lines[11], QString("and 15 more"));
 }
 
 // The options: --help and --version answer, "--" ends the options, the
@@ -303,15 +441,18 @@ TEST(CommandLine, OptionsAreAnsweredLeftToTheToolkitOrRefused)
 }
 
 // The program itself answers --help and --version without a display, and
-// refuses an unknown option on standard error, before it needs one.
+// refuses an unknown option on standard error, before it needs one. A
+// display that cannot be opened (none set, an X display nobody serves, a
+// window system whose Qt plugin is missing or cannot start) is said in one
+// line, and the program exits 1 (not the toolkit's abort).
 TEST(CommandLine, TheProgramAnswersWithoutADisplay)
 {
     const std::string program = RUVO_PROGRAM_PATH;
     const std::string out = ruvo::test::scratchDir("command-line") + "out.txt";
     const std::string err = out + ".err";
-    const auto run = [&](const std::string& options) {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" + program + "' " +
-                                    options + " >'" + out + "' 2>'" + err + "'";
+    const auto run = [&](const std::string& options, const std::string& environment = "") {
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + environment + " '" +
+                                    program + "' " + options + " >'" + out + "' 2>'" + err + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -323,6 +464,80 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay)
     EXPECT_EQ(ruvo::test::readText(out), "");
     EXPECT_NE(ruvo::test::readText(err).find("unknown option '--no-such-option'"), std::string::npos) << ruvo::test::readText(err);
     EXPECT_EQ(run("a.wav"), 1);  // no display
+    EXPECT_NE(ruvo::test::readText(err).find("ruvo: no display"), std::string::npos) << ruvo::test::readText(err);
+    const struct
+    {
+        const char* environment;
+        const char* said;
+    } cases[] = {
+        {"DISPLAY=:59999", "ruvo: cannot open the display to show its windows on: the X display \":59999\""},
+        {"QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=ruvo-nowhere", "ruvo: cannot open the display to show its windows on"},
+        {"DISPLAY=:59999 QT_QPA_PLATFORM=wayland", "ruvo: cannot open the display to show its windows on"},
+        {"DISPLAY=:59999 QT_QPA_PLATFORM=ruvo-none",
+         "ruvo: cannot open the display to show its windows on: Qt's plugin for the window system \"ruvo-none\" is "
+         "not installed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run("a.wav", c.environment), 1) << c.environment;
+        const std::string said = ruvo::test::readText(err);
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.environment << ": " << said;
+        EXPECT_EQ(said.find("Reinstalling"), std::string::npos) << said;
+    }
+}
+
+// A settings store that is not a regular file, or whose lock cannot be
+// taken, holds nothing up: --help and --version answer without touching the
+// store (no global's initialiser reads it), and the quick start and end
+// ("/q", which reads the store and writes the modules' records) finishes,
+// saying once that a store file is not used. (The command carries a
+// time-out only so that a hang fails instead of stalling the run.)
+TEST(CommandLine, AnUnusableSettingsStoreHoldsNothingUp)
+{
+    const std::string program = RUVO_PROGRAM_PATH;
+    const std::string warning = "is not a regular file: settings are neither read nor stored.";
+    const struct
+    {
+        const char* what;
+        const char* name;  // in the organisation's folder
+        bool pipe;         // else a folder
+        bool warned;
+    } cases[] = {
+        {"the store a named pipe", ".conf", true, true},
+        {"the store a folder", ".conf", false, true},
+        {"a folder where the store's lock file belongs", ".conf.lock", false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string config = ruvo::test::scratchDir("unusable-store-" + std::to_string(n++));
+        const std::string folder = config + Version::Organization + "/";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        const std::string store = folder + Version::ShortProgramName + c.name;
+        ASSERT_EQ(c.pipe ? ::mkfifo(store.c_str(), 0600) : ::mkdir(store.c_str(), 0700), 0);
+        const std::string out = config + "out.txt";
+        const std::string err = config + "err.txt";
+        const auto run = [&](const std::string& options) {
+            const std::string command = "timeout 120 env XDG_CONFIG_HOME='" + config + "' QT_QPA_PLATFORM=offscreen '" +
+                                        program + "' " + options + " >'" + out + "' 2>'" + err + "'";
+            const int status = std::system(command.c_str());
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        };
+        const auto warnings = [&] {
+            const std::string text = ruvo::test::readText(err);
+            int count = 0;
+            for (std::size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1))
+                ++count;
+            return count;
+        };
+        EXPECT_EQ(run("--version"), 0);
+        EXPECT_EQ(ruvo::test::readText(out), "RUVO 1.0.0\n");
+        EXPECT_EQ(warnings(), 0) << ruvo::test::readText(err);
+        EXPECT_EQ(run("--help"), 0);
+        EXPECT_EQ(warnings(), 0) << ruvo::test::readText(err);
+        EXPECT_EQ(run("/q"), 0) << ruvo::test::readText(err);
+        EXPECT_EQ(warnings(), c.warned ? 1 : 0) << ruvo::test::readText(err);
+        ::remove(store.c_str());
+    }
 }
 
 TEST_F(StartupTest, CancelKeepsTheProgramRunningAndNoToAllEndsIt)
@@ -381,6 +596,19 @@ TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
         return at == std::string::npos ? text : text.replace(at, attribute.size(), "Pitch.Method=\"" + value + "\"");
     };
     const std::string outOfRange = withMethod("999"), noNumber = withMethod("five");
+    // Thousands of attributes the record does not have, each element within
+    // the gate's own bound, and the method 5 still in the record.
+    std::string crowded = fiveText;
+    crowded.insert(crowded.rfind("</halgdat>"), [] {
+        std::string extra;
+        for (int e = 0; e < 20; ++e) {
+            extra += "<Extra";
+            for (int i = 0; i < 100; ++i)
+                extra += " a" + std::to_string(i) + "=\"1\"";
+            extra += "/>";
+        }
+        return extra;
+    }());
     const Case cases[] = {
         {"first run: defaults, Settings not read", false, true, true, fiveText.c_str(), false, false, 3},
         {"whole record taken, Settings read", true, true, true, fiveText.c_str(), true, true, 5},
@@ -392,6 +620,7 @@ TEST_F(StartupTest, StoredOptionsAreTakenAsTheAutoSaveFlagsSay)
         {"damaged Settings: no XML", true, true, true, "no XML here", true, true, 10},
         {"damaged Settings: a value out of range", true, true, true, outOfRange.c_str(), true, true, 10},
         {"damaged Settings: a value that is no number", true, true, true, noNumber.c_str(), true, true, 10},
+        {"damaged Settings: far more attributes than the record has", true, true, true, crowded.c_str(), true, true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -459,23 +688,26 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
         bool languageWritten;
         bool fullRecord;
     };
+    // The language is written only when the person picked it.
     const Case cases[] = {
         {true, false, false, true, true},
         {true, true, true, true, true},
         {false, true, true, false, false},
         {false, false, false, false, false},
     };
+    for (const bool picked : {true, false})
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.autoSaveOptions << c.autoSaveSettings);
+        SCOPED_TRACE(testing::Message() << c.autoSaveOptions << c.autoSaveSettings << picked);
         TSettings().clear();
         Data::Options = Data::TOptions();
         Data::Options.autoSaveInterface = c.autoSaveOptions;
         Data::Options.autoSaveRecognitionSettings = c.autoSaveSettings;
         Data::Options.largeIcons = true;
         InterfaceLanguage = "Dutch";
+        InterfaceLanguagePicked = picked;
         MainWindow->ExitRUVO();
         EXPECT_EQ(stored("Settings"), c.settingsWritten);
-        EXPECT_EQ(stored("Language"), c.languageWritten);
+        EXPECT_EQ(stored("Language"), c.languageWritten && picked);
         Data::TOptions record;
         ASSERT_TRUE(readOptionsFromSettings(record, "Options"));
         EXPECT_EQ(record.largeIcons, c.fullRecord);
@@ -483,6 +715,7 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
         EXPECT_EQ(record.autoSaveRecognitionSettings, c.autoSaveSettings);
     }
     EXPECT_TRUE(answers.messages.empty());
+    InterfaceLanguagePicked = true;
 
     // A store that cannot be written: one box, and the end goes on.
     const QString file = TSettings().fileName();
@@ -495,6 +728,165 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
     EXPECT_EQ(answers.messages[0].title, QString("Error"));
     EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
     QDir(file).removeRecursively();
+    InterfaceLanguagePicked = false;
+}
+
+namespace {
+
+// The plain files of a folder, by name.
+std::vector<std::string> filesIn(const std::string& folder)
+{
+    std::vector<hfilename> names;
+    hfile::getFileListInDir(hfilename(folder), names);
+    std::vector<std::string> out;
+    for (const hfilename& name : names)
+        out.push_back(name.str());
+    return out;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// An A4 of `seconds` as a FLAC file, which the program reads through an
+// expanded copy.
+std::string makeFlac(const std::string& path, double seconds = 1.0)
+{
+    std::vector<short> samples(static_cast<std::size_t>(22050 * seconds));
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<short>(8000 * std::sin(2 * M_PI * 440.0 * double(i) / 22050.0));
+    EXPECT_TRUE(writeSndfile(path, samples, 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    return path;
+}
+
+// The processes whose command line names something in `folder`.
+int processesNaming(const std::string& folder)
+{
+    int count = 0;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile file("/proc/" + pid + "/cmdline");
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArray::fromStdString(folder)))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// Told to end by a signal (a kill, a shut-down without a session manager,
+// Ctrl+C) while a take is being recorded: the program ends in order without
+// asking anything. The take is completed on disk and kept for the next
+// start, the settings are stored, the expanded copy of the open file is
+// removed, and the signal's handling is given back.
+TEST_F(StartupTest, ATerminationSignalEndsInOrderWithoutQuestions)
+{
+    const std::string flac = makeFlac(dir + "tone.flac");
+    // A temporary folder of this test's own.
+    Data::TOptions options;
+    options.tempFolder = scratchDir("terminated-temp");
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    std::string folder;
+    bool expanded = false;
+    bool recording = false;
+    struct sigaction before {};
+    ::sigaction(SIGINT, nullptr, &before);
+    const int result = runProgram({flac}, [&] {
+        folder = hfile::getProcessTempDir().str();
+        for (const std::string& name : filesIn(folder))
+            expanded = expanded || startsWith(name, "w_");
+        answers.modalScripts.push_back([&](QDialog* dialog) {
+            auto* form = static_cast<TWaveRecForm*>(dialog);
+            dialog->show();
+            QTest::mouseClick(form->mainToolBar->widgetForAction(form->doRecord), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return form->recorder().GetBytesWritten() >= form->recorder().GetBytesPerSecond() / 4; }, 20000));
+            recording = form->recorder().GetState() == 2;
+            std::raise(SIGINT);
+            EXPECT_TRUE(QTest::qWaitFor([] { return ui::unattended(); }, 20000));
+            return dialog->result();
+        });
+        TGenUtil::recordNewWave();
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(expanded) << "the file was read through an expanded copy";
+    EXPECT_TRUE(recording);
+    EXPECT_TRUE(answers.messages.empty()) << "nobody was asked";
+    EXPECT_FALSE(ui::unattended()) << "a program run later in this process may ask again";
+
+    std::vector<std::string> takes;
+    for (const std::string& name : filesIn(folder)) {
+        EXPECT_TRUE(hfile::isRecordingName(hfilename(name))) << name << " was left behind";
+        takes.push_back(name);
+    }
+    ASSERT_EQ(takes.size(), 1u);
+    const std::vector<char> take = readFile(folder + takes[0]);
+    ASSERT_GT(take.size(), 46u);
+    std::uint32_t data = 0;
+    std::memcpy(&data, take.data() + 42, 4);
+    EXPECT_EQ(data, take.size() - 46) << "the take is complete";
+
+    EXPECT_TRUE(stored("Options"));
+    EXPECT_TRUE(stored("mainWindowGeometry"));
+    struct sigaction after {};
+    ::sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler) << "the signal is handled as before again";
+}
+
+// The program itself, killed as a shut-down without a session manager kills
+// it (SIGTERM) while it shows a file it expanded and makes the slowed copy
+// of it: it ends normally, having stored its settings, ended the slowing
+// program and removed its temporary files.
+TEST(ProgramProcess, EndsInOrderOnSIGTERM)
+{
+    TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
+    TSettings().clear();
+    const std::string dir = scratchDir("sigterm");
+    const std::string temp = scratchDir("sigterm-temp");
+    // No news fetched, no wizard: the program only shows the file.
+    Data::TOptions options;
+    options.showNews = false;
+    options.startUpWithWizard = false;
+    options.tempFolder = temp;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    ASSERT_FALSE(TSettings().contains("mainWindowGeometry"));
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(QString::fromUtf8(RUVO_PROGRAM_PATH), {QString::fromStdString(makeFlac(dir + "tone.flac", 20.0))});
+    ASSERT_TRUE(program.waitForStarted());
+    const std::string folder = temp + "ruvo-" + std::to_string(program.processId()) + "-1/";
+    // The slowed copy is begun behind the open window: the program is then
+    // in its event loop. Without the slowing program the expanded copy
+    // shows that much.
+    const bool slowing = !QStandardPaths::findExecutable("rubberband").isEmpty();
+    const auto ready = [&] {
+        for (const std::string& name : filesIn(folder))
+            if (startsWith(name, "w_") && (!slowing || name.find("sp") != std::string::npos))
+                return true;
+        return false;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!ready() && clock.elapsed() < 60000 && program.state() == QProcess::Running)
+        QThread::msleep(20);
+    const bool copied = ready();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "not killed by the signal";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(hfile::dirExists(folder)) << "its temporary folder went with it";
+    EXPECT_EQ(processesNaming(folder), 0) << "no slowing program runs on";
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QString::fromUtf8(Version::Organization),
+                       QString::fromUtf8(Version::ShortProgramName));
+    settings.sync();
+    EXPECT_TRUE(settings.contains("mainWindowGeometry")) << "the settings were stored";
+    TSettings().clear();
 }
 
 }  // namespace

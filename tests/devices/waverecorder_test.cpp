@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using ruvo::test::ScopedEnv;
@@ -94,10 +95,39 @@ protected:
         audio::devices::initialize();
     }
 
+    // A recorder writing through a stalling writer. The fixture owns both
+    // and opens every stall in its teardown, whatever happened in the test,
+    // before the recorder goes.
+    TWaveFileRecorder& stallingRecorder(ruvo::test::StallingWriter*& writer, double queueSeconds)
+    {
+        writer = stalls.make();
+        owned_ = std::make_unique<TWaveFileRecorder>(writer, queueSeconds);
+        return *owned_;
+    }
+    // Such a recorder recording into `path`, its disk stalled after a few
+    // blocks (a write is being held back on return).
+    void recordIntoAStall(ruvo::test::StallingWriter*& writer, TWaveFileRecorder*& recorder, const std::string& path,
+                          double queueSeconds)
+    {
+        recorder = &stallingRecorder(writer, queueSeconds);
+        ASSERT_TRUE(recorder->Prepare(path, kRate, 2, 16)) << recorder->GetLastErrorText();
+        ASSERT_TRUE(recorder->Start());
+        ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
+        writer->stall(true);
+        ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    }
+    void TearDown() override
+    {
+        stalls.releaseAll();
+        owned_.reset();
+    }
+
     std::string dir = ruvo::test::scratchDir("recorder");
+    ruvo::test::StallGates stalls;
 
 private:
     ScopedEnv input_, rates_, speed_;
+    std::unique_ptr<TWaveFileRecorder> owned_;
 };
 
 // A writer that records how it is used and fails where told. A write that
@@ -348,7 +378,7 @@ TEST_F(RecorderTest, LosingTheDeviceEndsTheRecording)
     EXPECT_EQ(recorder.GetLastErrorText(), "List of available sample rates is empty");
     EXPECT_FALSE(recorder.IsDeviceStarted());
     EXPECT_EQ(recorder.GetState(), 0);
-    EXPECT_EQ(probe->closes, 1);
+    EXPECT_TRUE(waitFor([&] { return probe->closes == 1; }));
 }
 
 // A file that cannot be created: the writer's text, state 0, the device
@@ -499,14 +529,11 @@ std::vector<short> samplesOf(const std::string& path)
 TEST_F(RecorderTest, AStalledDiskLosesNothing)
 {
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
-    auto* writer = new StallingWriter;
-    TWaveFileRecorder recorder(writer);
+    StallingWriter* writer = nullptr;
+    TWaveFileRecorder* stalled = nullptr;
     const std::string path = dir + "stalled.wav";
-    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
-    ASSERT_TRUE(recorder.Start());
-    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
-    writer->stall(true);
-    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    ASSERT_NO_FATAL_FAILURE(recordIntoAStall(writer, stalled, path, TWaveFileRecorder::kQueueSeconds));
+    TWaveFileRecorder& recorder = *stalled;
     const std::uint64_t atStall = recorder.GetBytesWritten();
     const std::uint64_t second = recorder.GetBytesPerSecond();
     ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= second; }));
@@ -522,17 +549,28 @@ TEST_F(RecorderTest, AStalledDiskLosesNothing)
 
 // A stall longer than the queue loses audio: the recorder says how much and
 // where, Stop does not report success, and the file holds the rest with the
-// frames missing exactly where and as long as the gaps say.
+// frames missing exactly where and as long as the gaps say. The stall's gap
+// is the one that begins after the stall did and is long; a busy machine
+// may lose a block elsewhere too, which the file must show all the same.
 TEST_F(RecorderTest, AudioLostBehindALongStallIsReportedWithItsPlace)
 {
-    auto* writer = new StallingWriter;
-    TWaveFileRecorder recorder(writer, 0.1);
+    // Twice real time into a queue of a second: the writer has half a second
+    // of the test's time before anything is lost.
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
+    StallingWriter* writer = nullptr;
+    TWaveFileRecorder* stalled = nullptr;
     const std::string path = dir + "lost.wav";
-    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
-    ASSERT_TRUE(recorder.Start());
-    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
-    writer->stall(true);
-    ASSERT_TRUE(waitFor([&] { return !recorder.GetGaps().empty() && recorder.GetGaps()[0].bytes >= kRate; }));
+    ASSERT_NO_FATAL_FAILURE(recordIntoAStall(writer, stalled, path, 1.0));
+    TWaveFileRecorder& recorder = *stalled;
+    const std::uint64_t atStall = recorder.GetBytesWritten();
+    const std::uint64_t halfSecond = recorder.GetBytesPerSecond() / 2;
+    const auto stallGap = [&] {
+        for (const TWaveFileRecorder::TGap& gap : recorder.GetGaps())
+            if (gap.at >= atStall && gap.bytes >= halfSecond)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(stallGap));
     writer->stall(false);
     const std::uint64_t after = recorder.GetBytesWritten() + recorder.GetBytesPerSecond() / 4;
     ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() > after; }));
@@ -542,7 +580,6 @@ TEST_F(RecorderTest, AudioLostBehindALongStallIsReportedWithItsPlace)
     EXPECT_NE(text.find("(file " + path + ")"), std::string::npos) << text;
 
     const std::vector<TWaveFileRecorder::TGap> gaps = recorder.GetGaps();
-    ASSERT_FALSE(gaps.empty());
     const auto runs = runsOf(frameNumbers(samplesOf(path)));
     ASSERT_EQ(runs.size(), gaps.size() + 1);
     std::uint64_t at = 0;
@@ -551,6 +588,78 @@ TEST_F(RecorderTest, AudioLostBehindALongStallIsReportedWithItsPlace)
         EXPECT_EQ(gaps[i].at, at);
         EXPECT_EQ(gaps[i].bytes, std::uint64_t(runs[i + 1].first - runs[i].first - runs[i].second) * 4);
     }
+}
+
+// Ending a take while the disk stalls does not wait for the disk: the state
+// is idle at once and nothing more is captured into the take, while the
+// queue waits for the writer; once the disk answers, the file is completed
+// by itself, whole and unbroken.
+TEST_F(RecorderTest, StoppingDoesNotWaitForAStalledDisk)
+{
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
+    StallingWriter* writer = nullptr;
+    TWaveFileRecorder* stalled = nullptr;
+    const std::string path = dir + "stopped.wav";
+    ASSERT_NO_FATAL_FAILURE(recordIntoAStall(writer, stalled, path, TWaveFileRecorder::kQueueSeconds));
+    TWaveFileRecorder& recorder = *stalled;
+    ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= recorder.GetBytesPerSecond() / 4; }));
+
+    recorder.BeginStop(false);
+    EXPECT_TRUE(writer->isWaiting()) << "the disk has not answered";
+    EXPECT_EQ(recorder.GetState(), 0);
+    EXPECT_TRUE(recorder.IsFinishing());
+    EXPECT_TRUE(recorder.IsDeviceStarted()) << "the meter goes on";
+    const std::uint64_t length = recorder.GetBytesWritten();
+    EXPECT_GT(recorder.GetQueuedBytes(), 0u);
+    EXPECT_FALSE(recorder.WaitFinished(std::chrono::milliseconds(50)));
+    EXPECT_FALSE(recorder.Prepare(dir + "next.wav", kRate, 2, 16)) << "the file is still open";
+    EXPECT_EQ(recorder.GetBytesWritten(), length) << "nothing more was captured into the take";
+
+    writer->stall(false);
+    ASSERT_TRUE(recorder.WaitFinished(std::chrono::seconds(30)));
+    EXPECT_FALSE(recorder.IsFinishing());
+    EXPECT_TRUE(recorder.FinishStop()) << recorder.GetLastErrorText();
+    const std::vector<char> bytes = ruvo::test::readFile(path);
+    ASSERT_EQ(bytes.size(), 46 + length);
+    EXPECT_EQ(le32(bytes, 42), length);
+    const auto runs = runsOf(frameNumbers(samplesOf(path)));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::uint64_t(runs[0].second) * 4, length);
+}
+
+// A disk that never comes back does not hold the end of the program: the
+// recorder goes after a bounded wait and leaves its writing thread, which
+// still owns the writer. The file on disk is a take as a crash leaves it
+// (its header a few seconds behind at most); should the disk answer after
+// all, the file is completed.
+TEST_F(RecorderTest, ADiskThatNeverAnswersDoesNotHoldTheEnd)
+{
+    StallingWriter* writer = stalls.make();
+    std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
+    const std::string path = dir + "never.wav";
+    std::uint64_t length = 0;
+    {
+        TWaveFileRecorder recorder(writer);
+        ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
+        ASSERT_TRUE(recorder.Start());
+        const std::uint64_t patched = std::uint64_t(recorder.GetBytesPerSecond()) * TWaveFileRecorder::kHeaderPatchSeconds;
+        ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() > patched + recorder.GetBytesPerSecond(); }));
+        gate->stall(true);
+        ASSERT_TRUE(waitFor([&] { return gate->isWaiting(); }));
+        recorder.BeginStop(true);
+        length = recorder.GetBytesWritten();
+    }  // the destructor gives up waiting
+    EXPECT_TRUE(gate->isWaiting());
+    std::vector<char> bytes = ruvo::test::readFile(path);
+    ASSERT_GT(bytes.size(), 46u);
+    EXPECT_GT(le32(bytes, 42), 0u) << "the header was brought up to date while recording";
+    EXPECT_LE(le32(bytes, 42), bytes.size() - 46);
+
+    gate->stall(false);
+    ASSERT_TRUE(waitFor([&] {
+        bytes = ruvo::test::readFile(path);
+        return bytes.size() == 46 + length && le32(bytes, 42) == length;
+    }));
 }
 
 // A disk that fills up (a writer failing with ENOSPC): the failure is known

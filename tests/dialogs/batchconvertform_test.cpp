@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -102,7 +104,8 @@ protected:
         Data::Options.createSlowAudioImmediately = true;
         form = std::make_unique<TBatchConvertForm>(&mainWindow);
         BatchConvertForm = form.get();
-        outDir = dir + "out/";
+        outFolder = dir + "out";
+        outDir = outFolder + "/";
         ASSERT_TRUE(hfile::makePath(hfilename(outDir)));
     }
     void TearDown() override
@@ -163,6 +166,9 @@ protected:
         return answers.messages.empty() ? std::string() : answers.messages.back().text.toStdString();
     }
     std::unique_ptr<TBatchConvertForm> form;
+    // The output folder as the dialog names it, and with a separator to
+    // append file names to.
+    std::string outFolder;
     std::string outDir;
 };
 
@@ -181,7 +187,7 @@ TEST_F(BatchConvertTest, ConvertsWavMp3AndFlacIntoMidiFilesWithTheirNotes)
     EXPECT_EQ(answers.fileQuestions, (QStringList{"Add Audio Files", "Select Output Directory"}));
     ASSERT_EQ(answers.messages.size(), 1u) << lastText();
     EXPECT_EQ(lastTitle(), "Batch Conversion");
-    EXPECT_EQ(lastText(), "Processing complete\nMIDI files written: 3 of 3, in " + outDir);
+    EXPECT_EQ(lastText(), "Processing complete\nMIDI files written: 3 of 3, in " + outFolder);
     EXPECT_EQ(answers.messages.back().icon, QMessageBox::Information);
 
     expectMelody(*readMidi(outDir + "first.mid"), kWavMelody, 60, "WAV");
@@ -195,7 +201,7 @@ TEST_F(BatchConvertTest, ConvertsWavMp3AndFlacIntoMidiFilesWithTheirNotes)
     EXPECT_FALSE(a2mProcess::Context.notes);
     EXPECT_FALSE(a2mProcess::Context.wave);
     EXPECT_EQ(form->FilesLBox->count(), 3);
-    EXPECT_EQ(form->OutputDirEdit->text(), QString::fromStdString(outDir));
+    EXPECT_EQ(form->OutputDirEdit->text(), QString::fromStdString(outFolder));
 }
 
 // The checks run in their order and each leaves the dialog open: an empty
@@ -273,6 +279,40 @@ TEST_F(BatchConvertTest, OutputFolderIsCheckedBeforeAnyWork)
     EXPECT_TRUE(answers.messageAnswers.empty());
 }
 
+// A folder typed by hand is the one a shell would take: a leading "~" is
+// the home folder and a relative path starts in the current folder. The
+// field, the question and (later) the closing note name it whole; no folder
+// named "~" is made.
+TEST_F(BatchConvertTest, TypedFolderIsMadeAbsoluteBeforeTheQuestion)
+{
+    form->show();
+    form->FilesLBox->addItem(QString::fromStdString(makeWav("a.wav", kWavMelody)));
+    const QString home = QDir::homePath();
+    const QString current = QDir::currentPath();
+    const struct
+    {
+        QString typed, absolute;
+    } cases[] = {
+        {"~/midi-out", home + "/midi-out"},
+        {"midi-out/../rel/", current + "/rel"},
+        {"~user/x", current + "/~user/x"},
+        {"~", home},  // exists: no question, the dialog is accepted
+    };
+    for (const auto& c : cases) {
+        answers.messages.clear();
+        answers.messageAnswers = {QMessageBox::Cancel};
+        form->OutputDirEdit->setText(c.typed);
+        QTest::mouseClick(form->ConvertBtn, Qt::LeftButton);
+        EXPECT_EQ(form->OutputDirEdit->text(), c.absolute) << c.typed.toStdString();
+        if (c.absolute != home) {
+            EXPECT_EQ(texts(), std::vector<std::string>{"The output folder " + c.absolute.toStdString() +
+                                                        " does not exist. Create it?"})
+                << c.typed.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(current + "/~"));
+}
+
 // The list's buttons: Add appends every chosen file (duplicates too), a
 // cancelled question adds nothing, Remove takes the selected rows, Clear
 // empties; Cancel closes without converting and keeps the list.
@@ -318,24 +358,26 @@ TEST_F(BatchConvertTest, ListButtonsAndCancelKeepingTheList)
     EXPECT_EQ(form->FilesLBox->count(), 1);
 }
 
-// A file that fails is named with its cause, and the person chooses: No
-// stops the batch there (files before it keep their MIDI files, files after
-// it are not converted, nothing more is said); Yes skips it and goes on, and
-// the end tells how many were skipped.
+// A file that fails is named with its cause (a ".wav" that holds no audio:
+// "Not an audio file", as the command line says), and the person chooses:
+// No stops the batch there (files before it keep their MIDI files, files
+// after it are not converted, nothing more is said); Yes skips it and goes
+// on, and the end tells how many were skipped.
 TEST_F(BatchConvertTest, FailingFileIsSkippedOrStopsTheBatch)
 {
     const QString first = QString::fromStdString(makeWav("one.wav", kWavMelody));
-    const QString missing = QString::fromStdString(dir + "gone.wav");
+    const QString missing = QString::fromStdString(dir + "broken.wav");
+    ruvo::test::writeFile(missing.toStdString(), "no audio in here");
     const QString third = QString::fromStdString(makeWav("three.wav", kFlacMelody));
     const std::string failure = "Cannot convert " + missing.toStdString() +
-                                ":\nError opening audio file\n\nSkip this file and go on?";
+                                ":\nNot an audio file\n\nSkip this file and go on?";
     answers.messageAnswers.push_back(QMessageBox::No);
     runDialog({first, missing, third}, QString::fromStdString(outDir));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(lastTitle(), "Batch Conversion");
     EXPECT_EQ(lastText(), failure);
     expectMelody(*readMidi(outDir + "one.mid"), kWavMelody, 60, "first file");
-    EXPECT_FALSE(hfile::exists(hfilename(outDir + "gone.mid")));
+    EXPECT_FALSE(hfile::exists(hfilename(outDir + "broken.mid")));
     EXPECT_FALSE(hfile::exists(hfilename(outDir + "three.mid")));
 
     // Again, replacing one.mid (asked once before the start) and skipping.
@@ -346,8 +388,8 @@ TEST_F(BatchConvertTest, FailingFileIsSkippedOrStopsTheBatch)
     runDialog({first, missing, third}, QString::fromStdString(outDir));
     EXPECT_EQ(texts(), (std::vector<std::string>{
                            "1 of the 3 output files already exist in the output folder. Replace them?", failure,
-                           "Processing complete\nMIDI files written: 2 of 3, in " + outDir + "\n\nFiles skipped: 1\n" +
-                               missing.toStdString() + ": Error opening audio file"}));
+                           "Processing complete\nMIDI files written: 2 of 3, in " + outFolder + "\n\nFiles skipped: 1\n" +
+                               missing.toStdString() + ": Not an audio file"}));
     expectMelody(*readMidi(outDir + "three.mid"), kFlacMelody, 60, "third file");
 
 }
@@ -385,12 +427,12 @@ TEST_F(BatchConvertTest, TypedMissingFolderIsMadeFirstAndTheEndSaysWhatHappened)
     batchConvert();
 
     const std::string failure = "Cannot convert " + missing.toStdString() +
-                                ":\nError opening audio file\n\nSkip this file and go on?";
+                                ":\nNo such file\n\nSkip this file and go on?";
     EXPECT_EQ(texts(), (std::vector<std::string>{
                            "The output folder " + typed + " does not exist. Create it?", failure,
                            "Processing complete\nMIDI files written: 3 of 4, in " + typed +
                                "\n\nFiles skipped: 1\n" + missing.toStdString() +
-                               ": Error opening audio file\n\nNo notes were found in these files; their MIDI "
+                               ": No such file\n\nNo notes were found in these files; their MIDI "
                                "files hold only the tempo and the metre:\n" +
                                silence.toStdString()}));
     expectMelody(*readMidi(typed + "/melody.mid"), kWavMelody, 60, "melody.wav");
@@ -455,7 +497,7 @@ TEST_F(BatchConvertTest, SameNamesGetDistinctOutputsAndReplacingIsAskedFirst)
     ProgressMeter::GlobalContext.cancelCheck = savedCheck;
     ASSERT_EQ(answers.messages.size(), 2u);
     EXPECT_EQ(texts()[0], replace.toStdString());
-    EXPECT_EQ(lastText(), "Processing complete\nMIDI files written: 2 of 2, in " + outDir);
+    EXPECT_EQ(lastText(), "Processing complete\nMIDI files written: 2 of 2, in " + outFolder);
     expectMelody(*readMidi(outDir + "01.mid"), kWavMelody, 60, "cd1/01.wav");
     expectMelody(*readMidi(outDir + "01 (2).mid"), kFlacMelody, 60, "cd2/01.flac");
     EXPECT_TRUE(seen->count("File 1 of 2: " + files[0].toStdString())) << *seen->begin();
@@ -464,7 +506,8 @@ TEST_F(BatchConvertTest, SameNamesGetDistinctOutputsAndReplacingIsAskedFirst)
 
 // Cancel in the progress dialog during the second file: the first MIDI file
 // is whole, the second and third were never written and nothing half-made
-// is left in the folder.
+// is left in the folder. The person's own stop is no error: the closing
+// note says so and what was written before it.
 TEST_F(BatchConvertTest, CancelHalfWayLeavesNothingHalfMade)
 {
     const QStringList files{QString::fromStdString(makeWav("first.wav", kWavMelody)),
@@ -488,8 +531,9 @@ TEST_F(BatchConvertTest, CancelHalfWayLeavesNothingHalfMade)
 
     EXPECT_GE(*checks, 20);
     ASSERT_EQ(answers.messages.size(), 1u);
-    EXPECT_EQ(lastTitle(), "Error in conversion process");
-    EXPECT_EQ(lastText(), "The operation was canceled by user.");
+    EXPECT_EQ(lastTitle(), "Batch Conversion");
+    EXPECT_EQ(answers.messages.back().icon, QMessageBox::Information);
+    EXPECT_EQ(lastText(), "The conversion was canceled.\nMIDI files written: 1 of 3, in " + outFolder);
     expectMelody(*readMidi(firstMid), kWavMelody, 60, "first file");
     std::vector<hfilename> left;
     hfile::getFileListInDir(hfilename(outDir), left);

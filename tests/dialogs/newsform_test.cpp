@@ -19,6 +19,8 @@
 #include <QHostInfo>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -210,11 +213,37 @@ std::string cachePath()
     return hfilename::fromDirAndName(SystemFolders::getProgramSettingsFolder(), "news.xml").str();
 }
 
+// What the window's look-ups of host names answer in these tests (no DNS
+// here): a name not listed has no address. Answered from the event loop,
+// as the system's resolver does, or held until a test lets them go.
+std::map<QString, QList<QHostAddress>> HostAddresses;
+bool HoldLookups = false;
+std::vector<std::function<void()>> HeldLookups;
+
+void resolveFromTable(const QString& host, QObject* context, std::function<void(const QList<QHostAddress>&)> done)
+{
+    const auto it = HostAddresses.find(host);
+    const QList<QHostAddress> addresses = it == HostAddresses.end() ? QList<QHostAddress>() : it->second;
+    QPointer<QObject> alive(context);
+    const auto answer = [alive, done, addresses] {
+        if (alive)
+            done(addresses);
+    };
+    if (HoldLookups)
+        HeldLookups.push_back(answer);
+    else
+        QTimer::singleShot(0, context, answer);
+}
+
 class NewsWindow : public ::testing::Test
 {
 protected:
     NewsWindow()
     {
+        HostAddresses = {{"example.org", {QHostAddress("93.184.215.14")}}};
+        HoldLookups = false;
+        HeldLookups.clear();
+        TNewsForm::resolveHost = resolveFromTable;
         NetworkAccessManager = new QNetworkAccessManager;
         TSettings().writeString("NewsFeedAddress", server.url("/feed").toStdString());
         Data::Options = Data::TOptions();
@@ -222,6 +251,7 @@ protected:
     }
     ~NewsWindow() override
     {
+        TNewsForm::resolveHost = TNewsForm::lookUpHost;
         NewsForm = nullptr;
         delete NetworkAccessManager;
         NetworkAccessManager = nullptr;
@@ -230,7 +260,7 @@ protected:
     void fetch(bool background)
     {
         form.getAndShowNews(background);
-        waitUntil([this] { return !form.isBusy(); });
+        waitUntil([this] { return !form.isBusy() && !form.isResolving(); });
     }
 
     FeedServer server;
@@ -402,6 +432,15 @@ TEST(NewsFeed, LinksWithCredentialsOrToThisMachineAreNotOffered)
         {"http://0.0.0.0/", false},
         {"http://2130706433/", false},  // 127.0.0.1 as one number
         {"http://0x7f.1/", false},
+        // Networks that are not the internet's.
+        {"http://192.168.1.1/", false},
+        {"http://10.0.0.138/", false},
+        {"http://172.16.4.1/", false},
+        {"http://100.64.0.1/", false},
+        {"http://169.254.1.1/", false},
+        {"http://[fe80::1]/", false},
+        {"http://[fd00::1]/", false},
+        {"http://224.0.0.1/", false},
         {"http://" + QHostInfo::localHostName() + "/", false},
         {"ftp://example.org/", false},
     };
@@ -416,6 +455,25 @@ TEST(NewsFeed, LinksWithCredentialsOrToThisMachineAreNotOffered)
     ASSERT_TRUE(list.parseFrom(feed("1 Jan 2020 00:00:00", items).constData()));
     const QString html = TNewsForm::newsHtml(list);
     EXPECT_EQ(html.count("<a href"), 2) << html.toStdString();
+}
+
+// The system's resolver answers from the event loop: "localhost" has
+// loopback addresses, which no link may lead to.
+TEST(NewsFeed, HostNamesAreLookedUpInTheBackground)
+{
+    QObject context;
+    bool answered = false;
+    QList<QHostAddress> addresses;
+    TNewsForm::lookUpHost("localhost", &context, [&](const QList<QHostAddress>& found) {
+        answered = true;
+        addresses = found;
+    });
+    EXPECT_FALSE(answered);
+    waitUntil([&] { return answered; });
+    ASSERT_TRUE(answered);
+    ASSERT_FALSE(addresses.isEmpty());
+    for (const QHostAddress& address : addresses)
+        EXPECT_TRUE(address.isLoopback()) << address.toString().toStdString();
 }
 
 TEST(NewsFeed, HostileFeedReachesTheViewOnlyAsText)
@@ -475,6 +533,60 @@ TEST_F(NewsWindow, CommandShowsTheFeedCachesItAndItsLinksOpenThroughTheLinkServi
     EXPECT_FALSE(Data::Options.showNews);
     QTest::mouseClick(form.CloseButton, Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
+}
+
+// A link to a name is offered only once the name has been looked up and
+// none of its addresses is one a link may not lead to: a loopback name
+// (Debian's /etc/hosts has ip6-localhost), a name of this machine's own
+// address, of a private or link-local address, one with a loopback address
+// among public ones, or one that does not resolve, stay text; the window
+// opens none of them even when asked.
+TEST_F(NewsWindow, LinksToNamesAreOfferedOnlyOnceLookedUp)
+{
+    QHostAddress own;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses())
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && address.isGlobal())
+            own = address;
+    HostAddresses["ip6-localhost"] = {QHostAddress("::1")};
+    HostAddresses["printer.example"] = {QHostAddress("192.168.1.20")};
+    HostAddresses["router.example"] = {QHostAddress("fe80::1")};
+    HostAddresses["twice.example"] = {QHostAddress("93.184.215.14"), QHostAddress("127.0.0.1")};
+    HostAddresses["news.example"] = {QHostAddress("93.184.215.14"), QHostAddress("2606:2800:21f:cb07::1")};
+    if (!own.isNull())
+        HostAddresses["me.example"] = {own};
+    const QStringList refused = {"http://ip6-localhost:631/admin", "http://printer.example/", "http://router.example/",
+                                 "http://twice.example/", "http://nowhere.example/", "http://me.example/"};
+    QByteArray items = item("1 Jan 2020 10:00:00", "Offered", "http://news.example/a");
+    int day = 2;
+    for (const QString& link : refused)
+        items += item((QByteArray::number(day++) + " Jan 2020 10:00:00").constData(), "Refused",
+                      link.toUtf8().constData());
+    server.routes["/feed"].body = feed("1 Jan 2020 00:00:00", items);
+
+    HoldLookups = true;
+    form.getAndShowNews(false);
+    waitUntil([this] { return !form.isBusy(); });
+    // Until the names are looked up, nothing is a link.
+    EXPECT_TRUE(form.isResolving());
+    EXPECT_TRUE(form.NewsView->toPlainText().contains("Offered"));
+    EXPECT_EQ(form.NewsView->toHtml().count("href"), 0);
+    for (const auto& answer : HeldLookups)
+        answer();
+    HeldLookups.clear();
+    EXPECT_FALSE(form.isResolving());
+    const QString page = form.NewsView->toHtml();
+    EXPECT_EQ(page.count("href"), 1) << page.toStdString();
+    EXPECT_TRUE(page.contains("http://news.example/a"));
+    EXPECT_TRUE(form.isOfferedLink(QUrl("http://news.example/a")));
+    const std::size_t openedBefore = ruvo::test::waitForOpenLog(0).size();
+    for (const QString& link : refused) {
+        EXPECT_FALSE(form.isOfferedLink(QUrl(link))) << link.toStdString();
+        emit form.NewsView->anchorClicked(QUrl(link));
+    }
+    emit form.NewsView->anchorClicked(QUrl("http://news.example/a"));
+    const auto opened = ruvo::test::waitForOpenLog(openedBefore + 1);
+    ASSERT_EQ(opened.size(), openedBefore + 1);
+    EXPECT_EQ(opened.back(), "http://news.example/a");
 }
 
 TEST_F(NewsWindow, BackgroundFetchShowsOnlyANewerChannel)

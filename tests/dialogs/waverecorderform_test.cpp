@@ -9,6 +9,7 @@
 #include "foundation/binarystream.h"
 #include "foundation/hfile.h"
 #include "foundation/settings.h"
+#include "foundation/version.h"
 #include "model/options.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/scripted_ui.h"
@@ -31,10 +32,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <sys/mount.h>
 
 using ruvo::test::ScopedEnv;
@@ -129,6 +133,8 @@ protected:
 
     ScriptedUi ui;
     TWaveRecForm form;
+    // Every stall is opened when the test ends, whatever happened in it.
+    ruvo::test::StallGates stalls;
 
 private:
     ScopedEnv input_, rates_, speed_;
@@ -138,6 +144,8 @@ private:
 
 TEST(WaveRecorderModule, RecordIsThirtyFiveLittleEndianBytesAndForeignOnesAreIgnored)
 {
+    // The store the program names first thing in main.
+    TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
     TWaveRecorderModule::TData data;
     data.bits = 16;
     data.sampleRate = 44100;
@@ -387,6 +395,8 @@ TEST_F(WaveRecorderDialog, RecordingAgainAfterStopAsksFirst)
         recordFor(300);
         QTest::mouseClick(buttonOf(form, form.doStop), Qt::LeftButton);
         EXPECT_EQ(form.recorder().GetState(), 0);
+        // Record comes back once the take is on disk.
+        spin(20000, [&] { return form.doRecord->isEnabled(); });
         firstTake = takes();
         ASSERT_EQ(firstTake.size(), before + 1);
         recordFor(50);
@@ -450,9 +460,9 @@ void expectTakeStopsOnAFullDisk(WaveRecorderDialog& test, TWaveRecForm& form, Sc
     WaveRecForm = &form;
     const int result = test.runWith([&] {
         QTest::mouseClick(buttonOf(form, form.doRecord), Qt::LeftButton);
-        spin(20000, [&] { return form.recorder().GetState() == 0; });
+        spin(20000, [&] { return form.recorder().GetState() == 0 && form.doRecord->isEnabled(); });
         EXPECT_EQ(form.recorder().GetState(), 0) << "stopped without Stop";
-        EXPECT_TRUE(form.doRecord->isEnabled());
+        EXPECT_TRUE(form.doRecord->isEnabled()) << "the take is on disk";
         QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
     });
     ASSERT_EQ(result, int(QDialog::Accepted));
@@ -470,8 +480,13 @@ void expectTakeStopsOnAFullDisk(WaveRecorderDialog& test, TWaveRecForm& form, Sc
     EXPECT_EQ(data, bytes.size() - 46) << "the header holds what the file holds";
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].title, "Stop Recording");
-    EXPECT_EQ(ui.messages[0].text, "The disk is full: the recording stopped at " + lengthOf(samples.size() / 2)
-                                       + " (file " + file.toQString() + ").");
+    const QString text = ui.messages[0].text;
+    EXPECT_TRUE(text.startsWith("The disk is full: the recording stopped at " + lengthOf(samples.size() / 2)
+                                + " (file " + file.toQString() + ")."))
+        << text.toStdString();
+    // The take is in the temporary folder: what fills its disk follows.
+    EXPECT_TRUE(text.contains("). What fills the disk of the temporary folder ")) << text.toStdString();
+    EXPECT_TRUE(text.contains(": recordings ")) << text.toStdString();
 }
 
 TEST_F(WaveRecorderDialog, AFullDiskStopsTheTakeAndSaysWhere)
@@ -490,10 +505,14 @@ TEST_F(WaveRecorderDialog, AFullTmpfsStopsTheTakeAndSaysWhere)
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno)
                      << "); the failing-writer test covers the full disk";
     hfile::setTempDir(mountPoint);
+    // A slowed-down copy left there takes part of the room; the box says so.
+    ruvo::test::writeFile(hfile::getProcessTempDir().str() + "songsp7.wav", std::string(24 * 1024, 'x'));
     {
         TWaveRecForm real;
         expectTakeStopsOnAFullDisk(*this, real, ui);
     }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.contains(", slowed-down copies 24.0 kB")) << ui.messages[0].text.toStdString();
     hfile::setTempDir(ruvo::test::scratchDir("waverec-temp"));
     ::umount2(mountPoint.c_str(), MNT_DETACH);
 }
@@ -503,7 +522,7 @@ TEST_F(WaveRecorderDialog, AFullTmpfsStopsTheTakeAndSaysWhere)
 TEST_F(WaveRecorderDialog, AStalledDiskHoldsNothingBack)
 {
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
-    auto* writer = new StallingWriter;
+    StallingWriter* writer = stalls.make();
     TWaveRecForm slow(nullptr, writer);
     WaveRecForm = &slow;
     const int result = runWith([&] {
@@ -531,11 +550,125 @@ TEST_F(WaveRecorderDialog, AStalledDiskHoldsNothingBack)
     EXPECT_TRUE(isOneRunOfTheInput(samples));
 }
 
+namespace {
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Opens a stall after a long while, should the window wait for the disk:
+// the test then fails instead of hanging.
+class StallBreaker
+{
+public:
+    explicit StallBreaker(std::shared_ptr<ruvo::test::StallGate> gate)
+        : thread_([this, gate] {
+              std::unique_lock<std::mutex> lock(mutex_);
+              if (!wake_.wait_for(lock, std::chrono::seconds(20), [this] { return over_; }))
+                  gate->stall(false);
+          })
+    {
+    }
+    ~StallBreaker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            over_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool over_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// Stop while the disk stalls: the window does not wait for the disk.
+// Nothing more goes into the take; the window says that the take is still
+// being written and how much is left, and goes on painting and answering
+// (Cancel asks, No keeps the take). Done waits for the disk without holding
+// the window, and hands the take over, whole, once it is written.
+TEST_F(WaveRecorderDialog, StopDuringAStallLeavesTheWindowResponsive)
+{
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
+    StallingWriter* writer = stalls.make();
+    std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
+    TWaveRecForm slow(nullptr, writer);
+    WaveRecForm = &slow;
+    PaintCounter painted(slow.WritingL);
+    std::uint64_t length = 0;
+    const int result = runWith([&] {
+        QTest::mouseClick(buttonOf(slow, slow.doRecord), Qt::LeftButton);
+        spin(20000, [&] { return writer->writes > 2; });
+        gate->stall(true);
+        spin(20000, [&] { return gate->isWaiting(); });
+        const std::uint64_t second = slow.recorder().GetBytesPerSecond();
+        spin(20000, [&] { return slow.recorder().GetQueuedBytes() >= second / 2; });
+        {
+            StallBreaker breaker(gate);
+            QTest::mouseClick(buttonOf(slow, slow.doStop), Qt::LeftButton);
+        }
+        ASSERT_TRUE(gate->isWaiting()) << "Stop waited for the disk";
+        EXPECT_EQ(slow.recorder().GetState(), 0);
+        length = slow.recorder().GetBytesWritten();
+        spin(20000, [&] { return !slow.WritingL->text().isEmpty(); });
+        EXPECT_TRUE(slow.WritingL->text().startsWith("Writing to disk: ")) << slow.WritingL->text().toStdString();
+        EXPECT_TRUE(slow.WritingL->text().endsWith(" s of audio left")) << slow.WritingL->text().toStdString();
+        EXPECT_FALSE(slow.doRecord->isEnabled()) << "the take's file is still open";
+
+        // The window paints and answers meanwhile.
+        const int before = painted.paints;
+        slow.WritingL->update();
+        spin(20000, [&] { return painted.paints > before; });
+        EXPECT_GT(painted.paints, before);
+        ui.messageAnswers.push_back(QMessageBox::No);
+        QTest::mouseClick(slow.CancelBtn, Qt::LeftButton);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.messages[0].text.startsWith("Discard the recording? (0:00:0")) << ui.messages[0].text.toStdString();
+        EXPECT_TRUE(slow.isVisible()) << "No keeps the take";
+
+        {
+            StallBreaker breaker(gate);
+            QTest::mouseClick(slow.DoneBtn, Qt::LeftButton);
+        }
+        ASSERT_TRUE(gate->isWaiting()) << "Done waited for the disk";
+        EXPECT_TRUE(slow.isVisible()) << "the take is not written yet";
+        EXPECT_FALSE(slow.DoneBtn->isEnabled());
+        EXPECT_EQ(slow.recorder().GetBytesWritten(), length) << "nothing more went into the take";
+        gate->stall(false);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    EXPECT_EQ(ui.messages.size(), 1u);
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    const std::vector<short> samples = ruvo::test::readSndfile(file.str());
+    EXPECT_EQ(samples.size() * 2, length);
+    EXPECT_TRUE(isOneRunOfTheInput(samples));
+}
+
 // A stall longer than the queue: the window shows the lost audio while
 // recording, and Stop says how much was lost and where.
 TEST_F(WaveRecorderDialog, LostAudioIsShownAndReported)
 {
-    auto* writer = new StallingWriter;
+    StallingWriter* writer = stalls.make();
     TWaveRecForm lossy(nullptr, writer, 0.1);
     WaveRecForm = &lossy;
     const int result = runWith([&] {

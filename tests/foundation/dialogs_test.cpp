@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -129,7 +130,7 @@ TEST(DialogFilters, ListsBuiltOnce)
     using namespace DialogFilters;
     EXPECT_EQ(&Basic(), &Basic()) << "built once";
     EXPECT_EQ(BasicWave(), QStringList{"WAVE & MP3 files (*.wav *.mp3)"});
-    EXPECT_EQ(AdvancedWave(), (QStringList{"MPEG files (*.mp1 *.mp2 *.mp3 *.mpp)",
+    EXPECT_EQ(AdvancedWave(), (QStringList{"MPEG files (*.mp1 *.mp2 *.mp3)",
                                          "Audio Interchange File Format (*.aif *.aiff *.aifc)",
                                          "NeXT/Sun Format files (*.au *.snd)",
                                          "Berkeley/IRCAM/CARL Sound files (*.sf *.bicsf)",
@@ -144,16 +145,53 @@ TEST(DialogFilters, ListsBuiltOnce)
     EXPECT_EQ(Basic().at(1), RuvoFiles().first());
     EXPECT_EQ(Basic().mid(2), AdvancedWave());
     // Each pattern once, after a space.
-    EXPECT_EQ(AllSupported(), QStringList{"All supported files (*.wav *.mp3 *.mid *.midi *.mp1 *.mp2 *.mpp *.aif "
+    EXPECT_EQ(AllSupported(), QStringList{"All supported files (*.wav *.mp3 *.mid *.midi *.mp1 *.mp2 *.aif "
                                         "*.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff *.flac *.ogg *.oga "
                                         "*.opus *.caf *.w64 *.rf64)"});
-    EXPECT_EQ(AllSupportedWave(), QStringList{"All supported audio files (*.wav *.mp3 *.mp1 *.mp2 *.mpp "
+    EXPECT_EQ(AllSupportedWave(), QStringList{"All supported audio files (*.wav *.mp3 *.mp1 *.mp2 "
                                             "*.aif *.aiff *.aifc *.au *.snd *.sf *.bicsf *.avr *.iff *.flac "
                                             "*.ogg *.oga *.opus *.caf *.w64 *.rf64)"});
     // "*.*" would hide the many Linux files without a dot.
     EXPECT_EQ(SaveWave(), (QStringList{"Wave Files (*.wav)", "All Files (*)"}));
     EXPECT_EQ(allFilesFilter(), QString("All Files (*)"));
     EXPECT_EQ(midiFilesFilter(), RuvoFiles().first());
+}
+
+// The desktop entry offers the program for the audio files its open dialog
+// lists: every type it names is one the system's MIME database knows (a
+// type or an alias), and every extension of "All supported audio files" that
+// the database types as audio has one of those types, or a type they are a
+// kind of, in the entry (.aifc is audio/x-aifc, no kind of audio/x-aiff).
+TEST(DialogFilters, DesktopEntryNamesTheAudioTypesTheProgramOpens)
+{
+    const std::vector<char> bytes = ruvo::test::readFile(ruvo::test::dataPath("../../resources/desktop/ruvo.desktop"));
+    const QString entry = QString::fromUtf8(bytes.data(), int(bytes.size()));
+    const QString key = QStringLiteral("MimeType=");
+    QStringList types;
+    for (const QString& line : entry.split('\n'))
+        if (line.startsWith(key))
+            types = line.mid(key.size()).split(';', Qt::SkipEmptyParts);
+    ASSERT_FALSE(types.isEmpty());
+
+    const QMimeDatabase mime;
+    ASSERT_TRUE(mime.mimeTypeForName("audio/x-wav").isValid()) << "no MIME database";
+    for (const QString& type : types)
+        EXPECT_TRUE(mime.mimeTypeForName(type).isValid()) << type.toStdString() << " is no known type";
+
+    const QString patterns = DialogFilters::AllSupportedWave().first().section('(', 1).chopped(1);
+    for (const QString& pattern : patterns.split(' ')) {
+        QStringList audio;
+        bool offered = false;
+        for (const QMimeType& type : mime.mimeTypesForFileName("x" + pattern.mid(1))) {
+            if (!type.name().startsWith("audio/"))
+                continue;
+            audio << type.name();
+            for (const QString& listed : types)
+                offered = offered || type.inherits(listed);
+        }
+        EXPECT_TRUE(audio.isEmpty() || offered)
+            << pattern.toStdString() << " (" << audio.join(", ").toStdString() << ") is not in the desktop entry";
+    }
 }
 
 TEST(FileDialog, NameFiltersRoundTrip)

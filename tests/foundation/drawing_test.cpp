@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -161,6 +162,18 @@ TEST(TimeRuler, TenSecondsOnFiveHundredPixels)
     }
     EXPECT_EQ(r.font.pixelSize(), 13);
     EXPECT_EQ(r.penColor, QColor(0, 0, 32));
+}
+
+// The labels are written as the time boxes beside the ruler write their
+// numbers: the desktop's decimal separator, no group separators.
+TEST(TimeRuler, LabelsUseTheDesktopsDecimalSeparator)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const Ruler r = drawRuler(1000, 1010, 500, 20, false);
+    QLocale::setDefault(saved);
+    ASSERT_FALSE(r.labels.empty());
+    EXPECT_EQ(r.labels[0].text, "1000,00");
 }
 
 TEST(TimeRuler, BottomTicksStandOnTheLowerEdge)

@@ -2,12 +2,16 @@
 #include "foundation/settings.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
@@ -132,4 +136,75 @@ TEST_F(Settings, FailedFlushIsReported)
     EXPECT_FALSE(TSettings().writeString("probe", "x"));
     ::rmdir(file.c_str());
     TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
+}
+
+// A store file that is not a regular file (a named pipe would block the
+// read for ever) is neither read nor written, and the program goes on;
+// once a regular file is back, the store is used again.
+TEST_F(Settings, StoreThatIsNoRegularFileIsNotOpened)
+{
+    ASSERT_TRUE(TSettings().writeString("kept", "yes"));
+    const QString file = QFileInfo(TSettings().fileName()).absoluteFilePath();
+    const std::string path = file.toStdString();
+    const std::string saved = path + ".saved";
+    ASSERT_EQ(::rename(path.c_str(), saved.c_str()), 0);
+    const struct
+    {
+        const char* what;
+        int (*make)(const char*);
+    } cases[] = {
+        {"a named pipe", [](const char* p) { return ::mkfifo(p, 0600); }},
+        {"a folder", [](const char* p) { return ::mkdir(p, 0700); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(path.c_str()), 0);
+        std::string value = "untouched";
+        EXPECT_FALSE(TSettings().readString("kept", value));
+        EXPECT_EQ(value, "untouched");
+        EXPECT_FALSE(TSettings().exists());
+        EXPECT_FALSE(TSettings().writeString("probe", "x"));
+        ASSERT_EQ(::remove(path.c_str()), 0);
+    }
+    ASSERT_EQ(::rename(saved.c_str(), path.c_str()), 0);
+    std::string value;
+    EXPECT_TRUE(TSettings().readString("kept", value));
+    EXPECT_EQ(value, "yes");
+    EXPECT_TRUE(TSettings().writeString("probe", "x"));
+    EXPECT_EQ(QFileInfo(TSettings().fileName()).absoluteFilePath(), file);
+}
+
+// A lock that cannot be taken (a folder where the lock file belongs, or a
+// lock held and never released) fails the write after a bounded wait
+// instead of hanging it, leaves nothing pending that the object's end would
+// write, and writes work again once the lock is free.
+TEST_F(Settings, LockThatCannotBeTakenFailsTheWrite)
+{
+    ASSERT_TRUE(TSettings().writeString("before", "1"));
+    const QString lockName = TSettings().fileName() + ".lock";
+    QLockFile held(lockName);
+    const struct
+    {
+        const char* what;
+        std::function<bool()> take;
+        std::function<void()> release;
+    } cases[] = {
+        {"a folder where the lock file belongs", [&] { return QDir().mkdir(lockName); },
+         [&] { QDir().rmdir(lockName); }},
+        {"a lock held and never released", [&] { return held.tryLock(0); }, [&] { held.unlock(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.take());
+        {
+            TSettings s;
+            EXPECT_FALSE(s.writeString("during", "1"));
+            EXPECT_FALSE(s.writeInteger("during", 2));
+        }
+        EXPECT_FALSE(TSettings().contains("during"));
+        c.release();
+        EXPECT_TRUE(TSettings().writeString("after", "1"));
+        EXPECT_FALSE(TSettings().contains("during"));
+        TSettings().remove("after");
+    }
 }

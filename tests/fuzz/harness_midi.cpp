@@ -23,6 +23,11 @@ namespace {
 constexpr std::size_t kMaxDocumentItems = 200;
 constexpr long long kMaxWrittenSamples = 600LL * 22050;
 
+// However long the time a file's events span, its bar grid holds no more
+// beats than some tens of thousands and a few per byte of the file.
+constexpr std::size_t kGridBeatsForAnyFile = 65536;
+constexpr std::size_t kGridBeatsPerByte = 8;
+
 }  // namespace
 
 int midiReader(const std::uint8_t* data, std::size_t size)
@@ -30,6 +35,12 @@ int midiReader(const std::uint8_t* data, std::size_t size)
     TNotes doc;
     if (MIDIParser::importmid(doc, data, static_cast<unsigned long>(size)) != MIDIParser::RESULT_OK)
         return 0;
+
+    std::size_t beats = 0;
+    for (const TBar& bar : doc.bars)
+        beats += bar.offbeats.size() + 1;
+    require(beats <= kGridBeatsForAnyFile + kGridBeatsPerByte * size,
+            "the bar grid grows with the time the file spans, not with what it holds");
 
     if (doc.getNoteCount() + doc.bars.size() > kMaxDocumentItems)
         return 0;

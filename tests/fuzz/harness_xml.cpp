@@ -119,18 +119,19 @@ void attributesOf(const TiXmlNode& root, long& mostInOne, long long& all)
 // attributes than the bounds: the gate follows TinyXML's reading of the
 // text. (The gate's own cost is linear; TinyXML's is bounded once it has
 // passed.)
-void checkGate(const std::string& text)
+void checkGate(const std::string& text, const XMLNesting::Limits& limits)
 {
-    if (!XMLNesting::within(text.data(), text.size()))
+    if (!XMLNesting::within(text.data(), text.size(), limits))
         return;
+    require(text.size() <= limits.bytes, "the gate let a longer text through");
     TiXmlDocument doc;
     doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    require(depthOf(doc) <= XMLNesting::kMaxDepth, "the nesting gate let a deeper document through");
+    require(depthOf(doc) <= limits.depth, "the nesting gate let a deeper document through");
     long mostInOne = 0;
     long long all = 0;
     attributesOf(doc, mostInOne, all);
-    require(mostInOne <= XMLNesting::kMaxElementAttributes, "the gate let an element with too many attributes through");
-    require(all <= XMLNesting::kMaxAttributes, "the gate let a document with too many attributes through");
+    require(mostInOne <= limits.elementAttributes, "the gate let an element with too many attributes through");
+    require(all <= limits.attributes, "the gate let a document with too many attributes through");
 }
 
 }  // namespace
@@ -142,7 +143,9 @@ int xmlReaders(const std::uint8_t* data, std::size_t size)
     if (size < 1)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    checkGate(text);
+    // The notes document's limits, and the small records'.
+    checkGate(text, XMLNesting::Limits());
+    checkGate(text, XMLNesting::kRecordLimits);
     switch (data[0] % 5) {
     case 0: roundTrip<TNotes>(text, true); break;
     case 1: roundTrip<halgdat>(text, false); break;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -67,8 +68,10 @@ TEST(FuzzRegressions, XmlReaders)
 }
 
 // Every XML reader, given the document `make(root)` for its own root
-// element as a text and as a file, answers with its usual refusal.
-static void expectEveryReaderRefuses(const std::string& folder, const std::function<std::string(const std::string&)>& make)
+// element as a text and as a file, answers with its usual refusal; or, for
+// the roots `accepted` names, parses it (whatever its content then lacks).
+static void expectEveryReaderRefuses(const std::string& folder, const std::function<std::string(const std::string&)>& make,
+                                     const std::set<std::string>& accepted = {})
 {
     const std::string dir = ruvo::test::scratchDir(folder);
     const std::string textDamaged = LLL("XML string is damaged.", 10224);
@@ -76,11 +79,17 @@ static void expectEveryReaderRefuses(const std::string& folder, const std::funct
     const auto check = [&](TXMLSerial& reader, const std::string& root) {
         SCOPED_TRACE(root);
         const std::string text = make(root);
-        EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.fromXMLString(text); }), textDamaged);
         const std::string path = dir + root + ".xml";
         ruvo::test::writeFile(path, text);
-        EXPECT_EQ(ruvo::test::errorOf<std::runtime_error>([&] { reader.readFromXMLFile(path); }),
-                  path + " " + fileDamaged);
+        const std::string fromText = ruvo::test::errorOf<std::runtime_error>([&] { reader.fromXMLString(text); });
+        const std::string fromFile = ruvo::test::errorOf<std::runtime_error>([&] { reader.readFromXMLFile(path); });
+        if (accepted.count(root)) {
+            EXPECT_NE(fromText, textDamaged);
+            EXPECT_NE(fromFile, path + " " + fileDamaged);
+        } else {
+            EXPECT_EQ(fromText, textDamaged);
+            EXPECT_EQ(fromFile, path + " " + fileDamaged);
+        }
     };
     TNotes notes;
     check(notes, "TNotes");
@@ -115,6 +124,50 @@ TEST(FuzzRegressions, CrowdedElementsAreRefusedByEveryReader)
     for (int i = 0; i < 10000; ++i)
         attributes += " a" + std::to_string(i) + "=\"1\"";
     expectEveryReaderRefuses("crowded-xml", [&](const std::string& root) { return "<" + root + attributes + "/>"; });
+}
+
+// Each reader takes what its form holds. The recognition settings (the
+// "Settings" value, their presets), the equalizer presets and the features
+// are small records of some 150 attributes in a few kilobytes: one crowded
+// with thousands of attributes (seconds and hundreds of megabytes in
+// TinyXML at millions), or megabytes long, is refused before it is parsed.
+// The notes document and the spectrogram keep their room (some 400,000
+// notes).
+TEST(FuzzRegressions, EachReaderHasTheLimitsOfItsForm)
+{
+    const std::set<std::string> large = {"TNotes", "hfguess"};
+    const auto elements = [](const std::string& root, int count, int each) {
+        std::string text = "<" + root + ">";
+        for (int e = 0; e < count; ++e) {
+            text += "<x";
+            for (int i = 0; i < each; ++i)
+                text += " a" + std::to_string(i) + "=\"1\"";
+            text += "/>";
+        }
+        return text + "</" + root + ">";
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<std::string(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"2,000 attributes in twenty elements", [&](const std::string& root) { return elements(root, 20, 100); }},
+        {"one element of 200 KB", [](const std::string& root) {
+             return "<" + root + " Pitch.Onsets.SetName=\"" + std::string(200 * 1024, 'x') + "\"/>";
+         }},
+        {"a hundred empty elements of 2 KB of blanks each",
+         [](const std::string& root) {
+             std::string text = "<" + root + ">";
+             for (int i = 0; i < 100; ++i)
+                 text += "<x" + std::string(2048, ' ') + "/>";
+             return text + "</" + root + ">";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectEveryReaderRefuses("reader-limits", c.make, large);
+    }
 }
 
 TEST(FuzzRegressions, BinaryRecords)

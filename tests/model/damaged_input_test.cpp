@@ -42,10 +42,15 @@
 // a form left to the runtime would hand memory of one heap to the other.
 namespace {
 std::atomic<long> gFailAfter{-1};
+// The bytes asked for while counting is on, freed or not.
+std::atomic<bool> gCountBytes{false};
+std::atomic<long long> gAllocatedBytes{0};
 
 // The counted allocation behind every form; nullptr when it is to fail.
 void* allocate(std::size_t size, std::size_t alignment = 0) noexcept
 {
+    if (gCountBytes.load(std::memory_order_relaxed))
+        gAllocatedBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
     long left = gFailAfter.load(std::memory_order_relaxed);
     if (left >= 0) {
         if (left == 0) {
@@ -109,6 +114,18 @@ struct FailAfter
     explicit FailAfter(long n) { gFailAfter = n; }
     ~FailAfter() { gFailAfter = -1; }
 };
+
+// The bytes f() asks the heap for in all: what copying and growing cost,
+// not only what is kept.
+template <class F>
+long long bytesAllocatedDuring(F&& f)
+{
+    gAllocatedBytes = 0;
+    gCountBytes = true;
+    f();
+    gCountBytes = false;
+    return gAllocatedBytes.load();
+}
 
 // The notes a segment query gives, as (begin, end, key) in order.
 std::vector<std::vector<long long>> playing(const TNotes& notes, long long a, long long b)
@@ -346,6 +363,64 @@ TEST(DamagedInput, NotesLeftOnForADayCostLittle)
     TNotes again;
     ASSERT_EQ(MIDIParser::importmid(again, out.bytes()), MIDIParser::RESULT_OK);
     EXPECT_EQ(again.getNoteCount(), 200u);
+}
+
+// Crafted MIDI files cost what they hold, not what they stretch over: the
+// bytes the import asks the heap for, copies and growth included, stay
+// within a fixed amount and a multiple of the file's size. Many tempo
+// changes used to grow the tempo table a few entries at a time (copying it
+// each time); a note stretched over hours of short bars made a bar for
+// every one of them. A grid beyond what the events account for is not
+// made; a sparse piece keeps its whole grid.
+TEST(DamagedInput, CraftedMidiFilesCostWhatTheyHold)
+{
+    Bytes tempos = tempo(0, 500000);
+    for (int i = 1; i < 20000; ++i) {
+        const Bytes change = tempo(1, 500000 - i % 1000);
+        tempos.insert(tempos.end(), change.begin(), change.end());
+    }
+    // Metre 1/4 and a beat of 1/30 s: bars of 735 samples, the shortest
+    // the grid takes.
+    const Bytes shortBars = cat({meta(0, 0x58, {1, 2, 24, 8}), tempo(0, 33333)});
+    Bytes sparse = shortBars;
+    for (int i = 0; i < 200; ++i) {
+        // A note, then three empty bars.
+        const Bytes note = cat({event(0, {0x90, 60, 64}), event(96, {0x80, 60, 0}), meta(3 * 96, 0x01, {})});
+        sparse.insert(sparse.end(), note.begin(), note.end());
+    }
+    struct Case
+    {
+        const char* what;
+        Bytes file;
+        size_t notes;
+        size_t bars;
+    };
+    const Case cases[] = {
+        {"20,000 tempo changes a tick apart", cat({header(0, 1, 96), track(tempos)}), 0, 53},
+        {"one note of almost a day over bars of 1/30 s (52 bytes)",
+         cat({header(0, 1, 96), track(cat({shortBars, event(0, {0x90, 60, 64}), event(2592000 * 96 - 1, {0x80, 60, 0})}))}),
+         1, 0},
+        {"three million bars of one tick, under a second",
+         cat({header(0, 1, 16), track(cat({tempo(0, 1), meta(0, 0x58, {1, 6, 24, 8}), event(0, {0x90, 60, 127}),
+                                           event(3000000, {0x80, 60, 0})}))}),
+         1, 0},
+        {"a sparse piece: each note followed by three empty bars", cat({header(0, 1, 96), track(sparse)}), 200, 797},
+    };
+    // Some megabytes for any file (the grid of a short piece among them),
+    // then in proportion to the file.
+    constexpr long long kFixed = 4 << 20;
+    constexpr long long kPerByte = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<char> file = chars(c.file);
+        TNotes notes;
+        MIDIParser::RESULT result = MIDIParser::RESULT_OK;
+        const long long bytes = bytesAllocatedDuring([&] { result = MIDIParser::importmid(notes, file); });
+        ASSERT_EQ(result, MIDIParser::RESULT_OK);
+        EXPECT_LE(bytes, kFixed + kPerByte * static_cast<long long>(c.file.size())) << c.file.size() << " bytes of file";
+        EXPECT_EQ(notes.getNoteCount(), c.notes);
+        EXPECT_EQ(notes.bars.size(), c.bars);
+    }
 }
 
 // One bar from 0 to 10^13 samples (the 186-byte file that hung the save):

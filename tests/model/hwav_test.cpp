@@ -307,15 +307,16 @@ TEST_F(HwavTest, TruncatedDataLoadsWhatIsThere)
 }
 
 // A compressed file's length claim is a hint: a FLAC written through a pipe
-// (no length) and one claiming 2^36 frames load as the frames they hold,
-// here more than the ring, and read their last frames where they are.
+// (no length), one claiming 2^36 frames and one claiming a third of what it
+// holds load as the frames they hold, here more than the ring, and read their
+// last frames where they are.
 TEST_F(HwavTest, FlacLengthClaimsAreHints)
 {
     const int frames = 220500;  // ten seconds
     std::vector<short> samples;
     for (int f = 0; f < frames; ++f)
         samples.push_back(leftAt(f));
-    for (const std::uint64_t claim : {std::uint64_t(0), (std::uint64_t(1) << 36) - 1}) {
+    for (const std::uint64_t claim : {std::uint64_t(0), (std::uint64_t(1) << 36) - 1, std::uint64_t(frames / 3)}) {
         SCOPED_TRACE(claim);
         const std::string path = dir + "claim" + std::to_string(claim) + ".flac";
         ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));

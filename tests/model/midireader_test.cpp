@@ -199,18 +199,14 @@ TEST(MidiReader, DamagedTimeSignatureLeavesFourFour)
     EXPECT_EQ(doc.bars.metreDenominator, 64u);
 }
 
+// (A grid of millions of bars for a few events is not made at all: see
+// DamagedInput.CraftedMidiFilesCostWhatTheyHold.)
 TEST(MidiReader, FilesNeedingAnEndlessGridAreRefusedAndTheDocumentKept)
 {
     TNotes doc;
     doc.copyright = "kept";
     doc.InsertNote(0, 100, 40, 0, 0, 1, 1);
 
-    // Division 16 in 1/64: one tick per beat and per bar; at 1 microsecond per
-    // quarter 3,000,000 ticks last under a second but would need three
-    // million bars.
-    const Bytes manyBars = cat({header(0, 1, 16), track(cat({tempo(0, 1), meta(0, 0x58, {1, 6, 24, 8}),
-                                                             event(0, {0x90, 60, 127}), event(3000000, {0x80, 60, 0})}))});
-    EXPECT_EQ(load(doc, manyBars), 2u);
     // One tick per quarter at 16.7 s: 5101 ticks are 23.8 hours, but bars of
     // 255 quarters would end the grid after 25 hours.
     const Bytes longGrid = cat({header(0, 1, 1), track(cat({tempo(0, 0xFFFFFF), meta(0, 0x58, {255, 2, 24, 8}),

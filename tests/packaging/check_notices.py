@@ -15,7 +15,10 @@
 - Every manual page the manual's SEE ALSO names is installed by a package
   the package depends on (dpkg -S on this system, where scripts/deps.sh
   installed them).
-- The changelog entry takes its version and date from the build.
+- The changelog entry and the manual page take their version and date from
+  the build.
+- The metainfo's metadata licence is the licence packaging/copyright gives
+  the metainfo file.
 Prints every fault found; exits 1 when there is one.
 """
 import pathlib
@@ -110,24 +113,40 @@ def main():
                                                              field(binary, "Depends") or ""))
 
     # The manual's SEE ALSO.
-    manual = (root / "packaging" / "ruvo.1").read_text(encoding="utf-8")
+    manual = (root / "packaging" / "ruvo.1.in").read_text(encoding="utf-8")
     see_also = manual.split(".SH SEE ALSO", 1)[-1].split("\n.SH", 1)[0]
     pages = re.findall(r"^\.BR\s+(\S+)\s+\((\d)\)", see_also, re.MULTILINE)
     if not pages:
-        faults.append("packaging/ruvo.1: SEE ALSO names no manual page")
+        faults.append("packaging/ruvo.1.in: SEE ALSO names no manual page")
     for name, section in pages:
         name = name.replace("\\-", "-")
         path = f"/usr/share/man/man{section}/{name}.{section}.gz"
         owner = subprocess.run(["dpkg", "-S", path], capture_output=True, text=True)
         packages = owner.stdout.split(":", 1)[0].replace(",", " ").split() if owner.returncode == 0 else []
         if not set(packages) & set(depends):
-            faults.append(f"packaging/ruvo.1: SEE ALSO names {name}({section}), which no package "
+            faults.append(f"packaging/ruvo.1.in: SEE ALSO names {name}({section}), which no package "
                           f"the package depends on installs ({path}: {' '.join(packages) or 'no package'})")
 
-    # The changelog entry.
+    # The changelog entry and the manual page's title line.
     changelog = (root / "packaging" / "changelog.in").read_text(encoding="utf-8")
     if "ruvo (@VERSION@)" not in changelog or not re.search(r"^ -- .+>  @DATE@$", changelog, re.MULTILINE):
         faults.append("packaging/changelog.in: the entry does not take @VERSION@ and @DATE@ from the build")
+    if not re.search(r'^\.TH RUVO 1 @RUVO_RELEASE_DATE@ "RUVO @PROJECT_VERSION@" ', manual, re.MULTILINE):
+        faults.append("packaging/ruvo.1.in: the title line does not take @RUVO_RELEASE_DATE@ and "
+                      "@PROJECT_VERSION@ from the build")
+
+    # The metainfo's licence.
+    metainfo_path = "resources/desktop/ruvo.metainfo.xml.in"
+    metainfo = (root / metainfo_path).read_text(encoding="utf-8")
+    declared = re.search(r"<metadata_license>([^<]+)</metadata_license>", metainfo)
+    stanza = next((p for p in copyright_file if metainfo_path in (field(p, "Files") or "").split()), None)
+    if not declared:
+        faults.append(f"{metainfo_path}: no <metadata_license>")
+    elif stanza is None or field(stanza, "License") != declared.group(1):
+        faults.append(f"packaging/copyright: no \"Files: {metainfo_path}\" stanza with "
+                      f"\"License: {declared.group(1)}\", the metainfo's metadata licence")
+    elif not any((field(p, "License") or "").startswith(declared.group(1) + "\n") for p in copyright_file):
+        faults.append(f"packaging/copyright: no text of the licence {declared.group(1)}")
 
     for fault in faults:
         print(fault, file=sys.stderr)

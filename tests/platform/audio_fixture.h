@@ -82,6 +82,18 @@ inline bool writeMp3WithLame(const std::string& path, const std::vector<short>& 
     return std::system(command.c_str()) == 0;
 }
 
+// The same with options of lame's own ("-V 2 -t": variable bit rate without
+// a Xing header, so that the file says nothing of its length).
+inline bool writeMp3WithLame(const std::string& path, const std::vector<short>& samples, int rate,
+                             int channels, const std::string& options)
+{
+    const std::string wav = path + ".source.wav";
+    if (!writeSndfile(wav, samples, rate, channels))
+        return false;
+    const std::string command = "lame --quiet " + options + " '" + wav + "' '" + path + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
 // Reads a whole file as interleaved 16-bit samples.
 inline std::vector<short> readSndfile(const std::string& path, int* rate = nullptr,
                                       int* channels = nullptr)
@@ -120,6 +132,26 @@ inline bool setFlacTotalSamples(const std::string& path, std::uint64_t total)
         b[i] = static_cast<unsigned char>(v & 0xFF);
     f.seekp(18);
     return static_cast<bool>(f.write(reinterpret_cast<char*>(b + 18), 8));
+}
+
+// The frame count of an MP3's Xing (or Info) header, the length it claims;
+// false when it has none.
+inline bool setXingFrames(const std::string& path, std::uint32_t frames)
+{
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string head(4096, '\0');
+    f.read(&head[0], static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(f.gcount()));
+    f.clear();
+    std::size_t at = head.find("Xing");
+    if (at == std::string::npos)
+        at = head.find("Info");
+    if (at == std::string::npos || at + 12 > head.size() || !(static_cast<unsigned char>(head[at + 7]) & 1))
+        return false;
+    const char bytes[4] = {static_cast<char>(frames >> 24), static_cast<char>(frames >> 16),
+                           static_cast<char>(frames >> 8), static_cast<char>(frames)};
+    f.seekp(static_cast<std::streamoff>(at + 8));
+    return static_cast<bool>(f.write(bytes, 4));
 }
 
 // The granule position (the length claim) of an Ogg file's last page, with

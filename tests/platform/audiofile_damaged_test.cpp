@@ -238,9 +238,11 @@ TEST(AudioFileDamaged, StatusesSayTheCause)
 }
 
 // A compressed file's length claim is a hint: a FLAC written through a pipe
-// (length unknown), a FLAC or an Ogg file claiming far more than it holds,
-// and a FLAC claiming a little more than it holds all read as the frames
-// they hold; a file telling the truth keeps its claim.
+// (length unknown), a FLAC or an Ogg file claiming far more than it holds, a
+// FLAC claiming a little more and one claiming a third of what it holds, and
+// an Ogg file claiming some 15 times what it holds (a few dozen frames a
+// byte, which music can hold) all read as the frames they hold; a file
+// telling the truth keeps its claim.
 TEST(AudioFileDamaged, LengthClaimsOfCompressedFilesAreHints)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-claims");
@@ -252,8 +254,10 @@ TEST(AudioFileDamaged, LengthClaimsOfCompressedFilesAreHints)
                           {"piped.flac", flac, 0},
                           {"claims-2^36.flac", flac, (std::int64_t(1) << 36) - 1},
                           {"claims-more.flac", flac, frames + 20000},
+                          {"claims-less.flac", flac, frames / 3},
                           {"true.ogg", ogg, -1},
-                          {"claims-2^40.ogg", ogg, std::int64_t(1) << 40}};
+                          {"claims-2^40.ogg", ogg, std::int64_t(1) << 40},
+                          {"claims-more.ogg", ogg, frames * 15}};
     for (const Case& c : cases) {
         const std::string path = dir + c.name;
         ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, 22050, 1, c.format)) << c.name;
@@ -269,6 +273,10 @@ TEST(AudioFileDamaged, LengthClaimsOfCompressedFilesAreHints)
             ASSERT_NE(raw, nullptr);
             sf_close(raw);
             EXPECT_EQ(info.frames, c.claim) << c.name;
+            if (c.format == ogg && c.claim == frames * 15) {
+                EXPECT_LT(c.claim, 64 * static_cast<std::int64_t>(ruvo::test::readFile(path).size()))
+                    << "a claim of a few dozen frames a byte";
+            }
         }
         for (int pass = 0; pass < 2; ++pass) {  // the second open meets the counted length again
             pal::AudioFile file;
@@ -283,5 +291,59 @@ TEST(AudioFileDamaged, LengthClaimsOfCompressedFilesAreHints)
             EXPECT_NEAR(static_cast<double>(read), frames, slack) << c.name;
             EXPECT_LE(read, static_cast<std::size_t>(length)) << c.name;
         }
+    }
+}
+
+// An MP3's length is counted from its frames, never guessed: a variable-rate
+// MP3 without a Xing header (lame -V 2 -t) whose first second is loud and the
+// rest quiet (mpg123 guesses from the first frame: a fraction of the file),
+// one quiet first (a guess far too long), and MP3s whose Xing header claims
+// 60 times or a quarter of what they hold all read whole, as long as they
+// are.
+TEST(AudioFileDamaged, Mp3LengthsAreCountedNotGuessed)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-mp3-lengths");
+    const int rate = 22050, frames = 10 * rate;
+    std::vector<short> loudFirst(frames, 0), quietFirst(frames, 0);
+    unsigned noise = 1;
+    for (int f = 0; f < frames; ++f) {
+        noise = noise * 1103515245u + 12345u;
+        const short loud = static_cast<short>(static_cast<int>((noise >> 16) & 0x7FFF) - 16384);
+        const short quiet = static_cast<short>(std::lround(300 * std::sin(f * 0.05)));
+        loudFirst[static_cast<std::size_t>(f)] = f < rate ? loud : quiet;
+        quietFirst[static_cast<std::size_t>(f)] = f < frames - rate ? quiet : loud;
+    }
+    struct Case { const char* name; const std::vector<short>* samples; const char* options; double xing; };
+    const Case cases[] = {{"loud-first.mp3", &loudFirst, "-V 2 -t", 0},
+                          {"quiet-first.mp3", &quietFirst, "-V 2 -t", 0},
+                          {"claims-60x.mp3", &loudFirst, "-V 2", 60},
+                          {"claims-quarter.mp3", &loudFirst, "-V 2", 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name;
+        ASSERT_TRUE(ruvo::test::writeMp3WithLame(path, *c.samples, rate, 1, c.options));
+        if (c.xing > 0) {
+            const std::uint32_t mpegFrames = static_cast<std::uint32_t>(frames / 576 + 2);  // 576 a frame at 22050 Hz
+            ASSERT_TRUE(ruvo::test::setXingFrames(path, static_cast<std::uint32_t>(mpegFrames * c.xing)));
+        }
+        // What the claim or the guess says, as libsndfile takes it.
+        SF_INFO info{};
+        SNDFILE* raw = sf_open(path.c_str(), SFM_READ, &info);
+        ASSERT_NE(raw, nullptr);
+        sf_close(raw);
+        EXPECT_GT(std::abs(static_cast<double>(info.frames) - frames), frames / 5.0) << "the claim is off";
+
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk);
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        const std::size_t read = readShorts(file, 1).size();
+        EXPECT_EQ(static_cast<std::int64_t>(read), length);
+        // The decoder adds the encoder's delay and padding where no header
+        // says how much they are.
+        EXPECT_GE(length, frames);
+        EXPECT_LT(length, frames + 2400);
+        ASSERT_EQ(file.seek(length - 10), st::kOk) << "the last frames are where they are";
+        EXPECT_EQ(readShorts(file, 1).size(), 10u);
     }
 }

@@ -11,6 +11,7 @@
 #include "devices/devicecatalogue.h"
 #include "devices/midiout.h"
 #include "foundation/settings.h"
+#include "foundation/version.h"
 #include "model/algdat.h"
 #include "model/notes.h"
 #include "model/options.h"
@@ -262,33 +263,79 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
     EXPECT_FALSE(form->engine().HasMidiOut());
 }
 
-// An empty take reports 0; Cancel after a take reports 0 too.
-TEST_F(FormTest, EmptyTakeAndCancelReportZero)
+// Done after a take that caught nothing says so and reports 0; each
+// opening forgets the last take.
+TEST_F(FormTest, DoneAfterAnEmptyTakeSaysSo)
 {
     open();  // no input file: silence
     key(Qt::Key_R);
     ASSERT_TRUE(playUntil(0.3));
     key(Qt::Key_R);
     click(form->DoneBtn);
+    EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(codes, std::vector<int>{0});
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "No notes were recorded.");
+    EXPECT_EQ(ui.messages[0].icon, QMessageBox::Information);
     ASSERT_TRUE(RealTimeModule.getNotes());
     EXPECT_EQ(RealTimeModule.getNotes()->getNoteCount(), 0u);
 
+    // Without any take, Done only closes.
+    open();
+    EXPECT_FALSE(RealTimeModule.getNotes()) << "each opening forgets the last take";
+    click(form->DoneBtn);
+    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// The notes of a take are all there is of the performance: Record, Cancel,
+// the close box and Escape ask before they go, with the take's length. No
+// keeps the take (Done then hands it over); Yes lets it go.
+TEST_F(FormTest, ATakeIsNotDiscardedWithoutAsking)
+{
     const auto melody = testMelody();
     ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
     open();
-    EXPECT_FALSE(RealTimeModule.getNotes()) << "each opening forgets the last take";
     trigger(form->doRecord);
     ASSERT_TRUE(playUntil(1.5));
     trigger(form->doStop);
-    EXPECT_GT(RealTimeModule.getNotes()->getNoteCount(), 0u);
-    click(form->CancelBtn);
-    EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+    const std::size_t taken = RealTimeModule.getNotes()->getNoteCount();
+    ASSERT_GT(taken, 0u);
+    const QString question = "Discard the recording? (" + form->LabelRecordingPos->text() + ")";
 
-    open();
+    ui.messageAnswers = {QMessageBox::No, QMessageBox::No, QMessageBox::No, QMessageBox::No};
+    trigger(form->doRecord);
+    EXPECT_FALSE(form->engine().IsRecording()) << "No: no new take";
+    click(form->CancelBtn);
+    form->close();  // the close box
     key(Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(codes.empty());
+    ASSERT_EQ(ui.messages.size(), 4u);
+    for (const auto& m : ui.messages) {
+        EXPECT_EQ(m.text, question);
+        EXPECT_EQ(m.defaultButton, QMessageBox::No);
+    }
+    click(form->DoneBtn);
+    EXPECT_EQ(codes, std::vector<int>{5});
+    EXPECT_EQ(RealTimeModule.getNotes()->getNoteCount(), taken) << "the first take, kept";
+
+    // Yes: a new take replaces it; Cancel while recording ends the take and
+    // asks about it; Yes closes.
+    open();
+    trigger(form->doRecord);
+    ASSERT_TRUE(playUntil(1.5));
+    trigger(form->doStop);
+    ui.messages.clear();
+    ui.messageAnswers = {QMessageBox::Yes};
+    trigger(form->doRecord);
+    EXPECT_TRUE(form->engine().IsRecording()) << "Yes: a new take";
+    ASSERT_TRUE(playUntil(1.5));
+    ui.messageAnswers = {QMessageBox::Yes};
+    click(form->CancelBtn);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(codes, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(codes, (std::vector<int>{5, 0}));
 }
 
 // A: armed until the first note; the queued notice then updates the buttons.
@@ -315,7 +362,9 @@ TEST_F(FormTest, AutoRecordStartsWithTheFirstNote)
     open();
     key(Qt::Key_A);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->doRecord->isEnabled(); }, 30000));
+    ui.messageAnswers.push_back(QMessageBox::Yes);  // should the take hold notes already
     key(Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(codes, (std::vector<int>{5, 0}));
 }
 
@@ -540,6 +589,8 @@ TEST_F(FormTest, ExpandButtonAndShellHooks)
 // refused without changing anything; written only when asked.
 TEST(RealTimeModuleRecord, BytesRoundTripAndDamage)
 {
+    // The store the program names first thing in main.
+    TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
     TRealTimeModule module;
     module.data.algorithm = "Mono";
     module.data.noiseGate = -12.345678f;

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The wave recorder after its disk stalled for longer than its queue holds:
 // the take goes on and the window says how much audio was lost.
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include <QApplication>
 #include <QDialog>
@@ -16,25 +13,9 @@
 #include "foundation/uiseams.h"
 #include "model/options.h"
 #include "tests/screenshots/shots.h"
+#include "tests/support/stalling_writer.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
-
-namespace {
-
-// Writes hold back while `stalled` is set, as a stalled disk does.
-class StallingWriter : public TWaveFileWriter
-{
-public:
-    bool Write(const void* data, unsigned long bytes) override
-    {
-        while (stalled.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return TWaveFileWriter::Write(data, bytes);
-    }
-    std::atomic<bool> stalled{false};
-};
-
-}  // namespace
 
 static shots::Register shot("waverecorder_lost", [] {
     namespace synth = ruvo::test::synth;
@@ -48,7 +29,7 @@ static shots::Register shot("waverecorder_lost", [] {
     Data::Options.audioInputDevice = "Virtual Input";
     hfile::setTempDir(ruvo::test::scratchDir("shot-recorder-lost-temp"));
 
-    auto* writer = new StallingWriter;
+    auto* writer = new ruvo::test::StallingWriter;
     auto* form = new TWaveRecForm(nullptr, writer, 0.1);
     WaveRecForm = form;
     WaveRecorderModule.data.sampleRate = 44100;
@@ -66,9 +47,9 @@ static shots::Register shot("waverecorder_lost", [] {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     };
     runFor(600);
-    writer->stalled = true;
+    writer->stall(true);
     runFor(700);
-    writer->stalled = false;
+    writer->stall(false);
     runFor(600);
     return form;
 });

@@ -255,34 +255,34 @@ TEST(WavePlayerPlayback, EverySeekContinuesExactlyFromItsTarget)
     EXPECT_EQ(runs.back().first + runs.back().count, total);
 }
 
-// libsndfile reports more frames for a sox-made MP3 than it delivers.
-TEST(WavePlayerPlayback, Mp3ShorterThanItsReportedLengthEnds)
+// A file that delivers fewer frames than its length says: an Ogg file
+// whose last page claims some thousand frames more than it holds (within
+// what the page's packets could hold, so the claim stands).
+TEST(WavePlayerPlayback, AFileShorterThanItsReportedLengthEnds)
 {
-    if (std::system("command -v sox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "sox is not installed";
-    const std::string dir = scratchDir("wp-mp3");
-    ASSERT_TRUE(writeSndfile(dir + "tone.wav", indexedFrames(2 * kRate), 44100, 2));
-    const std::string command = "sox '" + dir + "tone.wav' '" + dir + "tone.mp3' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string dir = scratchDir("wp-short");
+    const std::string file = dir + "tone.ogg";
+    ASSERT_TRUE(writeSndfile(file, indexedFrames(2 * kRate), 44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+    ASSERT_TRUE(setOggLastGranule(file, 2 * 44100 + 3000));
     ScopedEnv output("RUVO_VIRTUAL_OUTPUT", nullptr);
     ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
 
     TWaveReader reader;
-    ASSERT_TRUE(reader.Open(dir + "tone.mp3"));
+    ASSERT_TRUE(reader.Open(file));
     std::vector<char> buffer(4096 * reader.clientBytesPerFrame);
     std::uint64_t delivered = 0;
     while (unsigned got = reader.ReadSamples(buffer.data(), 4096))
         delivered += got;
     const std::uint64_t claimed = reader.fileFrames;
     reader.CloseAll();
-    EXPECT_LT(delivered, claimed) << "the fixture no longer shows a short MP3";
+    EXPECT_LT(delivered, claimed) << "the fixture no longer shows a short file";
 
     TWavePlayer player;
     EndProbe probe;
-    ASSERT_TRUE(player.Open(dir + "tone.mp3"));
+    ASSERT_TRUE(player.Open(file));
     player.SetEndCallback(&probe.function);
     ASSERT_TRUE(player.Play());
-    ASSERT_TRUE(probe.waitMain()) << "no end notice for the short MP3";
+    ASSERT_TRUE(probe.waitMain()) << "no end notice for the short file";
     player.Close();
     probe.expectOnce();
 }

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "foundation/wavesizes.h"
+
+#include "foundation/hfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace wavesizes {
+namespace {
+
+std::uint32_t le32(const unsigned char* b)
+{
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+bool put32(FILE* file, long at, std::uint32_t v)
+{
+    const unsigned char bytes[4] = {static_cast<unsigned char>(v & 0xFF), static_cast<unsigned char>((v >> 8) & 0xFF),
+                                    static_cast<unsigned char>((v >> 16) & 0xFF), static_cast<unsigned char>(v >> 24)};
+    return std::fseek(file, at, SEEK_SET) == 0 && std::fwrite(bytes, 1, 4, file) == 4;
+}
+
+struct Layout
+{
+    std::uint64_t dataStart = 0;  // the first sample byte
+    std::uint32_t blockAlign = 0;
+};
+
+// The data chunk's start and the frame size, from the chunks before it.
+bool readLayout(FILE* file, std::uint64_t fileSize, Layout& layout)
+{
+    unsigned char head[12];
+    if (std::fread(head, 1, 12, file) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
+    std::uint64_t at = 12;
+    for (int i = 0; i < kMaxChunks && at + 8 <= fileSize; ++i) {
+        unsigned char chunk[8];
+        if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8)
+            return false;
+        const std::uint64_t size = le32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            layout.dataStart = at + 8;
+            return layout.blockAlign != 0;
+        }
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char format[16];
+            if (size < 16 || std::fread(format, 1, 16, file) != 16)
+                return false;
+            layout.blockAlign = std::uint32_t(format[12]) | std::uint32_t(format[13]) << 8;
+        }
+        at += 8 + size + (size & 1);  // chunks are padded to even sizes
+    }
+    return false;
+}
+
+}  // namespace
+
+std::int64_t mendWaveSizes(const hfilename& path)
+{
+    FILE* file = hfile::fopen(path, "r+b");
+    if (!file)
+        return -1;
+    struct stat info;
+    Layout layout;
+    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)
+        || !readLayout(file, static_cast<std::uint64_t>(info.st_size), layout)
+        || layout.dataStart > static_cast<std::uint64_t>(info.st_size)) {
+        std::fclose(file);
+        return -1;
+    }
+    // The RIFF size counts everything after its own field: the data chunk's
+    // start less 8, and the samples.
+    const std::uint64_t most = 0xFFFFFFFFull - (layout.dataStart - 8);
+    std::uint64_t data = static_cast<std::uint64_t>(info.st_size) - layout.dataStart;
+    data -= data % layout.blockAlign;
+    if (data > most)
+        data = most - most % layout.blockAlign;
+    bool ok = put32(file, 4, static_cast<std::uint32_t>(layout.dataStart - 8 + data))
+              && put32(file, static_cast<long>(layout.dataStart - 4), static_cast<std::uint32_t>(data))
+              && std::fflush(file) == 0;
+    if (ok && layout.dataStart + data < static_cast<std::uint64_t>(info.st_size))
+        ok = ::ftruncate(::fileno(file), static_cast<off_t>(layout.dataStart + data)) == 0;
+    ok = std::fclose(file) == 0 && ok;
+    return ok ? static_cast<std::int64_t>(data) : -1;
+}
+
+}  // namespace wavesizes

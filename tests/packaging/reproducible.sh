@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Debian package is the same bytes whatever the checkout's folder is
+# called and however often its build folder was used:
+# - "first" and "second clone", two checkouts of the source (the files git
+#   knows or would add, as they are now, committed with a fixed time);
+# - in "first" the package is built, then a new commit (no file changed,
+#   only its time) and the package built again in the used build-deb/;
+# - in "second clone", on the same new commit, the package built clean;
+# the .deb and .ddeb of the rebuild and of the clean build must be identical.
+# A difference is shown by diffoscope when it is installed, else by the
+# files that differ. When lintian is installed, it must find nothing in
+# them (pedantic findings included). Takes two full builds of the program
+# and a rebuild (CMAKE_BUILD_PARALLEL_LEVEL jobs); without a compiler cache,
+# which could hand one checkout the other's objects.
+#   reproducible.sh SOURCE_DIR
+set -euo pipefail
+source_dir=$(cd "$1" && pwd)
+
+root=$(mktemp -d "${RUVO_TEST_TMP_ROOT:-${TMPDIR:-/tmp}}/reproducible.XXXXXX")
+trap 'rm -rf "$root"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER SOURCE_DATE_EPOCH
+export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid
+export GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.invalid
+
+# A checkout of the source as it is, committed at a fixed time.
+checkout() {
+  local dir=$1
+  mkdir -p "$dir"
+  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) \
+    | (cd "$source_dir" && while IFS= read -r -d '' f; do [[ -e "$f" || -L "$f" ]] && printf '%s\0' "$f"; done) \
+    | (cd "$source_dir" && tar --null --no-recursion -T - -cf -) \
+    | tar -xf - -C "$dir"
+  git -C "$dir" init -q
+  git -C "$dir" add -A
+  commit "$dir" 1700000000 "The source"
+}
+# A commit at the given time; with nothing changed, only the time is new.
+commit() {
+  GIT_AUTHOR_DATE="@$2 +0000" GIT_COMMITTER_DATE="@$2 +0000" \
+    git -C "$1" commit -q --allow-empty -m "$3"
+}
+# Builds the package in a checkout; its log goes beside the checkout.
+package() {
+  local dir=$1 log=$2
+  "$dir/scripts/package.sh" > "$log" 2>&1 || { tail -n 50 "$log" >&2; fail "scripts/package.sh in \"$dir\""; }
+}
+
+first=$root/first
+second="$root/second clone"
+checkout "$first"
+checkout "$second"
+package "$first" "$root/first-1.log"
+commit "$first" 1700086400 "A day later"
+package "$first" "$root/first-2.log"
+commit "$second" 1700086400 "A day later"
+package "$second" "$root/second.log"
+
+differs=0
+packages=()
+for pattern in 'ruvo_*.deb' 'ruvo-dbgsym_*.ddeb'; do
+  # shellcheck disable=SC2206
+  a=("$first"/build-deb/$pattern) b=("$second"/build-deb/$pattern)
+  [[ ${#a[@]} -eq 1 && -f "${a[0]}" && ${#b[@]} -eq 1 && -f "${b[0]}" ]] || fail "no single $pattern in both build-deb/"
+  [[ "$(basename "${a[0]}")" == "$(basename "${b[0]}")" ]] || fail "names differ: ${a[0]##*/} and ${b[0]##*/}"
+  packages+=("${b[0]}")
+  if ! cmp -s "${a[0]}" "${b[0]}"; then
+    differs=1
+    echo "differs: ${a[0]##*/} (a rebuild in first/, a clean build in \"second clone\"/)" >&2
+    if command -v diffoscope > /dev/null; then
+      diffoscope --no-progress --text - "${a[0]}" "${b[0]}" | head -n 200 >&2 || true
+    else
+      rm -rf "$root/a" "$root/b"
+      dpkg-deb -R "${a[0]}" "$root/a"
+      dpkg-deb -R "${b[0]}" "$root/b"
+      diff -rq "$root/a" "$root/b" >&2 || true
+    fi
+  fi
+done
+[[ $differs -eq 0 ]] || fail "the packages differ"
+
+if command -v lintian > /dev/null; then
+  lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${packages[@]}" || fail "lintian's findings above"
+fi
+echo "a rebuild after a new commit and a clean build in a folder named with a space give identical packages"
