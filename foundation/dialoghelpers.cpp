@@ -80,17 +80,35 @@ QMargins frameMargins(const QWidget* window)
     return sane ? margins : QMargins();
 }
 
-// The window a dialog that is being shown belongs to: the window the user
-// works in (the active one), else the window of the dialog's parent; null
-// when neither is on the screen.
-QWidget* owningWindow(const QWidget* dialog)
+bool onScreen(const QWidget* window)
 {
-    QWidget* over = QApplication::activeWindow();
-    if (!over || over == dialog || !over->isVisible() || over->isMinimized())
+    return window && window->isVisible() && !window->isMinimized();
+}
+
+// The window a dialog that is being shown belongs to: the window the user
+// works in, else the window of the dialog's parent; null when neither is on
+// the screen. The window in use is the active one; a dialog a dialog opens
+// belongs to that dialog. The toolkit's active window lags behind the
+// window manager's, though: while the activation is on its way back from a
+// dialog that closed (`handedBackTo`), the window manager may meanwhile
+// activate one of its own choice, and as the next step of a command opens
+// its dialog, the toolkit may still name the dialog of the step before or
+// none; the window in use is then the one the activation goes to, else the
+// window of the program that was active last (`lastInUse`).
+QWidget* owningWindow(const QWidget* dialog, QWidget* handedBackTo, QWidget* lastInUse)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active == dialog || !onScreen(active))
+        active = nullptr;
+    const bool fromADialog = active && active->windowType() == Qt::Dialog;
+    QWidget* over = active;
+    if (onScreen(handedBackTo) && !fromADialog)
+        over = handedBackTo;
+    else if (!over && onScreen(lastInUse))
+        over = lastInUse;
+    if (!over)
         over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-    if (over && (!over->isVisible() || over->isMinimized()))
-        over = nullptr;
-    return over;
+    return onScreen(over) ? over : nullptr;
 }
 
 // Places each dialog when it is shown and hands the keys back when it goes
@@ -105,6 +123,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (mHandedBackTo && handedBackOrLeft(watched, event))
+            mHandedBackTo = nullptr;
+        if (type == QEvent::WindowActivate && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->windowType() != Qt::Dialog)
+                mLastInUse = window;
+        }
         if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
             return false;
         auto* dialog = static_cast<QWidget*>(watched);
@@ -121,7 +146,7 @@ protected:
             handBack(dialog);
             return false;
         }
-        QWidget* over = owningWindow(dialog);
+        QWidget* over = owningWindow(dialog, mHandedBackTo, mLastInUse);
         belongTo(dialog, over);
         QScreen* screen = nullptr;
         if (over)
@@ -184,15 +209,41 @@ private:
             return;
         QWidget* active = QApplication::activeWindow();
         if (QGuiApplication::applicationState() != Qt::ApplicationActive
-            || (active && active != dialog && active->isVisible()))
+            || (active && active != dialog && active->isVisible() && !mHandedBackTo))
             return;
         QWidget* focus = owner.focus;
         if (focus && focus->window() == window && focus->isVisible() && focus->isEnabled())
             focus->setFocus(Qt::ActiveWindowFocusReason);
         window->activateWindow();
+        // A dialog shown before the window manager has made it active (the
+        // next step of the same command) belongs to it too.
+        mHandedBackTo = window;
+    }
+
+    // The activation handed back has arrived, or the person has gone on in
+    // another window of the program (a click or a key there).
+    bool handedBackOrLeft(QObject* watched, QEvent* event) const
+    {
+        if (!watched->isWidgetType())
+            return false;
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            return window == mHandedBackTo;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            return event->spontaneous() && window->windowType() != Qt::Dialog;
+        default:
+            return false;
+        }
     }
 
     std::map<QObject*, TOwner> mOwners;
+    // The window the last closed dialog gave the activation back to, until
+    // it is active or the person goes on elsewhere.
+    QPointer<QWidget> mHandedBackTo;
+    // The window other than a dialog that was active last.
+    QPointer<QWidget> mLastInUse;
 };
 
 }  // namespace

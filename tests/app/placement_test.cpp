@@ -16,7 +16,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -24,12 +28,15 @@
 
 #include "app/childm.h"
 #include "app/childw.h"
+#include "app/conversiontask.h"
 #include "app/mdifactory.h"
+#include "dialogs/batchconvertform.h"
 #include "dialogs/notepropertyform.h"
 #include "foundation/uiseams.h"
-#include "model/notes.h"
 #include "dialogs/optionsform.h"
 #include "foundation/dialoghelpers.h"
+#include "model/algdat.h"
+#include "model/notes.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/print_qt.h"
 
@@ -157,13 +164,15 @@ bool windowManagerCaughtUp(QWidget* window)
     return seen;
 }
 
-// Types into the next modal window once the window manager has made it the
-// active one, as a person waits for a dialog before typing; notes the
-// window the dialog was made transient for.
+// Types into the next modal window (the next one `which` accepts) once the
+// window manager has made it the active one, as a person waits for a dialog
+// before typing; notes the window the dialog was made transient for.
 class WhenModalIsActive
 {
 public:
-    explicit WhenModalIsActive(std::function<void(QWidget* focus)> keys) : mKeys(std::move(keys))
+    explicit WhenModalIsActive(std::function<void(QWidget* focus)> keys,
+                               std::function<bool(QWidget* modal)> which = {})
+        : mKeys(std::move(keys)), mWhich(std::move(which))
     {
         mTimer.setInterval(20);
         QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
@@ -176,7 +185,7 @@ private:
     void poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (typed || !modal || !modal->isVisible() || !activeEverywhere(modal))
+        if (typed || !modal || !modal->isVisible() || (mWhich && !mWhich(modal)) || !activeEverywhere(modal))
             return;
         typed = true;
         mTimer.stop();
@@ -186,6 +195,7 @@ private:
     }
 
     std::function<void(QWidget*)> mKeys;
+    std::function<bool(QWidget*)> mWhich;
     QTimer mTimer;
 };
 
@@ -355,6 +365,7 @@ TEST_F(DialogPlacement, ClosingADialogHandsTheKeysBackToItsWindow)
     const Case cases[] = {
         {"Transpose, Escape", trigger(document, "doTranspose"), press(Qt::Key_Escape)},
         {"Options, Escape", trigger(MainWindow, "doGeneralOptions"), press(Qt::Key_Escape)},
+        {"Options, OK", trigger(MainWindow, "doGeneralOptions"), press(Qt::Key_Return)},
         {"Save As, Escape", trigger(MainWindow, "doSaveAs"), press(Qt::Key_Escape)},
         {"a message box, Escape", [document] { ui::information(document, QString(), "Done."); },
          press(Qt::Key_Escape)},
@@ -396,6 +407,59 @@ TEST_F(DialogPlacement, ClosingADialogHandsTheKeysBackToItsWindow)
     NotePropertyForm = nullptr;
     delete Options;
     Options = nullptr;
+}
+
+// File > Batch Convert from the audio window: the batch dialog, the
+// progress of the conversion and its summary belong to that window, which
+// has its keys again when the summary is closed: Space plays.
+TEST_F(DialogPlacement, ABatchAndItsSummaryHandTheKeysBackToTheirWindow)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    ui::setModalHandler({});
+    Data::AlgorithmSettings = halgdat();
+    Data::AlgorithmSettings.MIDI_AutoDetermineKey = 0;
+    dlgshell::batchProcess = a2mProcess::batchProcess;
+    BatchConvertForm = new TBatchConvertForm(MainWindow);
+    const std::string wav = makeWav("tune.wav", 1.0);
+    const std::string out = dir + "out";
+    ASSERT_TRUE(hfile::makePath(hfilename(out + "/")));
+    // (Nothing to replace, when the test runs again.)
+    hfile::remove(hfilename(out + "/tune.mid"));
+    auto* audio = qobject_cast<TChildW*>(openInUse(makeWav("tone.wav", 3.0)));
+    ASSERT_NE(audio, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+
+    WhenModalIsActive list([&](QWidget*) {
+        BatchConvertForm->FilesLBox->addItem(QString::fromStdString(wav));
+        BatchConvertForm->OutputDirEdit->setText(QString::fromStdString(out));
+        QTest::mouseClick(BatchConvertForm->ConvertBtn, Qt::LeftButton);
+    });
+    QString summary;
+    WhenModalIsActive close(
+        [&summary](QWidget* focus) {
+            summary = static_cast<QMessageBox*>(focus->window())->text();
+            QTest::keyClick(focus, Qt::Key_Return);
+        },
+        [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+    MainWindow->findChild<QAction*>("doBatchConvert")->trigger();
+    ASSERT_TRUE(list.typed);
+    ASSERT_TRUE(close.typed);
+    EXPECT_TRUE(summary.startsWith("Processing complete")) << summary.toStdString();
+    EXPECT_TRUE(hfile::exists(hfilename(out + "/tune.mid")));
+    EXPECT_EQ(list.transientFor, audio->winId());
+    EXPECT_EQ(close.transientFor, audio->winId());
+    EXPECT_TRUE(waitUntil([audio] { return activeEverywhere(audio); }))
+        << std::hex << "active " << activeOnServer() << ", audio window " << audio->winId() << ", main window "
+        << MainWindow->winId();
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : audio, Qt::Key_Space);
+    EXPECT_TRUE(audio->isPlaying());
+    audio->Stop();
+    delete BatchConvertForm;
+    BatchConvertForm = nullptr;
+    dlgshell::batchProcess = nullptr;
 }
 
 // A wait of a moment (a slowed piece behind Play) leaves the activation
