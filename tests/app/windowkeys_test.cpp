@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QWindow>
 
@@ -166,12 +168,29 @@ TEST_F(WindowKeysTest, AudioWindowsShowWhetherTheirAudioIsSaved)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isWindowModified());
     EXPECT_EQ(shownTitle(window), window->caption() + "*");
+    // The Window menu and the close question name the window without the
+    // mark's place holder.
+    QMenu* windowMenu = MainWindow->findChild<QMenu*>("MenuWindows");
+    auto entry = [windowMenu, window] {
+        emit windowMenu->aboutToShow();
+        for (QAction* action : windowMenu->actions())
+            if (action->data().value<QObject*>() == window)
+                return action->text();
+        return QString();
+    };
+    EXPECT_EQ(entry(), window->caption());
+    answers.messageAnswers.push_back(QMessageBox::No);
+    EXPECT_TRUE(window->askSaveFile());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, "Save " + window->caption() + "?");
+    EXPECT_FALSE(window->caption().contains("[*]"));
 
     answers.fileAnswers.push_back({QString::fromStdString(dir + "take [*].wav")});
     ASSERT_TRUE(window->saveAsWindow());
     EXPECT_FALSE(window->isWindowModified());
     EXPECT_EQ(window->caption().toStdString(), dir + "take [*].wav");
     EXPECT_EQ(shownTitle(window), window->caption());
+    EXPECT_EQ(entry(), window->caption());
 }
 
 }  // namespace
