@@ -619,9 +619,44 @@ bool TWaveRecForm::mayDiscardTake()
     return TGenUtil::askDiscardRecording(this, windowTitle(), ms);
 }
 
+bool TWaveRecForm::mayLeaveTakeBeingWritten()
+{
+    const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
+    if (mKeep || mRecordedFile.empty() || mRecorder.GetBytesWritten() / frame < 1)
+        return true;
+    const unsigned perSecond = mRecorder.GetBytesPerSecond();
+    const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
+    const QString kept =
+        mTemporary ? QLL("The take is still being written to disk. Close keeps it: it is completed in the "
+                         "background and offered at the next start.",
+                         95102)
+                   : QLL("The take is still being written to disk. Close keeps it: it is completed in the "
+                         "background in %1.",
+                         95103)
+                         .arg(QString::fromStdString(mRecordedFile.str()));
+    const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
+                         + QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)))
+                         + QStringLiteral(")\n\n") + kept;
+    const int answer = ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Close,
+                                    QMessageBox::No);
+    if (answer == QMessageBox::Close) {
+        // The writing thread completes the file whenever the disk takes it;
+        // nobody waits for it, so the program can end meanwhile (the file
+        // then holds what reached the disk and is mended when adopted).
+        mKeep = true;
+        mDonePending = false;
+        return true;
+    }
+    return answer == QMessageBox::Yes;
+}
+
 void TWaveRecForm::reject()
 {
-    if (!mayDiscardTake())
+    // A take that the disk has not taken yet (a disk that stalls may never
+    // take it) can also be left to the disk, so that the window and the
+    // program can close without losing it.
+    const bool writing = mFinishing || mRecorder.IsFinishing();
+    if (!(writing ? mayLeaveTakeBeingWritten() : mayDiscardTake()))
         return;
     QDialog::reject();
 }

@@ -915,182 +915,182 @@
 <context>
     <name>TFormRealTime</name>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="334"/>
+        <location filename="../../realtime/formrealtime.cpp" line="336"/>
         <source>RealTime Recognition</source>
         <translation>Echtzeit-Erkennung</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="343"/>
+        <location filename="../../realtime/formrealtime.cpp" line="345"/>
         <source>Main Toolbar</source>
         <translation>Hauptwerkzeugleiste</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="355"/>
+        <location filename="../../realtime/formrealtime.cpp" line="357"/>
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="355"/>
+        <location filename="../../realtime/formrealtime.cpp" line="357"/>
         <source>Start recording MIDI</source>
         <translation>MIDI-Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="356"/>
+        <location filename="../../realtime/formrealtime.cpp" line="358"/>
         <source>Auto Record</source>
         <translation>Automatisch aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="356"/>
+        <location filename="../../realtime/formrealtime.cpp" line="358"/>
         <source>Auto recording</source>
         <translation>Automatische Aufnahme</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="357"/>
+        <location filename="../../realtime/formrealtime.cpp" line="359"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="357"/>
+        <location filename="../../realtime/formrealtime.cpp" line="359"/>
         <source>Stop recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="358"/>
+        <location filename="../../realtime/formrealtime.cpp" line="360"/>
         <source>Options</source>
         <translation>Optionen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="358"/>
+        <location filename="../../realtime/formrealtime.cpp" line="360"/>
         <source>Select devices</source>
         <translation>Geräte auswählen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="359"/>
+        <location filename="../../realtime/formrealtime.cpp" line="361"/>
         <source>Settings</source>
         <translation>Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="360"/>
+        <location filename="../../realtime/formrealtime.cpp" line="362"/>
         <source>Equalizer</source>
         <translation>Equalizer</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="360"/>
+        <location filename="../../realtime/formrealtime.cpp" line="362"/>
         <source>Show Equalizer window</source>
         <translation>Equalizer-Fenster anzeigen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="361"/>
+        <location filename="../../realtime/formrealtime.cpp" line="363"/>
         <source>Mixer</source>
         <translation>Mixer</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="361"/>
+        <location filename="../../realtime/formrealtime.cpp" line="363"/>
         <source>Mixer Settings</source>
         <translation>Mixer-Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="374"/>
+        <location filename="../../realtime/formrealtime.cpp" line="376"/>
         <source>Recognize now</source>
         <translation>Jetzt erkennen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="376"/>
+        <location filename="../../realtime/formrealtime.cpp" line="378"/>
         <source>Start recognition process</source>
         <translation>Erkennung starten</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="378"/>
+        <location filename="../../realtime/formrealtime.cpp" line="380"/>
         <source>Play MIDI notes</source>
         <translation>MIDI-Noten wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="380"/>
+        <location filename="../../realtime/formrealtime.cpp" line="382"/>
         <source>Play recognized MIDI notes</source>
         <translation>Erkannte MIDI-Noten wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="382"/>
+        <location filename="../../realtime/formrealtime.cpp" line="384"/>
         <source>Algorithm:</source>
         <translation>Algorithmus:</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="386"/>
+        <location filename="../../realtime/formrealtime.cpp" line="388"/>
         <source>List of available algorithms</source>
         <translation>Liste der verfügbaren Algorithmen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="389"/>
+        <location filename="../../realtime/formrealtime.cpp" line="391"/>
         <source>Recorded Notes</source>
         <translation>Aufgenommene Noten</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="392"/>
+        <location filename="../../realtime/formrealtime.cpp" line="394"/>
         <source>Time:</source>
         <translation>Zeit:</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="407"/>
+        <location filename="../../realtime/formrealtime.cpp" line="409"/>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="409"/>
+        <location filename="../../realtime/formrealtime.cpp" line="411"/>
         <source>Close RealTime Recognition Module</source>
         <translation>Echtzeit-Erkennungsmodul schließen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="410"/>
+        <location filename="../../realtime/formrealtime.cpp" line="412"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="412"/>
+        <location filename="../../realtime/formrealtime.cpp" line="414"/>
         <source>Cancel recording</source>
         <translation>Aufnahme abbrechen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="413"/>
+        <location filename="../../realtime/formrealtime.cpp" line="415"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="415"/>
+        <location filename="../../realtime/formrealtime.cpp" line="417"/>
         <source>Help on Recorder</source>
         <translation>Hilfe zur Aufnahme</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="452"/>
+        <location filename="../../realtime/formrealtime.cpp" line="454"/>
         <source>Left Level Meter</source>
         <translation>Pegelanzeige links</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="462"/>
+        <location filename="../../realtime/formrealtime.cpp" line="464"/>
         <source>Noise Gate</source>
         <translation>Rauschsperre</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="465"/>
+        <location filename="../../realtime/formrealtime.cpp" line="467"/>
         <source>Noise suppression level</source>
         <translation>Stärke der Rauschunterdrückung</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="487"/>
+        <location filename="../../realtime/formrealtime.cpp" line="489"/>
         <source>Harm. filter</source>
         <translation>Oberton-Filter</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="490"/>
+        <location filename="../../realtime/formrealtime.cpp" line="492"/>
         <source>Harmonics filtering</source>
         <translation>Filterung der Obertöne</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="499"/>
+        <location filename="../../realtime/formrealtime.cpp" line="501"/>
         <source>Polyphony</source>
         <translation>Stimmen</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="502"/>
+        <location filename="../../realtime/formrealtime.cpp" line="504"/>
         <source>Number of voices</source>
         <translation>Anzahl der Stimmen</translation>
     </message>
@@ -1323,27 +1323,27 @@
 <context>
     <name>TNewsForm</name>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="401"/>
+        <location filename="../../dialogs/newsform.cpp" line="432"/>
         <source>RUVO News</source>
         <translation>RUVO-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="402"/>
+        <location filename="../../dialogs/newsform.cpp" line="433"/>
         <source>Show news on start-up</source>
         <translation>Neuigkeiten beim Start anzeigen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="403"/>
+        <location filename="../../dialogs/newsform.cpp" line="434"/>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="477"/>
+        <location filename="../../dialogs/newsform.cpp" line="508"/>
         <source>Fetching News...</source>
         <translation>Neuigkeiten werden abgerufen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="536"/>
+        <location filename="../../dialogs/newsform.cpp" line="567"/>
         <source>Cannot access current news.</source>
         <translation>Die aktuellen Neuigkeiten sind nicht erreichbar.</translation>
     </message>
@@ -2021,119 +2021,119 @@
 <context>
     <name>TWaveRecForm</name>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="345"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="350"/>
         <source>Wave Recorder</source>
         <translation>Wave-Recorder</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="346"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="351"/>
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="347"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="352"/>
         <source>Start Recording</source>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="348"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="349"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="353"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="354"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="350"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="351"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="355"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="356"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="352"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="357"/>
         <source>Mixer</source>
         <translation>Mixer</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="353"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="358"/>
         <source>Mixer Settings</source>
         <translation>Mixer-Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="354"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="359"/>
         <source>Main Toolbar</source>
         <translation>Hauptwerkzeugleiste</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="355"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="360"/>
         <source>Samples Per Second</source>
         <translation>Abtastrate</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="356"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="361"/>
         <source>Number of samples per second</source>
         <translation>Anzahl der Abtastwerte pro Sekunde</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="357"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="362"/>
         <source>Channels</source>
         <translation>Kanäle</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="358"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="363"/>
         <source>Stereo</source>
         <translation>Stereo</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="359"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="364"/>
         <source>Mono</source>
         <translation>Mono</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="360"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
         <source>Recorded Data</source>
         <translation>Aufgenommene Daten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="361"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
         <source>Time:</source>
         <translation>Zeit:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="362"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
         <source>Bytes:</source>
         <translation>Bytes:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="363"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="364"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="370"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="371"/>
         <source>Left Level Meter</source>
         <translation>Pegelanzeige links</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="372"/>
         <source>Right Level Meter</source>
         <translation>Pegelanzeige rechts</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="373"/>
         <source>Level</source>
         <translation>Pegel</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="374"/>
         <source>Turns Meter on or off.</source>
         <translation>Schaltet die Pegelanzeige ein oder aus.</translation>
     </message>

@@ -124,49 +124,49 @@
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="504"/>
+        <location filename="../../foundation/hfile.cpp" line="505"/>
         <source>recordings %1</source>
         <comment>95201</comment>
         <translation>Aufnahmen %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="505"/>
+        <location filename="../../foundation/hfile.cpp" line="506"/>
         <source>slowed-down copies %1</source>
         <comment>95202</comment>
         <translation>verlangsamte Kopien %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="506"/>
+        <location filename="../../foundation/hfile.cpp" line="507"/>
         <source>decoded audio %1</source>
         <comment>95203</comment>
         <translation>dekodiertes Audio %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="507"/>
+        <location filename="../../foundation/hfile.cpp" line="508"/>
         <source>other files there %1</source>
         <comment>95204</comment>
         <translation>andere Dateien dort %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="508"/>
+        <location filename="../../foundation/hfile.cpp" line="509"/>
         <source>files elsewhere on that disk %1</source>
         <comment>95205</comment>
         <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="511"/>
+        <location filename="../../foundation/hfile.cpp" line="512"/>
         <source>What fills the disk of the temporary folder %1: %2.</source>
         <comment>95200</comment>
         <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="657"/>
+        <location filename="../../foundation/hfile.cpp" line="661"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="691"/>
+        <location filename="../../foundation/hfile.cpp" line="695"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -191,6 +191,13 @@
         <translation>Fortsetzen</translation>
     </message>
     <message>
+        <location filename="../../foundation/shellservices.cpp" line="61"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="637"/>
+        <source>Discard the recording?</source>
+        <comment>93104</comment>
+        <translation>Die Aufnahme verwerfen?</translation>
+    </message>
+    <message>
         <location filename="../../foundation/winmac.cpp" line="98"/>
         <source>No program for the sound settings could be started.</source>
         <comment>11621</comment>
@@ -209,26 +216,25 @@
         <translation>Klangeinstellungen</translation>
     </message>
     <message>
-        <location filename="../../foundation/xmlserial.cpp" line="116"/>
+        <location filename="../../foundation/xmlserial.cpp" line="119"/>
         <source>is damaged</source>
         <comment>10223</comment>
         <translation>ist beschädigt</translation>
     </message>
     <message>
-        <location filename="../../foundation/xmlserial.cpp" line="142"/>
+        <location filename="../../foundation/xmlserial.cpp" line="145"/>
         <source>XML string is damaged.</source>
         <comment>10224</comment>
         <translation>Die XML-Zeichenkette ist beschädigt.</translation>
     </message>
     <message>
-        <location filename="../../model/algdat.cpp" line="118"/>
-        <location filename="../../model/algdat.cpp" line="168"/>
+        <location filename="../../model/algdat.cpp" line="109"/>
         <source>Error in parameter</source>
         <comment>11490</comment>
         <translation>Fehler im Parameter</translation>
     </message>
     <message>
-        <location filename="../../model/algdat.cpp" line="279"/>
+        <location filename="../../model/algdat.cpp" line="289"/>
         <source>Recognition Settings data is damaged.</source>
         <comment>10003</comment>
         <translation>Die Daten der Erkennungseinstellungen sind beschädigt.</translation>
@@ -1572,46 +1578,46 @@
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="15"/>
+        <location filename="../../model/wavewriter.cpp" line="16"/>
         <source>File is already opened.</source>
         <comment>10219</comment>
         <translation>Die Datei ist bereits geöffnet.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="16"/>
+        <location filename="../../model/wavewriter.cpp" line="17"/>
         <source>Invalid samples per second.</source>
         <comment>10686</comment>
         <translation>Ungültige Abtastrate.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="17"/>
+        <location filename="../../model/wavewriter.cpp" line="18"/>
         <source>Invalid channel count.</source>
         <comment>10710</comment>
         <translation>Ungültige Kanalanzahl.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="18"/>
+        <location filename="../../model/wavewriter.cpp" line="19"/>
         <source>Invalid bits per sample.</source>
         <comment>10688</comment>
         <translation>Ungültige Bittiefe.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="19"/>
+        <location filename="../../model/wavewriter.cpp" line="20"/>
         <source>Cannot open file</source>
         <comment>10185</comment>
         <translation>Die Datei kann nicht geöffnet werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="20"/>
+        <location filename="../../model/wavewriter.cpp" line="21"/>
         <source>Cannot write file</source>
         <comment>10221</comment>
         <translation>Die Datei kann nicht geschrieben werden</translation>
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="23"/>
-        <location filename="../../app/documents.cpp" line="362"/>
-        <location filename="../../app/documents.cpp" line="386"/>
-        <location filename="../../app/documents.cpp" line="410"/>
+        <location filename="../../app/documents.cpp" line="370"/>
+        <location filename="../../app/documents.cpp" line="394"/>
+        <location filename="../../app/documents.cpp" line="418"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
@@ -1630,8 +1636,8 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="194"/>
-        <location filename="../../app/documents.cpp" line="368"/>
-        <location filename="../../app/documents.cpp" line="397"/>
+        <location filename="../../app/documents.cpp" line="376"/>
+        <location filename="../../app/documents.cpp" line="405"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -1748,91 +1754,97 @@
     </message>
     <message>
         <location filename="../../devices/waveplayer.cpp" line="21"/>
-        <location filename="../../devices/waverecorder.cpp" line="12"/>
+        <location filename="../../devices/waverecorder.cpp" line="16"/>
         <source>Invalid State.</source>
         <comment>10208</comment>
         <translation>Ungültiger Zustand.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="13"/>
+        <location filename="../../devices/waverecorder.cpp" line="17"/>
         <source>Recorder is not prepared.</source>
         <comment>10209</comment>
         <translation>Die Aufnahme ist nicht vorbereitet.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="168"/>
+        <location filename="../../devices/waverecorder.cpp" line="311"/>
         <source>The disk is full: the recording stopped at %1 (file %2).</source>
         <comment>94202</comment>
         <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="178"/>
+        <location filename="../../devices/waverecorder.cpp" line="321"/>
         <source>The recording stopped at %1: %2 (file %3).</source>
         <comment>94203</comment>
         <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="200"/>
+        <location filename="../../devices/waverecorder.cpp" line="339"/>
         <source>%1 at %2</source>
         <comment>94208</comment>
         <translation>%1 bei %2</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="208"/>
+        <location filename="../../devices/waverecorder.cpp" line="347"/>
         <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
         <comment>94204</comment>
         <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="263"/>
+        <location filename="../../realtime/formrealtime.cpp" line="265"/>
         <source>Polyphonic - Sensors</source>
         <comment>10347</comment>
         <translation>Polyphon – Sensoren</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="264"/>
+        <location filename="../../realtime/formrealtime.cpp" line="266"/>
         <source>Monophonic - Correlators</source>
         <comment>10348</comment>
         <translation>Monophon – Korrelatoren</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="265"/>
+        <location filename="../../realtime/formrealtime.cpp" line="267"/>
         <source>Monophonic - Sensors</source>
         <comment>10349</comment>
         <translation>Monophon – Sensoren</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="545"/>
+        <location filename="../../realtime/formrealtime.cpp" line="547"/>
         <source>Changing WAVE Input device</source>
         <comment>10350</comment>
         <translation>WAVE-Eingabegerät wird gewechselt</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="548"/>
+        <location filename="../../realtime/formrealtime.cpp" line="550"/>
         <source>Changing MIDI Output device</source>
         <comment>10351</comment>
         <translation>MIDI-Ausgabegerät wird gewechselt</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="716"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="646"/>
+        <location filename="../../realtime/formrealtime.cpp" line="718"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="730"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="717"/>
+        <location filename="../../realtime/formrealtime.cpp" line="719"/>
         <source>Audio was lost: the computer could not keep up.</source>
         <comment>94206</comment>
         <translation>Audio ging verloren: Der Rechner kam nicht mit.</translation>
     </message>
     <message>
-        <location filename="../../realtime/formrealtime.cpp" line="783"/>
-        <location filename="../../realtime/formrealtime.cpp" line="850"/>
-        <location filename="../../realtime/formrealtime.cpp" line="865"/>
+        <location filename="../../realtime/formrealtime.cpp" line="807"/>
+        <location filename="../../realtime/formrealtime.cpp" line="875"/>
+        <location filename="../../realtime/formrealtime.cpp" line="890"/>
         <source>Real Time Converter</source>
         <comment>10346</comment>
         <translation>Echtzeit-Umwandler</translation>
+    </message>
+    <message>
+        <location filename="../../realtime/formrealtime.cpp" line="968"/>
+        <source>No notes were recorded.</source>
+        <comment>95101</comment>
+        <translation>Es wurden keine Noten aufgenommen.</translation>
     </message>
     <message>
         <location filename="../../settings_ui/drumdetectionform.cpp" line="321"/>
@@ -2192,7 +2204,7 @@
         <location filename="../../app/childm.cpp" line="560"/>
         <location filename="../../app/childm.cpp" line="583"/>
         <location filename="../../app/genutil.cpp" line="92"/>
-        <location filename="../../app/mainwindow.cpp" line="862"/>
+        <location filename="../../app/mainwindow.cpp" line="905"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2230,64 +2242,63 @@
         <translation>Audio als Wave speichern (unkomprimiert)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="382"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="387"/>
         <source>Selecting Device</source>
         <comment>10173</comment>
         <translation>Gerät wird ausgewählt</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="452"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="461"/>
         <source>Starting Device</source>
         <comment>10174</comment>
         <translation>Gerät wird gestartet</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="472"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="481"/>
         <source>Cannot create temporary file</source>
         <translation>Temporäre Datei kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="493"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="495"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="502"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="504"/>
         <source>Prepare recording</source>
         <comment>10523</comment>
         <translation>Aufnahme vorbereiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="518"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="530"/>
         <source>Start Recording</source>
         <comment>00382</comment>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="528"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="540"/>
         <source>Pause Recording</source>
         <comment>10176</comment>
         <translation>Aufnahme anhalten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="537"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="555"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="568"/>
         <source>Stop Recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../foundation/shellservices.cpp" line="61"/>
-        <source>Discard the recording?</source>
-        <comment>93104</comment>
-        <translation>Die Aufnahme verwerfen?</translation>
+        <location filename="../../dialogs/waverecorderform.cpp" line="630"/>
+        <source>The take is still being written to disk. Close keeps it: it is completed in the background and offered at the next start.</source>
+        <comment>95102</comment>
+        <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund fertig geschrieben und beim nächsten Start angeboten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="700"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="633"/>
+        <source>The take is still being written to disk. Close keeps it: it is completed in the background in %1.</source>
+        <comment>95103</comment>
+        <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="735"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
-    </message>
-    <message>
-        <location filename="../../realtime/formrealtime.cpp" line="964"/>
-        <source>No notes were recorded.</source>
-        <comment>95101</comment>
-        <translation>Es wurden keine Noten aufgenommen.</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="131"/>
@@ -2378,8 +2389,8 @@
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="943"/>
-        <location filename="../../app/documents.cpp" line="537"/>
+        <location filename="../../app/childw.cpp" line="946"/>
+        <location filename="../../app/documents.cpp" line="545"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
@@ -2391,7 +2402,7 @@
         <translation>Dateien öffnen</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="69"/>
+        <location filename="../../app/commandlinefiles.cpp" line="74"/>
         <source>Opening file %1 of %2:
 %3</source>
         <comment>95406</comment>
@@ -2399,38 +2410,38 @@
 %3</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="74"/>
+        <location filename="../../app/commandlinefiles.cpp" line="79"/>
         <location filename="../../app/mdifactory.cpp" line="29"/>
         <source>File does not exist</source>
         <comment>10168</comment>
         <translation>Die Datei existiert nicht</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="77"/>
+        <location filename="../../app/commandlinefiles.cpp" line="82"/>
         <source>This is a folder</source>
         <comment>95402</comment>
         <translation>Dies ist ein Ordner</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="83"/>
+        <location filename="../../app/commandlinefiles.cpp" line="88"/>
         <source>passed over: one audio file is opened at a time</source>
         <comment>95403</comment>
         <translation>übergangen: es wird nur eine Audiodatei zugleich geöffnet</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="108"/>
+        <location filename="../../app/commandlinefiles.cpp" line="113"/>
         <source>These files named on the command line were not opened:</source>
         <comment>95404</comment>
         <translation>Diese auf der Befehlszeile genannten Dateien wurden nicht geöffnet:</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="113"/>
+        <location filename="../../app/commandlinefiles.cpp" line="118"/>
         <source>and %1 more</source>
         <comment>95405</comment>
         <translation>und %1 weitere</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="127"/>
+        <location filename="../../app/commandlinefiles.cpp" line="132"/>
         <location filename="../../app/mdifactory.cpp" line="97"/>
         <source>Error opening file</source>
         <comment>10500</comment>
@@ -2468,7 +2479,7 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/documents.cpp" line="78"/>
-        <location filename="../../app/documents.cpp" line="194"/>
+        <location filename="../../app/documents.cpp" line="202"/>
         <source>Unsaved</source>
         <comment>10211</comment>
         <translation>Nicht gespeichert</translation>
@@ -2486,13 +2497,13 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="398"/>
+        <location filename="../../app/documents.cpp" line="406"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="442"/>
+        <location filename="../../app/documents.cpp" line="450"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
@@ -2516,37 +2527,37 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="168"/>
+        <location filename="../../app/mainwindow.cpp" line="170"/>
         <source>&amp;Sound Settings...</source>
         <comment>94412</comment>
         <translation>&amp;Klangeinstellungen...</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="251"/>
+        <location filename="../../app/mainwindow.cpp" line="253"/>
         <source>Error setting Options</source>
         <comment>10472</comment>
         <translation>Fehler beim Übernehmen der Optionen</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="295"/>
+        <location filename="../../app/mainwindow.cpp" line="297"/>
         <source>The temporary folder %1 is not used: it belongs to another user, is a link, or others may change what is in it. %2 is used instead.</source>
         <comment>94207</comment>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="799"/>
+        <location filename="../../app/mainwindow.cpp" line="842"/>
         <source>Cannot write to System Registry</source>
         <comment>10178</comment>
         <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="811"/>
+        <location filename="../../app/mainwindow.cpp" line="854"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="813"/>
+        <location filename="../../app/mainwindow.cpp" line="856"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>

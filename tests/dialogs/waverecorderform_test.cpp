@@ -664,6 +664,60 @@ TEST_F(WaveRecorderDialog, StopDuringAStallLeavesTheWindowResponsive)
     EXPECT_TRUE(isOneRunOfTheInput(samples));
 }
 
+// A disk that does not come back: after Stop, Cancel also offers Close,
+// which closes the window without waiting and keeps the take; the writing
+// thread completes it whenever the disk takes it, in the temporary folder
+// where the next start finds it.
+TEST_F(WaveRecorderDialog, ATakeTheDiskHoldsBackCanBeLeftToIt)
+{
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
+    StallingWriter* writer = stalls.make();
+    std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
+    TWaveRecForm slow(nullptr, writer);
+    WaveRecForm = &slow;
+    std::uint64_t length = 0;
+    const int result = runWith([&] {
+        QTest::mouseClick(buttonOf(slow, slow.doRecord), Qt::LeftButton);
+        spin(20000, [&] { return writer->writes > 2; });
+        gate->stall(true);
+        spin(20000, [&] { return gate->isWaiting(); });
+        const std::uint64_t second = slow.recorder().GetBytesPerSecond();
+        spin(20000, [&] { return slow.recorder().GetQueuedBytes() >= second / 2; });
+        {
+            StallBreaker breaker(gate);
+            QTest::mouseClick(buttonOf(slow, slow.doStop), Qt::LeftButton);
+        }
+        length = slow.recorder().GetBytesWritten();
+        ui.messageAnswers.push_back(QMessageBox::Close);
+        {
+            StallBreaker breaker(gate);
+            QTest::mouseClick(slow.CancelBtn, Qt::LeftButton);
+        }
+        ASSERT_TRUE(gate->isWaiting()) << "closing waited for the disk";
+        EXPECT_FALSE(slow.isVisible()) << "Close closes the window";
+    });
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(ui.messages[0].text.startsWith("Discard the recording? (0:00:0")) << ui.messages[0].text.toStdString();
+    EXPECT_TRUE(ui.messages[0].text.endsWith("offered at the next start.")) << ui.messages[0].text.toStdString();
+    EXPECT_EQ(ui.messages[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Close);
+    EXPECT_EQ(ui.messages[0].defaultButton, QMessageBox::No);
+
+    gate->stall(false);
+    spin(20000, [&] { return !slow.recorder().IsFinishing(); });
+    std::vector<hfilename> names;
+    hfile::getFileListInDir(hfile::getProcessTempDir(), names);
+    std::vector<hfilename> takes;
+    for (const hfilename& name : names)
+        if (hfile::isRecordingName(name))
+            takes.push_back(hfilename::fromDirAndName(hfile::getProcessTempDir(), name));
+    ASSERT_EQ(takes.size(), 1u) << "the take is kept";
+    const std::vector<short> samples = ruvo::test::readSndfile(takes[0].str());
+    EXPECT_EQ(samples.size() * 2, length) << "the whole take reached the file";
+    EXPECT_TRUE(isOneRunOfTheInput(samples));
+    hfile::remove(takes[0]);
+}
+
 // A stall longer than the queue: the window shows the lost audio while
 // recording, and Stop says how much was lost and where.
 TEST_F(WaveRecorderDialog, LostAudioIsShownAndReported)
