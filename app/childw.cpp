@@ -190,6 +190,7 @@ TChildW::TChildW(std::shared_ptr<TWavData> wavDocument)
     channelActions[smDifference] = form->doChannelDiff;
     begSpin->installEventFilter(this);
     endSpin->installEventFilter(this);
+    lengthButton->installEventFilter(this);
 }
 
 TChildW::~TChildW()
@@ -451,6 +452,14 @@ void TChildW::onBegEndValueChanged(double)
         selectionTimer->start(200);
 }
 
+void TChildW::takeTypedSelection()
+{
+    if (!selectionTimer->isActive())
+        return;
+    selectionTimer->stop();
+    GuiTimerTimer();
+}
+
 void TChildW::GuiTimerTimer()
 {
     spinUpdateGuard = true;
@@ -634,6 +643,7 @@ void TChildW::on_doChannelDiff_triggered()
 
 void TChildW::on_doTranscribe_triggered()
 {
+    takeTypedSelection();
     TGenUtil::processWaveWindow(this);
 }
 
@@ -651,7 +661,9 @@ void TChildW::keyPressEvent(QKeyEvent* event)
 
 bool TChildW::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == begSpin || watched == endSpin) && event->type() == QEvent::KeyPress &&
+    // Space plays or pauses wherever the focus is among the time boxes: the
+    // length button between them would take it as a click (Select All).
+    if ((watched == begSpin || watched == endSpin || watched == lengthButton) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;
@@ -679,6 +691,7 @@ void TChildW::on_doPlayAll_triggered()
 
 void TChildW::on_doPlay_triggered()
 {
+    takeTypedSelection();
     preparePlayback(document->selectionBegin, document->selectionEnd, slow, nullptr);
     resumePlayback();
 }

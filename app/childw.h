@@ -226,6 +226,9 @@ private:
 
     // Selection.
     void setSpinsToSelection();
+    // A selection typed into the time boxes is taken 200 ms after the last
+    // change; a command that uses it before then takes it now.
+    void takeTypedSelection();
     void selectionStart(int x);
     void selectionUpdate(int x);
     bool selectionStop();

@@ -81,6 +81,8 @@ std::string TWinData::generateCaption()
 void TWinData::makeUnsaved()
 {
     saved = false;
+    if (window)
+        window->showSavedState();
 }
 
 void TWinData::setFilePath(const hfilename& path)
@@ -209,7 +211,7 @@ namespace {
 class TSlowCopyWait : public TLongTask
 {
 public:
-    explicit TSlowCopyWait(TSlowCopyJob& job) : job(job) {}
+    explicit TSlowCopyWait(TSlowCopyJob& job) : job(job) { brief = true; }
     void execute() override
     {
         while (!job.done) {

@@ -397,7 +397,7 @@ void TMainWindow::onAddMDIChild(TMDIChild* window)
 {
     if (!window)
         return;
-    QAction* entry = new QAction(escapeMnemonics(window->windowTitle()), this);
+    QAction* entry = new QAction(escapeMnemonics(window->caption()), this);
     entry->setData(QVariant::fromValue<QObject*>(window));
     entry->setCheckable(true);
     entry->setChecked(true);
@@ -433,8 +433,8 @@ void TMainWindow::onDeactivateMDIChild(TMDIChild* window)
 void TMainWindow::onWindowListShow()
 {
     for (QAction* action : windowList->actions())
-        if (QWidget* window = qobject_cast<QWidget*>(action->data().value<QObject*>()))
-            action->setText(escapeMnemonics(window->windowTitle()));
+        if (auto* window = qobject_cast<TMDIChild*>(action->data().value<QObject*>()))
+            action->setText(escapeMnemonics(window->caption()));
 }
 
 void TMainWindow::onChildWindowListShow(QMenu* copy)

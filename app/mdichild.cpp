@@ -44,7 +44,7 @@ TMDIChild::TMDIChild(std::shared_ptr<TWinData> document)
     setAcceptDrops(true);
     data->window = this;
     // Empty until the first save sets the title from a file path.
-    setToolTip(windowTitle());
+    setToolTip(caption());
     if (!data->filePath.empty())
         if (IMDIMainWindow* main = mainWindowOfManager())
             main->AddToMRUList(data->filePath);
@@ -101,9 +101,25 @@ void TMDIChild::replaceWinData(std::shared_ptr<TWinData> document)
         RUVOState->addChild(data);
 }
 
+void TMDIChild::setCaption(const QString& caption)
+{
+    mCaption = caption;
+    // "[*]" marks the place of the modified mark; one in a file name is
+    // written twice to stand for itself.
+    QString title = caption;
+    title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    setWindowTitle(title + QLatin1String("[*]"));
+    showSavedState();
+}
+
+void TMDIChild::showSavedState()
+{
+    setWindowModified(data && !data->saved);
+}
+
 void TMDIChild::addWindow(bool fixedSize)
 {
-    setWindowTitle(QString::fromStdString(data->generateCaption()));
+    setCaption(QString::fromStdString(data->generateCaption()));
     if (mManager)
         mManager->addWindow(this, fixedSize);
     else
@@ -174,8 +190,8 @@ bool TMDIChild::saveFile(const hfilename& path)
 {
     const hfilename canonical = path.expandAndCanonize();
     data->setFilePath(canonical);
-    setWindowTitle(QString::fromStdString(data->generateCaption()));
-    setToolTip(windowTitle());
+    setCaption(QString::fromStdString(data->generateCaption()));
+    setToolTip(caption());
     if (IMDIMainWindow* main = mainWindowOfManager())
         main->AddToMRUList(canonical);
     return true;
@@ -225,7 +241,7 @@ bool TMDIChild::askSaveFile()
     declined = false;
     if (!canSave() || data->saved || !needAskToSave() || noToAll)
         return true;
-    const QString text = QLL("Save %1?", 95400).arg(windowTitle());
+    const QString text = QLL("Save %1?", 95400).arg(caption());
     for (;;) {
         const int answer =
             ui::question(this, QString(), text,

@@ -51,6 +51,11 @@ public:
     void addWindow(bool fixedSize);
     // Activates and raises the window.
     void activate();
+    // The title without the modified mark: the document's caption.
+    const QString& caption() const { return mCaption; }
+    // The title carries the desktop's modified mark while the document has
+    // changes that are not saved.
+    void showSavedState();
 
     // Save: in place when the window allows it and the document has a file,
     // else Save As. True when saved or nothing needed saving.
@@ -116,5 +121,9 @@ protected:
     std::shared_ptr<TWinData> data;
 
 private:
+    // Shows the caption as the title, with the place of the modified mark.
+    void setCaption(const QString& caption);
+
     static int closeAllDepth;
+    QString mCaption;
 };

@@ -225,5 +225,7 @@ void TAboutBox::fitHeight()
 
 void TAboutBox::showLink(const QString& url)
 {
+    // A clicked label keeps the focus on its link, where Return opens it.
+    CloseButton->setFocus(Qt::OtherFocusReason);
     Application::showRichURL(url, true);
 }

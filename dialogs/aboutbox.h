@@ -52,7 +52,9 @@ public:
 
 public slots:
     // A web link opens in the browser with the program's reference and
-    // language added; a "mailto:" link opens the mail program.
+    // language added; a "mailto:" link opens the mail program. The keys go
+    // back to the Close button, so that Return closes the box rather than
+    // opening the link again.
     void showLink(const QString& url);
 
 protected:

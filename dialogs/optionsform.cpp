@@ -12,6 +12,7 @@
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 
@@ -32,8 +33,13 @@ std::function<std::vector<std::string>()> filesInUse;
 
 bool showModal(EPages page)
 {
-    if (!Options)
-        Options = new TOptionsForm();
+    if (!Options) {
+        // Made here only when start-up has not made it: a child of the
+        // window it is opened from, so that the window manager keeps it
+        // above that window; made anew should that window go.
+        Options = new TOptionsForm(QApplication::activeWindow());
+        QObject::connect(Options, &QObject::destroyed, [] { Options = nullptr; });
+    }
     return Options->showPage(page);
 }
 

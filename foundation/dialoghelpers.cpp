@@ -2,6 +2,7 @@
 #include "foundation/dialoghelpers.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QVariant>
+#include <QWindow>
 
 #include "foundation/help.h"
 #include "foundation/uiseams.h"
@@ -78,7 +80,39 @@ QMargins frameMargins(const QWidget* window)
     return sane ? margins : QMargins();
 }
 
-// Places each dialog when it is shown (see placeDialogsOverTheirWindows).
+bool onScreen(const QWidget* window)
+{
+    return window && window->isVisible() && !window->isMinimized();
+}
+
+// The window a dialog that is being shown belongs to: the window the user
+// works in, else the window of the dialog's parent; null when neither is on
+// the screen. The window in use is the active one; a dialog a dialog opens
+// belongs to that dialog. The toolkit's active window lags behind the
+// window manager's, though: while the activation is on its way back from a
+// dialog that closed (`handedBackTo`), the window manager may meanwhile
+// activate one of its own choice, and as the next step of a command opens
+// its dialog, the toolkit may still name the dialog of the step before or
+// none; the window in use is then the one the activation goes to, else the
+// window of the program that was active last (`lastInUse`).
+QWidget* owningWindow(const QWidget* dialog, QWidget* handedBackTo, QWidget* lastInUse)
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active == dialog || !onScreen(active))
+        active = nullptr;
+    const bool fromADialog = active && active->windowType() == Qt::Dialog;
+    QWidget* over = active;
+    if (onScreen(handedBackTo) && !fromADialog)
+        over = handedBackTo;
+    else if (!over && onScreen(lastInUse))
+        over = lastInUse;
+    if (!over)
+        over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    return onScreen(over) ? over : nullptr;
+}
+
+// Places each dialog when it is shown and hands the keys back when it goes
+// (see placeDialogsOverTheirWindows).
 class TDialogPlacer : public QObject
 {
 public:
@@ -89,6 +123,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
+        if (mHandedBackTo && handedBackOrLeft(watched, event))
+            mHandedBackTo = nullptr;
+        if (type == QEvent::WindowActivate && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->windowType() != Qt::Dialog)
+                mLastInUse = window;
+        }
         if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
             return false;
         auto* dialog = static_cast<QWidget*>(watched);
@@ -102,13 +143,11 @@ protected:
             if (!margins.isNull())
                 dialog->setProperty(kFrameProperty, QVariantList{margins.left(), margins.top(), margins.right(),
                                                                  margins.bottom()});
+            handBack(dialog);
             return false;
         }
-        QWidget* over = QApplication::activeWindow();
-        if (!over || over == dialog || !over->isVisible() || over->isMinimized())
-            over = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-        if (over && (!over->isVisible() || over->isMinimized()))
-            over = nullptr;
+        QWidget* over = owningWindow(dialog, mHandedBackTo, mLastInUse);
+        belongTo(dialog, over);
         QScreen* screen = nullptr;
         if (over)
             screen = QGuiApplication::screenAt(over->frameGeometry().center());
@@ -128,6 +167,83 @@ protected:
 
 private:
     static constexpr const char* kFrameProperty = "ruvo_frameMargins";
+
+    // The window a shown dialog belongs to, and the widget that had the
+    // keys there.
+    struct TOwner
+    {
+        QPointer<QWidget> window;
+        QPointer<QWidget> focus;
+    };
+
+    // The dialogs are made once, most as the main window's children; shown
+    // from a document window they belong to it for this showing: the
+    // window manager keeps them above it (transient for it) and gives it
+    // back the activation when they close.
+    void belongTo(QWidget* dialog, QWidget* window)
+    {
+        mOwners.erase(dialog);
+        if (!window)
+            return;
+        if (QWindow* handle = dialog->windowHandle())
+            if (QWindow* owner = window->windowHandle())
+                handle->setTransientParent(owner);
+        mOwners[dialog] = TOwner{window, window->focusWidget()};
+    }
+
+    // A dialog closing while the program has the activation, and no other
+    // shown window of it, activates its window again, with the widget that
+    // had the keys there; the window manager alone would pick one of its own
+    // choice. (The activation may already have left the dialog, or a message
+    // box it opened, as it hides.) A dialog closing while the person works
+    // in another program takes nothing from it.
+    void handBack(QWidget* dialog)
+    {
+        const auto found = mOwners.find(dialog);
+        if (found == mOwners.end())
+            return;
+        const TOwner owner = found->second;
+        mOwners.erase(found);
+        QWidget* window = owner.window;
+        if (!window || !window->isVisible() || window->isMinimized())
+            return;
+        QWidget* active = QApplication::activeWindow();
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive
+            || (active && active != dialog && active->isVisible() && !mHandedBackTo))
+            return;
+        QWidget* focus = owner.focus;
+        if (focus && focus->window() == window && focus->isVisible() && focus->isEnabled())
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+        window->activateWindow();
+        // A dialog shown before the window manager has made it active (the
+        // next step of the same command) belongs to it too.
+        mHandedBackTo = window;
+    }
+
+    // The activation handed back has arrived, or the person has gone on in
+    // another window of the program (a click or a key there).
+    bool handedBackOrLeft(QObject* watched, QEvent* event) const
+    {
+        if (!watched->isWidgetType())
+            return false;
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        switch (event->type()) {
+        case QEvent::WindowActivate:
+            return window == mHandedBackTo;
+        case QEvent::MouseButtonPress:
+        case QEvent::KeyPress:
+            return event->spontaneous() && window->windowType() != Qt::Dialog;
+        default:
+            return false;
+        }
+    }
+
+    std::map<QObject*, TOwner> mOwners;
+    // The window the last closed dialog gave the activation back to, until
+    // it is active or the person goes on elsewhere.
+    QPointer<QWidget> mHandedBackTo;
+    // The window other than a dialog that was active last.
+    QPointer<QWidget> mLastInUse;
 };
 
 }  // namespace
@@ -157,6 +273,12 @@ void placeDialogsOverTheirWindows()
                                                          Qt::FindDirectChildrenOnly))
         return;
     application->installEventFilter(new TDialogPlacer(application));
+}
+
+void stopPlacingDialogs()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        delete application->findChild<QObject*>(QString::fromLatin1(TDialogPlacer::kName), Qt::FindDirectChildrenOnly);
 }
 
 void setDesignedSize(QWidget* widget, QSize designed)

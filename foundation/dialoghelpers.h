@@ -43,9 +43,14 @@ void setTabChain(std::initializer_list<QWidget*> widgets);
 // client area's rectangle, for QWidget::setGeometry.
 QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* over, QRect screen);
 // From now on every dialog of the program (its own, message boxes, file
-// dialogs) is placed by dialogPlacement when it is shown, over the active
-// window or else its parent's window. Once per application object; later
-// calls do nothing.
+// dialogs) belongs to the window it is opened from, the active window or
+// else its parent's window: it is placed by dialogPlacement over that window
+// when it is shown, the window manager keeps it above that window (transient
+// for it, whatever its parent), and when it closes while it has the
+// activation, that window is active again with the widget that had its keys.
+// Once per application object; later calls do nothing.
 void placeDialogsOverTheirWindows();
+// Ends placeDialogsOverTheirWindows (tests that have it for a while).
+void stopPlacingDialogs();
 
 }  // namespace gui::dialogs

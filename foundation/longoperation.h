@@ -30,6 +30,10 @@ public:
     std::string comment;
     std::string additionalInfo;
     std::string details;
+    // A wait of a moment behind what the user does in the window in use
+    // (a slowed piece behind Play): the dialog shows without taking the
+    // activation, so that the window keeps its keys when it goes.
+    bool brief = false;
 
     // Written by the GUI thread (Cancel, Pause/Resume), read by the worker.
     std::atomic<bool> canceled{false};

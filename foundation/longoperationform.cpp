@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QStyle>
 #include <QTimer>
 
@@ -18,8 +19,50 @@
 #include "ui_longoperationform.h"
 
 namespace {
+
 constexpr int kGuiTimerMs = 50;
 constexpr int kInfoIconSize = 32;
+
+// While it lives, the person's input reaches only `window` and modal
+// windows: keys, shortcuts, clicks, the wheel and closing by the window
+// manager meant for the program's other windows are dropped.
+class TInputHold : public QObject
+{
+public:
+    explicit TInputHold(QWidget* window) : mWindow(window) { qApp->installEventFilter(this); }
+    ~TInputHold() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Drop:
+            break;
+        case QEvent::Close:
+            if (!event->spontaneous())
+                return false;
+            break;
+        default:
+            return false;
+        }
+        const QWidget* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched)->window() : nullptr;
+        const bool allowed = widget && (widget == mWindow || widget->isModal());
+        return !allowed;
+    }
+
+private:
+    QWidget* mWindow;
+};
+
 }  // namespace
 
 TLongOperationForm::TLongOperationForm(QWidget* parent)
@@ -90,7 +133,11 @@ void TLongOperationForm::ProcessTask(TLongTask* t)
     worker = std::thread(&TLongTask::_runthread, t);
     guiTimer->start();
 
-    gui::dialogs::executeAsModal(this);
+    makeWindowFor(t->brief);
+    if (t->brief)
+        runBeside();
+    else
+        gui::dialogs::executeAsModal(this);
 
     // The modal loop ends only through reject() after the worker has set
     // `finished`, so this join does not wait for long.
@@ -116,6 +163,33 @@ void TLongOperationForm::ProcessTask(TLongTask* t)
         throw operation_canceled(t->errorText);
     if (t->failed)
         throw std::runtime_error(t->errorText);
+}
+
+void TLongOperationForm::runBeside()
+{
+    // Not modal: the toolkit hands a modal window the activation whenever
+    // the window it blocks is focused. Input for the program's other
+    // windows is held back meanwhile, as modality would (a key pressed
+    // during the wait does nothing).
+    TInputHold hold(this);
+    QEventLoop loop;
+    const QMetaObject::Connection done = connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    disconnect(done);
+}
+
+void TLongOperationForm::makeWindowFor(bool brief)
+{
+    if (brief == (windowModality() == Qt::NonModal))
+        return;
+    // The window system's window is made anew for the other kind of run:
+    // one shown modal stays marked modal there, and a window manager gives
+    // a modal window the focus of the window it belongs to.
+    if (testAttribute(Qt::WA_WState_Created))
+        destroy();
+    setWindowModality(brief ? Qt::NonModal : Qt::ApplicationModal);
+    setAttribute(Qt::WA_ShowWithoutActivating, brief);
 }
 
 void TLongOperationForm::setPaused(bool paused)

@@ -57,6 +57,12 @@ private:
     // dialog was closed by a Cancel at the same moment, or the next run has
     // started) is dropped.
     virtual void postWorkerEnd();
+    // Runs a brief task's dialog beside the window in use, which keeps the
+    // activation (TLongTask::brief).
+    void runBeside();
+    // Makes the dialog's window for a brief run (not modal, shown without
+    // activation) or for a modal one.
+    void makeWindowFor(bool brief);
     void onWorkerEnd(std::uint64_t run);
 
     Ui::TiLongOperationForm* ui;

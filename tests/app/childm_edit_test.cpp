@@ -320,7 +320,7 @@ TEST_F(MidiEditTest, PropertiesTidyBarsOnlyForANewNumerator)
         TMidData::New(nullptr, notes, nullptr, "props", document);
         document->saved = true;
         TChildM* window = TChildM::New(document);
-        const std::string caption = window->windowTitle().toStdString();
+        const std::string caption = window->caption().toStdString();
         script([&](QDialog* dialog) {
             EXPECT_EQ(dialog->windowTitle().toStdString(), "Properties - " + caption);
             c.edit(dialog);

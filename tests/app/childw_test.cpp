@@ -194,7 +194,7 @@ TEST_F(AudioWindowTest, OpensFrom4000SamplesAndOpensMp3)
     writeSignal("4000.wav", 4000, 1);
     TChildW* w = open(dir + "4000.wav");
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->windowTitle().toStdString(), dir + "4000.wav");
+    EXPECT_EQ(w->caption().toStdString(), dir + "4000.wav");
     w->close();
     settle();
 
@@ -374,6 +374,28 @@ TEST_F(AudioWindowTest, SelectionBySpinBoxesAndCommands)
     EXPECT_EQ(begin->value(), before);
     QTest::keyClick(end, Qt::Key_Space);
     EXPECT_TRUE(w->isPaused());
+}
+
+// Typed into the begin box, then Tab and Space, as a person does: the focus
+// is on the length button between the time boxes, and Space plays what was
+// typed (it neither selects all nor waits for the typing to settle).
+TEST_F(AudioWindowTest, TabThenSpacePlaysTheTypedSelection)
+{
+    TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
+    w->activateWindow();
+    ASSERT_TRUE(waitFor([w] { return w->isActiveWindow(); }));
+    QDoubleSpinBox* begin = spin(w, "BegPosSpin");
+    begin->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), "1.5");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), w->findChild<QToolButton*>("LengthLabel"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(w->isPlaying());
+    EXPECT_EQ(selection(w), std::make_pair(33075LL, 66150LL));
+    EXPECT_EQ(w->getPlayer().GetSelectionBeginMs(), 1500u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(w->isPaused());
+    EXPECT_EQ(selection(w), std::make_pair(33075LL, 66150LL));
 }
 
 // Play Selection with the buttons: the headless output receives exactly the
@@ -652,7 +674,7 @@ TEST_F(AudioWindowTest, SavesUnderANewName)
     EXPECT_EQ(after->filePath.str(), dir + "music.wav");
     EXPECT_EQ(after->selectionBegin, 1000);
     EXPECT_EQ(after->selectionEnd, 9000);
-    EXPECT_EQ(w->windowTitle().toStdString(), dir + "music.wav");
+    EXPECT_EQ(w->caption().toStdString(), dir + "music.wav");
     EXPECT_EQ(w->columnMaxima(0), maximaBefore);
     int rate = 0, channels = 0;
     const std::vector<short> written = readSndfile(dir + "music.wav", &rate, &channels);
@@ -676,7 +698,7 @@ TEST_F(AudioWindowTest, SavesUnderANewName)
     EXPECT_EQ(answers.messages[0].title, "Error writing WAVE file");
     EXPECT_EQ(answers.messages[0].text, "Some other window is associated with this file. Please close it first.");
     EXPECT_EQ(w->getWavData(), after);
-    EXPECT_EQ(w->windowTitle().toStdString(), dir + "music.wav");
+    EXPECT_EQ(w->caption().toStdString(), dir + "music.wav");
 }
 
 // "music.mp3" typed in the WAV save of the window that shows music.mp3 is a

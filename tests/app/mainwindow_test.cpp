@@ -517,9 +517,9 @@ TEST_F(MainWindowTest, WindowMenuListsTheDocumentWindows)
     settle();
     ASSERT_EQ(windows->actions().size(), 3);
     EXPECT_EQ(windows->actions()[2], second);
-    secondWindow->setWindowTitle("Salt & Pepper.mid");
+    ASSERT_TRUE(secondWindow->saveFile(hfilename(dir + "Salt & Pepper.mid")));
     emit windows->aboutToShow();
-    EXPECT_EQ(second->text(), QString("Salt && Pepper.mid"));
+    EXPECT_TRUE(second->text().endsWith("Salt && Pepper.mid")) << second->text().toStdString();
     ASSERT_TRUE(MDIFactory::showWindow(makeMidi("R&B.mid"), false));
     settle();
     ASSERT_EQ(windows->actions().size(), 4);

@@ -178,8 +178,8 @@ TEST_F(MdiTest, FilesOpenInTheirWindowsOnce)
     TMDIChild* midi = openedWindow(dir + "sub/../tune.mid");
     ASSERT_TRUE(dynamic_cast<TChildW*>(audio));
     ASSERT_TRUE(dynamic_cast<TChildM*>(midi));
-    EXPECT_EQ(audio->windowTitle().toStdString(), wav);
-    EXPECT_EQ(midi->windowTitle().toStdString(), mid);
+    EXPECT_EQ(audio->caption().toStdString(), wav);
+    EXPECT_EQ(midi->caption().toStdString(), mid);
     EXPECT_EQ(registry.findWavWindow(), audio);
     EXPECT_EQ(registry.documents().size(), 2u);
     EXPECT_EQ(mainWindow.recent, (std::vector<std::string>{wav, mid}));
@@ -312,7 +312,7 @@ TEST_F(MdiTest, SaveQuestionAsksAgainUntilSavedOrDeclined)
 {
     TChildM* window = resultWindow("song.wav", "song");
     const std::string title = "Unsaved \"song.mid\" #1";
-    EXPECT_EQ(window->windowTitle().toStdString(), title);
+    EXPECT_EQ(window->caption().toStdString(), title);
 
     // Yes + Cancel in the file dialog, Yes + a folder that does not exist,
     // then No.
@@ -506,8 +506,8 @@ TEST_F(MdiTest, SaveAsProposalsAndMidiFilters)
     ASSERT_EQ(startPaths.size(), 1u);
     EXPECT_EQ(startPaths[0], dir + "other.tool");
     EXPECT_EQ(tool->saved, (std::vector<std::string>{dir + "saved.tool"}));
-    EXPECT_EQ(tool->windowTitle().toStdString(), dir + "saved.tool");
-    EXPECT_EQ(tool->toolTip(), tool->windowTitle());
+    EXPECT_EQ(tool->caption().toStdString(), dir + "saved.tool");
+    EXPECT_EQ(tool->toolTip(), tool->caption());
 
     tool->proposal = dir + "elsewhere/named.x.wav";
     EXPECT_FALSE(tool->saveAsWindow());

@@ -4,22 +4,39 @@
 // manager that draws title bars (tests/support/under_window_manager.sh, run
 // by CTest as dialog_placement_under_openbox, at 120 dpi); elsewhere these
 // tests skip.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 
+#include "app/childm.h"
+#include "app/childw.h"
+#include "app/conversiontask.h"
 #include "app/mdifactory.h"
+#include "dialogs/batchconvertform.h"
+#include "dialogs/notepropertyform.h"
+#include "foundation/uiseams.h"
 #include "dialogs/optionsform.h"
 #include "foundation/dialoghelpers.h"
+#include "model/algdat.h"
+#include "model/notes.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/print_qt.h"
 
@@ -99,6 +116,89 @@ QRect waitFramed(QWidget* window)
     return now;
 }
 
+// A window's X property that names another window (_NET_ACTIVE_WINDOW of
+// the root window, WM_TRANSIENT_FOR of a dialog); 0 for none.
+WId windowProperty(const QStringList& where, const char* property)
+{
+    QProcess prop;
+    prop.start("xprop", where + QStringList{QString::fromLatin1(property)});
+    if (!prop.waitForFinished(10000))
+        return 0;
+    const QRegularExpressionMatch m = QRegularExpression("window id # (0x[0-9a-fA-F]+)")
+                                          .match(QString::fromUtf8(prop.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toULongLong(nullptr, 16) : 0;
+}
+
+// The window the window manager has made active.
+WId activeOnServer()
+{
+    return windowProperty({"-root"}, "_NET_ACTIVE_WINDOW");
+}
+
+// Active for the window manager and for the toolkit.
+bool activeEverywhere(QWidget* window)
+{
+    return window->isActiveWindow() && activeOnServer() == window->winId();
+}
+
+// Waits until the window manager has handled what the X server had for it
+// so far, a focus it gave included (_NET_ACTIVE_WINDOW written): it answers
+// a new title of `window` with the window's visible name after the events
+// that came before. Twice, since the focus event that the window manager's
+// own change of focus makes arrives after the first new title.
+bool windowManagerCaughtUp(QWidget* window)
+{
+    static int round = 0;
+    const QString title = window->windowTitle();
+    bool seen = true;
+    for (int time = 0; time < 2 && seen; ++time) {
+        const QString probe = QStringLiteral("probe %1").arg(++round);
+        window->setWindowTitle(probe);
+        seen = waitUntil([&] {
+            QProcess prop;
+            prop.start("xprop", {"-id", QString::number(window->winId()), "_NET_WM_VISIBLE_NAME"});
+            return prop.waitForFinished(10000) && QString::fromUtf8(prop.readAllStandardOutput()).contains(probe);
+        });
+    }
+    window->setWindowTitle(title);
+    return seen;
+}
+
+// Types into the next modal window (the next one `which` accepts) once the
+// window manager has made it the active one, as a person waits for a dialog
+// before typing; notes the window the dialog was made transient for.
+class WhenModalIsActive
+{
+public:
+    explicit WhenModalIsActive(std::function<void(QWidget* focus)> keys,
+                               std::function<bool(QWidget* modal)> which = {})
+        : mKeys(std::move(keys)), mWhich(std::move(which))
+    {
+        mTimer.setInterval(20);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
+        mTimer.start();
+    }
+    bool typed = false;
+    WId transientFor = 0;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (typed || !modal || !modal->isVisible() || (mWhich && !mWhich(modal)) || !activeEverywhere(modal))
+            return;
+        typed = true;
+        mTimer.stop();
+        transientFor = windowProperty({"-id", QString::number(modal->winId())}, "WM_TRANSIENT_FOR");
+        QWidget* focus = QApplication::focusWidget();
+        mKeys(focus ? focus : modal);
+    }
+
+    std::function<void(QWidget*)> mKeys;
+    std::function<bool(QWidget*)> mWhich;
+    QTimer mTimer;
+};
+
 class DialogPlacement : public ShellFixture
 {
 protected:
@@ -118,6 +218,9 @@ protected:
     // screen.
     void showMainWindow()
     {
+        // Neither the start-up wizard nor the news come up meanwhile.
+        Data::Options.startUpWithWizard = false;
+        Data::Options.showNews = false;
         makeMainWindow();
         MainWindow->resize(720, 220);
         MainWindow->move(screen().topLeft());
@@ -127,6 +230,21 @@ protected:
         ASSERT_TRUE(waitUntil([] { return MainWindow->isActiveWindow(); }));
     }
     static QRect screen() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // The file's document window, shown below the main window, apart from
+    // it, and made the window in use (active for the window manager and the
+    // toolkit); null when that did not come about.
+    static TMDIChild* openInUse(const std::string& path)
+    {
+        if (!MDIFactory::showWindow(hfilename(path), false) || TMainWindow::MDI.getWindows().size() != 1)
+            return nullptr;
+        TMDIChild* window = *TMainWindow::MDI.getWindows().begin();
+        if (waitFramed(window).isEmpty())
+            return nullptr;
+        window->move(screen().left() + 40, screen().top() + 330);
+        window->activateWindow();
+        return waitUntil([window] { return activeEverywhere(window); }) ? window : nullptr;
+    }
 
     // Shows the dialog as its command does, waits for its frame and
     // returns it; the dialog is closed again.
@@ -206,6 +324,226 @@ TEST_F(DialogPlacement, DialogsOpenOverTheActiveDocumentWindow)
     EXPECT_TRUE(screen().contains(wideFrame)) << text(wideFrame) << " on " << text(screen());
     EXPECT_EQ(wideFrame.right(), screen().right());
     EXPECT_LE(screen().bottom() - wideFrame.bottom(), 4);
+}
+
+// A dialog opened from a document window belongs to it: the window manager
+// keeps it above that window, and when it closes (Escape, OK) that window is
+// active again with its focus widget, so that its keys work: Ctrl+S saves
+// what Transpose changed. Message boxes, file dialogs and the program's own
+// dialogs made at start-up as the main window's children alike.
+TEST_F(DialogPlacement, ClosingADialogHandsTheKeysBackToItsWindow)
+{
+    showMainWindow();
+    // The people's own answers, not the scripted ones.
+    ui::setMessageHandler({});
+    ui::setFileDialogHandler({});
+    ui::setModalHandler({});
+    NotePropertyForm = new TNotePropertyForm(MainWindow);
+    Options = new TOptionsForm(MainWindow);
+    auto* document = qobject_cast<TChildM*>(openInUse(makeMidi("steps.mid")));
+    ASSERT_NE(document, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_EQ(focus->window(), document);
+    const std::shared_ptr<TMidData> notes = document->getMidData();
+    auto lowestKey = [&notes] {
+        int lowest = 256;
+        for (const TNote* note : notes->notes->getNoteSet())
+            lowest = std::min<int>(lowest, note->key);
+        return lowest;
+    };
+    const int keyBefore = lowestKey();
+
+    auto press = [](Qt::Key key) { return [key](QWidget* focus) { QTest::keyClick(focus, key); }; };
+    auto trigger = [](QWidget* window, const char* action) {
+        return [window, action] { window->findChild<QAction*>(action)->trigger(); };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> open;
+        std::function<void(QWidget*)> keys;
+    };
+    const Case cases[] = {
+        {"Transpose, Escape", trigger(document, "doTranspose"), press(Qt::Key_Escape)},
+        {"Options, Escape", trigger(MainWindow, "doGeneralOptions"), press(Qt::Key_Escape)},
+        {"Options, OK", trigger(MainWindow, "doGeneralOptions"), press(Qt::Key_Return)},
+        {"Save As, Escape", trigger(MainWindow, "doSaveAs"), press(Qt::Key_Escape)},
+        {"a message box, Escape", [document] { ui::information(document, QString(), "Done."); },
+         press(Qt::Key_Escape)},
+        // Escape in a message box Options opened, then in Options.
+        {"Options, a message box of its own, Escape twice", trigger(MainWindow, "doGeneralOptions"),
+         [](QWidget* focus) {
+             QWidget* options = focus->window();
+             WhenModalIsActive person([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Escape); });
+             ui::information(options, QString(), "Done.");
+             EXPECT_EQ(person.transientFor, options->winId());
+             EXPECT_TRUE(waitUntil([options] { return activeEverywhere(options); }));
+             // (Options is closed whatever came of it.)
+             QWidget* keys = QApplication::focusWidget();
+             QTest::keyClick(keys && keys->window() == options ? keys : options, Qt::Key_Escape);
+         }},
+        {"Transpose, 2, Return",
+         trigger(document, "doTranspose"),
+         [](QWidget* focus) {
+             QTest::keyClicks(focus, "2");
+             QTest::keyClick(focus, Qt::Key_Return);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WhenModalIsActive person(c.keys);
+        c.open();
+        ASSERT_TRUE(person.typed);
+        EXPECT_EQ(person.transientFor, document->winId());
+        EXPECT_TRUE(waitUntil([document] { return activeEverywhere(document); }))
+            << std::hex << "active " << activeOnServer() << ", document " << document->winId() << ", main window "
+            << MainWindow->winId();
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+    }
+    EXPECT_EQ(lowestKey(), keyBefore + 2);
+    EXPECT_FALSE(notes->saved);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(notes->saved);
+    delete NotePropertyForm;
+    NotePropertyForm = nullptr;
+    delete Options;
+    Options = nullptr;
+}
+
+// File > Batch Convert from the audio window: the batch dialog, the
+// progress of the conversion and its summary belong to that window, which
+// has its keys again when the summary is closed: Space plays.
+TEST_F(DialogPlacement, ABatchAndItsSummaryHandTheKeysBackToTheirWindow)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    ui::setModalHandler({});
+    Data::AlgorithmSettings = halgdat();
+    Data::AlgorithmSettings.MIDI_AutoDetermineKey = 0;
+    dlgshell::batchProcess = a2mProcess::batchProcess;
+    BatchConvertForm = new TBatchConvertForm(MainWindow);
+    const std::string wav = makeWav("tune.wav", 1.0);
+    const std::string out = dir + "out";
+    ASSERT_TRUE(hfile::makePath(hfilename(out + "/")));
+    // (Nothing to replace, when the test runs again.)
+    hfile::remove(hfilename(out + "/tune.mid"));
+    auto* audio = qobject_cast<TChildW*>(openInUse(makeWav("tone.wav", 3.0)));
+    ASSERT_NE(audio, nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+
+    WhenModalIsActive list([&](QWidget*) {
+        BatchConvertForm->FilesLBox->addItem(QString::fromStdString(wav));
+        BatchConvertForm->OutputDirEdit->setText(QString::fromStdString(out));
+        QTest::mouseClick(BatchConvertForm->ConvertBtn, Qt::LeftButton);
+    });
+    QString summary;
+    WhenModalIsActive close(
+        [&summary](QWidget* focus) {
+            summary = static_cast<QMessageBox*>(focus->window())->text();
+            QTest::keyClick(focus, Qt::Key_Return);
+        },
+        [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+    MainWindow->findChild<QAction*>("doBatchConvert")->trigger();
+    ASSERT_TRUE(list.typed);
+    ASSERT_TRUE(close.typed);
+    EXPECT_TRUE(summary.startsWith("Processing complete")) << summary.toStdString();
+    EXPECT_TRUE(hfile::exists(hfilename(out + "/tune.mid")));
+    EXPECT_EQ(list.transientFor, audio->winId());
+    EXPECT_EQ(close.transientFor, audio->winId());
+    EXPECT_TRUE(waitUntil([audio] { return activeEverywhere(audio); }))
+        << std::hex << "active " << activeOnServer() << ", audio window " << audio->winId() << ", main window "
+        << MainWindow->winId();
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : audio, Qt::Key_Space);
+    EXPECT_TRUE(audio->isPlaying());
+    audio->Stop();
+    delete BatchConvertForm;
+    BatchConvertForm = nullptr;
+    dlgshell::batchProcess = nullptr;
+}
+
+// A wait of a moment (a slowed piece behind Play) leaves the activation
+// with the audio window: it is active while the wait shows, and Space then
+// pauses the slowed playback.
+TEST_F(DialogPlacement, ABriefWaitLeavesTheKeysWithTheWindow)
+{
+    showMainWindow();
+    ui::setModalHandler({});
+    auto* audio = qobject_cast<TChildW*>(openInUse(makeWav("tone.wav", 3.0)));
+    ASSERT_NE(audio, nullptr);
+
+    // Ends when the test has seen the dialog on the screen.
+    struct Wait : TLongTask
+    {
+        std::atomic<bool> release{false};
+        void execute() override
+        {
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } wait;
+    wait.title = "Waiting";
+    wait.brief = true;
+    WId activeWhileShown = 0;
+    bool keysWhileShown = false;
+    bool looked = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (looked || !progress->isVisible() || serverFrame(progress.get()).isEmpty())
+            return;
+        looked = true;
+        // Shown and framed; the window manager's focus (if it gave one)
+        // follows.
+        if (windowManagerCaughtUp(progress.get()))
+            activeWhileShown = activeOnServer();
+        keysWhileShown = audio->isActiveWindow();
+        wait.release = true;
+    });
+    look.start(20);
+    TLongOperator::takeOperation(&wait);
+    look.stop();
+    EXPECT_EQ(activeWhileShown, audio->winId()) << std::hex << "progress window " << progress->winId();
+    EXPECT_TRUE(keysWhileShown);
+    EXPECT_TRUE(waitUntil([audio] { return activeEverywhere(audio); }));
+
+    // The real slowed Play: Space plays, Space pauses.
+    QAction* slowly = audio->findChild<QAction*>("doSetSlowPlayback");
+    slowly->trigger();
+    ASSERT_TRUE(slowly->isChecked());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(audio->isPlaying());
+    EXPECT_TRUE(waitUntil([audio] { return activeEverywhere(audio); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(audio->isPaused());
+}
+
+// A dialog that closes while the person works in another program (the end
+// of a long operation) takes nothing from that program.
+TEST_F(DialogPlacement, ADialogClosingBehindAnotherProgramLeavesItActive)
+{
+    showMainWindow();
+    TMDIChild* document = openInUse(makeMidi("steps.mid"));
+    ASSERT_NE(document, nullptr);
+    QDialog dialog(MainWindow);
+    dialog.resize(200, 100);
+    dialog.show();
+    ASSERT_TRUE(waitUntil([&dialog] { return activeEverywhere(&dialog); }));
+    QProcess other;
+    other.start("xmessage", {"Another program"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QList<WId> ours{dialog.winId(), document->winId(), MainWindow->winId()};
+    ASSERT_TRUE(waitUntil([&ours] {
+        const WId active = activeOnServer();
+        return active && !ours.contains(active) && QGuiApplication::applicationState() != Qt::ApplicationActive;
+    }));
+    const WId elsewhere = activeOnServer();
+    dialog.reject();
+    EXPECT_TRUE(windowManagerCaughtUp(document));
+    EXPECT_EQ(activeOnServer(), elsewhere);
+    other.kill();
+    other.waitForFinished();
 }
 
 // The rule itself, for any window manager's frame.

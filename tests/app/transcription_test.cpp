@@ -219,7 +219,7 @@ TEST_F(TranscriptionTest, OpenSelectTranscribePlaySyncSaveAndClose)
     answers.fileAnswers.push_back({QString::fromStdString(midPath)});
     ASSERT_TRUE(midi->saveAsWindow());
     EXPECT_TRUE(result->saved);
-    EXPECT_EQ(midi->windowTitle().toStdString(), hfilename(midPath).expandAndCanonize().str());
+    EXPECT_EQ(midi->caption().toStdString(), hfilename(midPath).expandAndCanonize().str());
     TNotes back;
     ASSERT_EQ(MIDIParser::importmid(back, hfilename(midPath)), 0u);
     EXPECT_EQ(back.getNoteCount(), result->notes->getNoteCount());

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTranslator>
@@ -33,6 +34,28 @@ void clickLink(QLabel* label, const QString& shown)
     const int x = label->contentsMargins().left() + metrics.horizontalAdvance(QString(2, QChar(0xA0))) +
                   metrics.horizontalAdvance(shown.left(3));
     QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, QPoint(x, metrics.height() / 2 + 1));
+}
+
+// Clicks the link to `target` in a rich-text label, found where the label
+// reports it under the mouse.
+bool clickLinkTo(QLabel* label, const QString& target)
+{
+    QString hovered;
+    const QMetaObject::Connection watch =
+        QObject::connect(label, &QLabel::linkHovered, [&hovered](const QString& link) { hovered = link; });
+    QPoint at(-1, -1);
+    for (int y = 2; y < label->height() && at.x() < 0; y += 3)
+        for (int x = 2; x < label->width() && at.x() < 0; x += 4) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(label, &move);
+            if (hovered == target)
+                at = QPoint(x, y);
+        }
+    QObject::disconnect(watch);
+    if (at.x() < 0)
+        return false;
+    QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, at);
+    return true;
 }
 
 // Records the help links handed to the desktop services.
@@ -124,6 +147,26 @@ TEST(AboutBox, CarriesTheLegalNoticeAndClosesWithItsButton)
 
     EXPECT_TRUE(box.CloseButton->isDefault());
     QTest::mouseClick(box.CloseButton, Qt::LeftButton);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.result(), QDialog::Accepted);
+}
+
+// Once the help link was clicked, Return closes the box: the keys are back
+// on the Close button, not on the link, which would open the help again.
+TEST(AboutBox, ReturnClosesTheBoxAfterALinkWasClicked)
+{
+    TAboutBox box;
+    box.show();
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    HelpLinkRecorder help;
+    QDesktopServices::setUrlHandler("chm", &help, "open");
+    ASSERT_TRUE(clickLinkTo(box.LicenceLabel, "chm:thirdparty"));
+    EXPECT_EQ(help.links, QStringList{"chm:thirdparty"});
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QDesktopServices::unsetUrlHandler("chm");
+    EXPECT_EQ(help.links, QStringList{"chm:thirdparty"});
     EXPECT_FALSE(box.isVisible());
     EXPECT_EQ(box.result(), QDialog::Accepted);
 }

@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <set>
 
 namespace {
@@ -248,6 +249,29 @@ TEST_F(OptionsFormTest, PagesOutsideTheRangeKeepTheLastTab)
         click(d, "CancelBtn");
     });
     EXPECT_TRUE(OptionsManager::showLatencyOptions() == false);
+}
+
+// Made when first opened (start-up had not made it), the dialog is a child
+// of the window it was opened from, and made anew once that window is gone.
+TEST_F(OptionsFormTest, MadeOnFirstUseItBelongsToTheWindowItIsOpenedFrom)
+{
+    delete Options;
+    Options = nullptr;
+    auto window = std::make_unique<QWidget>();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget* parent = nullptr;
+    run(OptionsManager::TabGeneral, [&parent](QDialog* d) {
+        parent = d->parentWidget();
+        click(d, "CancelBtn");
+    });
+    EXPECT_EQ(parent, window.get());
+    ASSERT_NE(Options, nullptr);
+    window.reset();
+    EXPECT_EQ(Options, nullptr);
+    run(OptionsManager::TabGeneral, [](QDialog* d) { click(d, "CancelBtn"); });
+    EXPECT_NE(Options, nullptr);
 }
 
 TEST_F(OptionsFormTest, UnknownDeviceNamesShowTheFirstDeviceAndOkStoresIt)

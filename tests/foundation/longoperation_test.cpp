@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QFrame>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QSet>
+#include <QTest>
 #include <QTranslator>
 
 #include "foundation/appservices.h"
@@ -208,6 +210,48 @@ TEST_F(LongOperationTest, NormalRunShowsTheTaskAndFinalizesBeforeReturning)
     EXPECT_FALSE(form->isVisible());
     // The window modality the dialog was made with is back.
     EXPECT_EQ(form->windowModality(), Qt::WindowModal);
+}
+
+// A brief wait (a slowed piece behind Play) is shown beside the window in
+// use: not modal, without taking the activation. Keys meant for the
+// program's other windows are held back meanwhile, as a modal run would;
+// a click on Cancel still works. The next ordinary run is modal again.
+TEST_F(LongOperationTest, ABriefWaitLeavesTheWindowInUseAndHoldsItsKeys)
+{
+    QLineEdit other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    TestTask task;
+    task.brief = true;
+    task.work = [](TestTask&) { checkUntilCancelled(); };
+    bool modal = true, withoutActivation = false;
+    QString typed = "unset";
+    whenShown([&] {
+        modal = form->windowModality() != Qt::NonModal;
+        withoutActivation = form->testAttribute(Qt::WA_ShowWithoutActivating);
+        QTest::keyClicks(&other, "abc");
+        typed = other.text();
+        QTest::mouseClick(cancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(failureOf([&] { TLongOperator::takeOperation(&task); }),
+              "error: The operation was canceled by user.");
+    EXPECT_FALSE(modal);
+    EXPECT_TRUE(withoutActivation);
+    EXPECT_EQ(typed, "");
+    QTest::keyClicks(&other, "abc");
+    EXPECT_EQ(other.text(), "abc");
+
+    TestTask next;
+    Gate seen;
+    next.work = [&](TestTask&) { seen.wait(); };
+    bool modalAgain = false;
+    whenShown([&] {
+        modalAgain = form->windowModality() == Qt::ApplicationModal;
+        seen.open();
+    });
+    EXPECT_EQ(failureOf([&] { TLongOperator::takeOperation(&next); }), "");
+    EXPECT_TRUE(modalAgain);
+    EXPECT_FALSE(form->testAttribute(Qt::WA_ShowWithoutActivating));
 }
 
 TEST_F(LongOperationTest, FailuresReachTheCallerAsOneRuntimeError)

@@ -1,0 +1,197 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keys go to the window in use: a dialog opened from a document window hands
+// that window the activation and its focus widget back when it closes, so
+// that the window's keys work at once (Ctrl+S saves, Space plays); the title
+// of a document window carries the desktop's modified mark while its
+// document has unsaved changes. Offscreen, with the dialogs made at start-up
+// as the main window's children and run through the modal-run hook; the
+// window manager's side is measured by the DialogPlacement tests.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QWindow>
+
+#include "app/childm.h"
+#include "app/childw.h"
+#include "app/mdifactory.h"
+#include "dialogs/notepropertyform.h"
+#include "dialogs/optionsform.h"
+#include "foundation/dialoghelpers.h"
+#include "model/notes.h"
+#include "tests/app/shell_fixture.h"
+
+namespace ruvo::test {
+namespace {
+
+bool waitFor(const std::function<bool()>& done)
+{
+    // Bounded only against a hang.
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// What the title bar shows: the title with the modified mark put in or
+// left out.
+QString shownTitle(QWidget* window)
+{
+    return window->windowHandle() ? window->windowHandle()->title() : QString();
+}
+
+class WindowKeysTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        // Neither the start-up wizard nor the news come up meanwhile.
+        Data::Options.startUpWithWizard = false;
+        Data::Options.showNews = false;
+        gui::dialogs::placeDialogsOverTheirWindows();
+        makeMainWindow();
+        MainWindow->show();
+        NotePropertyForm = new TNotePropertyForm(MainWindow);
+        Options = new TOptionsForm(MainWindow);
+    }
+    void TearDown() override
+    {
+        ShellFixture::TearDown();
+        // Children of the main window, gone with it.
+        NotePropertyForm = nullptr;
+        Options = nullptr;
+        gui::dialogs::stopPlacingDialogs();
+    }
+
+    template <class Window>
+    Window* open(const std::string& path)
+    {
+        if (!MDIFactory::showWindow(hfilename(path), false))
+            return nullptr;
+        auto* window = qobject_cast<Window*>(*TMainWindow::MDI.getWindows().begin());
+        if (window) {
+            window->activateWindow();
+            waitFor([window] { return window->isActiveWindow(); });
+        }
+        return window;
+    }
+
+    // The next modal run: the dialog is shown, and `keys` typed into the
+    // widget that has the focus there.
+    void typeIntoNextDialog(std::function<void(QWidget*)> keys)
+    {
+        answers.onShown([keys](QDialog* dialog) {
+            dialog->activateWindow();
+            waitFor([dialog] { return dialog->isActiveWindow(); });
+            keys(QApplication::focusWidget());
+        });
+    }
+};
+
+// Edit > Transpose, 2, Return, then Ctrl+S in the MIDI window: the window
+// has the keys again as soon as the dialog has gone, so the transposed notes
+// are saved; the title shows the unsaved change in between.
+TEST_F(WindowKeysTest, TransposeThenCtrlSSavesTheMidiWindow)
+{
+    const std::string path = makeMidi("steps.mid");
+    auto* midi = open<TChildM>(path);
+    ASSERT_NE(midi, nullptr);
+    ASSERT_TRUE(midi->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_FALSE(midi->isWindowModified());
+    EXPECT_EQ(shownTitle(midi), midi->caption());
+    auto lowestKeyInFile = [&path] {
+        std::shared_ptr<TMidData> read;
+        TMidData::New(hfilename(path), read);
+        int lowest = 256;
+        for (const TNote* note : read->notes->getNoteSet())
+            lowest = std::min<int>(lowest, note->key);
+        return lowest;
+    };
+    const int lowestKey = lowestKeyInFile();
+
+    typeIntoNextDialog([](QWidget* focus) {
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, "2");
+        QTest::keyClick(focus, Qt::Key_Return);
+    });
+    midi->findChild<QAction*>("doTranspose_2")->trigger();
+    EXPECT_TRUE(answers.modalScripts.empty());
+    EXPECT_TRUE(waitFor([midi] { return QApplication::activeWindow() == midi; }));
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    EXPECT_TRUE(midi->isWindowModified());
+    EXPECT_EQ(shownTitle(midi), midi->caption() + "*");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(midi->getMidData()->saved);
+    EXPECT_FALSE(midi->isWindowModified());
+    EXPECT_EQ(shownTitle(midi), midi->caption());
+    EXPECT_EQ(lowestKeyInFile(), lowestKey + 2);
+}
+
+// Options opened from the audio window and closed with Escape: Space plays
+// in the audio window at once.
+TEST_F(WindowKeysTest, SpacePlaysInTheAudioWindowAfterOptions)
+{
+    auto* audio = open<TChildW>(makeWav("tone.wav", 1.0));
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(audio->isActiveWindow());
+    QWidget* focus = QApplication::focusWidget();
+
+    typeIntoNextDialog([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Escape); });
+    MainWindow->findChild<QAction*>("doGeneralOptions")->trigger();
+    EXPECT_TRUE(answers.modalScripts.empty());
+    EXPECT_TRUE(waitFor([audio] { return QApplication::activeWindow() == audio; }));
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : audio, Qt::Key_Space);
+    EXPECT_TRUE(audio->isPlaying());
+}
+
+// A take (an unsaved recording) is marked until it is saved; a file that
+// was opened is not. A "[*]" in a file name stays in the title as it is.
+TEST_F(WindowKeysTest, AudioWindowsShowWhetherTheirAudioIsSaved)
+{
+    const hfilename recording = hfile::createTemporary("Record", "wav");
+    synth::writeWav16(recording.str(), synth::TSignal(0.5));
+    std::shared_ptr<TWavData> take;
+    TWavData::New(recording, take, true);
+    TChildW* window = MDIFactory::showWavWindow(take);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_EQ(shownTitle(window), window->caption() + "*");
+    // The Window menu and the close question name the window without the
+    // mark's place holder.
+    QMenu* windowMenu = MainWindow->findChild<QMenu*>("MenuWindows");
+    auto entry = [windowMenu, window] {
+        emit windowMenu->aboutToShow();
+        for (QAction* action : windowMenu->actions())
+            if (action->data().value<QObject*>() == window)
+                return action->text();
+        return QString();
+    };
+    EXPECT_EQ(entry(), window->caption());
+    answers.messageAnswers.push_back(QMessageBox::No);
+    EXPECT_TRUE(window->askSaveFile());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, "Save " + window->caption() + "?");
+    EXPECT_FALSE(window->caption().contains("[*]"));
+
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "take [*].wav")});
+    ASSERT_TRUE(window->saveAsWindow());
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(window->caption().toStdString(), dir + "take [*].wav");
+    EXPECT_EQ(shownTitle(window), window->caption());
+    EXPECT_EQ(entry(), window->caption());
+}
+
+}  // namespace
+}  // namespace ruvo::test
