@@ -3,11 +3,13 @@
 
 #include <jack/midiport.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +33,12 @@ jack_client_t* openClient(const std::string& name)
 
 JackServer::JackServer()
 {
+    // Waits while another test program has a server (see the header). Not
+    // inherited by jackd, so a server left behind holds nothing.
+    lock_ = open("/dev/shm/ruvo-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lock_ >= 0)
+        while (flock(lock_, LOCK_EX) != 0 && errno == EINTR) {
+        }
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
     static int counter = 0;
@@ -101,6 +109,8 @@ JackServer::~JackServer()
         setenv("JACK_DEFAULT_SERVER", oldServer_.c_str(), 1);
     else
         unsetenv("JACK_DEFAULT_SERVER");
+    if (lock_ >= 0)
+        close(lock_);  // releases the lock
 }
 
 // --- MIDI loop -------------------------------------------------------------------

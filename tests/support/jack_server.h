@@ -6,6 +6,15 @@
 // (the program's and the test's) talks to it; JACK_NO_START_SERVER keeps
 // clients from starting any other.
 //
+// One private server at a time on the machine: libjack names a client's
+// notification socket after the client alone (/dev/shm/jack_<client>_<uid>_0,
+// whatever its server), so clients of the same name in two test programs
+// running at once ("RUVO", "ruvo_midi_loop", ...) would take over each
+// other's sockets although their servers differ: a client then fails to
+// open, its server stalls a cycle for the whole client timeout, or a client
+// reads another server's notifications. The server object holds an exclusive
+// lock on a file in /dev/shm from before jackd starts until it has stopped.
+//
 // Loop-back clients stand in for the hardware at the other end:
 // - JackMidiLoop: a client with a MIDI input port "in" and a MIDI output
 //   port "out" that copies every event from one to the other, in order, in
@@ -49,6 +58,7 @@ private:
     bool ready_ = false;
     std::string oldServer_;
     bool hadServer_ = false;
+    int lock_ = -1;  // the machine-wide lock's file, held while this object lives
 };
 
 class JackMidiLoop
