@@ -616,16 +616,12 @@ bool TWaveRecForm::mayDiscardTake()
         on_doPause_triggered();
     const unsigned perSecond = mRecorder.GetBytesPerSecond();
     const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
-    return TGenUtil::askDiscardRecording(this, windowTitle(), ms);
-}
+    if (!mFinishing && !mRecorder.IsFinishing())
+        return TGenUtil::askDiscardRecording(this, windowTitle(), ms);
 
-bool TWaveRecForm::mayLeaveTakeBeingWritten()
-{
-    const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
-    if (mKeep || mRecordedFile.empty() || mRecorder.GetBytesWritten() / frame < 1)
-        return true;
-    const unsigned perSecond = mRecorder.GetBytesPerSecond();
-    const std::uint64_t ms = perSecond ? mRecorder.GetBytesWritten() * 1000 / perSecond : 0;
+    // The disk has not taken the whole take yet (a disk that stalls may
+    // never take it): Close leaves it to the writing thread, so that the
+    // window and the program can close without losing it.
     const QString kept =
         mTemporary ? QLL("The take is still being written to disk. Close keeps it: it is completed in the "
                          "background and offered at the next start.",
@@ -634,15 +630,12 @@ bool TWaveRecForm::mayLeaveTakeBeingWritten()
                          "background in %1.",
                          95103)
                          .arg(QString::fromStdString(mRecordedFile.str()));
-    const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
-                         + QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)))
-                         + QStringLiteral(")\n\n") + kept;
-    const int answer = ui::question(this, windowTitle(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Close,
-                                    QMessageBox::No);
+    const int answer = ui::question(this, windowTitle(),
+                                    TGenUtil::discardRecordingQuestion(ms) + QStringLiteral("\n\n") + kept,
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Close, QMessageBox::No);
     if (answer == QMessageBox::Close) {
-        // The writing thread completes the file whenever the disk takes it;
-        // nobody waits for it, so the program can end meanwhile (the file
-        // then holds what reached the disk and is mended when adopted).
+        // Nobody waits for the file, so the program can end meanwhile (the
+        // file then holds what reached the disk and is mended when adopted).
         mKeep = true;
         mDonePending = false;
         return true;
@@ -652,11 +645,7 @@ bool TWaveRecForm::mayLeaveTakeBeingWritten()
 
 void TWaveRecForm::reject()
 {
-    // A take that the disk has not taken yet (a disk that stalls may never
-    // take it) can also be left to the disk, so that the window and the
-    // program can close without losing it.
-    const bool writing = mFinishing || mRecorder.IsFinishing();
-    if (!(writing ? mayLeaveTakeBeingWritten() : mayDiscardTake()))
+    if (!mayDiscardTake())
         return;
     QDialog::reject();
 }

@@ -132,11 +132,9 @@ private:
     void handOver();
     // Asks "Discard the recording?" (with its length) when a take holding
     // audio would be lost; true when there is none or the answer was Yes.
+    // For an ended take the disk has not taken yet, Close is a third answer:
+    // the take is kept and the window may close (No stays).
     bool mayDiscardTake();
-    // The same question for an ended take the disk has not taken yet, with
-    // Close as a third answer: the window closes and the take is kept
-    // (Yes discards it, No stays). True when the window may close.
-    bool mayLeaveTakeBeingWritten();
     unsigned chosenRate() const;
     unsigned short chosenChannels() const;
 

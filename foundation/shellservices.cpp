@@ -56,10 +56,14 @@ std::string TGenUtil::MsTime2string(std::uint32_t milliseconds)
     return text.toStdString();
 }
 
+QString TGenUtil::discardRecordingQuestion(std::uint64_t milliseconds)
+{
+    return QLL("Discard the recording?", 93104) + QStringLiteral(" (")
+           + QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(milliseconds))) + QLatin1Char(')');
+}
+
 bool TGenUtil::askDiscardRecording(QWidget* parent, const QString& title, std::uint64_t milliseconds)
 {
-    const QString text = QLL("Discard the recording?", 93104) + QStringLiteral(" (")
-                         + QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(milliseconds)))
-                         + QLatin1Char(')');
-    return ui::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    return ui::question(parent, title, discardRecordingQuestion(milliseconds), QMessageBox::Yes | QMessageBox::No,
+                        QMessageBox::No) == QMessageBox::Yes;
 }

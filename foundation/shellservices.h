@@ -66,6 +66,8 @@ public:
     // recording? (h:mm:ss.cc)" with the take's length, Yes and No (No the
     // default). True when the answer was Yes.
     static bool askDiscardRecording(QWidget* parent, const QString& title, std::uint64_t milliseconds);
+    // That question's text.
+    static QString discardRecordingQuestion(std::uint64_t milliseconds);
     // Whether a new audio window may open now: only one is open at a time,
     // so an open one is asked to close (after the question "Only one Audio
     // file may be opened at a time..." when the options ask for it). Defined

@@ -10,8 +10,8 @@
         <translation>Benutzerdefiniert</translation>
     </message>
     <message>
-        <location filename="../../foundation/errors.cpp" line="68"/>
-        <location filename="../../foundation/errors.cpp" line="83"/>
+        <location filename="../../foundation/errors.cpp" line="73"/>
+        <location filename="../../foundation/errors.cpp" line="88"/>
         <location filename="../../settings_ui/drumdetectionform.cpp" line="426"/>
         <location filename="../../settings_ui/equalizer.cpp" line="884"/>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="570"/>
@@ -20,7 +20,7 @@
         <translation>Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/errors.cpp" line="88"/>
+        <location filename="../../foundation/errors.cpp" line="93"/>
         <location filename="../../foundation/longoperation.cpp" line="36"/>
         <location filename="../../app/mdifactory.cpp" line="86"/>
         <source>Unknown Error</source>
@@ -178,21 +178,20 @@
         <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
     </message>
     <message>
-        <location filename="../../foundation/longoperationform.cpp" line="61"/>
-        <location filename="../../foundation/longoperationform.cpp" line="171"/>
+        <location filename="../../foundation/longoperationform.cpp" line="105"/>
+        <location filename="../../foundation/longoperationform.cpp" line="246"/>
         <source>Pause</source>
         <comment>10157</comment>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../foundation/longoperationform.cpp" line="171"/>
+        <location filename="../../foundation/longoperationform.cpp" line="246"/>
         <source>Resume</source>
         <comment>10156</comment>
         <translation>Fortsetzen</translation>
     </message>
     <message>
         <location filename="../../foundation/shellservices.cpp" line="61"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="637"/>
         <source>Discard the recording?</source>
         <comment>93104</comment>
         <translation>Die Aufnahme verwerfen?</translation>
@@ -1615,9 +1614,9 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="23"/>
-        <location filename="../../app/documents.cpp" line="370"/>
-        <location filename="../../app/documents.cpp" line="394"/>
-        <location filename="../../app/documents.cpp" line="418"/>
+        <location filename="../../app/documents.cpp" line="372"/>
+        <location filename="../../app/documents.cpp" line="396"/>
+        <location filename="../../app/documents.cpp" line="420"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
@@ -1636,8 +1635,8 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="194"/>
-        <location filename="../../app/documents.cpp" line="376"/>
-        <location filename="../../app/documents.cpp" line="405"/>
+        <location filename="../../app/documents.cpp" line="378"/>
+        <location filename="../../app/documents.cpp" line="407"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -1821,7 +1820,7 @@
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="718"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="730"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="719"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
@@ -2136,38 +2135,38 @@
         <translation>In diesen Dateien wurden keine Noten gefunden; ihre MIDI-Dateien enthalten nur Tempo und Taktart:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/latencyform.cpp" line="118"/>
+        <location filename="../../dialogs/latencyform.cpp" line="119"/>
         <source>Cannot open tapping.wav.</source>
         <comment>10308</comment>
         <translation>tapping.wav kann nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/latencyform.cpp" line="119"/>
+        <location filename="../../dialogs/latencyform.cpp" line="120"/>
         <source>Reinstall the program, please.</source>
         <comment>11027</comment>
         <translation>Bitte installieren Sie das Programm neu.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/latencyform.cpp" line="121"/>
+        <location filename="../../dialogs/latencyform.cpp" line="122"/>
         <source>Calibration Error</source>
         <comment>10309</comment>
         <translation>Kalibrierungsfehler</translation>
     </message>
     <message>
-        <location filename="../../dialogs/latencyform.cpp" line="168"/>
-        <location filename="../../dialogs/latencyform.cpp" line="175"/>
+        <location filename="../../dialogs/latencyform.cpp" line="169"/>
+        <location filename="../../dialogs/latencyform.cpp" line="176"/>
         <source>Playback Error</source>
         <comment>11031</comment>
         <translation>Wiedergabefehler</translation>
     </message>
     <message>
-        <location filename="../../dialogs/latencyform.cpp" line="293"/>
+        <location filename="../../dialogs/latencyform.cpp" line="294"/>
         <source>Error calculating latency</source>
         <comment>10310</comment>
         <translation>Fehler beim Berechnen der Latenz</translation>
     </message>
     <message>
-        <location filename="../../dialogs/latencyform.cpp" line="294"/>
+        <location filename="../../dialogs/latencyform.cpp" line="295"/>
         <source>The tapping was too uneven to determine the latency.
  Please, try once again.</source>
         <comment>10311</comment>
@@ -2187,7 +2186,7 @@
         <translation>&lt;Nicht festgelegt&gt;</translation>
     </message>
     <message>
-        <location filename="../../dialogs/optionsform.cpp" line="88"/>
+        <location filename="../../dialogs/optionsform.cpp" line="94"/>
         <source>Built-in Synthesizer</source>
         <comment>94414</comment>
         <translation>Integrierter Synthesizer</translation>
@@ -2235,7 +2234,7 @@
     </message>
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="164"/>
-        <location filename="../../app/childw.cpp" line="149"/>
+        <location filename="../../app/childw.cpp" line="150"/>
         <location filename="../../app/genutil.cpp" line="49"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
@@ -2283,19 +2282,19 @@
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="630"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="626"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background and offered at the next start.</source>
         <comment>95102</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund fertig geschrieben und beim nächsten Start angeboten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="633"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="629"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background in %1.</source>
         <comment>95103</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="735"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="724"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
@@ -2308,7 +2307,7 @@
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="260"/>
-        <location filename="../../app/childw.cpp" line="211"/>
+        <location filename="../../app/childw.cpp" line="213"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
@@ -2351,46 +2350,46 @@
         <translation>Fehler bei der synchronen Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="227"/>
+        <location filename="../../app/childw.cpp" line="229"/>
         <source>Audio file is too short</source>
         <comment>10148</comment>
         <translation>Die Audiodatei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="240"/>
+        <location filename="../../app/childw.cpp" line="242"/>
         <source>Preparing Display...</source>
         <comment>10149</comment>
         <translation>Anzeige wird vorbereitet...</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="429"/>
+        <location filename="../../app/childw.cpp" line="431"/>
         <source>s</source>
         <comment>00702</comment>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="732"/>
-        <location filename="../../app/childw.cpp" line="787"/>
+        <location filename="../../app/childw.cpp" line="746"/>
+        <location filename="../../app/childw.cpp" line="801"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="905"/>
+        <location filename="../../app/childw.cpp" line="916"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses WAVE-Gerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="926"/>
+        <location filename="../../app/childw.cpp" line="937"/>
         <location filename="../../app/genutil.cpp" line="59"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="946"/>
-        <location filename="../../app/documents.cpp" line="545"/>
+        <location filename="../../app/childw.cpp" line="957"/>
+        <location filename="../../app/documents.cpp" line="547"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
@@ -2479,31 +2478,31 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/documents.cpp" line="78"/>
-        <location filename="../../app/documents.cpp" line="202"/>
+        <location filename="../../app/documents.cpp" line="204"/>
         <source>Unsaved</source>
         <comment>10211</comment>
         <translation>Nicht gespeichert</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="167"/>
+        <location filename="../../app/documents.cpp" line="169"/>
         <source>Error opening audio file</source>
         <comment>10250</comment>
         <translation>Fehler beim Öffnen der Audiodatei</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="169"/>
+        <location filename="../../app/documents.cpp" line="171"/>
         <source>This audio file type is not supported</source>
         <comment>10251</comment>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="406"/>
+        <location filename="../../app/documents.cpp" line="408"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="450"/>
+        <location filename="../../app/documents.cpp" line="452"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
@@ -2562,7 +2561,7 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>
     <message>
-        <location filename="../../app/mdichild.cpp" line="228"/>
+        <location filename="../../app/mdichild.cpp" line="244"/>
         <source>Save %1?</source>
         <comment>95400</comment>
         <translation>%1 speichern?</translation>

@@ -598,6 +598,20 @@ private:
     std::thread thread_;
 };
 
+// Records until the disk stalls with half a second of audio queued, then
+// presses Stop (a Stop that waits for the disk is let go after a while).
+void stopDuringAStall(TWaveRecForm& form, StallingWriter& writer)
+{
+    QTest::mouseClick(buttonOf(form, form.doRecord), Qt::LeftButton);
+    spin(20000, [&] { return writer.writes > 2; });
+    writer.gate->stall(true);
+    spin(20000, [&] { return writer.gate->isWaiting(); });
+    const std::uint64_t second = form.recorder().GetBytesPerSecond();
+    spin(20000, [&] { return form.recorder().GetQueuedBytes() >= second / 2; });
+    StallBreaker breaker(writer.gate);
+    QTest::mouseClick(buttonOf(form, form.doStop), Qt::LeftButton);
+}
+
 }  // namespace
 
 // Stop while the disk stalls: the window does not wait for the disk.
@@ -615,16 +629,7 @@ TEST_F(WaveRecorderDialog, StopDuringAStallLeavesTheWindowResponsive)
     PaintCounter painted(slow.WritingL);
     std::uint64_t length = 0;
     const int result = runWith([&] {
-        QTest::mouseClick(buttonOf(slow, slow.doRecord), Qt::LeftButton);
-        spin(20000, [&] { return writer->writes > 2; });
-        gate->stall(true);
-        spin(20000, [&] { return gate->isWaiting(); });
-        const std::uint64_t second = slow.recorder().GetBytesPerSecond();
-        spin(20000, [&] { return slow.recorder().GetQueuedBytes() >= second / 2; });
-        {
-            StallBreaker breaker(gate);
-            QTest::mouseClick(buttonOf(slow, slow.doStop), Qt::LeftButton);
-        }
+        stopDuringAStall(slow, *writer);
         ASSERT_TRUE(gate->isWaiting()) << "Stop waited for the disk";
         EXPECT_EQ(slow.recorder().GetState(), 0);
         length = slow.recorder().GetBytesWritten();
@@ -677,16 +682,7 @@ TEST_F(WaveRecorderDialog, ATakeTheDiskHoldsBackCanBeLeftToIt)
     WaveRecForm = &slow;
     std::uint64_t length = 0;
     const int result = runWith([&] {
-        QTest::mouseClick(buttonOf(slow, slow.doRecord), Qt::LeftButton);
-        spin(20000, [&] { return writer->writes > 2; });
-        gate->stall(true);
-        spin(20000, [&] { return gate->isWaiting(); });
-        const std::uint64_t second = slow.recorder().GetBytesPerSecond();
-        spin(20000, [&] { return slow.recorder().GetQueuedBytes() >= second / 2; });
-        {
-            StallBreaker breaker(gate);
-            QTest::mouseClick(buttonOf(slow, slow.doStop), Qt::LeftButton);
-        }
+        stopDuringAStall(slow, *writer);
         length = slow.recorder().GetBytesWritten();
         ui.messageAnswers.push_back(QMessageBox::Close);
         {
