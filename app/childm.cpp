@@ -25,6 +25,7 @@
 #include "foundation/help.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
 #include "foundation/winmac.h"
 #include "model/notes.h"
 #include "model/options.h"
@@ -492,11 +493,28 @@ void TChildM::applyTranspose(char semitones)
     const std::shared_ptr<TMidData> document = getMidData();
     TNoteArray all;
     document->notes->getAllNotes(all);
-    // Drum notes stand for instruments, not pitches.
+    // Drum notes stand for instruments, not pitches. A key below 0 wraps
+    // to 220 or more.
+    const auto keyAfter = [semitones](const TNote* note) {
+        return note->channel == kPercussionChannel ? note->key : static_cast<unsigned char>(note->key + semitones);
+    };
+    const auto lost =
+        std::count_if(all.begin(), all.end(), [&](const TNote* note) { return keyAfter(note) >= kKeyCount; });
+    // Notes pushed out of the range are deleted: the user decides first.
+    if (lost > 0) {
+        const QString text =
+            QLL("%1 of the %2 notes would leave the range of notes (MIDI notes 24 to 107) and be deleted.\n\n"
+                "Transpose anyway?",
+                10431)
+                .arg(lost)
+                .arg(static_cast<int>(all.size()));
+        if (ui::question(this, QLL("Transpose", 10432), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return;
+    }
     for (TNote* note : all)
         if (note->channel != kPercussionChannel)
-            note->SetKey(static_cast<unsigned char>(note->key + semitones));
-    // A key below 0 has wrapped to 220 or more.
+            note->SetKey(keyAfter(note));
     for (TNote* note : all)
         if (note->key >= kKeyCount)
             note->Delete();

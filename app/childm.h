@@ -105,8 +105,9 @@ public:
 
     // Shifts every note off the percussion channel by `semitones` (modulo
     // 256), then removes every note whose key is 84 or more, so that a note
-    // pushed out of the range 0..83 either way goes. 0 changes nothing, not
-    // even the saved state.
+    // pushed out of the range 0..83 either way goes. When notes would go,
+    // the user is asked first (how many); No changes nothing. 0 changes
+    // nothing, not even the saved state.
     void applyTranspose(char semitones);
     // Asks for one instrument and gives it to every note. The question
     // preselects the instrument chosen last time in this window, else the

@@ -454,6 +454,11 @@ void TChildW::onBegEndValueChanged(double)
 
 void TChildW::takeTypedSelection()
 {
+    // What the boxes show is what is used: a time still being typed (the
+    // boxes take their text at Return or when they lose the focus) is taken
+    // now; text that is no time gives way to the box's value.
+    begSpin->interpretText();
+    endSpin->interpretText();
     if (!selectionTimer->isActive())
         return;
     selectionTimer->stop();
@@ -595,6 +600,7 @@ void TChildW::on_doSelectAll_triggered()
 
 void TChildW::on_doSelectFromStart_triggered()
 {
+    takeTypedSelection();
     if (document->selectionEnd > 0)
         storeSelection(0, document->selectionEnd);
     setSpinsToSelection();
@@ -603,6 +609,7 @@ void TChildW::on_doSelectFromStart_triggered()
 
 void TChildW::on_doSelectToEnd_triggered()
 {
+    takeTypedSelection();
     if (document->selectionBegin >= 0 && document->selectionBegin < sampleCount())
         storeSelection(document->selectionBegin, sampleCount());
     setSpinsToSelection();

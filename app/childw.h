@@ -227,7 +227,8 @@ private:
     // Selection.
     void setSpinsToSelection();
     // A selection typed into the time boxes is taken 200 ms after the last
-    // change; a command that uses it before then takes it now.
+    // change; a command that uses it before then takes it now, together
+    // with a time still being typed into a box.
     void takeTypedSelection();
     void selectionStart(int x);
     void selectionUpdate(int x);

@@ -138,6 +138,11 @@ void TConversionTask::execute()
 
 void TConversionTask::finalize()
 {
+    // A Cancel that came after the recognition's last look at it (or once the
+    // work was done) still cancels: the run ends as cancelled, not as a
+    // pass that found nothing.
+    if (canceled && !failed)
+        setExceptionText(LLL("The operation was canceled by user.", 10154));
     if (failed || canceled)
         releaseConversionData();
 }

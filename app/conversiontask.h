@@ -54,7 +54,8 @@ public:
     explicit TConversionTask(const halgdat* parameters);
     // Worker thread: recognizes the context's wave into its notes.
     void execute() override;
-    // GUI thread: empties the context when the pass failed or was cancelled.
+    // GUI thread: empties the context when the pass failed or was cancelled;
+    // a cancel the worker did not see makes the run end as cancelled too.
     void finalize() override;
     bool hasProgress() override { return true; }
 

@@ -12,6 +12,15 @@ namespace {
 
 constexpr int kUndefinedProgram = 128;
 
+// The box starts at `value` with the focus and its text selected, so that
+// what is typed first replaces it.
+void startAt(QSpinBox* spin, int value)
+{
+    spin->setValue(value);
+    spin->setFocus(Qt::OtherFocusReason);
+    spin->selectAll();
+}
+
 bool runNoteProperty(TNotePropertyForm* form)
 {
     return gui::dialogs::executeAsModal(form) == QDialog::Accepted;
@@ -46,7 +55,7 @@ bool NotePropertyTranspose(char& semitones)
         return false;
     Ui::TNotePropertyForm* ui = form->form();
     form->setActivePanel(ui->TransposePanel);
-    ui->TransposeSpin->setValue(0);
+    startAt(ui->TransposeSpin, 0);
     if (!runNoteProperty(form))
         return false;
     semitones = static_cast<char>(ui->TransposeSpin->value());
@@ -83,7 +92,7 @@ bool NotePropertyRelativeVelocity(long& change)
         return false;
     Ui::TNotePropertyForm* ui = form->form();
     form->setActivePanel(ui->VelocityPanel);
-    ui->RelativeVelocitySpin->setValue(0);
+    startAt(ui->RelativeVelocitySpin, 0);
     if (!runNoteProperty(form))
         return false;
     change = ui->RelativeVelocitySpin->value();

@@ -208,6 +208,10 @@ void TLongOperationForm::resetState()
 void TLongOperationForm::reject()
 {
     if (!task || task->finished) {
+        // A Cancel pressed as the work ended is kept on the task: its
+        // finalize decides whether the finished work still counts.
+        if (task)
+            task->canceled = true;
         QDialog::reject();
         return;
     }
@@ -258,5 +262,5 @@ void TLongOperationForm::onWorkerEnd(std::uint64_t run)
 {
     if (run != runSerial || !task)
         return;
-    reject();
+    QDialog::reject();
 }

@@ -41,9 +41,11 @@ public:
     void resetState();
 
 public slots:
-    // Closes the dialog once the work has finished; before that it turns the
-    // request into a cancellation (Cancel disabled, pause cleared) and the
-    // dialog stays until the work notices it at its next cancel check.
+    // Closes the dialog once the work has finished, marking the task
+    // cancelled (its finalize decides what that means for finished work);
+    // before that it turns the request into a cancellation (Cancel disabled,
+    // pause cleared) and the dialog stays until the work notices it at its
+    // next cancel check. The worker's end closes the dialog without this.
     void reject() override;
     void onGUITimer();
     void onPauseBtnClicked();

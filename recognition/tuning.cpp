@@ -264,6 +264,13 @@ void TAutoTuneTask::execute()
     result = autoTune->getTuning();
 }
 
+void TAutoTuneTask::finalize()
+{
+    // A Cancel the detection did not see any more cancels all the same.
+    if (canceled && !failed)
+        setExceptionText(LLL("The operation was canceled by user.", 10154));
+}
+
 TTuningInfo getTuningInfo(const std::string& name, hwav& wave, TNotes* notes, HSpectralMatrix* display)
 {
     TAutoTune tune(wave, notes, display);

@@ -108,6 +108,9 @@ class TAutoTuneTask : public TLongTask
 public:
     explicit TAutoTuneTask(TAutoTune* tune);
     void execute() override;
+    // A cancel that came after the detection's last check ends the run as
+    // cancelled.
+    void finalize() override;
     bool hasProgress() override { return true; }
 
     TAutoTune* autoTune;

@@ -2350,6 +2350,22 @@
         <translation>Fehler bei der synchronen Wiedergabe</translation>
     </message>
     <message>
+        <location filename="../../app/childm.cpp" line="506"/>
+        <source>%1 of the %2 notes would leave the range of notes (MIDI notes 24 to 107) and be deleted.
+
+Transpose anyway?</source>
+        <comment>10431</comment>
+        <translation>%1 der %2 Noten würden den Notenbereich (MIDI-Noten 24 bis 107) verlassen und gelöscht werden.
+
+Trotzdem transponieren?</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="511"/>
+        <source>Transpose</source>
+        <comment>10432</comment>
+        <translation>Transponieren</translation>
+    </message>
+    <message>
         <location filename="../../app/childw.cpp" line="229"/>
         <source>Audio file is too short</source>
         <comment>10148</comment>

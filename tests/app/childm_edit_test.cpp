@@ -162,15 +162,41 @@ TEST_F(MidiEditTest, EditCommandsOnATranscription)
         {-4, {0, drum, high - 4}},
         {-5, {drum, high - 5}},
     };
+    // A note that would leave the range is not deleted without a word: the
+    // question says how many go, and No leaves everything as it was.
+    const QString question = "1 of the 3 notes would leave the range of notes (MIDI notes 24 to 107) and be "
+                             "deleted.\n\nTranspose anyway?";
+    int transposeRuns = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.semitones);
-        notes.CopyFrom(original);
-        document->saved = true;
-        transpose(midi, "doTranspose", c.semitones);
-        EXPECT_FALSE(document->saved);
-        EXPECT_EQ(keysOf(notes), c.keys);
-        for (const TNote* n : notes.getNoteSet())
-            EXPECT_EQ(n->channel == 10, n->key == drum);
+        const bool loses = c.keys.size() < original.getNoteCount();
+        for (const int answer : {QMessageBox::No, QMessageBox::Yes}) {
+            if (answer == QMessageBox::No && !loses)
+                continue;
+            notes.CopyFrom(original);
+            document->saved = true;
+            answers.messages.clear();
+            if (loses)
+                answers.messageAnswers.push_back(answer);
+            transpose(midi, "doTranspose", c.semitones);
+            ++transposeRuns;
+            if (loses) {
+                ASSERT_EQ(answers.messages.size(), 1u);
+                EXPECT_EQ(answers.messages[0].title, "Transpose");
+                EXPECT_EQ(answers.messages[0].text, question);
+                EXPECT_EQ(answers.messages[0].defaultButton, QMessageBox::No);
+            }
+            if (answer == QMessageBox::No) {
+                EXPECT_TRUE(document->saved);
+                EXPECT_EQ(keysOf(notes), found);
+                continue;
+            }
+            EXPECT_EQ(answers.messages.size(), loses ? 1u : 0u);
+            EXPECT_FALSE(document->saved);
+            EXPECT_EQ(keysOf(notes), c.keys);
+            for (const TNote* n : notes.getNoteSet())
+                EXPECT_EQ(n->channel == 10, n->key == drum);
+        }
     }
 
     // Set Instrument on mixed programs: "<Undefined>" is preselected and
@@ -218,7 +244,7 @@ TEST_F(MidiEditTest, EditCommandsOnATranscription)
     });
     setInstrument->trigger();
     EXPECT_TRUE(document->saved);
-    EXPECT_EQ(answers.modalRuns.size(), static_cast<int>(2 + cases.size() + 3));
+    EXPECT_EQ(answers.modalRuns.size(), 2 + transposeRuns + 3);
 
     // While the notes play the toolbar's buttons rest; the menu copies still
     // reach the command.

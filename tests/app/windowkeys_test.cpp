@@ -9,10 +9,13 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include <QAction>
 #include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -24,8 +27,11 @@
 #include "dialogs/notepropertyform.h"
 #include "dialogs/optionsform.h"
 #include "foundation/dialoghelpers.h"
+#include "model/algdat.h"
+#include "model/midireader.h"
 #include "model/notes.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/synth.h"
 
 namespace ruvo::test {
 namespace {
@@ -96,12 +102,14 @@ protected:
     }
 };
 
-// Edit > Transpose, 2, Return, then Ctrl+S in the MIDI window: the window
-// has the keys again as soon as the dialog has gone, so the transposed notes
-// are saved; the title shows the unsaved change in between.
+// Edit > Transpose, 2, Return, then Ctrl+S in the MIDI window, typed as a
+// person does: the 2 replaces the number the dialog opens with, the window
+// has the keys again as soon as the dialog has gone, and the saved file
+// holds every note two semitones up; the title shows the unsaved change in
+// between.
 TEST_F(WindowKeysTest, TransposeThenCtrlSSavesTheMidiWindow)
 {
-    const std::string path = makeMidi("steps.mid");
+    const std::string path = makeMidi("steps.mid", 5);
     auto* midi = open<TChildM>(path);
     ASSERT_NE(midi, nullptr);
     ASSERT_TRUE(midi->isActiveWindow());
@@ -109,23 +117,29 @@ TEST_F(WindowKeysTest, TransposeThenCtrlSSavesTheMidiWindow)
     ASSERT_NE(focus, nullptr);
     EXPECT_FALSE(midi->isWindowModified());
     EXPECT_EQ(shownTitle(midi), midi->caption());
-    auto lowestKeyInFile = [&path] {
-        std::shared_ptr<TMidData> read;
-        TMidData::New(hfilename(path), read);
-        int lowest = 256;
-        for (const TNote* note : read->notes->getNoteSet())
-            lowest = std::min<int>(lowest, note->key);
-        return lowest;
+    // Onset and MIDI note number of every note, as the program reads the
+    // file back.
+    auto notesInFile = [&path] {
+        TNotes read;
+        EXPECT_EQ(MIDIParser::importmid(read, hfilename(path)), MIDIParser::RESULT_OK);
+        std::multiset<std::pair<long long, int>> notes;
+        for (const TNote* note : read.getNoteSet())
+            notes.emplace(note->GetBeginTime(), note->key + 24);
+        return notes;
     };
-    const int lowestKey = lowestKeyInFile();
+    const auto before = notesInFile();
+    ASSERT_EQ(before.size(), 5u);
+    std::multiset<std::pair<long long, int>> expected;
+    for (const auto& [onset, key] : before)
+        expected.emplace(onset, key + 2);
 
     typeIntoNextDialog([](QWidget* focus) {
-        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(focus, "2");
         QTest::keyClick(focus, Qt::Key_Return);
     });
     midi->findChild<QAction*>("doTranspose_2")->trigger();
     EXPECT_TRUE(answers.modalScripts.empty());
+    EXPECT_TRUE(answers.messages.empty()) << "no note leaves the range";
     EXPECT_TRUE(waitFor([midi] { return QApplication::activeWindow() == midi; }));
     EXPECT_EQ(QApplication::focusWidget(), focus);
     EXPECT_TRUE(midi->isWindowModified());
@@ -135,7 +149,7 @@ TEST_F(WindowKeysTest, TransposeThenCtrlSSavesTheMidiWindow)
     EXPECT_TRUE(midi->getMidData()->saved);
     EXPECT_FALSE(midi->isWindowModified());
     EXPECT_EQ(shownTitle(midi), midi->caption());
-    EXPECT_EQ(lowestKeyInFile(), lowestKey + 2);
+    EXPECT_EQ(notesInFile(), expected);
 }
 
 // Options opened from the audio window and closed with Escape: Space plays
@@ -154,6 +168,66 @@ TEST_F(WindowKeysTest, SpacePlaysInTheAudioWindowAfterOptions)
     EXPECT_EQ(QApplication::focusWidget(), focus);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : audio, Qt::Key_Space);
     EXPECT_TRUE(audio->isPlaying());
+}
+
+// Times typed into the audio window's boxes and not yet confirmed with Tab
+// or Return are what the keys use, as the boxes show them: the end box
+// clicked, Ctrl+A, 1.5, Space plays 0.5-1.5 s; Ctrl+A, 1.2, Ctrl+Return
+// transcribes 0.5-1.2 s.
+TEST_F(WindowKeysTest, TypedEndIsWhatSpaceAndCtrlReturnTake)
+{
+    Data::AlgorithmSettings = halgdat();
+    Data::AlgorithmSettings.MIDI_AutoDetermineKey = 0;
+    const std::string wav = dir + "tune.wav";
+    synth::TSignal signal(3.5);
+    signal.note(60, 0.6, 0.4, 0.3).note(64, 1.6, 0.4, 0.3).note(67, 2.4, 0.4, 0.3);
+    synth::writeWav16(wav, signal);
+    auto* audio = open<TChildW>(wav);
+    ASSERT_NE(audio, nullptr);
+    auto* begin = audio->findChild<QDoubleSpinBox*>("BegPosSpin");
+    auto* end = audio->findChild<QDoubleSpinBox*>("EndPosSpin");
+    const std::shared_ptr<TWavData> document = audio->getWavData();
+    auto typeInto = [](QDoubleSpinBox* box, const char* text, Qt::Key key) {
+        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        if (key != Qt::Key_unknown)
+            QTest::keyClick(QApplication::focusWidget(), key);
+    };
+    using Range = std::pair<std::int64_t, std::int64_t>;
+    auto selection = [&document] { return Range(document->selectionBegin, document->selectionEnd); };
+    // 0.5-3.005 s, taken.
+    typeInto(begin, "0.5", Qt::Key_Return);
+    typeInto(end, "3.005", Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return selection() == Range(11025, 66260); }));
+
+    typeInto(end, "1.5", Qt::Key_unknown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(audio->isPlaying());
+    EXPECT_EQ(audio->getPlayer().GetSelectionBeginMs(), 500u);
+    EXPECT_EQ(audio->getPlayer().GetSelectionEndMs(), 1500u);
+    EXPECT_EQ(selection(), Range(11025, 33075));
+    EXPECT_EQ(end->text(), "1.500");
+    audio->Stop();
+
+    typeInto(end, "1.2", Qt::Key_unknown);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    TChildM* midi = nullptr;
+    for (TMDIChild* window : TMainWindow::MDI.getWindows())
+        if (auto* m = qobject_cast<TChildM*>(window))
+            midi = m;
+    ASSERT_NE(midi, nullptr) << "the transcription opened its window";
+    const std::shared_ptr<TGSData> range = midi->getMidData()->spectrogram;
+    ASSERT_TRUE(range);
+    EXPECT_EQ(Range(range->begin, range->end), Range(11025, 26460));
+    EXPECT_EQ(begin->text(), "0.500");
+    EXPECT_EQ(end->text(), "1.200");
+    // The notes came from there: the first tone, not the later ones.
+    std::set<int> keys;
+    for (const TNote* note : midi->getMidData()->notes->getNoteSet())
+        keys.insert(note->key + 24);
+    EXPECT_EQ(keys, std::set<int>{60});
 }
 
 // A take (an unsaved recording) is marked until it is saved; a file that

@@ -6,13 +6,16 @@
 // batch; a typed output folder checked (made, or refused with the reason)
 // before any work; inputs of one name; replacing existing outputs asked in
 // the open dialog; the closing note (written, skipped, without notes);
-// Cancel in the progress dialog half-way; Cancel of the dialog keeping the
-// list.
+// Cancel in the progress dialog half-way and after the work's last check;
+// Cancel of the dialog keeping the list.
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +34,7 @@
 #include "foundation/progress.h"
 #include "model/algdat.h"
 #include "model/midireader.h"
+#include "recognition/tuning.h"
 #include "tests/app/app_fixture.h"
 #include "tests/platform/audio_fixture.h"
 
@@ -137,7 +141,9 @@ protected:
 
     // One run of the dialog: the script adds `files` with Add..., chooses
     // `folder` with the "..." button (when not empty) and presses Convert.
-    void runDialog(const QStringList& files, const QString& folder)
+    // `progress`, when given, answers the progress dialogs' runs after it.
+    void runDialog(const QStringList& files, const QString& folder,
+                   const std::function<int(QDialog*)>& progress = nullptr)
     {
         answers.fileAnswers.push_back(files);
         if (!folder.isEmpty())
@@ -154,7 +160,12 @@ protected:
             d->hide();
             return result;
         });
+        // (The dialog's own run is taken from the queue first.)
+        for (int i = 0; progress && i < 64; ++i)
+            answers.modalScripts.push_back(progress);
         batchConvert();
+        if (progress)
+            answers.modalScripts.clear();
     }
 
     std::string lastTitle() const
@@ -539,4 +550,72 @@ TEST_F(BatchConvertTest, CancelHalfWayLeavesNothingHalfMade)
     hfile::getFileListInDir(hfilename(outDir), left);
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].str(), "first.mid");
+}
+
+// A Cancel that arrives after the work on a long file has made its last
+// check: clicked in the progress dialog once the work has ended but before
+// its end has closed the dialog, or requested in the moment between the
+// last check and the end; in the recognition or in the tuning detection
+// before it. Each time the batch ends there with the canceled box; the long
+// file is not written, not counted and not named as a file without notes;
+// the box counts exactly the MIDI files on disk.
+TEST_F(BatchConvertTest, LateCancelInALongFileEndsTheBatch)
+{
+    const QStringList files{QString::fromStdString(makeWav("first.wav", kWavMelody)),
+                            QString::fromStdString(makeWav("long.wav", kMp3Melody, 12.0)),
+                            QString::fromStdString(makeWav("third.wav", kFlacMelody))};
+    struct Case
+    {
+        const char* how;
+        bool click;
+        bool tuning;
+    };
+    const std::vector<Case> cases = {{"Cancel clicked as the recognition ended", true, false},
+                                     {"recognition cancelled after its last check", false, false},
+                                     {"Cancel clicked as the tuning detection ended", true, true}};
+    const halgdat parameters = Data::AlgorithmSettings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Data::AlgorithmSettings = parameters;
+        if (c.tuning) {
+            Data::AlgorithmSettings.Tuning_DetectGlobal = 1;
+            Data::AlgorithmSettings.Tuning_DetectGlobalIfLocalUsed = 1;
+            ASSERT_TRUE(Data::AlgorithmSettings.NeedToDetectGlobalTuning());
+        }
+        QDir(QString::fromStdString(outDir)).removeRecursively();
+        ASSERT_TRUE(hfile::makePath(hfilename(outDir)));
+        form->FilesLBox->clear();
+        answers.messages.clear();
+        int longRuns = 0;
+        runDialog(files, QString::fromStdString(outDir), [&](QDialog* dialog) {
+            TLongTask* task = CurrentLongTask.load();
+            const bool chosen = c.tuning ? dynamic_cast<TAutoTuneTask*>(task) != nullptr
+                                         : dynamic_cast<TConversionTask*>(task) != nullptr;
+            if (!chosen || task->description.find("long.wav") == std::string::npos)
+                return int(QDialog::Rejected);
+            ++longRuns;
+            dialog->show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+            // The work is done and its end is on the way to the dialog.
+            while (!task->finished)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (c.click)
+                QTest::mouseClick(dialog->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+            else
+                task->canceled = true;
+            EXPECT_EQ(dialog->isVisible(), !c.click);
+            dialog->hide();
+            return int(QDialog::Rejected);
+        });
+        EXPECT_EQ(longRuns, 1);
+        ASSERT_EQ(answers.messages.size(), 1u) << ::testing::PrintToString(texts());
+        EXPECT_EQ(lastTitle(), "Batch Conversion");
+        EXPECT_EQ(lastText(), "The conversion was canceled.\nMIDI files written: 1 of 3, in " + outFolder);
+        std::vector<hfilename> written;
+        hfile::getFileListInDir(hfilename(outDir), written);
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(written[0].str(), "first.mid");
+        expectMelody(*readMidi(outDir + "first.mid"), kWavMelody, 60, "first file");
+    }
+    Data::AlgorithmSettings = parameters;
 }

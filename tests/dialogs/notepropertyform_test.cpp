@@ -206,6 +206,43 @@ TEST_F(NotePropertyFormTest, VelocityChangeStartsAtZero)
     EXPECT_EQ(change, -40);
 }
 
+// As a person types: the dialog opens with the number selected in the box
+// that has the focus, so the digits typed replace it, at every opening
+// (also after a value was typed and after Cancel); Return answers.
+TEST_F(NotePropertyFormTest, TypedNumberReplacesTheStartValue)
+{
+    struct Case
+    {
+        const char* typed;
+        bool accept;
+        long expected;  // the answer, when accepted
+    };
+    const std::vector<Case> cases = {{"2", true, 2}, {"7", false, 0}, {"-3", true, -3}, {"12", true, 12}};
+    const auto typeIntoFocus = [this](const Case& c) {
+        script([&c](QDialog* dialog) {
+            // The widget that has the focus while the dialog is the active
+            // window.
+            QWidget* focus = dialog->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClicks(focus, c.typed);
+            QTest::keyClick(focus, c.accept ? Qt::Key_Return : Qt::Key_Escape);
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        char semitones = 0;
+        typeIntoFocus(c);
+        EXPECT_EQ(NotePropertyTranspose(semitones), c.accept);
+        if (c.accept)
+            EXPECT_EQ(static_cast<signed char>(semitones), c.expected);
+        long change = 0;
+        typeIntoFocus(c);
+        EXPECT_EQ(NotePropertyRelativeVelocity(change), c.accept);
+        if (c.accept)
+            EXPECT_EQ(change, c.expected);
+    }
+}
+
 TEST_F(NotePropertyFormTest, WithoutTheDialogNothingIsAsked)
 {
     delete form;
