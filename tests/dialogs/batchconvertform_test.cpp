@@ -608,13 +608,15 @@ TEST_F(BatchConvertTest, LateCancelInALongFileEndsTheBatch)
             return int(QDialog::Rejected);
         });
         EXPECT_EQ(longRuns, 1);
-        ASSERT_EQ(answers.messages.size(), 1u) << ::testing::PrintToString(texts());
+        EXPECT_EQ(answers.messages.size(), 1u) << ::testing::PrintToString(texts());
         EXPECT_EQ(lastTitle(), "Batch Conversion");
         EXPECT_EQ(lastText(), "The conversion was canceled.\nMIDI files written: 1 of 3, in " + outFolder);
-        std::vector<hfilename> written;
-        hfile::getFileListInDir(hfilename(outDir), written);
-        ASSERT_EQ(written.size(), 1u);
-        EXPECT_EQ(written[0].str(), "first.mid");
+        std::vector<hfilename> found;
+        hfile::getFileListInDir(hfilename(outDir), found);
+        std::vector<std::string> written;
+        for (const hfilename& name : found)
+            written.push_back(name.str());
+        EXPECT_EQ(written, std::vector<std::string>{"first.mid"});
         expectMelody(*readMidi(outDir + "first.mid"), kWavMelody, 60, "first file");
     }
     Data::AlgorithmSettings = parameters;
