@@ -228,6 +228,17 @@ TEST_F(WindowKeysTest, TypedEndIsWhatSpaceAndCtrlReturnTake)
     for (const TNote* note : midi->getMidData()->notes->getNoteSet())
         keys.insert(note->key + 24);
     EXPECT_EQ(keys, std::set<int>{60});
+
+    // From Start keeps the end being typed, To End the begin.
+    audio->activateWindow();
+    ASSERT_TRUE(waitFor([audio] { return audio->isActiveWindow(); }));
+    typeInto(end, "2", Qt::Key_unknown);
+    audio->findChild<QAction*>("doSelectFromStart")->trigger();
+    EXPECT_EQ(selection(), Range(0, 44100));
+    typeInto(begin, "1", Qt::Key_unknown);
+    audio->findChild<QAction*>("doSelectToEnd")->trigger();
+    EXPECT_EQ(selection(), Range(22050, document->sampleCount));
+    EXPECT_EQ(begin->text(), "1.000");
 }
 
 // A take (an unsaved recording) is marked until it is saved; a file that
