@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProgressDialog>
+#include <QSplashScreen>
 #include <QTimer>
 
 #include "app/documents.h"
@@ -126,6 +127,11 @@ void TCommandLineFiles::finish()
     if (!mLastOpened.empty() && RUVOState)
         last = RUVOState->findWindow(mLastOpened.expandAndCanonize());
     if (!mNotOpened.empty()) {
+        // The start-up's splash screen may still wait for the main window
+        // (the files open meanwhile): it goes before the message comes.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* splash = qobject_cast<QSplashScreen*>(window))
+                splash->close();
         QWidget* over = last ? static_cast<QWidget*>(last.data()) : qobject_cast<QWidget*>(parent());
         const QString text = notOpenedText(mNotOpened);
         if (mFailed)

@@ -729,6 +729,16 @@ void TMainWindow::onShowStartupWizard()
 
 void TMainWindow::onShowNews()
 {
+    // The files named on the command line first: the news come once they
+    // are open and the message about those that were not is answered, not
+    // over it.
+    if (mCommandLineFiles && mCommandLineFiles->isRunning()) {
+        connect(mCommandLineFiles, &TCommandLineFiles::finished, this, &TMainWindow::onShowNews,
+                Qt::UniqueConnection);
+        return;
+    }
+    if (mCommandLineFiles)
+        disconnect(mCommandLineFiles, &TCommandLineFiles::finished, this, &TMainWindow::onShowNews);
     if (Data::Options.showNews)
         getAndShowNewsInBackground();
 }

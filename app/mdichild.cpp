@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mdichild.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -242,6 +243,12 @@ bool TMDIChild::askSaveFile()
     if (!canSave() || data->saved || !needAskToSave() || noToAll)
         return true;
     const QString text = QLL("Save %1?", 95400).arg(caption());
+    // The question opens over the window it names (at the end, one window
+    // after the other), which comes to the front and is the one in use.
+    if (isVisible() && QApplication::activeWindow() != this) {
+        activate();
+        QApplication::setActiveWindow(this);
+    }
     for (;;) {
         const int answer =
             ui::question(this, QString(), text,

@@ -93,8 +93,12 @@ bool MDIFactory::showWindow(const hfilename& path, bool quiet)
     std::string failure;
     if (openWindow(path, failure))
         return true;
-    if (!quiet)
-        showError(LLL("Error opening file", 10500), failure);
+    if (!quiet) {
+        // The box names the file, when the failure's text does not.
+        const std::string name = path.expandAndCanonize().str();
+        showError(LLL("Error opening file", 10500),
+                  failure.find(name) == std::string::npos ? name + ":\n" + failure : failure);
+    }
     return false;
 }
 

@@ -6,7 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
+#include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -22,6 +24,13 @@ void TMDIManager::init(IMDIMainWindow* window)
 {
     mainWindow = window;
     TMDIChild::mManager = this;
+    // The toolkit's activation may reach a document window without an
+    // activation event the filter sees (one that came while the window was
+    // being replaced): the active window is also taken from the toolkit
+    // whenever its focus moves, once the events of that move are through.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::focusWindowChanged, this,
+                [this] { QTimer::singleShot(0, this, [this] { followActiveWindow(); }); });
 }
 
 void TMDIManager::addWindow(TMDIChild* window, bool fixedSize)
@@ -53,6 +62,12 @@ void TMDIManager::addWindow(TMDIChild* window, bool fixedSize)
     } else {
         window->show();
     }
+    // The window just opened is the one the person works in next: in front
+    // and active, also when the window manager was about to give the keys
+    // back to the window a question closed over. (Not while the person
+    // works in another program.)
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        window->activate();
     windows.insert(window);
     forgetUse(window);
     usedOrder.push_back(window);
@@ -147,9 +162,13 @@ void TMDIManager::forgetUse(TMDIChild* window)
 
 void TMDIManager::handBackActivation()
 {
-    const QWidget* now = QApplication::activeWindow();
-    if (now && now->isVisible())
+    QWidget* now = QApplication::activeWindow();
+    if (now && now->isVisible()) {
+        // Already with a window of its own choice: the active one, also
+        // for the menus.
+        followActiveWindow();
         return;
+    }
     for (auto it = usedOrder.rbegin(); it != usedOrder.rend(); ++it)
         if ((*it)->isVisible()) {
             // Asked of the window manager, and taken by the toolkit at once
@@ -158,6 +177,27 @@ void TMDIManager::handBackActivation()
             QApplication::setActiveWindow(*it);
             return;
         }
+}
+
+void TMDIManager::becomeActive(TMDIChild* window)
+{
+    if (TMDIChild* previous = activeWindow) {
+        activeWindow = nullptr;
+        if (mainWindow)
+            mainWindow->onDeactivateMDIChild(previous);
+    }
+    activeWindow = window;
+    forgetUse(window);
+    usedOrder.push_back(window);
+    if (mainWindow)
+        mainWindow->onActivateMDIChild(window);
+}
+
+void TMDIManager::followActiveWindow()
+{
+    auto* window = dynamic_cast<TMDIChild*>(QApplication::activeWindow());
+    if (window && windows.count(window) && window->isVisible() && window != activeWindow)
+        becomeActive(window);
 }
 
 bool TMDIManager::eventFilter(QObject* object, QEvent* event)
@@ -169,18 +209,8 @@ bool TMDIManager::eventFilter(QObject* object, QEvent* event)
             // waiting (the window that replaced it may be about to come).
             QTimer::singleShot(0, this, [this] { handBackActivation(); });
         }
-        if (window && windows.count(window) && window != activeWindow) {
-            if (TMDIChild* previous = activeWindow) {
-                activeWindow = nullptr;
-                if (mainWindow)
-                    mainWindow->onDeactivateMDIChild(previous);
-            }
-            activeWindow = window;
-            forgetUse(window);
-            usedOrder.push_back(window);
-            if (mainWindow)
-                mainWindow->onActivateMDIChild(window);
-        }
+        if (window && windows.count(window) && window != activeWindow)
+            becomeActive(window);
     } else if (event->type() == QEvent::WindowDeactivate) {
         if (object == activeWindow && activeWindow) {
             TMDIChild* window = activeWindow;

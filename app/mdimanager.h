@@ -68,8 +68,9 @@ public:
 
     // Shows a new window: delete-on-close, copies of the main menus, this
     // manager and the main window as event filters, shown (fixed at its
-    // shown size and without a maximise button when `fixedSize`), then
-    // entered in the set and announced to the main window.
+    // shown size and without a maximise button when `fixedSize`) and, while
+    // the program is the one in use, activated; then entered in the set and
+    // announced to the main window.
     void addWindow(TMDIChild* window, bool fixedSize);
     // Copies the main menus into the window's menu bar: a copy of the first
     // in front of the window's own menus, the others after them.
@@ -99,6 +100,12 @@ private:
     // Activates the open document window used (or added) last when the
     // toolkit's active window is none or a hidden one.
     void handBackActivation();
+    // The window becomes the active one (the one before is deactivated),
+    // the one used last, and the main window is told.
+    void becomeActive(TMDIChild* window);
+    // The toolkit's active window, when it is an open document window, is
+    // the active one here too.
+    void followActiveWindow();
     void forgetUse(TMDIChild* window);
 
     IMDIMainWindow* mainWindow = nullptr;

@@ -11,7 +11,9 @@
 #include <QVariant>
 
 #include "foundation/dialoghelpers.h"
+#include "foundation/errors.h"
 #include "foundation/hfile.h"
+#include "foundation/settings.h"
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
 #include "settings_ui/presetframe.h"
@@ -143,5 +145,9 @@ void TLanguagesForm::on_OKBtn_clicked()
 {
     InterfaceLanguage = ui->LanguagesCBox->currentData().toString().toStdString();
     InterfaceLanguagePicked = true;
+    // Stored now: the pick holds at the next start whether or not the
+    // options are saved at the end, and survives an end that never comes.
+    if (!TSettings().writeString("Language", InterfaceLanguage))
+        showError(LLL("Cannot write to System Registry", 10178));
     accept();
 }

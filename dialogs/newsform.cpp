@@ -605,9 +605,10 @@ QString TNewsForm::newsHtml(const TNewsList& list, const std::function<bool(cons
         if (!first)
             html += QStringLiteral("<hr>");
         first = false;
-        // The day in local time, the month's name in the interface language.
-        const QString date = item.dated ? interfaceLocale().toString(
-                                              QDateTime::fromSecsSinceEpoch(time).date(), QStringLiteral("dd MMM yyyy"))
+        // The day in local time, written as the interface language writes
+        // it (German: "14. Dez. 2026"), the month's name in that language.
+        const QString date = item.dated ? interfaceLocale().toString(QDateTime::fromSecsSinceEpoch(time).date(),
+                                                                     tr("dd MMM yyyy"))
                                         : QString();
         const QString title = withBreakPoints(QString::fromStdString(item.title), kMaxWordChars).toHtmlEscaped();
         const QUrl link = linkOf(item);

@@ -39,7 +39,7 @@ void showProgressInTitleBar(int percent)
 {
     if (IMainWindowServices* window = mainWindow())
         if (QWidget* widget = window->titleWidget())
-            widget->setWindowTitle(QStringLiteral("{%1%} ").arg(percent) + window->caption());
+            widget->setWindowTitle(QStringLiteral("(%1%) ").arg(percent) + window->caption());
 }
 
 void resetTitleBar()

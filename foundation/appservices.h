@@ -44,7 +44,7 @@ void setMainWindowServices(IMainWindowServices* services);
 
 // The three window services do nothing while MainWindow is null.
 void showStatusTip(const QString& text);
-// Title "{<percent>%} <caption>", e.g. "{42%} RUVO".
+// Title "(<percent>%) <caption>", e.g. "(42%) RUVO".
 void showProgressInTitleBar(int percent);
 // Title back to the caption.
 void resetTitleBar();

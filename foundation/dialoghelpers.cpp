@@ -111,6 +111,26 @@ QWidget* owningWindow(const QWidget* dialog, QWidget* handedBackTo, QWidget* las
     return onScreen(over) ? over : nullptr;
 }
 
+// Brings a window that is being shown to the size its contents ask for now
+// (texts set, panels shown or hidden just before the show), which its
+// layouts would otherwise reach only after the show, one posted layout
+// request at a time: the widgets' own layouts innermost first, then the
+// window's, then a fixed size follows them.
+void layOutNow(QWidget* window)
+{
+    // Children come after their parents in the list; those of other
+    // windows (a dialog's own dialogs) are left alone.
+    const QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    for (auto it = widgets.crbegin(); it != widgets.crend(); ++it)
+        if ((*it)->layout() && (*it)->window() == window && !(*it)->isHidden())
+            (*it)->layout()->activate();
+    if (window->layout())
+        window->layout()->activate();
+    if (QObject* keeper =
+            window->findChild<QObject*>(QString::fromLatin1(TFixedSizeKeeper::kName), Qt::FindDirectChildrenOnly))
+        static_cast<TFixedSizeKeeper*>(keeper)->apply();
+}
+
 // Places each dialog when it is shown and hands the keys back when it goes
 // (see placeDialogsOverTheirWindows).
 class TDialogPlacer : public QObject
@@ -148,6 +168,7 @@ protected:
         }
         QWidget* over = owningWindow(dialog, mHandedBackTo, mLastInUse);
         belongTo(dialog, over);
+        layOutNow(dialog);
         QScreen* screen = nullptr;
         if (over)
             screen = QGuiApplication::screenAt(over->frameGeometry().center());
@@ -202,8 +223,13 @@ private:
         const auto found = mOwners.find(dialog);
         if (found == mOwners.end())
             return;
-        const TOwner owner = found->second;
+        TOwner owner = found->second;
         mOwners.erase(found);
+        // A window the person works beside (not modal: the news) may have
+        // been opened over another window than the one used last; that one
+        // gets the keys, with the widget that had them there.
+        if (!dialog->isModal() && onScreen(mLastInUse) && mLastInUse != owner.window)
+            owner = TOwner{mLastInUse, mLastInUse->focusWidget()};
         QWidget* window = owner.window;
         if (!window || !window->isVisible() || window->isMinimized())
             return;

@@ -47,7 +47,9 @@ QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* ove
 // else its parent's window: it is placed by dialogPlacement over that window
 // when it is shown, the window manager keeps it above that window (transient
 // for it, whatever its parent), and when it closes while it has the
-// activation, that window is active again with the widget that had its keys.
+// activation, that window is active again with the widget that had its keys;
+// a dialog that is not modal (one worked beside, as the news) gives them to
+// the window other than a dialog that was active last instead.
 // Once per application object; later calls do nothing.
 void placeDialogsOverTheirWindows();
 // Ends placeDialogsOverTheirWindows (tests that have it for a while).

@@ -158,6 +158,23 @@ QString askSaveName(TFileDialog& dialog)
     }
 }
 
+// Where an open dialog starts: the start path when it exists, else the
+// nearest folder above it that does (the toolkit would type the missing
+// part, a desktop folder the desktop never made, into the name field).
+QString existingStart(const QString& start)
+{
+    if (start.isEmpty())
+        return start;
+    QFileInfo place(QDir::fromNativeSeparators(start));
+    while (!place.exists()) {
+        const QString above = place.absolutePath();
+        if (above == place.absoluteFilePath())
+            return QString();
+        place = QFileInfo(above);
+    }
+    return place.absoluteFilePath();
+}
+
 }  // namespace
 
 // The toolkit's own questions; answers the file question for ui::askFile when
@@ -170,16 +187,19 @@ bool ui::askFileForReal(TFileDialog& dialog)
         break;
     case TFileDialog::Open:
         if (dialog.mMultiSelection) {
-            dialog.mSelectedFiles = QFileDialog::getOpenFileNames(dialog.mParent, dialog.mCaption, dialog.mStartPath,
+            dialog.mSelectedFiles = QFileDialog::getOpenFileNames(dialog.mParent, dialog.mCaption,
+                                                                  existingStart(dialog.mStartPath),
                                                                   dialog.mFilters, nullptr, QFileDialog::Options());
             dialog.mSelectedFile = dialog.mSelectedFiles.isEmpty() ? QString() : dialog.mSelectedFiles.first();
         } else {
-            dialog.mSelectedFile = QFileDialog::getOpenFileName(dialog.mParent, dialog.mCaption, dialog.mStartPath,
+            dialog.mSelectedFile = QFileDialog::getOpenFileName(dialog.mParent, dialog.mCaption,
+                                                                existingStart(dialog.mStartPath),
                                                                 dialog.mFilters, nullptr, QFileDialog::Options());
         }
         break;
     case TFileDialog::SelectDir:
-        dialog.mSelectedFile = QFileDialog::getExistingDirectory(dialog.mParent, dialog.mCaption, dialog.mStartPath,
+        dialog.mSelectedFile = QFileDialog::getExistingDirectory(dialog.mParent, dialog.mCaption,
+                                                                 existingStart(dialog.mStartPath),
                                                                  QFileDialog::ShowDirsOnly);
         break;
     default:

@@ -154,6 +154,10 @@ std::string getInterfaceLanguage()
     // choice, and the desktop's language is followed instead.
     if (settings.readString("Language", language) && !language.empty() && language != "C")
         return language;
+    // A desktop without a language (LANG=C or unset) gets the interface in
+    // English, and so it is named (the web links carry it).
+    if (QLocale().language() == QLocale::C)
+        return "English";
     return QLocale::languageToString(QLocale().language()).toUtf8().toStdString();
 }
 

@@ -56,13 +56,15 @@ private:
 // getInterfaceLanguage() (the languages dialog changes it). GUI thread.
 extern std::string InterfaceLanguage;
 // Set when the person picked InterfaceLanguage in the languages dialog in
-// this run: only then the orderly end stores it under "Language"; otherwise
-// every start follows the desktop's language. GUI thread.
+// this run, which stores the pick under "Language" at once (and the orderly
+// end again when it saves the options); a start without a stored pick
+// follows the desktop's language. GUI thread.
 extern bool InterfaceLanguagePicked;
 
 // The interface language name: "Language" in the settings store (the one
 // the person picked), else the desktop's language (the system locale's,
-// e.g. "German"). A stored "C" counts as none.
+// e.g. "German"; "English" for a desktop without one, LANG=C). A stored "C"
+// counts as none.
 std::string getInterfaceLanguage();
 // The locale of the language the interface is shown in (the one the loaded
 // translation file is in; English without one), for texts written in it

@@ -4,6 +4,10 @@
 #include <utility>
 
 #include <QDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
 
 #include "foundation/filedialog.h"
 #include "foundation/version.h"
@@ -32,11 +36,28 @@ ModalHandler& modalHandler()
 
 bool gUnattended = false;
 
+// The width a title bar needs to show `title` whole: its text in the
+// window manager's (bold) title font, and room for the window's icon and
+// its buttons.
+int titleBarWidth(const QString& title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(title) + 6 * metrics.height();
+}
+
 int showForReal(const MessageRequest& request)
 {
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
+    // At least as wide as its title: a window manager shortens a title wider
+    // than the window ("Error o…ing file"). (The box sizes itself by its
+    // text alone and ignores a minimum width; a row of that width is added.)
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleBarWidth(request.title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     const int answer = box.exec();
     // The event loops ended under the box: nobody answered it.
     return gUnattended ? unattendedAnswer(request) : answer;

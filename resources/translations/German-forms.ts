@@ -1347,6 +1347,11 @@
         <source>Cannot access current news.</source>
         <translation>Die aktuellen Neuigkeiten sind nicht erreichbar.</translation>
     </message>
+    <message>
+        <location filename="../../dialogs/newsform.cpp" line="611"/>
+        <source>dd MMM yyyy</source>
+        <translation>dd. MMM yyyy</translation>
+    </message>
 </context>
 <context>
     <name>TNotePropertyForm</name>

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -30,9 +31,11 @@
 #include <QProcessEnvironment>
 #include <QTranslator>
 #include <QSet>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QFont>
@@ -40,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include "app/documents.h"
+#include "foundation/shellservices.h"
 #include "app/mdifactory.h"
 #include "dialogs/newsform.h"
 #include "foundation/appservices.h"
@@ -373,7 +377,7 @@ TEST_F(MainWindowTest, AGermanDesktopGetsQtsOwnTextsNewsDatesAndQuestionsInGerma
     TNewsList news;
     ASSERT_TRUE(news.parseFrom("<rss><channel><pubDate>1 Oct 2020 10:00:00</pubDate><item><pubDate>2 Oct 2020 "
                                "10:00:00</pubDate><title>t</title></item></channel></rss>"));
-    EXPECT_TRUE(TNewsForm::newsHtml(news).contains(QString("<b>02 Okt. 2020</b>")))
+    EXPECT_TRUE(TNewsForm::newsHtml(news).contains(QString("<b>02. Okt. 2020</b>")))
         << TNewsForm::newsHtml(news).toStdString();
 
     auto notes = std::make_shared<TNotes>();
@@ -385,6 +389,45 @@ TEST_F(MainWindowTest, AGermanDesktopGetsQtsOwnTextsNewsDatesAndQuestionsInGerma
     document->window->close();
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text.toStdString(), "Nicht gespeichert \"melodie.mid\" #1 speichern?");
+}
+
+// The audio open dialog the start-up wizard's Browse opens (no folder of
+// its own yet) starts in the desktop folder; on a desktop without that
+// folder, in the folder above it. Its name field is empty either way: the
+// person types a name, not after "Desktop".
+TEST_F(MainWindowTest, TheWizardsBrowseStartsInAFolderWithAnEmptyName)
+{
+    ui::setFileDialogHandler({});
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    ASSERT_FALSE(desktop.isEmpty());
+    QDir(desktop).removeRecursively();
+    QString shownName = "none shown";
+    QString shownFolder;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        auto* name = box->findChild<QLineEdit*>("fileNameEdit");
+        shownName = name ? name->text() : QString("no name field");
+        shownFolder = box->directory().absolutePath();
+        box->reject();
+    });
+    look.start(10);
+    const struct
+    {
+        bool made;
+        QString folder;
+    } cases[] = {{false, QFileInfo(desktop).absolutePath()}, {true, desktop}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        if (c.made)
+            ASSERT_TRUE(QDir().mkpath(desktop));
+        shownName = "none shown";
+        EXPECT_TRUE(TGenUtil::executeWavOpenDialog(nullptr, hfilename()).isEmpty());
+        EXPECT_EQ(shownName, QString());
+        EXPECT_EQ(QFileInfo(shownFolder).canonicalFilePath(), QFileInfo(c.folder).canonicalFilePath());
+    }
 }
 
 TEST_F(MainWindowTest, CommandsReachTheirTargets)

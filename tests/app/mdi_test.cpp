@@ -124,13 +124,14 @@ std::vector<std::string> menuTitles(QMenuBar* bar)
 
 }  // namespace
 
-// Every way opening a file by name fails, each under "Error opening file";
-// quietly nothing is shown.
+// Every way opening a file by name fails, each under "Error opening file"
+// with the file's name; quietly nothing is shown.
 TEST_F(MdiTest, OpeningByNameReportsEachFailure)
 {
     const std::string wavBytes = ruvo::test::readText(makeWav("real.wav"));
     writeText(dir + "words.txt", "only words");
     writeText(dir + "bad.wav", "RIFF and then nothing usable");
+    writeText(dir + "broken.mid", "MThd but broken");
     for (const char* name : {"a.gs", "a.nt", "a.rvne", "a.sce"})
         writeText(dir + name, wavBytes);
     const std::string readerText = hFileInfo::Init(dir + "bad.wav").errorText;
@@ -144,6 +145,7 @@ TEST_F(MdiTest, OpeningByNameReportsEachFailure)
         {dir + "absent.mid", "File does not exist"},
         {dir + "words.txt", "Unknown file type"},
         {dir + "bad.wav", readerText},
+        {dir + "broken.mid", "Error reading MIDI file"},
         {dir + "a.gs", "GS files are no longer supported."},
         {dir + "a.nt", "Unknown file type"},
         {dir + "a.rvne", "Unknown file type"},
@@ -156,7 +158,11 @@ TEST_F(MdiTest, OpeningByNameReportsEachFailure)
         EXPECT_FALSE(MDIFactory::showWindow(path, false)) << path;
         ASSERT_EQ(answers.messages.size(), 1u) << path;
         EXPECT_EQ(answers.messages[0].title.toStdString(), "Error opening file") << path;
-        EXPECT_EQ(answers.messages[0].text.toStdString(), text) << path;
+        // Named once: a text that names the file already stays as it is.
+        const std::string name = hfilename(path).expandAndCanonize().str();
+        EXPECT_EQ(answers.messages[0].text.toStdString(),
+                  text.find(name) == std::string::npos ? name + ":\n" + text : text)
+            << path;
 
         answers.messages.clear();
         EXPECT_FALSE(MDIFactory::showWindow(path, true)) << path;

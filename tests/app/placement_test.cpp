@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,16 +30,22 @@
 #include "app/childm.h"
 #include "app/childw.h"
 #include "app/conversiontask.h"
+#include "app/documents.h"
+#include "foundation/shellservices.h"
 #include "app/mdifactory.h"
 #include "dialogs/batchconvertform.h"
+#include "dialogs/newsform.h"
 #include "dialogs/notepropertyform.h"
 #include "foundation/uiseams.h"
 #include "dialogs/optionsform.h"
+#include "dialogs/showfeaturesform.h"
 #include "foundation/dialoghelpers.h"
+#include "foundation/hfile.h"
 #include "model/algdat.h"
 #include "model/notes.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/print_qt.h"
+#include "tests/support/test_util.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRect& r, std::ostream* os)
@@ -139,6 +146,26 @@ WId activeOnServer()
 bool activeEverywhere(QWidget* window)
 {
     return window->isActiveWindow() && activeOnServer() == window->winId();
+}
+
+// Of `windows`, the one the window manager stacks highest
+// (_NET_CLIENT_LIST_STACKING lists the windows from the bottom up); 0 for
+// none of them.
+WId topmostOf(const QList<WId>& windows)
+{
+    QProcess prop;
+    prop.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    if (!prop.waitForFinished(10000))
+        return 0;
+    WId top = 0;
+    const QString text = QString::fromUtf8(prop.readAllStandardOutput());
+    QRegularExpressionMatchIterator ids = QRegularExpression("0x[0-9a-fA-F]+").globalMatch(text);
+    while (ids.hasNext()) {
+        const WId id = ids.next().captured(0).toULongLong(nullptr, 16);
+        if (windows.contains(id))
+            top = id;
+    }
+    return top;
 }
 
 // Waits until the window manager has handled what the X server had for it
@@ -411,6 +438,219 @@ TEST_F(DialogPlacement, ClosingADialogHandsTheKeysBackToItsWindow)
     Options = nullptr;
 }
 
+// The news, opened over one document window, stays open while the person
+// works in another (Transpose there), comes back to the news and closes it
+// with Escape: the keys go to the window last in use, not to the one the
+// news opened over, and Ctrl+S saves what Transpose changed.
+TEST_F(DialogPlacement, ClosingTheNewsHandsTheKeysToTheWindowLastInUse)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    ui::setFileDialogHandler({});
+    ui::setModalHandler({});
+    NotePropertyForm = new TNotePropertyForm(MainWindow);
+    auto* news = new TNewsForm(MainWindow);
+    const std::string pathA = makeMidi("a.mid");
+    auto* a = qobject_cast<TChildM*>(openInUse(pathA));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi("b.mid")), false));
+    TChildM* b = nullptr;
+    for (TMDIChild* window : TMainWindow::MDI.getWindows())
+        if (window != a)
+            b = qobject_cast<TChildM*>(window);
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(waitFramed(b).isEmpty());
+    b->move(screen().left() + 600, screen().top() + 330);
+    b->activateWindow();
+    ASSERT_TRUE(waitUntil([b] { return activeEverywhere(b); }));
+
+    // The news come up over B.
+    news->show();
+    ASSERT_FALSE(waitFramed(news).isEmpty());
+    EXPECT_EQ(windowProperty({"-id", QString::number(news->winId())}, "WM_TRANSIENT_FOR"), b->winId());
+
+    // The person goes to A and transposes it by 2.
+    a->activateWindow();
+    ASSERT_TRUE(waitUntil([a] { return activeEverywhere(a); }));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_EQ(focus->window(), a);
+    auto lowestKeyInFile = [&pathA] {
+        std::shared_ptr<TMidData> read;
+        TMidData::New(hfilename(pathA), read);
+        int lowest = 256;
+        for (const TNote* note : read->notes->getNoteSet())
+            lowest = std::min<int>(lowest, note->key);
+        return lowest;
+    };
+    const int keyBefore = lowestKeyInFile();
+    WhenModalIsActive transpose([](QWidget* focus) {
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, "2");
+        QTest::keyClick(focus, Qt::Key_Return);
+    });
+    a->findChild<QAction*>("doTranspose")->trigger();
+    ASSERT_TRUE(transpose.typed);
+    ASSERT_TRUE(waitUntil([a] { return activeEverywhere(a); }));
+    EXPECT_FALSE(a->getMidData()->saved);
+
+    // Back to the news, Escape there.
+    news->activateWindow();
+    ASSERT_TRUE(waitUntil([news] { return activeEverywhere(news); }));
+    QWidget* newsKeys = QApplication::focusWidget();
+    QTest::keyClick(newsKeys && newsKeys->window() == news ? newsKeys : news, Qt::Key_Escape);
+    EXPECT_FALSE(news->isVisible());
+    EXPECT_TRUE(waitUntil([a] { return activeEverywhere(a); }))
+        << std::hex << "active " << activeOnServer() << ", A " << a->winId() << ", B " << b->winId();
+    EXPECT_TRUE(windowManagerCaughtUp(a));
+    EXPECT_TRUE(activeEverywhere(a));
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : MainWindow, Qt::Key_S,
+                    Qt::ControlModifier);
+    EXPECT_TRUE(a->getMidData()->saved);
+    EXPECT_EQ(lowestKeyInFile(), keyBefore + 2);
+    EXPECT_TRUE(b->getMidData()->saved);
+    delete news;
+    delete NotePropertyForm;
+    NotePropertyForm = nullptr;
+}
+
+// Record Wave from the audio window in use, Done in the recorder, and Yes
+// (Return) to "close previous Audio file?": the take opens in front and
+// active, and the menus act on it: Save, Save As and Close are enabled.
+// Six times over, each take replacing the one before.
+TEST_F(DialogPlacement, ATakeAfterClosePreviousIsInUseWithItsMenus)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    ui::setModalHandler({});
+    Data::Options.askToClosePreviousWave = true;
+    ASSERT_TRUE(hfile::makePath(dir + "temp/"));
+    hfile::setTempDir(dir + "temp/");
+    ASSERT_NE(openInUse(makeWav("old take.wav", 1.0)), nullptr);
+    auto press = [](Qt::Key key) { return [key](QWidget* focus) { QTest::keyClick(focus, key); }; };
+    auto menuEnabled = [](const char* name) { return MainWindow->findChild<QAction*>(name)->isEnabled(); };
+    for (int time = 1; time <= 6; ++time) {
+        SCOPED_TRACE(time);
+        const QPointer<TMDIChild> previous = RUVOState->findWavWindow();
+        ASSERT_TRUE(previous);
+        // The recorder as Record Wave runs it: a modal dialog made as the
+        // main window's child, its Done the default button.
+        QDialog recorder(MainWindow);
+        recorder.setObjectName("Recorder");
+        recorder.resize(300, 150);
+        auto* done = new QPushButton("Done", &recorder);
+        done->setDefault(true);
+        QObject::connect(done, &QPushButton::clicked, &recorder, &QDialog::accept);
+        WhenModalIsActive doneKey(press(Qt::Key_Return), [&recorder](QWidget* modal) { return modal == &recorder; });
+        WhenModalIsActive yes(press(Qt::Key_Return),
+                              [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+        ASSERT_EQ(gui::dialogs::executeAsModal(&recorder), int(QDialog::Accepted));
+        // What the recorder wrote, handed over as Record Wave does.
+        const hfilename recording = hfile::createTemporary("Record", "wav");
+        writeToneWav(recording.str(), 1.0);
+        std::shared_ptr<TWavData> take;
+        TWavData::New(recording, take, true);
+        TGenUtil::showRecordedTake(take);
+        ASSERT_TRUE(yes.typed);
+        TMDIChild* fresh = RUVOState->findWavWindow();
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_NE(fresh, previous.data());
+        EXPECT_TRUE(waitUntil([fresh] { return activeEverywhere(fresh); }))
+            << std::hex << "active " << activeOnServer() << ", take " << fresh->winId() << ", main window "
+            << MainWindow->winId();
+        EXPECT_TRUE(windowManagerCaughtUp(fresh));
+        settle();
+        EXPECT_TRUE(activeEverywhere(fresh));
+        EXPECT_EQ(topmostOf({fresh->winId(), MainWindow->winId()}), fresh->winId());
+        EXPECT_EQ(TMainWindow::MDI.getActiveWindow(), fresh);
+        for (const char* name : {"doSave", "doSaveAs", "doCloseFile"})
+            EXPECT_TRUE(menuEnabled(name)) << name;
+        // (Closed by the next take without a question of its own.)
+        fresh->getData()->saved = true;
+    }
+}
+
+// A take left by a program that ended, opened from the start-up's offer
+// (Return takes Open): its window is in front of the main window and
+// active.
+TEST_F(DialogPlacement, ATakeOpenedFromTheStartUpOfferIsInFrontAndActive)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    const std::string temp = dir + "temp/";
+    hfile::setTempDir(temp);
+    const std::string ended = temp + "ruvo-999999-1/";
+    ASSERT_TRUE(hfile::makePath(ended));
+    writeToneWav(ended + "Record1.wav", 1.0);
+    ruvo::test::writeFile(ended + ".lock", "");
+    WhenModalIsActive open([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Return); },
+                           [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+    TGenUtil::offerLeftRecordings();
+    ASSERT_TRUE(open.typed);
+    EXPECT_EQ(open.transientFor, MainWindow->winId());
+    TMDIChild* take = RUVOState->findWavWindow();
+    ASSERT_NE(take, nullptr);
+    EXPECT_TRUE(waitUntil([take] { return activeEverywhere(take); }))
+        << std::hex << "active " << activeOnServer() << ", take " << take->winId() << ", main window "
+        << MainWindow->winId();
+    EXPECT_TRUE(windowManagerCaughtUp(take));
+    EXPECT_TRUE(activeEverywhere(take));
+    EXPECT_EQ(topmostOf({take->winId(), MainWindow->winId()}), take->winId());
+    EXPECT_EQ(TMainWindow::MDI.getActiveWindow(), take);
+}
+
+// At the end, each unsaved window's question opens over the window it
+// names, whichever window was in use: that window comes to the front, and
+// the question is kept above it. N answers No.
+TEST_F(DialogPlacement, TheQuestionsAtTheEndOpenOverTheWindowsTheyName)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    auto* a = openInUse(makeMidi("a.mid"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi("b.mid")), false));
+    TMDIChild* b = nullptr;
+    for (TMDIChild* window : TMainWindow::MDI.getWindows())
+        if (window != a)
+            b = window;
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(waitFramed(b).isEmpty());
+    b->move(screen().left() + 600, screen().top() + 330);
+    for (TMDIChild* window : {a, b})
+        window->getData()->makeUnsaved();
+    // The one not asked about first is the one in use.
+    TMDIChild* first = *TMainWindow::MDI.getWindows().begin();
+    TMDIChild* inUse = first == a ? b : a;
+    inUse->activateWindow();
+    ASSERT_TRUE(waitUntil([inUse] { return activeEverywhere(inUse); }));
+
+    // (The windows go as they close.)
+    struct Asked
+    {
+        std::string caption;
+        WId window;
+        std::unique_ptr<WhenModalIsActive> person;
+    };
+    std::vector<Asked> asked;
+    for (TMDIChild* window : {a, b}) {
+        const QString text = QStringLiteral("Save %1?").arg(window->caption());
+        asked.push_back({window->caption().toStdString(), window->winId(), std::make_unique<WhenModalIsActive>(
+                                     [](QWidget* focus) { QTest::keyClick(focus, Qt::Key_N); },
+                                     [text](QWidget* modal) {
+                                         auto* box = qobject_cast<QMessageBox*>(modal);
+                                         return box && box->text() == text;
+                                     })});
+    }
+    EXPECT_TRUE(TMainWindow::MDI.tryCloseAllWindows());
+    for (const Asked& question : asked) {
+        SCOPED_TRACE(question.caption);
+        EXPECT_TRUE(question.person->typed);
+        EXPECT_EQ(question.person->transientFor, question.window);
+    }
+    EXPECT_TRUE(TMainWindow::MDI.getWindows().empty());
+}
+
 // File > Batch Convert from the audio window: the batch dialog, the
 // progress of the conversion and its summary belong to that window, which
 // has its keys again when the summary is closed: Space plays.
@@ -462,6 +702,52 @@ TEST_F(DialogPlacement, ABatchAndItsSummaryHandTheKeysBackToTheirWindow)
     delete BatchConvertForm;
     BatchConvertForm = nullptr;
     dlgshell::batchProcess = nullptr;
+}
+
+// Transcribe in an audio window near the bottom of the screen: the
+// composition analysis that opens at the end is placed at the size its
+// contents need (the tuning found shows a panel more than before), whole on
+// the screen with its buttons. CTest runs this also on a 1280x720 screen at
+// 120 dpi (analysis_placement_on_a_small_screen).
+TEST_F(DialogPlacement, TheAnalysisAfterTranscribeOpensWholeOnTheScreen)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    ui::setModalHandler({});
+    Data::AlgorithmSettings = halgdat();
+    Data::Options.autoOpenCompositionAnalysis = true;
+    ShowFeaturesForm = new TShowFeaturesForm(MainWindow);
+    auto* audio = qobject_cast<TChildW*>(openInUse(makeWav("tone.wav", 3.0)));
+    ASSERT_NE(audio, nullptr);
+    const QRect audioFrame = serverFrame(audio);
+    audio->move(audio->x(), audio->y() + screen().bottom() - audioFrame.bottom());
+    ASSERT_TRUE(waitUntil([audio] { return serverFrame(audio).bottom() == screen().bottom(); }))
+        << text(serverFrame(audio)) << " on " << text(screen());
+    audio->activateWindow();
+    ASSERT_TRUE(waitUntil([audio] { return activeEverywhere(audio); }));
+
+    QRect frame;
+    QRect buttons;
+    WhenModalIsActive person(
+        [&](QWidget* focus) {
+            QWidget* analysis = focus->window();
+            frame = waitFramed(analysis);
+            for (const char* name : {"OKBtn", "HelpBtn"}) {
+                auto* button = analysis->findChild<QPushButton*>(name);
+                buttons |= QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            }
+            QTest::keyClick(focus, Qt::Key_Escape);
+        },
+        [](QWidget* modal) { return qobject_cast<TShowFeaturesForm*>(modal) != nullptr; });
+    audio->findChild<QAction*>("doSelectAll")->trigger();
+    audio->findChild<QAction*>("doTranscribe")->trigger();
+    ASSERT_TRUE(person.typed);
+    EXPECT_FALSE(ShowFeaturesForm->isVisible());
+    EXPECT_TRUE(screen().contains(frame)) << text(frame) << " on " << text(screen());
+    EXPECT_TRUE(frame.contains(buttons)) << text(buttons) << " in " << text(frame);
+    EXPECT_TRUE(screen().contains(buttons)) << text(buttons) << " on " << text(screen());
+    delete ShowFeaturesForm;
+    ShowFeaturesForm = nullptr;
 }
 
 // A wait of a moment (a slowed piece behind Play) leaves the activation

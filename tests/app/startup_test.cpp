@@ -24,6 +24,9 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QProcess>
+#include <QSplashScreen>
+#include <QTcpServer>
+#include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -358,6 +361,45 @@ TEST_F(StartupTest, CommandLineFilesInAnyEncodingAndUrlsOpenTheLastOneActive)
                   broken + ": Not an audio file\nfile://elsewhere/x.wav: File does not exist");
 }
 
+// A file named on the command line that does not open: the message about
+// it comes without the splash screen behind it, and the news, whose time
+// comes while the message is up, wait for it and come after it.
+TEST_F(StartupTest, TheCommandLineMessageComesBeforeTheNewsWithoutTheSplash)
+{
+    Data::TOptions options;
+    options.showNews = true;
+    options.startUpWithWizard = false;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    QTcpServer silent;  // takes the fetch and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    TSettings().writeString("NewsFeedAddress",
+                            QStringLiteral("http://127.0.0.1:%1/feed").arg(silent.serverPort()).toStdString());
+    bool asked = false;
+    bool splashWhileAsked = true;
+    bool newsWhileAsked = true;
+    ui::setMessageHandler([&](const ui::MessageRequest&) {
+        asked = true;
+        splashWhileAsked = false;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QSplashScreen*>(window) && window->isVisible())
+                splashWhileAsked = true;
+        // The news' time comes.
+        MainWindow->onShowNews();
+        newsWhileAsked = NewsForm->isBusy() || NewsForm->isVisible();
+        return int(QMessageBox::Ok);
+    });
+    bool newsAfter = false;
+    runProgram({dir + "nope.wav", makeMidi("tune.mid")}, [&] {
+        waitForCommandLine();
+        newsAfter = QTest::qWaitFor([] { return NewsForm->isBusy(); }, 60000);
+        exitProgram();
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(splashWhileAsked);
+    EXPECT_FALSE(newsWhileAsked);
+    EXPECT_TRUE(newsAfter);
+}
+
 // The interface language follows the desktop's at every start unless the
 // person picked one in the languages dialog: only that is stored. A "C"
 // stored by an earlier version's first start without a desktop language is
@@ -396,6 +438,49 @@ TEST_F(StartupTest, TheLanguageIsStoredOnlyWhenPicked)
     EXPECT_TRUE(TSettings().readString("Language", stored));
     EXPECT_EQ(stored, "English");
     EXPECT_EQ(getInterfaceLanguage(), "English") << "the pick holds at the next start";
+    InterfaceLanguage.clear();
+}
+
+// With the options' auto-save off, the language picked in the languages
+// dialog (keys typed there, OK by Return) is stored as OK is pressed, not at
+// the end, and is the language of the next start.
+TEST_F(StartupTest, APickedLanguageIsStoredAtOnceWithAutoSaveOff)
+{
+    Data::TOptions options;
+    options.autoSaveInterface = false;
+    options.showNews = false;
+    options.startUpWithWizard = false;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    InterfaceLanguage.clear();
+    std::string storedAtOnce;
+    bool autoSaveOff = false;
+    runProgram({}, [&] {
+        autoSaveOff = !Data::Options.autoSaveInterface;
+        answers.onShown([](QDialog* d) {
+            d->activateWindow();
+            QTest::qWaitFor([d] { return d->isActiveWindow(); });
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(focus ? focus->objectName() : QString(), QString("LanguagesCBox"));
+            QTest::keyClicks(focus ? focus : d, "D");
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
+        });
+        MainWindow->findChild<QAction*>("doShowLanguageManager")->trigger();
+        TSettings().readString("Language", storedAtOnce);
+        exitProgram();
+    });
+    EXPECT_TRUE(autoSaveOff);
+    EXPECT_EQ(storedAtOnce, "German") << "stored before the end";
+
+    // The next start reads the store anew.
+    InterfaceLanguage.clear();
+    QString shown;
+    runProgram({}, [&] {
+        answers.onShown([&](QDialog* d) { shown = d->findChild<QComboBox*>("LanguagesCBox")->currentText(); });
+        MainWindow->findChild<QAction*>("doShowLanguageManager")->trigger();
+        exitProgram();
+    });
+    EXPECT_EQ(InterfaceLanguage, "German");
+    EXPECT_EQ(shown, QString("Deutsch"));
     InterfaceLanguage.clear();
 }
 

@@ -42,6 +42,7 @@ class LanguagesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
         QDir().mkpath(folderPath());
         for (const char* name : {"German.qm", "French.QM", "notes.txt", "English.qm"})
             touch(name);
@@ -53,6 +54,8 @@ protected:
         delete LanguagesForm;
         EXPECT_EQ(LanguagesForm, nullptr);
         InterfaceLanguage.clear();
+        // OK stored the pick.
+        TSettings().remove("Language");
     }
     // Queues one run in which `act` drives the shown dialog.
     void queueRun(std::function<void(TLanguagesForm::Form*)> act)
@@ -105,6 +108,9 @@ TEST_F(LanguagesTest, OkStoresTheChoiceAndCancelChangesNothing)
     });
     EXPECT_EQ(TLanguagesForm::invokeLanguageManager(), QDialog::Accepted);
     EXPECT_EQ(InterfaceLanguage, "German");
+    std::string stored;
+    EXPECT_TRUE(TSettings().readString("Language", stored));
+    EXPECT_EQ(stored, "German") << "stored as OK is pressed";
 
     queueRun([](TLanguagesForm::Form* f) {
         f->LanguagesCBox->setCurrentIndex(0);
@@ -112,6 +118,8 @@ TEST_F(LanguagesTest, OkStoresTheChoiceAndCancelChangesNothing)
     });
     EXPECT_EQ(TLanguagesForm::invokeLanguageManager(), QDialog::Rejected);
     EXPECT_EQ(InterfaceLanguage, "German");
+    EXPECT_TRUE(TSettings().readString("Language", stored));
+    EXPECT_EQ(stored, "German");
 
     // A file that went away since the language was chosen: English, which
     // the program shows then, is selected and OK stores it. Without any
@@ -132,6 +140,7 @@ TEST_F(LanguagesTest, OkStoresTheChoiceAndCancelChangesNothing)
     EXPECT_EQ(InterfaceLanguage, "");
     EXPECT_EQ(ui.modalRuns,
               (QStringList{"TLanguagesForm", "TLanguagesForm", "TLanguagesForm", "TLanguagesForm"}));
+    EXPECT_TRUE(ui.messages.empty());
 }
 
 TEST_F(LanguagesTest, AnExistingFolderIsLeftAsItIs)
@@ -160,8 +169,7 @@ protected:
         delete LanguagesForm;
         InterfaceLanguage.clear();
     }
-    // Chooses `language` in the dialog and confirms, then stores the choice
-    // as the program's orderly end does.
+    // Chooses `language` in the dialog and confirms, which stores it.
     void choose(const QString& language)
     {
         ui.modalScripts.push_back([language](QDialog* d) {
@@ -174,12 +182,16 @@ protected:
         });
         ASSERT_EQ(TLanguagesForm::invokeLanguageManager(), QDialog::Accepted);
         ASSERT_EQ(InterfaceLanguage, language.toStdString());
-        ASSERT_TRUE(TSettings().writeString("Language", InterfaceLanguage));
     }
-    // The texts of a new start of the program in this test's settings.
-    static QMap<QString, QString> restart()
+    // The texts of a new start of the program in this test's settings (and
+    // environment, with `environment` added).
+    static QMap<QString, QString> restart(const QStringList& environment = {})
     {
         QProcess probe;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : environment)
+            variables.insert(variable.section('=', 0, 0), variable.section('=', 1));
+        probe.setProcessEnvironment(variables);
         probe.start(QCoreApplication::applicationDirPath() + "/language_probe", QStringList());
         EXPECT_TRUE(probe.waitForFinished(60000)) << probe.errorString().toStdString();
         EXPECT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
@@ -215,6 +227,9 @@ TEST_F(ShippedLanguagesTest, GermanChosenInTheDialogIsTheInterfaceOfTheNextStart
     // Qt's own buttons come from the same file.
     EXPECT_EQ(texts.value("wizardNext"), "&Weiter >");
     EXPECT_EQ(texts.value("questionYes"), "&Ja");
+    // Dates as German writes them; the links name the language.
+    EXPECT_EQ(texts.value("newsDate"), "14. Dez. 2026");
+    EXPECT_TRUE(texts.value("webLink").endsWith("&language=German")) << texts.value("webLink").toStdString();
 
     choose("English");
     texts = restart();
@@ -226,6 +241,19 @@ TEST_F(ShippedLanguagesTest, GermanChosenInTheDialogIsTheInterfaceOfTheNextStart
     EXPECT_EQ(texts.value("languagesCancel"), "Cancel");
     EXPECT_EQ(texts.value("wizardNext"), "&Next >");
     EXPECT_EQ(texts.value("questionYes"), "&Yes");
+    EXPECT_EQ(texts.value("newsDate"), "14 Dec 2026");
+}
+
+// A desktop without a language (LANG=C) and no language picked: the
+// interface is English, and the web links say so.
+TEST_F(ShippedLanguagesTest, ADesktopWithoutALanguageGetsEnglishByName)
+{
+    LanguagesForm->setControls();
+    TSettings().remove("Language");
+    const QMap<QString, QString> texts = restart({"LANG=C", "LC_ALL=C", "LANGUAGE="});
+    EXPECT_EQ(texts.value("language"), "English");
+    EXPECT_EQ(texts.value("fileMenu"), "&File");
+    EXPECT_TRUE(texts.value("webLink").endsWith("&language=English")) << texts.value("webLink").toStdString();
 }
 
 }  // namespace

@@ -110,7 +110,7 @@ TEST(ApplicationServices, TitleAndStatusGoToTheMainWindowWhenThereIsOne)
     Application::setMainWindowServices(nullptr);
 
     MainWindowScope scope(window);
-    const std::pair<int, const char*> cases[] = {{42, "{42%} RUVO"}, {0, "{0%} RUVO"}, {100, "{100%} RUVO"}};
+    const std::pair<int, const char*> cases[] = {{42, "(42%) RUVO"}, {0, "(0%) RUVO"}, {100, "(100%) RUVO"}};
     for (const auto& [percent, title] : cases) {
         Application::showProgressInTitleBar(percent);
         EXPECT_EQ(window.windowTitle(), QString(title));

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +29,7 @@ struct SeenBox {
     QWidget* parent = nullptr;
     QStringList buttons;
     bool onGuiThread = false;
+    int width = 0;
 };
 
 // Watches for the next modal message box, records it and presses its OK
@@ -50,6 +53,7 @@ public:
             for (QAbstractButton* b : box->buttons())
                 seen.buttons << b->text();
             seen.onGuiThread = box->thread() == QApplication::instance()->thread();
+            seen.width = box->width();
             box->button(QMessageBox::Ok)->click();
         });
         mTimer.start();
@@ -74,6 +78,23 @@ TEST(ErrorBoxes, ShowErrorWithoutActiveWindow)
     EXPECT_EQ(closer.seen.icon, QMessageBox::Critical);
     EXPECT_EQ(closer.seen.parent, nullptr);
     EXPECT_EQ(closer.seen.buttons.size(), 1);
+}
+
+// A box with a short text is still as wide as its title needs in a title
+// bar (the bold title font, the window's icon and buttons beside it): a
+// window manager shortens a wider title ("Error o…ing file").
+TEST(ErrorBoxes, ABoxWithAShortTextHasRoomForItsTitle)
+{
+    for (const char* title : {"Error opening file", "Error in conversion process"}) {
+        SCOPED_TRACE(title);
+        BoxCloser closer;
+        showError(title, "x");
+        ASSERT_TRUE(closer.seen.shown);
+        QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+        font.setBold(true);
+        const QFontMetrics metrics(font);
+        EXPECT_GE(closer.seen.width, metrics.horizontalAdvance(QString(title)) + 3 * metrics.height());
+    }
 }
 
 TEST(ErrorBoxes, BoxIsParentedToTheActiveWindow)

@@ -443,8 +443,8 @@ TEST_F(LongOperationTest, TitleBarShowsThePercentageAndIsResetAtTheEnd)
 {
     FakeMainWindow window;
     for (const auto& [withProgress, meter, maximum, expected] :
-         {std::tuple{true, 37, 100, "{37%} RUVO"}, std::tuple{true, 3, 8, "{37%} RUVO"},
-          std::tuple{true, 5, 0, "{500%} RUVO"}, std::tuple{false, 37, 100, "RUVO"}}) {
+         {std::tuple{true, 37, 100, "(37%) RUVO"}, std::tuple{true, 3, 8, "(37%) RUVO"},
+          std::tuple{true, 5, 0, "(500%) RUVO"}, std::tuple{false, 37, 100, "RUVO"}}) {
         TestTask task;
         task.withProgress = withProgress;
         task.meter = [m = meter] { return m; };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs a command on a virtual X screen of its own (Xvfb, 1280x800) with a
+# Runs a command on a virtual X screen of its own (Xvfb, 1280x800, or the
+# size RUVO_TEST_SCREEN names, e.g. 1280x720) with a
 # window manager (openbox) that frames its windows with title bars, moves
 # the focus and places what asks it to, as on a user's desktop. The command
 # runs with QT_QPA_PLATFORM=xcb and RUVO_TEST_WINDOW_MANAGER=openbox.
@@ -17,7 +18,7 @@ done
 wm_home=$(mktemp -d "${RUVO_TEST_TMP_ROOT:-${TMPDIR:-/tmp}}/openbox.XXXXXX")
 trap 'rm -rf "$wm_home"' EXIT
 export QT_QPA_PLATFORM=xcb RUVO_TEST_WINDOW_MANAGER=openbox RUVO_WM_HOME=$wm_home
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -s "-screen 0 ${RUVO_TEST_SCREEN:-1280x800}x24" bash -c '
   HOME=$RUVO_WM_HOME XDG_CONFIG_HOME=$RUVO_WM_HOME XDG_CACHE_HOME=$RUVO_WM_HOME openbox --sm-disable \
     > "$RUVO_WM_HOME/openbox.log" 2>&1 &
   wm=$!

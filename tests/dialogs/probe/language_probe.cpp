@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 
 #include "app/mainwindow.h"
 #include "dialogs/languagesform.h"
+#include "dialogs/newsform.h"
 #include "foundation/appservices.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
@@ -49,6 +51,17 @@ int main(int argc, char** argv)
     QMessageBox question;
     question.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     print("questionYes", question.button(QMessageBox::Yes)->text());
+    // A news item's date as the news window writes it, and a web link.
+    TNewsList news;
+    TNewsItem item;
+    item.time = QDateTime(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
+    item.dated = true;
+    item.title = "News";
+    news.items.emplace(item.time, item);
+    const QString page = TNewsForm::newsHtml(news);
+    const int from = page.indexOf(QLatin1String("<p><b>")) + 6;
+    print("newsDate", page.mid(from, page.indexOf(QLatin1String("</b>"), from) - from));
+    print("webLink", QString::fromStdString(InternetUtil::addInfo("https://example.org/ruvo")));
     std::fflush(stdout);
 
     delete MainWindow;
