@@ -185,8 +185,12 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
 bool TWavData::slowCopyLeavesRoom(int percent) const
 {
     const std::int64_t copy = hfile::getSize(sourceFile) * 100 / std::max(percent, 1);
+    // The program's output may come out a little longer than the estimate,
+    // and the disk takes whole blocks; with this margin a copy that gave way
+    // to a take is not started again at once.
+    const std::int64_t margin = copy / 32 + 64 * 1024;
     const std::int64_t free = hfile::freeSpace(hfile::getProcessTempDir());
-    return free < 0 || free - copy >= recordingRoom;
+    return free < 0 || free - copy - margin >= recordingRoom;
 }
 
 std::int64_t TWavData::recordingRoom = TWavData::kRecordingRoom;

@@ -1095,15 +1095,15 @@ bool waitUntil(const std::function<bool()>& done)
 
 }  // namespace
 
-// Slow Play beside a take on a small disk (1 MB): the take is recorded to
+// Slow Play beside a take on a small disk (2 MB): the take is recorded to
 // its end. A whole slowed-down copy that would not leave the room for a take
 // is not started (the pieces play); one that left the room when it started
 // gives way once a take needs that room: it stops and its file goes, while
-// slow play of pieces goes on.
+// slow play of pieces goes on and no whole copy starts again.
 TEST_F(MdiTest, SlowPlayLeavesTheRoomOfATakeBesideIt)
 {
     const std::string mountPoint = ruvo::test::scratchDir("slow-take-tmpfs");
-    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0)
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
         GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
     hfile::setTempDir(mountPoint);
     // The slow-down program: a copy twice as long, written at once; the
@@ -1119,11 +1119,11 @@ TEST_F(MdiTest, SlowPlayLeavesTheRoomOfATakeBesideIt)
     ruvo::test::ScopedEnv rates("RUVO_VIRTUAL_RATES", "22050");
     ruvo::test::ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
     audio::devices::initialize();
-    // 12 s at 8 kHz: 192 kB, its whole slowed copy 384 kB; a piece (6 s)
+    // 40 s at 8 kHz: 640 kB, its whole slowed copy 1280 kB; a piece (6 s)
     // 192 kB.
     const std::string source = dir + "long.wav";
-    ruvo::test::synth::writeWav16(source, ruvo::test::synth::TSignal(12.0, 8000).sine(440, 0, 12, 0.3));
-    const std::uint64_t takeBytes = 720 * 1000;  // 8.2 s at 22050 Hz, mono
+    ruvo::test::synth::writeWav16(source, ruvo::test::synth::TSignal(40.0, 8000).sine(440, 0, 40, 0.3));
+    const std::uint64_t takeBytes = 800 * 1000;  // 9 s at 22050 Hz, mono
     const auto recordTake = [&](const std::function<void()>& meanwhile) {
         const hfilename file = hfile::createTemporary("Record", "wav");
         TWaveFileRecorder recorder;
@@ -1151,11 +1151,12 @@ TEST_F(MdiTest, SlowPlayLeavesTheRoomOfATakeBesideIt)
     {
         SCOPED_TRACE("a copy that left the room when it started");
         const std::int64_t savedRoom = TWavData::recordingRoom;
-        TWavData::recordingRoom = 300 * 1024;
+        TWavData::recordingRoom = 500 * 1024;
+        Data::Options.createSlowAudioImmediately = true;
+        Data::Options.slowAudioSpeed = 50;
         std::shared_ptr<TWavData> document;
         TWavData::New(source, document, false);
-        document->getSlowPiece(50, 0, document->sampleCount);
-        EXPECT_TRUE(document->slowAudioPending()) << "the whole copy is made behind the piece";
+        EXPECT_TRUE(document->slowAudioPending()) << "the whole copy is made";
         ASSERT_TRUE(waitUntil([&source] {
             const std::vector<std::string> copies = wholeSlowedCopies();
             return copies.size() == 1 && hfile::getSize(copies[0]) == 2 * hfile::getSize(source);
@@ -1163,8 +1164,8 @@ TEST_F(MdiTest, SlowPlayLeavesTheRoomOfATakeBesideIt)
         recordTake([&] {
             EXPECT_TRUE(waitUntil([&] { return !document->slowAudioPending(); })) << "the copy gives way";
             EXPECT_TRUE(wholeSlowedCopies().empty()) << "and its file goes";
-            const TWavData::TSlowPiece next = document->getSlowPiece(50, sixSeconds, document->sampleCount);
-            EXPECT_TRUE(hfile::exists(next.file)) << "the pieces play on";
+            const TWavData::TSlowPiece piece = document->getSlowPiece(50, sixSeconds, document->sampleCount);
+            EXPECT_TRUE(hfile::exists(piece.file)) << "the pieces play on";
             EXPECT_FALSE(document->slowAudioPending()) << "no whole copy while the take needs the room";
         });
         TWavData::recordingRoom = savedRoom;
