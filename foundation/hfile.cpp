@@ -401,13 +401,24 @@ bool isRecordingName(const hfilename& fileName)
     return isDigits(name.substr(0, name.size() - ext.size()), prefix.size());
 }
 
+namespace {
+
+// What a process folder keeps for the next start: the takes, and the notes
+// of takes written elsewhere (which that start mends, then deletes).
+bool keptForNextStart(const std::string& name)
+{
+    return isRecordingName(hfilename(name)) || isTakeNoteName(hfilename(name));
+}
+
+}  // namespace
+
 void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse)
 {
     for (const std::string& folder : processFolders()) {
         if (isOwnFolder(folder)) {
             for (const std::string& name : plainFiles(folder)) {
                 const hfilename path(folder + name);
-                if (isRecordingName(hfilename(name)) || isTakeNoteName(hfilename(name)) || (inUse && inUse(path)))
+                if (keptForNextStart(name) || (inUse && inUse(path)))
                     continue;
                 std::remove(path.c_str());
             }
@@ -417,7 +428,7 @@ void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse)
         if (lock < 0)
             continue;
         for (const std::string& name : plainFiles(folder))
-            if (!isRecordingName(hfilename(name)) && !isTakeNoteName(hfilename(name)))
+            if (!keptForNextStart(name))
                 std::remove((folder + name).c_str());
         removeIfOnlyLock(folder);
         ::close(lock);
