@@ -185,9 +185,15 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
 bool TWavData::slowCopyLeavesRoom(int percent) const
 {
     const std::int64_t copy = hfile::getSize(sourceFile) * 100 / std::max(percent, 1);
+    // The program's output may come out a little longer than the estimate,
+    // and the disk takes whole blocks; with this margin a copy that gave way
+    // to a take is not started again at once.
+    const std::int64_t margin = copy / 32 + 64 * 1024;
     const std::int64_t free = hfile::freeSpace(hfile::getProcessTempDir());
-    return free < 0 || free - copy >= kRecordingRoom;
+    return free < 0 || free - copy - margin >= recordingRoom;
 }
+
+std::int64_t TWavData::recordingRoom = TWavData::kRecordingRoom;
 
 void TWavData::saveAs(const hfilename& path) const
 {
@@ -235,6 +241,9 @@ void TWavData::startSlowAudio(int percent)
     job->percent = percent;
     job->task = std::make_shared<WaveUtil::TWaveSlowTask>(sourceFile, job->target, 100.0 / percent);
     job->task->background = true;
+    // A take recorded beside it goes first.
+    job->task->keepFree = recordingRoom;
+    job->task->expectedBytes = hfile::getSize(sourceFile) * 100 / std::max(percent, 1);
     slowTask = job->task;
     TSlowCopyJob* running = job.get();
     job->thread = std::thread([running] {
@@ -371,7 +380,7 @@ TWavData::TSlowPiece TWavData::getSlowPiece(int percent, std::int64_t begin, std
     if (!pieceJob)
         throw std::runtime_error(LLL("Cannot create slowed down audio", 20003));
     // The whole copy goes on (or starts) behind the piece, for later plays.
-    if (!slowAudioReady(percent) && !(slowJob && slowJob->percent == percent))
+    if (!slowAudioReady(percent) && !(slowJob && slowJob->percent == percent) && slowCopyLeavesRoom(percent))
         startSlowAudio(percent);
     if (!pieceJob->done) {
         TSlowCopyWait wait(*pieceJob);

@@ -104,8 +104,8 @@ public:
     // behind then.
     // With "Create Slow Audio Files Immediately" the slowed-down copy is
     // then made in the background (see slowAudioPending), unless it would
-    // leave less than kRecordingRoom free in the temporary folder: then the
-    // first slow Play makes it.
+    // leave less than recordingRoom free in the temporary folder (a slow
+    // Play starts it once there is that room).
     static void New(const hfilename& path, std::shared_ptr<TWavData>& out, bool temporaryRecording);
     // Opens a file for batch conversion: no slowed-down copy, and a
     // cancelled decoding is thrown (operation_canceled) instead of keeping
@@ -143,12 +143,16 @@ public:
     bool slowAudioPending();
     // Whether the whole slowed-down copy for `percent` is there now.
     bool slowAudioReady(int percent);
-    // Whether the temporary folder keeps kRecordingRoom free after a
+    // Whether the temporary folder keeps recordingRoom free after a
     // slowed-down copy for `percent` (true when its free space is unknown).
     bool slowCopyLeavesRoom(int percent) const;
     // What a slowed-down copy made unasked must leave free for recordings:
     // an hour of stereo at 44.1 kHz and 16 bits.
     static constexpr std::int64_t kRecordingRoom = 44100LL * 4 * 3600;
+    // The room kept: kRecordingRoom (smaller in tests). A whole slowed-down
+    // copy starts only when it leaves that much free, and gives way (stops,
+    // its file goes) when a recording beside it needs that room.
+    static std::int64_t recordingRoom;
 
     // A slowed-down copy of one stretch of the recording: the samples
     // begin..end (of the sample cache, end exclusive) slowed to `percent`.
@@ -164,7 +168,8 @@ public:
     // stretches come in several pieces). A piece made beforehand
     // (prepareSlowPiece) for this stretch is taken, else it is made now; the
     // wait shows the progress dialog. When the whole copy is neither there
-    // nor being made, it is started in the background. The piece taken
+    // nor being made, it is started in the background if it leaves
+    // recordingRoom free (slowCopyLeavesRoom). The piece taken
     // before is removed. Throws "Cannot create slowed down audio", and
     // operation_canceled when the user cancels the wait.
     TSlowPiece getSlowPiece(int percent, std::int64_t begin, std::int64_t end);

@@ -25,6 +25,7 @@
 #include "foundation/uiseams.h"
 #include "model/algdat.h"
 #include "model/options.h"
+#include "model/wavereader.h"
 
 namespace {
 
@@ -93,6 +94,22 @@ void TGenUtil::offerLeftRecordings()
             continue;
         }
         showRecordedTake(take);
+    }
+}
+
+void TGenUtil::tidyAfterEndedProcesses()
+{
+    for (const hfile::TMendedTake& take : hfile::tidyEndedProcessFolders()) {
+        TWaveReader reader;
+        const std::uint64_t ms = reader.Identify(take.file) && reader.fileSampleRate != 0
+                                     ? reader.fileFrames * 1000 / reader.fileSampleRate
+                                     : 0;
+        ui::information(mainWindowWidget(), QLL("Recordings", 93107),
+                        QLL("A recording into %1 was not completed when the program ended before. Its file has been "
+                            "mended: it holds the whole recording, %2, for every program.",
+                            93160)
+                            .arg(QString::fromUtf8(take.file.c_str()),
+                                 QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(ms)))));
     }
 }
 

@@ -667,6 +667,9 @@ void TMainWindow::FormShow()
         return;
     gFormShown = true;
     InitPlugins();
+    // Before any file opens: a file named on the command line may be a take
+    // that is mended here.
+    TGenUtil::tidyAfterEndedProcesses();
     ProcessCommandLine();
     TGenUtil::offerLeftRecordings();
     UpdateMenuItems();

@@ -73,6 +73,9 @@ struct TWaveFileRecorder::TWriting
     std::atomic<std::uint64_t> accepted{0};  // sample bytes queued or written
     std::atomic<bool> failed{false};
     std::atomic<int> failureNumber{0};
+    // The note naming a file of the user's while the take is written into
+    // it (hfile::noteTakeFile); removed once the file is complete.
+    hfilename note;
 
     // A loss of `bytes` at `at` sample bytes, joined to the last gap when it
     // follows it directly. mutex held.
@@ -151,6 +154,15 @@ void TWaveFileRecorder::writerLoop(const std::shared_ptr<TWriting>& shared)
                     w.failureNumber = w.writer->GetLastErrorNumber();
             }
         }
+    }
+    // Complete: the file needs no mending at the next start. A failed
+    // completion keeps its note for that.
+    hfilename note;
+    std::swap(note, w.note);
+    if (!w.closeFailed && !note.empty()) {
+        lock.unlock();
+        hfile::removeTakeNote(note);
+        lock.lock();
     }
     w.finished = true;
     w.ended.notify_all();
@@ -432,6 +444,7 @@ bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned s
         return false;
     }
     path_ = path;
+    writing_->note = hfile::isProgramTemporary(path) ? hfilename() : hfile::noteTakeFile(path);
     startWriting();
     state_ = 1;
     lastError_.clear();

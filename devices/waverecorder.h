@@ -81,7 +81,8 @@ public:
     // State 0 only, and not while the last file is still being written:
     // starts the device in the format and opens the file. Success gives
     // state 1; a file that cannot be opened leaves the device running and
-    // state 0.
+    // state 0. A file that is not one of the program's temporary files is
+    // noted (hfile::noteTakeFile) until the writing thread has completed it.
     bool Prepare(const hfilename& path, unsigned rate, unsigned short channels, unsigned short bits);
     // 1 -> 2 (recording); nothing in state 2.
     bool Start();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <mutex>
@@ -400,13 +401,24 @@ bool isRecordingName(const hfilename& fileName)
     return isDigits(name.substr(0, name.size() - ext.size()), prefix.size());
 }
 
+namespace {
+
+// What a process folder keeps for the next start: the takes, and the notes
+// of takes written elsewhere (which that start mends, then deletes).
+bool keptForNextStart(const std::string& name)
+{
+    return isRecordingName(hfilename(name)) || isTakeNoteName(hfilename(name));
+}
+
+}  // namespace
+
 void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse)
 {
     for (const std::string& folder : processFolders()) {
         if (isOwnFolder(folder)) {
             for (const std::string& name : plainFiles(folder)) {
                 const hfilename path(folder + name);
-                if (isRecordingName(hfilename(name)) || (inUse && inUse(path)))
+                if (keptForNextStart(name) || (inUse && inUse(path)))
                     continue;
                 std::remove(path.c_str());
             }
@@ -416,7 +428,7 @@ void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse)
         if (lock < 0)
             continue;
         for (const std::string& name : plainFiles(folder))
-            if (!isRecordingName(hfilename(name)))
+            if (!keptForNextStart(name))
                 std::remove((folder + name).c_str());
         removeIfOnlyLock(folder);
         ::close(lock);
@@ -549,6 +561,120 @@ bool discardLeftRecording(const hfilename& path)
     removeIfOnlyLock(folder);
     ::close(lock);
     return removed;
+}
+
+bool isTakeNoteName(const hfilename& fileName)
+{
+    const std::string name = fileName.getFullName().str();
+    const std::string prefix = "Take";
+    const std::string ext = ".note";
+    if (name.size() <= prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0
+        || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        return false;
+    return isDigits(name.substr(0, name.size() - ext.size()), prefix.size());
+}
+
+hfilename noteTakeFile(const hfilename& file)
+{
+    // The file as it is now: a note names this very file, not whatever may
+    // have its name later.
+    struct stat info {};
+    if (file.empty() || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return hfilename();
+    const std::string absolute = file.str()[0] == '/' ? file.str() : getCurrentDirectory().str() + file.str();
+    const hfilename note = createTemporary("Take", "note");
+    if (note.empty())
+        return hfilename();
+    const std::string text = std::to_string(static_cast<unsigned long long>(info.st_dev)) + " "
+                             + std::to_string(static_cast<unsigned long long>(info.st_ino)) + "\n" + absolute;
+    const int fd = ::open(note.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    bool written = fd >= 0;
+    if (written) {
+        written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        written = ::close(fd) == 0 && written;
+    }
+    if (!written) {
+        std::remove(note.c_str());
+        return hfilename();
+    }
+    return note;
+}
+
+void removeTakeNote(const hfilename& note)
+{
+    if (!note.empty())
+        std::remove(note.c_str());
+}
+
+namespace {
+
+constexpr std::size_t kMaxNoteBytes = 8192;
+
+// The file a note names when it is still the file that was noted; empty
+// otherwise.
+hfilename notedFile(const std::string& note)
+{
+    const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return hfilename();
+    struct stat info {};
+    std::string text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        char buffer[kMaxNoteBytes];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            text.assign(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    const std::size_t line = text.find('\n');
+    if (line == std::string::npos)
+        return hfilename();
+    unsigned long long device = 0, inode = 0;
+    char rest = 0;
+    if (std::sscanf(text.substr(0, line).c_str(), "%llu %llu%c", &device, &inode, &rest) != 2)
+        return hfilename();
+    const std::string path = text.substr(line + 1);
+    struct stat file {};
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || ::stat(path.c_str(), &file) != 0
+        || !S_ISREG(file.st_mode) || static_cast<unsigned long long>(file.st_dev) != device
+        || static_cast<unsigned long long>(file.st_ino) != inode)
+        return hfilename();
+    return hfilename(path);
+}
+
+// A folder of this user's that nobody else can change.
+bool isPrivateFolder(const std::string& folder)
+{
+    struct stat info {};
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
+           && (info.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::vector<TMendedTake> tidyEndedProcessFolders()
+{
+    std::vector<TMendedTake> mended;
+    for (const std::string& folder : processFolders()) {
+        const int lock = lockEndedFolder(folder);
+        if (lock < 0)
+            continue;
+        const bool trusted = isPrivateFolder(folder);
+        for (const std::string& name : plainFiles(folder)) {
+            if (isRecordingName(hfilename(name)))
+                continue;
+            if (trusted && isTakeNoteName(hfilename(name))) {
+                const hfilename file = notedFile(folder + name);
+                const std::int64_t bytes = file.empty() ? -1 : wavesizes::mendWaveSizes(file);
+                if (bytes >= 0)
+                    mended.push_back({file, bytes});
+            }
+            std::remove((folder + name).c_str());
+        }
+        removeIfOnlyLock(folder);
+        ::close(lock);
+    }
+    return mended;
 }
 
 hfilename getTemporary(const std::string& prefix, const hfilename& ext)

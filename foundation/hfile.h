@@ -92,8 +92,9 @@ bool isRecordingName(const hfilename& fileName);
 // Remove All: deletes the program's temporary files that nothing uses, and
 // nothing outside the process folders (above) of the temporary folder.
 // Folders of processes that have ended are deleted whole, except the
-// recordings in them; in this process's own folders, the files for which
-// `inUse` is false, recordings excepted. Failed deletions are ignored.
+// recordings and take notes in them; in this process's own folders, the
+// files for which `inUse` is false, recordings and take notes excepted.
+// Failed deletions are ignored.
 void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse);
 
 // Recordings left in the process folders of ended processes, found in the
@@ -105,6 +106,33 @@ std::vector<hfilename> findLeftRecordings();
 hfilename adoptLeftRecording(const hfilename& path);
 // Deletes a left recording, and its process folder when nothing else is in it.
 bool discardLeftRecording(const hfilename& path);
+
+// A take written into a file of the user's (not into the temporary folder)
+// is noted while it is written: a note in this process's folder
+// ("Take<N>.note") names the file, so that a start after the process ended
+// without completing it can mend it. Made once the file is open; removed
+// (removeTakeNote) once the file is complete. The note's path, empty when
+// none could be made.
+hfilename noteTakeFile(const hfilename& file);
+void removeTakeNote(const hfilename& note);
+// "Take<N>.note"
+bool isTakeNoteName(const hfilename& fileName);
+
+// A take file that a process which ended had noted, mended: its path and the
+// data bytes its header now tells.
+struct TMendedTake
+{
+    hfilename file;
+    std::int64_t dataBytes = 0;
+};
+// At start: the folders of processes that have ended are emptied of
+// everything but their recordings (slowed-down copies, decoded audio and
+// anything else they left would take the disk of the next takes); a folder
+// with nothing else left goes. The files their notes name (above) are
+// mended first (wavesizes::mendWaveSizes), when the note is this user's in a
+// folder of this user's and the file is still the very file that was noted.
+// The files that were mended.
+std::vector<TMendedTake> tidyEndedProcessFolders();
 
 // The bytes free for us on the disk of `folder`; -1 when unknown.
 std::int64_t freeSpace(const hfilename& folder);

@@ -52,6 +52,11 @@ public:
     // once (open them, keep them for later, or discard them). Defined by the
     // shell.
     static void offerLeftRecordings();
+    // At start-up, before that offer: what processes that have ended left
+    // besides their recordings is deleted, and a take they were writing into
+    // a file of the user's is mended (hfile::tidyEndedProcessFolders); each
+    // mended file is named with its length. Defined by the shell.
+    static void tidyAfterEndedProcesses();
 
     // The patterns of file-dialog filters ("Audio files (*.wav *.mp3)") as
     // one filter: "(" + each filter's text between its first "(" and the

@@ -300,6 +300,8 @@ void TWaveSlowTask::execute()
     int lastPercent = 0;
     bool secondPass = false;
     bool hung = false;
+    gaveWay = false;
+    const hfilename destFolder = destFile.getDirectory();
     try {
         copy = readableCopy(sourceFile, destFile, context);
         QStringList arguments = rubberbandArguments;
@@ -325,10 +327,18 @@ void TWaveSlowTask::execute()
                 hung = true;
                 break;
             }
+            if (keepFree > 0) {
+                const std::int64_t free = hfile::freeSpace(destFolder);
+                const std::int64_t left = std::max<std::int64_t>(0, expectedBytes - hfile::getSize(destFile));
+                if (free >= 0 && free - left < keepFree) {
+                    gaveWay = true;
+                    break;
+                }
+            }
             process->waitForReadyRead(100);
         }
         // A crash or a kill is a failure whatever code is left behind.
-        if (!hung && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0
+        if (!hung && !gaveWay && process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0
             && hfile::exists(destFile)) {
             if (!copy.empty())
                 hfile::remove(copy);

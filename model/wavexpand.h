@@ -157,6 +157,13 @@ public:
     // Work nobody waits for yet (the whole slowed copy made behind the
     // pieces that play): the program runs at a lower priority.
     bool background = false;
+    // Room the copy leaves on its disk for others (a recording beside it):
+    // when what is free there, less what the copy still has to write (of
+    // expectedBytes), falls below keepFree, the copy gives way: the program
+    // ends and its output goes (state 2, gaveWay set). 0: none kept.
+    std::int64_t keepFree = 0;
+    std::int64_t expectedBytes = 0;
+    bool gaveWay = false;
 };
 
 }  // namespace WaveUtil

@@ -124,49 +124,49 @@
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="505"/>
+        <location filename="../../foundation/hfile.cpp" line="506"/>
         <source>recordings %1</source>
         <comment>95201</comment>
         <translation>Aufnahmen %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="506"/>
+        <location filename="../../foundation/hfile.cpp" line="507"/>
         <source>slowed-down copies %1</source>
         <comment>95202</comment>
         <translation>verlangsamte Kopien %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="507"/>
+        <location filename="../../foundation/hfile.cpp" line="508"/>
         <source>decoded audio %1</source>
         <comment>95203</comment>
         <translation>dekodiertes Audio %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="508"/>
+        <location filename="../../foundation/hfile.cpp" line="509"/>
         <source>other files there %1</source>
         <comment>95204</comment>
         <translation>andere Dateien dort %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="509"/>
+        <location filename="../../foundation/hfile.cpp" line="510"/>
         <source>files elsewhere on that disk %1</source>
         <comment>95205</comment>
         <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="512"/>
+        <location filename="../../foundation/hfile.cpp" line="513"/>
         <source>What fills the disk of the temporary folder %1: %2.</source>
         <comment>95200</comment>
         <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="661"/>
+        <location filename="../../foundation/hfile.cpp" line="776"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="695"/>
+        <location filename="../../foundation/hfile.cpp" line="810"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -1614,9 +1614,9 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="23"/>
-        <location filename="../../app/documents.cpp" line="372"/>
-        <location filename="../../app/documents.cpp" line="396"/>
-        <location filename="../../app/documents.cpp" line="420"/>
+        <location filename="../../app/documents.cpp" line="377"/>
+        <location filename="../../app/documents.cpp" line="401"/>
+        <location filename="../../app/documents.cpp" line="425"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
@@ -1635,8 +1635,8 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="194"/>
-        <location filename="../../app/documents.cpp" line="378"/>
-        <location filename="../../app/documents.cpp" line="407"/>
+        <location filename="../../app/documents.cpp" line="383"/>
+        <location filename="../../app/documents.cpp" line="412"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -1765,25 +1765,25 @@
         <translation>Die Aufnahme ist nicht vorbereitet.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="311"/>
+        <location filename="../../devices/waverecorder.cpp" line="323"/>
         <source>The disk is full: the recording stopped at %1 (file %2).</source>
         <comment>94202</comment>
         <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="321"/>
+        <location filename="../../devices/waverecorder.cpp" line="333"/>
         <source>The recording stopped at %1: %2 (file %3).</source>
         <comment>94203</comment>
         <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="339"/>
+        <location filename="../../devices/waverecorder.cpp" line="351"/>
         <source>%1 at %2</source>
         <comment>94208</comment>
         <translation>%1 bei %2</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="347"/>
+        <location filename="../../devices/waverecorder.cpp" line="359"/>
         <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
         <comment>94204</comment>
         <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>
@@ -2099,7 +2099,7 @@
     <message>
         <location filename="../../dialogs/batchconvertform.cpp" line="312"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
-        <location filename="../../app/genutil.cpp" line="139"/>
+        <location filename="../../app/genutil.cpp" line="156"/>
         <source>Error in conversion process</source>
         <comment>10396</comment>
         <translation>Fehler bei der Umwandlung</translation>
@@ -2202,8 +2202,8 @@
         <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
         <location filename="../../app/childm.cpp" line="560"/>
         <location filename="../../app/childm.cpp" line="583"/>
-        <location filename="../../app/genutil.cpp" line="92"/>
-        <location filename="../../app/mainwindow.cpp" line="905"/>
+        <location filename="../../app/genutil.cpp" line="93"/>
+        <location filename="../../app/mainwindow.cpp" line="908"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2235,7 +2235,7 @@
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="164"/>
         <location filename="../../app/childw.cpp" line="150"/>
-        <location filename="../../app/genutil.cpp" line="49"/>
+        <location filename="../../app/genutil.cpp" line="50"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
         <translation>Audio als Wave speichern (unkomprimiert)</translation>
@@ -2398,14 +2398,14 @@ Trotzdem transponieren?</translation>
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="937"/>
-        <location filename="../../app/genutil.cpp" line="59"/>
+        <location filename="../../app/genutil.cpp" line="60"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="957"/>
-        <location filename="../../app/documents.cpp" line="547"/>
+        <location filename="../../app/documents.cpp" line="552"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
@@ -2494,7 +2494,7 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/documents.cpp" line="78"/>
-        <location filename="../../app/documents.cpp" line="204"/>
+        <location filename="../../app/documents.cpp" line="206"/>
         <source>Unsaved</source>
         <comment>10211</comment>
         <translation>Nicht gespeichert</translation>
@@ -2512,31 +2512,38 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="408"/>
+        <location filename="../../app/documents.cpp" line="413"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="452"/>
+        <location filename="../../app/documents.cpp" line="457"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="70"/>
+        <location filename="../../app/genutil.cpp" line="71"/>
         <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
         <comment>93106</comment>
         <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="74"/>
+        <location filename="../../app/genutil.cpp" line="75"/>
+        <location filename="../../app/genutil.cpp" line="107"/>
         <source>Recordings</source>
         <comment>93107</comment>
         <translation>Aufnahmen</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="111"/>
+        <location filename="../../app/genutil.cpp" line="108"/>
+        <source>A recording into %1 was not completed when the program ended before. Its file has been mended: it holds the whole recording, %2, for every program.</source>
+        <comment>93160</comment>
+        <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen. Ihre Datei wurde repariert: Sie enthält die ganze Aufnahme, %2, für jedes Programm.</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="128"/>
         <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
@@ -2560,19 +2567,19 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="842"/>
+        <location filename="../../app/mainwindow.cpp" line="845"/>
         <source>Cannot write to System Registry</source>
         <comment>10178</comment>
         <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="854"/>
+        <location filename="../../app/mainwindow.cpp" line="857"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="856"/>
+        <location filename="../../app/mainwindow.cpp" line="859"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>

@@ -2,10 +2,15 @@
 // The window factory, the document-window base and the window manager with
 // real windows under offscreen Qt; questions and file dialogs are answered
 // by script.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,6 +20,8 @@
 #include "app/childm.h"
 #include "app/childw.h"
 #include "app/mdifactory.h"
+#include "devices/devicecatalogue.h"
+#include "devices/waverecorder.h"
 #include "foundation/shellservices.h"
 #include "model/notes.h"
 #include "tests/app/app_fixture.h"
@@ -724,6 +731,113 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
     EXPECT_FALSE(hfile::dirExists(ended));
 }
 
+namespace {
+
+// A WAV of `seconds` at 22050 Hz whose header tells only half of it, with
+// a torn frame at the end: a take the process was killed in.
+void writeKilledTake(const std::string& path, double seconds)
+{
+    ruvo::test::synth::writeWav16(path, ruvo::test::synth::TSignal(seconds, 22050));
+    std::string bytes = ruvo::test::readText(path);
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::uint32_t size = std::uint32_t(bytes.size() - data - 8) / 2;
+    for (int i = 0; i < 4; ++i) {
+        bytes[data + 4 + i] = char((size >> (8 * i)) & 0xFF);
+        bytes[4 + i] = char(((size + data) >> (8 * i)) & 0xFF);
+    }
+    ruvo::test::writeFile(path, bytes + '\x7f');
+}
+
+// A process folder of a process that has ended (its lock is held by nobody).
+std::string endedFolder(const std::string& tempDir, const std::string& name)
+{
+    const std::string folder = tempDir + name + "/";
+    EXPECT_TRUE(hfile::makePath(folder));
+    ::chmod(folder.c_str(), 0700);
+    ruvo::test::writeFile(folder + ".lock", "");
+    return folder;
+}
+
+}  // namespace
+
+// What a process that ended left besides its takes (a slowed-down copy,
+// decoded audio) is gone at the next start; its take is offered as before,
+// and a folder of a process that still runs is left alone.
+TEST_F(MdiTest, WhatAnEndedProcessLeftBesidesItsTakesGoesAtTheNextStart)
+{
+    const std::string ended = endedFolder(tempDir, "ruvo-999999-1");
+    writeText(ended + "longsp4.wav", std::string(256 * 1024, 'x'));
+    writeText(ended + "w_long2.wav", std::string(1024, 'x'));
+    ruvo::test::synth::writeWav16(ended + "Record3.wav", ruvo::test::synth::TSignal(0.5, 22050));
+    const std::string running = endedFolder(tempDir, "ruvo-999998-1");
+    writeText(running + "othersp1.wav", "a copy still in use");
+    const int held = ::open((running + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    answer({QMessageBox::Ignore});
+    TGenUtil::tidyAfterEndedProcesses();
+    TGenUtil::offerLeftRecordings();
+    EXPECT_FALSE(hfile::exists(ended + "longsp4.wav")) << "the copy is gone";
+    EXPECT_FALSE(hfile::exists(ended + "w_long2.wav"));
+    ASSERT_EQ(answers.messages.size(), 1u) << "only the offer";
+    EXPECT_TRUE(answers.messages[0].text.contains("ended before: 1.")) << answers.messages[0].text.toStdString();
+    EXPECT_TRUE(hfile::exists(ended + "Record3.wav")) << "kept for later";
+    EXPECT_TRUE(hfile::exists(running + "othersp1.wav")) << "its process still runs";
+    ::close(held);
+
+    // Opened, the take leaves nothing of the ended process behind.
+    answers.messages.clear();
+    answer({QMessageBox::Open});
+    TGenUtil::tidyAfterEndedProcesses();
+    TGenUtil::offerLeftRecordings();
+    ASSERT_TRUE(registry.findWavWindow());
+    EXPECT_FALSE(hfile::dirExists(ended));
+}
+
+// A take that a killed process was writing into a file of the user's is
+// mended at the next start, before anything opens, and the user is told
+// which file and how long it is now; every reader gets the whole take. A
+// note whose file was replaced since leaves that file alone.
+TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
+{
+    const std::string take = dir + "my take.wav";
+    writeKilledTake(take, 2.0);
+    int rate = 0, channels = 0;
+    ASSERT_EQ(ruvo::test::readSndfile(take, &rate, &channels).size(), 22050u) << "the header's half";
+    const std::string replaced = dir + "replaced.wav";
+    writeKilledTake(replaced, 1.0);
+    const std::string ended = endedFolder(tempDir, "ruvo-999999-1");
+    for (const std::string& file : {take, replaced}) {
+        const hfilename note = hfile::noteTakeFile(file);
+        ASSERT_FALSE(note.empty());
+        ASSERT_EQ(::rename(note.c_str(), (ended + note.getFullName().str()).c_str()), 0);
+    }
+    // Saved over by another program since: another file under that name.
+    const std::string replacedBytes = ruvo::test::readText(replaced);
+    writeText(replaced + ".new", replacedBytes);
+    ASSERT_EQ(::rename((replaced + ".new").c_str(), replaced.c_str()), 0);
+
+    TGenUtil::tidyAfterEndedProcesses();
+    TGenUtil::offerLeftRecordings();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].icon, QMessageBox::Information);
+    EXPECT_EQ(answers.messages[0].text.toStdString(),
+              "A recording into " + take + " was not completed when the program ended before. Its file has been "
+              "mended: it holds the whole recording, 0:00:02.00, for every program.");
+    EXPECT_EQ(ruvo::test::readSndfile(take, &rate, &channels).size(), 44100u) << "libsndfile reads it whole";
+    EXPECT_EQ(rate, 22050);
+    const std::string mended = ruvo::test::readText(take);
+    EXPECT_EQ(mended.size(), mended.find("data") + 8 + 2 * 44100) << "the torn frame cut off";
+    EXPECT_EQ(ruvo::test::readText(replaced), replacedBytes) << "not the noted file";
+    EXPECT_FALSE(hfile::dirExists(ended)) << "nothing left to do there";
+
+    answers.messages.clear();
+    TGenUtil::tidyAfterEndedProcesses();
+    EXPECT_TRUE(answers.messages.empty()) << "told once";
+}
+
 // Saving through the real file dialog: Enter on the proposed name, and a
 // name typed without an extension, give files with the filter's extension
 // (MIDI and audio windows alike); the folder holds no file without one, and
@@ -953,6 +1067,114 @@ TEST_F(MdiTest, NoSlowedCopyTakesTheRoomOfTheNextTake)
         EXPECT_EQ(slowed.str().rfind(hfile::getProcessTempDir().str(), 0), 0u) << slowed.str();
         EXPECT_TRUE(window->close());
         settle();
+    }
+    qputenv("PATH", path);
+    hfile::setTempDir(tempDir);
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+namespace {
+
+// The slowed-down copies (not the pieces) in the process's folder.
+std::vector<std::string> wholeSlowedCopies()
+{
+    std::vector<std::string> found;
+    std::vector<hfilename> names;
+    hfile::getFileListInDir(hfile::getProcessTempDir(), names);
+    for (const hfilename& n : names)
+        if (n.str().find("sp") != std::string::npos && n.str().find("spp") == std::string::npos)
+            found.push_back(hfile::getProcessTempDir().str() + n.str());
+    return found;
+}
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace
+
+// Slow Play beside a take on a small disk (2 MB): the take is recorded to
+// its end. A whole slowed-down copy that would not leave the room for a take
+// is not started (the pieces play); one that left the room when it started
+// gives way once a take needs that room: it stops and its file goes, while
+// slow play of pieces goes on and no whole copy starts again.
+TEST_F(MdiTest, SlowPlayLeavesTheRoomOfATakeBesideIt)
+{
+    const std::string mountPoint = ruvo::test::scratchDir("slow-take-tmpfs");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    hfile::setTempDir(mountPoint);
+    // The slow-down program: a copy twice as long, written at once; the
+    // whole copy's program then goes on working until it is ended.
+    const std::string programs = dir + "bin";
+    hfile::makePath(programs);
+    writeText(programs + "/rubberband",
+              "#!/bin/sh\ncat \"$3\" \"$3\" > \"$4\" || exit 1\ncase \"$4\" in *spp[0-9]*.wav) exit 0;; esac\n"
+              "exec sleep 600\n");
+    ::chmod((programs + "/rubberband").c_str(), 0700);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(programs) + ":" + path);
+    ruvo::test::ScopedEnv rates("RUVO_VIRTUAL_RATES", "22050");
+    ruvo::test::ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
+    audio::devices::initialize();
+    // 40 s at 8 kHz: 640 kB, its whole slowed copy 1280 kB; a piece (6 s)
+    // 192 kB.
+    const std::string source = dir + "long.wav";
+    ruvo::test::synth::writeWav16(source, ruvo::test::synth::TSignal(40.0, 8000).sine(440, 0, 40, 0.3));
+    const std::uint64_t takeBytes = 800 * 1000;  // 9 s at 22050 Hz, mono
+    const auto recordTake = [&](const std::function<void()>& meanwhile) {
+        const hfilename file = hfile::createTemporary("Record", "wav");
+        TWaveFileRecorder recorder;
+        ASSERT_TRUE(recorder.Prepare(file, 22050, 1, 16)) << recorder.GetLastErrorText();
+        ASSERT_TRUE(recorder.Start());
+        meanwhile();
+        EXPECT_TRUE(waitUntil([&] { return recorder.GetBytesWritten() >= takeBytes || recorder.HasFailed(); }));
+        recorder.Stop(true);
+        EXPECT_FALSE(recorder.HasFailed()) << recorder.GetLastErrorText();
+        EXPECT_GE(recorder.GetBytesWritten(), takeBytes);
+        const std::string held = ruvo::test::readText(file.str());
+        EXPECT_EQ(held.size(), held.find("data") + 8 + recorder.GetBytesWritten()) << "the take to its end";
+        hfile::remove(file);
+    };
+    const std::int64_t sixSeconds = TWavData::kSlowPieceLimit;
+    {
+        SCOPED_TRACE("a copy without the room of an hour's take");
+        std::shared_ptr<TWavData> document;
+        TWavData::New(source, document, false);
+        const TWavData::TSlowPiece piece = document->getSlowPiece(50, 0, document->sampleCount);
+        EXPECT_GT(hfile::getSize(piece.file), 2 * 6 * 16000) << "the piece plays";
+        EXPECT_FALSE(document->slowAudioPending()) << "no whole copy";
+        recordTake([] {});
+    }
+    {
+        SCOPED_TRACE("a copy that left the room when it started");
+        const std::int64_t savedRoom = TWavData::recordingRoom;
+        TWavData::recordingRoom = 500 * 1024;
+        Data::Options.createSlowAudioImmediately = true;
+        Data::Options.slowAudioSpeed = 50;
+        std::shared_ptr<TWavData> document;
+        TWavData::New(source, document, false);
+        EXPECT_TRUE(document->slowAudioPending()) << "the whole copy is made";
+        ASSERT_TRUE(waitUntil([&source] {
+            const std::vector<std::string> copies = wholeSlowedCopies();
+            return copies.size() == 1 && hfile::getSize(copies[0]) == 2 * hfile::getSize(source);
+        }));
+        recordTake([&] {
+            EXPECT_TRUE(waitUntil([&] { return !document->slowAudioPending(); })) << "the copy gives way";
+            EXPECT_TRUE(wholeSlowedCopies().empty()) << "and its file goes";
+            const TWavData::TSlowPiece piece = document->getSlowPiece(50, sixSeconds, document->sampleCount);
+            EXPECT_TRUE(hfile::exists(piece.file)) << "the pieces play on";
+            EXPECT_FALSE(document->slowAudioPending()) << "no whole copy while the take needs the room";
+        });
+        TWavData::recordingRoom = savedRoom;
     }
     qputenv("PATH", path);
     hfile::setTempDir(tempDir);

@@ -5,6 +5,7 @@
 // failed open) reaching the caller; no block written into a closing file.
 #include "devices/devicecatalogue.h"
 #include "devices/waverecorder.h"
+#include "foundation/hfile.h"
 #include "platform/virtualaudio.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/stalling_writer.h"
@@ -200,6 +201,45 @@ private:
 };
 
 }  // namespace
+
+// A take into a file of the user's is noted in the process's folder from
+// the moment its file is open until it is complete, so that a start after a
+// crash can mend it; a take into the temporary folder needs no note.
+TEST_F(RecorderTest, ATakeIntoANamedFileIsNotedUntilItIsComplete)
+{
+    const std::string temp = ruvo::test::scratchDir("recorder-temp");
+    hfile::setTempDir(temp);
+    const auto notes = [] {
+        std::vector<std::string> found;
+        std::vector<hfilename> names;
+        hfile::getFileListInDir(hfile::getProcessTempDir(), names);
+        for (const hfilename& n : names)
+            if (hfile::isTakeNoteName(n))
+                found.push_back(ruvo::test::readText(hfile::getProcessTempDir().str() + n.str()));
+        return found;
+    };
+    const std::string named = dir + "named take.wav";
+    const hfilename temporary = hfile::createTemporary("Record", "wav");
+    struct Case { std::string path; bool noted; };
+    for (const Case& c : {Case{named, true}, Case{temporary.str(), false}}) {
+        SCOPED_TRACE(c.path);
+        TWaveFileRecorder recorder;
+        ASSERT_TRUE(recorder.Prepare(c.path, kRate, 2, 16)) << recorder.GetLastErrorText();
+        const std::vector<std::string> whileWritten = notes();
+        if (c.noted) {
+            ASSERT_EQ(whileWritten.size(), 1u);
+            EXPECT_EQ(whileWritten[0].substr(whileWritten[0].find('\n') + 1), c.path);
+        } else {
+            EXPECT_TRUE(whileWritten.empty());
+        }
+        ASSERT_TRUE(recorder.Start());
+        ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4u * kRate / 10; }));
+        EXPECT_EQ(notes().size(), whileWritten.size());
+        ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
+        EXPECT_TRUE(notes().empty()) << "complete: nothing to mend";
+    }
+    hfile::setTempDir(hfilename());
+}
 
 // Record one stretch, pause, record another: the file is a complete WAV
 // whose sizes equal the bytes written, holding two unbroken runs of the

@@ -462,7 +462,8 @@ TEST(RemoveAllSecondInstance, HoldsTemporaryFiles)
 
 // Remove All deletes only inside the program's process folders: never a
 // user's file in the temporary folder, whatever its name; in its own folder
-// the files no open document uses, recordings excepted; nothing of a second
+// the files no open document uses, recordings (and the notes of takes being
+// written elsewhere) excepted; nothing of a second
 // instance that runs; once that instance has ended (killed), its folder
 // except its recording, which is then offered as left over.
 TEST_F(RemoveAllTest, DeletesOnlyUnusedFilesOfThisAndEndedInstances)
@@ -481,6 +482,9 @@ TEST_F(RemoveAllTest, DeletesOnlyUnusedFilesOfThisAndEndedInstances)
     const hfilename freeDecoded = hfile::createTemporary("w_free", "wav");
     const hfilename slowed = hfile::createTemporary("tunesp", "wav");
     const hfilename take = hfile::createTemporary("Record", "wav");
+    // A take being written into a file of the user's.
+    const hfilename note = hfile::noteTakeFile(dir + "notes.txt");
+    ASSERT_FALSE(note.empty());
     // An audio window reads the decoded file.
     held = {heldDecoded.str()};
 
@@ -512,6 +516,7 @@ TEST_F(RemoveAllTest, DeletesOnlyUnusedFilesOfThisAndEndedInstances)
     EXPECT_EQ(names(dir + "sub"), std::set<std::string>{"Record6.wav"});
     EXPECT_TRUE(hfile::exists(heldDecoded));
     EXPECT_TRUE(hfile::exists(take)) << "a recording is not removed";
+    EXPECT_TRUE(hfile::exists(note)) << "nor the note of a take being written elsewhere";
     EXPECT_FALSE(hfile::exists(freeDecoded));
     EXPECT_FALSE(hfile::exists(slowed));
     for (const std::string& t : theirs)
