@@ -1753,37 +1753,37 @@
     </message>
     <message>
         <location filename="../../devices/waveplayer.cpp" line="21"/>
-        <location filename="../../devices/waverecorder.cpp" line="16"/>
+        <location filename="../../devices/waverecorder.cpp" line="17"/>
         <source>Invalid State.</source>
         <comment>10208</comment>
         <translation>Ungültiger Zustand.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="17"/>
+        <location filename="../../devices/waverecorder.cpp" line="18"/>
         <source>Recorder is not prepared.</source>
         <comment>10209</comment>
         <translation>Die Aufnahme ist nicht vorbereitet.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="311"/>
+        <location filename="../../devices/waverecorder.cpp" line="335"/>
         <source>The disk is full: the recording stopped at %1 (file %2).</source>
         <comment>94202</comment>
         <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="321"/>
+        <location filename="../../devices/waverecorder.cpp" line="345"/>
         <source>The recording stopped at %1: %2 (file %3).</source>
         <comment>94203</comment>
         <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="339"/>
+        <location filename="../../devices/waverecorder.cpp" line="363"/>
         <source>%1 at %2</source>
         <comment>94208</comment>
         <translation>%1 bei %2</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="347"/>
+        <location filename="../../devices/waverecorder.cpp" line="371"/>
         <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
         <comment>94204</comment>
         <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>
@@ -1820,7 +1820,7 @@
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="718"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="719"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="741"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
@@ -2099,7 +2099,7 @@
     <message>
         <location filename="../../dialogs/batchconvertform.cpp" line="312"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
-        <location filename="../../app/genutil.cpp" line="139"/>
+        <location filename="../../app/genutil.cpp" line="169"/>
         <source>Error in conversion process</source>
         <comment>10396</comment>
         <translation>Fehler bei der Umwandlung</translation>
@@ -2202,8 +2202,8 @@
         <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
         <location filename="../../app/childm.cpp" line="560"/>
         <location filename="../../app/childm.cpp" line="583"/>
-        <location filename="../../app/genutil.cpp" line="92"/>
-        <location filename="../../app/mainwindow.cpp" line="905"/>
+        <location filename="../../app/genutil.cpp" line="122"/>
+        <location filename="../../app/mainwindow.cpp" line="910"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2233,71 +2233,122 @@
         <translation>Keine Stimmungsdaten verfügbar.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="164"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="165"/>
         <location filename="../../app/childw.cpp" line="150"/>
-        <location filename="../../app/genutil.cpp" line="49"/>
+        <location filename="../../app/genutil.cpp" line="76"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
         <translation>Audio als Wave speichern (unkomprimiert)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="387"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="395"/>
         <source>Selecting Device</source>
         <comment>10173</comment>
         <translation>Gerät wird ausgewählt</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="461"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="473"/>
         <source>Starting Device</source>
         <comment>10174</comment>
         <translation>Gerät wird gestartet</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="481"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="495"/>
         <source>Cannot create temporary file</source>
         <translation>Temporäre Datei kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="502"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="504"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="516"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="518"/>
         <source>Prepare recording</source>
         <comment>10523</comment>
         <translation>Aufnahme vorbereiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="530"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="544"/>
         <source>Start Recording</source>
         <comment>00382</comment>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="540"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="554"/>
         <source>Pause Recording</source>
         <comment>10176</comment>
         <translation>Aufnahme anhalten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="568"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="582"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="683"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="777"/>
         <source>Stop Recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="626"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="640"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background and offered at the next start.</source>
         <comment>95102</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund fertig geschrieben und beim nächsten Start angeboten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="629"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="643"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background in %1.</source>
         <comment>95103</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="724"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="746"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="750"/>
+        <source>A new take goes to the temporary folder meanwhile.</source>
+        <comment>95111</comment>
+        <translation>Eine neue Aufnahme kommt so lange in den temporären Ordner.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="764"/>
+        <source>Still being written to disk: %1 (%2 s of audio left)</source>
+        <comment>95110</comment>
+        <translation>Wird noch auf den Datenträger geschrieben: %1 (noch %2 s Audio)</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="791"/>
+        <source>%1 (%2 s of audio left)</source>
+        <comment>95112</comment>
+        <translation>%1 (noch %2 s Audio)</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="795"/>
+        <source>A take is still being written to disk: %1. If the program ends now, the audio not yet written is lost from it.</source>
+        <comment>95113</comment>
+        <translation>Eine Aufnahme wird noch auf den Datenträger geschrieben: %1. Wird das Programm jetzt beendet, fehlt ihr das noch nicht geschriebene Audio.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="800"/>
+        <source>Wait until it is written, then quit? No quits now; Cancel goes back to the program.</source>
+        <comment>95114</comment>
+        <translation>Warten, bis sie geschrieben ist, und dann beenden? „Nein“ beendet sofort, „Abbrechen“ kehrt zum Programm zurück.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="801"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="811"/>
+        <source>Quit</source>
+        <comment>95115</comment>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="815"/>
+        <source>Quit Now</source>
+        <comment>95116</comment>
+        <translation>Jetzt beenden</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="829"/>
+        <source>Waiting for the take to be written to disk: %1 s of audio left.</source>
+        <comment>95117</comment>
+        <translation>Warten, bis die Aufnahme auf den Datenträger geschrieben ist: noch %1 s Audio.</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="131"/>
@@ -2382,7 +2433,7 @@
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="937"/>
-        <location filename="../../app/genutil.cpp" line="59"/>
+        <location filename="../../app/genutil.cpp" line="86"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
@@ -2508,19 +2559,25 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="70"/>
+        <location filename="../../app/genutil.cpp" line="57"/>
+        <source>A take lacks its last %1 s of the %2 s recorded: the program ended before the disk had taken them.</source>
+        <comment>93108</comment>
+        <translation>Einer Aufnahme fehlen die letzten %1 s der aufgenommenen %2 s: Das Programm wurde beendet, bevor sie auf den Datenträger geschrieben waren.</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="97"/>
         <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
         <comment>93106</comment>
         <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="74"/>
+        <location filename="../../app/genutil.cpp" line="101"/>
         <source>Recordings</source>
         <comment>93107</comment>
         <translation>Aufnahmen</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="111"/>
+        <location filename="../../app/genutil.cpp" line="141"/>
         <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
@@ -2544,19 +2601,19 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="842"/>
+        <location filename="../../app/mainwindow.cpp" line="847"/>
         <source>Cannot write to System Registry</source>
         <comment>10178</comment>
         <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="854"/>
+        <location filename="../../app/mainwindow.cpp" line="859"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="856"/>
+        <location filename="../../app/mainwindow.cpp" line="861"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The note beside a take in the temporary folder that tells how much was
+// recorded into it.
+//
+// The wave recorder writes the note when a take ends and removes it once
+// the take's file is complete. A note that is still there at the next start
+// belongs to a take whose end never reached the disk (the program ended
+// while the disk held it back): the offer of left takes compares what the
+// note says with what the file holds and tells the difference.
+//
+// The note is "<take>.recorded", one line of text: "recorded <sample bytes>
+// <bytes per second>". Nothing throws; any thread, one call per take at a
+// time.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/hfilename.h"
+
+namespace takenote {
+
+struct TRecorded
+{
+    std::uint64_t bytes = 0;        // sample bytes recorded into the take
+    unsigned bytesPerSecond = 0;
+};
+
+// The note's path for a take.
+hfilename pathOf(const hfilename& take);
+// Writes (replaces) the note; false when it could not be written.
+bool write(const hfilename& take, const TRecorded& recorded);
+// The note of a take; false when there is none or it is not one.
+bool read(const hfilename& take, TRecorded& recorded);
+// Removes the note, when there is one.
+void remove(const hfilename& take);
+// Whether a file is a take's note (by its name).
+bool isNote(const hfilename& path);
+
+}  // namespace takenote
