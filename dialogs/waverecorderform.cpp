@@ -756,10 +756,9 @@ void TWaveRecForm::UpdateTimeDisplay()
 QStringList TWaveRecForm::earlierTakesText() const
 {
     QStringList lines;
-    const std::vector<TWaveFileRecorder::TUnwritten> takes = mRecorder.GetTakesBeingWritten();
-    for (const TWaveFileRecorder::TUnwritten& take : takes) {
+    for (const TWaveFileRecorder::TUnwritten& take : mRecorder.GetTakesBeingWritten()) {
         // The take of this window's Stop is told by the row above.
-        if (mFinishing && &take == &takes.back() && mRecorder.IsFinishing())
+        if (mFinishing && take.path.str() == mRecordedFile.str())
             continue;
         lines << QLL("Still being written to disk: %1 (%2 s of audio left)", 95110)
                      .arg(take.path.toQString())

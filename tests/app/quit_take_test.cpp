@@ -154,6 +154,7 @@ TEST_F(QuitWithATake, QuitAsksAndTheNextStartSaysWhatTheTakeLacks)
     EXPECT_TRUE(offer.contains(lacks)) << offer.toStdString() << "\n" << lacks.toStdString();
     EXPECT_EQ(openDocuments().size(), 1u) << "the take opens";
     EXPECT_FALSE(QDir(QString::fromStdString(ended)).exists()) << "the ended folder goes with its take and note";
+    hfile::remove(take);
 }
 
 }  // namespace
