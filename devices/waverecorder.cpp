@@ -70,7 +70,9 @@ struct TWaveFileRecorder::TWriting
     bool writeFailed = false;
     bool closeFailed = false;
     std::string writeError;
-    hfilename notedTake;  // the take whose length is noted beside it, until it is complete
+    // The note beside a take in the temporary folder, until it is complete.
+    hfilename notedTake;
+    int noteFd = -1;
     std::vector<TGap> gaps;
     std::atomic<std::uint64_t> accepted{0};  // sample bytes queued or written
     std::atomic<bool> failed{false};
@@ -155,9 +157,14 @@ void TWaveFileRecorder::writerLoop(const std::shared_ptr<TWriting>& shared)
         }
     }
     // The take is complete (or as complete as it gets): its note goes.
-    if (!w.notedTake.empty()) {
-        takenote::remove(w.notedTake);
-        w.notedTake = hfilename();
+    const hfilename noted = w.notedTake;
+    const int noteFd = w.noteFd;
+    w.notedTake = hfilename();
+    w.noteFd = -1;
+    if (!noted.empty()) {
+        lock.unlock();
+        takenote::finish(noteFd, noted);
+        lock.lock();
     }
     w.finished = true;
     w.ended.notify_all();
@@ -205,6 +212,7 @@ void TWaveFileRecorder::startWriting()
         w.closeFailed = false;
         w.writeError.clear();
         w.notedTake = hfilename();
+        w.noteFd = -1;
         w.gaps.clear();
         w.queue.clear();
         w.queuedBytes = 0;
@@ -465,6 +473,13 @@ bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned s
     }
     path_ = path;
     startWriting();
+    // Only a take in the temporary folder is offered at the next start.
+    if (hfile::isProgramTemporary(path_)) {
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        writing_->noteFd = takenote::create(path_);
+        if (writing_->noteFd >= 0)
+            writing_->notedTake = path_;
+    }
     state_ = 1;
     lastError_.clear();
     return true;
@@ -591,21 +606,19 @@ int TWaveFileRecorder::GetFailureNumber() const
 
 void TWaveFileRecorder::noteRecordedLength()
 {
-    // Only a take in the temporary folder is offered at the next start.
-    if (!hfile::isProgramTemporary(path_))
-        return;
+    int fd;
     {
         std::lock_guard<std::mutex> lock(writing_->mutex);
-        if (writing_->discarded)
+        if (writing_->discarded || writing_->noteFd < 0)
             return;
+        fd = writing_->noteFd;
     }
+    // The writing thread closes the note only after BeginStop has let it
+    // finish, which is after this.
     takenote::TRecorded recorded;
     recorded.bytes = writing_->accepted.load();
     recorded.bytesPerSecond = bytesPerSecond_;
-    if (!takenote::write(path_, recorded))
-        return;
-    std::lock_guard<std::mutex> lock(writing_->mutex);
-    writing_->notedTake = path_;
+    takenote::put(fd, recorded);
 }
 
 bool TWaveFileRecorder::SetAsideUnwritten()

@@ -201,8 +201,8 @@ private:
     // The outcome text of an ended take; empty when there is nothing to
     // report. Clears the latched failure.
     static std::string outcomeText(TWriting& writing, const hfilename& path, unsigned bytesPerSecond);
-    // Notes beside a take in the temporary folder how much was recorded
-    // into it, until its file is complete (foundation/takenote.h).
+    // Fills in the note beside a take in the temporary folder: how much was
+    // recorded into it (foundation/takenote.h).
     void noteRecordedLength();
 
     // Takes a latched write failure into lastError_; true when there was one.

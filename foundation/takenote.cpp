@@ -16,18 +16,28 @@ hfilename pathOf(const hfilename& take)
     return hfilename(take.str() + ".recorded");
 }
 
-bool write(const hfilename& take, const TRecorded& recorded)
+int create(const hfilename& take)
 {
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "recorded %" PRIu64 " %u\n", recorded.bytes,
-                                     recorded.bytesPerSecond);
-    const std::string path = pathOf(take).str();
     // Never through a link someone put in the note's place.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return ::open(pathOf(take).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+bool put(int fd, const TRecorded& recorded)
+{
     if (fd < 0)
         return false;
-    const bool ok = ::write(fd, line, static_cast<std::size_t>(length)) == length;
-    return ::close(fd) == 0 && ok;
+    // Fixed widths: a later note replaces an earlier one byte for byte.
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "recorded %20" PRIu64 " %10u\n", recorded.bytes,
+                                     recorded.bytesPerSecond);
+    return ::pwrite(fd, line, static_cast<std::size_t>(length), 0) == length;
+}
+
+void finish(int fd, const hfilename& take)
+{
+    if (fd >= 0)
+        ::close(fd);
+    remove(take);
 }
 
 bool read(const hfilename& take, TRecorded& recorded)

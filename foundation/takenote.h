@@ -2,8 +2,10 @@
 // The note beside a take in the temporary folder that tells how much was
 // recorded into it.
 //
-// The wave recorder writes the note when a take ends and removes it once
-// the take's file is complete. A note that is still there at the next start
+// The wave recorder makes the note when it opens the take's file (where it
+// opens files anyway), fills it in through the descriptor when the take
+// ends, without looking up any path on a disk that may not answer then, and
+// removes it once the take's file is complete. A note that is still there at the next start
 // belongs to a take whose end never reached the disk (the program ended
 // while the disk held it back): the offer of left takes compares what the
 // note says with what the file holds and tells the difference.
@@ -27,8 +29,12 @@ struct TRecorded
 
 // The note's path for a take.
 hfilename pathOf(const hfilename& take);
-// Writes (replaces) the note; false when it could not be written.
-bool write(const hfilename& take, const TRecorded& recorded);
+// Makes an empty note (one that tells nothing yet): its descriptor, or -1.
+int create(const hfilename& take);
+// Fills in the note made by create; false when it could not be written.
+bool put(int fd, const TRecorded& recorded);
+// Closes the note's descriptor (when >= 0) and removes the note.
+void finish(int fd, const hfilename& take);
 // The note of a take; false when there is none or it is not one.
 bool read(const hfilename& take, TRecorded& recorded);
 // Removes the note, when there is one.

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -333,7 +334,7 @@ TEST_F(WaveRecorderDialog, DiscardingARecordingAsksFirst)
     const auto takes = [] {
         std::vector<hfilename> names;
         hfile::getFileListInDir(hfile::getProcessTempDir(), names);
-        return names.size();
+        return std::size_t(std::count_if(names.begin(), names.end(), hfile::isRecordingName));
     };
     const std::size_t before = takes();
     ui.messageAnswers = {QMessageBox::No, QMessageBox::No, QMessageBox::Yes};
