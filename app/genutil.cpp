@@ -21,8 +21,10 @@
 #include "foundation/filedialog.h"
 #include "foundation/hfile.h"
 #include "foundation/shellservices.h"
+#include "foundation/takenote.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
+#include "foundation/wavesizes.h"
 #include "model/algdat.h"
 #include "model/options.h"
 #include "model/wavereader.h"
@@ -34,6 +36,31 @@ QWidget* mainWindowWidget()
     if (TMDIChild::mManager && TMDIChild::mManager->getMainWindow())
         return qobject_cast<QWidget*>(TMDIChild::mManager->getMainWindow()->asEventFilter());
     return nullptr;
+}
+
+// The left takes whose end never reached the disk (the program ended while
+// the disk held it back), each with how much it lacks: one line each, after
+// an empty line; empty when there are none.
+QString unwrittenEndsText(const std::vector<hfilename>& left)
+{
+    QString text;
+    for (const hfilename& path : left) {
+        takenote::TRecorded recorded;
+        if (!takenote::read(path, recorded))
+            continue;
+        const std::int64_t held = wavesizes::heldDataBytes(path);
+        if (held < 0 || recorded.bytes <= static_cast<std::uint64_t>(held))
+            continue;
+        const auto seconds = [&recorded](std::uint64_t bytes) {
+            return QString::number(double(bytes) / recorded.bytesPerSecond, 'f', 2);
+        };
+        text += QStringLiteral("\n")
+                + QLL("A take lacks its last %1 s of the %2 s recorded: the program ended before the disk had "
+                      "taken them.",
+                      93108)
+                      .arg(seconds(recorded.bytes - static_cast<std::uint64_t>(held)), seconds(recorded.bytes));
+    }
+    return text.isEmpty() ? text : QStringLiteral("\n") + text;
 }
 
 }  // namespace
@@ -72,17 +99,20 @@ void TGenUtil::offerLeftRecordings()
             "for later (Ignore) or discard them?",
             93106)
             .arg(left.size());
-    const int answer = ui::question(mainWindowWidget(), QLL("Recordings", 93107), text,
+    const int answer = ui::question(mainWindowWidget(), QLL("Recordings", 93107), text + unwrittenEndsText(left),
                                     QMessageBox::Open | QMessageBox::Ignore | QMessageBox::Discard,
                                     QMessageBox::Open);
     if (answer == QMessageBox::Discard) {
-        for (const hfilename& path : left)
+        for (const hfilename& path : left) {
+            takenote::remove(path);
             hfile::discardLeftRecording(path);
+        }
         return;
     }
     if (answer != QMessageBox::Open)
         return;
     for (const hfilename& path : left) {
+        takenote::remove(path);  // told above
         const hfilename adopted = hfile::adoptLeftRecording(path);
         if (adopted.empty())
             continue;

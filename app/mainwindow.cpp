@@ -750,6 +750,11 @@ void TMainWindow::onShowNews()
 
 void TMainWindow::closeEvent(QCloseEvent* event)
 {
+    // A take the disk has not taken whole yet is not cut short unasked.
+    if (WaveRecForm && !WaveRecForm->mayQuit(QApplication::activeWindow() ? QApplication::activeWindow() : this)) {
+        event->ignore();
+        return;
+    }
     // No more windows open while the open ones close.
     if (mCommandLineFiles)
         mCommandLineFiles->stop();

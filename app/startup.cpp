@@ -41,6 +41,7 @@
 #include "foundation/settings.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/takenote.h"
 #include "foundation/uiseams.h"
 #include "foundation/version.h"
 #include "foundation/winmac.h"
@@ -464,9 +465,10 @@ int run(const std::vector<std::string>& args)
     if (shutDownMidiAtExit)
         NMidiOut::Shutdown();
     deleteMainWindow();
-    // What the closed documents did not take with them; takes stay.
+    // What the closed documents did not take with them; takes stay, with
+    // the notes of those still being written.
     if (terminated)
-        hfile::removeUnusedTempFiles([](const hfilename&) { return false; });
+        hfile::removeUnusedTempFiles([](const hfilename& file) { return takenote::isNote(file); });
     ui::setUnattended(false);
     return result;
 }

@@ -2,6 +2,7 @@
 #include "devices/waverecorder.h"
 
 #include "foundation/hfile.h"
+#include "foundation/takenote.h"
 #include "foundation/translation.h"
 
 #include <algorithm>
@@ -69,6 +70,9 @@ struct TWaveFileRecorder::TWriting
     bool writeFailed = false;
     bool closeFailed = false;
     std::string writeError;
+    // The note beside a take in the temporary folder, until it is complete.
+    hfilename notedTake;
+    int noteFd = -1;
     std::vector<TGap> gaps;
     std::atomic<std::uint64_t> accepted{0};  // sample bytes queued or written
     std::atomic<bool> failed{false};
@@ -164,6 +168,16 @@ void TWaveFileRecorder::writerLoop(const std::shared_ptr<TWriting>& shared)
         hfile::removeTakeNote(note);
         lock.lock();
     }
+    // The take is complete (or as complete as it gets): its length note goes.
+    const hfilename noted = w.notedTake;
+    const int noteFd = w.noteFd;
+    w.notedTake = hfilename();
+    w.noteFd = -1;
+    if (!noted.empty()) {
+        lock.unlock();
+        takenote::finish(noteFd, noted);
+        lock.lock();
+    }
     w.finished = true;
     w.ended.notify_all();
 }
@@ -177,13 +191,21 @@ TWaveFileRecorder::~TWaveFileRecorder()
 {
     input_.Stop();
     BeginStop(false);
+    // One wait for all the takes still being written.
+    const bool written = WaitAllWritten(std::chrono::seconds(kExitWaitSeconds));
     if (writerThread_.joinable()) {
-        if (WaitFinished(std::chrono::seconds(kExitWaitSeconds)))
+        if (written)
             writerThread_.join();
         else
             writerThread_.detach();  // it holds the writing state, writer and all
     } else {
         writing_->writer->Close();
+    }
+    for (TEarlier& take : earlier_) {
+        if (written)
+            take.thread.join();
+        else
+            take.thread.detach();
     }
     state_ = 0;
     lastError_.clear();
@@ -201,6 +223,8 @@ void TWaveFileRecorder::startWriting()
         w.writeFailed = false;
         w.closeFailed = false;
         w.writeError.clear();
+        w.notedTake = hfilename();
+        w.noteFd = -1;
         w.gaps.clear();
         w.queue.clear();
         w.queuedBytes = 0;
@@ -232,6 +256,8 @@ void TWaveFileRecorder::BeginStop(bool stopDevice)
     if (stopDevice)
         input_.Stop();
     if (writerThread_.joinable()) {
+        if (state_ != 0)
+            noteRecordedLength();
         {
             std::lock_guard<std::mutex> lock(writing_->mutex);
             writing_->finish = true;
@@ -246,6 +272,11 @@ void TWaveFileRecorder::BeginStop(bool stopDevice)
 
 void TWaveFileRecorder::Discard(bool stopDevice)
 {
+    {
+        // Before it ends: a take nobody wants gets no note.
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        writing_->discarded = true;
+    }
     BeginStop(stopDevice);
     std::lock_guard<std::mutex> lock(writing_->mutex);
     writing_->discarded = true;
@@ -284,21 +315,7 @@ bool TWaveFileRecorder::FinishStop()
         return true;
     }
     outcomePending_ = false;
-    bool failed;
-    {
-        std::lock_guard<std::mutex> lock(writing_->mutex);
-        failed = writing_->writeFailed || writing_->closeFailed;
-    }
-    std::string text = failed ? failureText() : std::string();
-    const std::string loss = lossText();
-    if (!loss.empty())
-        text += (text.empty() ? "" : "\n") + loss;
-    {
-        std::lock_guard<std::mutex> lock(writing_->mutex);
-        writing_->writeFailed = false;
-        writing_->closeFailed = false;
-        writing_->writeError.clear();
-    }
+    const std::string text = outcomeText(*writing_, path_, bytesPerSecond_);
     if (!text.empty()) {
         lastError_ = text;
         return false;
@@ -307,40 +324,60 @@ bool TWaveFileRecorder::FinishStop()
     return true;
 }
 
-std::string TWaveFileRecorder::failureText()
+std::string TWaveFileRecorder::outcomeText(TWriting& writing, const hfilename& path, unsigned bytesPerSecond)
 {
-    const int code = writing_->failureNumber.load();
-    const std::uint64_t ms = writing_->accepted.load() * 1000 / std::max(1u, bytesPerSecond_);
+    bool failed;
+    std::vector<TGap> gaps;
+    {
+        std::lock_guard<std::mutex> lock(writing.mutex);
+        failed = writing.writeFailed || writing.closeFailed;
+        gaps = writing.gaps;
+    }
+    std::string text = failed ? failureText(writing, path, bytesPerSecond) : std::string();
+    const std::string loss = lossText(gaps, path, bytesPerSecond);
+    if (!loss.empty())
+        text += (text.empty() ? "" : "\n") + loss;
+    std::lock_guard<std::mutex> lock(writing.mutex);
+    writing.writeFailed = false;
+    writing.closeFailed = false;
+    writing.writeError.clear();
+    return text;
+}
+
+std::string TWaveFileRecorder::failureText(TWriting& writing, const hfilename& path, unsigned bytesPerSecond)
+{
+    const int code = writing.failureNumber.load();
+    const std::uint64_t ms = writing.accepted.load() * 1000 / std::max(1u, bytesPerSecond);
     std::string writeError;
     bool closeFailed;
     {
-        std::lock_guard<std::mutex> lock(writing_->mutex);
-        writeError = writing_->writeError;
-        closeFailed = writing_->closeFailed;
+        std::lock_guard<std::mutex> lock(writing.mutex);
+        writeError = writing.writeError;
+        closeFailed = writing.closeFailed;
     }
-    const QString file = QString::fromUtf8(path_.c_str());
+    const QString file = QString::fromUtf8(path.c_str());
     if (code == ENOSPC || code == EDQUOT) {
         const std::string text = QLL("The disk is full: the recording stopped at %1 (file %2).", 94202)
                                      .arg(QString::fromStdString(timeText(ms)), file)
                                      .toStdString();
         // A take in the temporary folder: what else fills that disk.
-        const std::string use = hfile::isProgramTemporary(path_) ? hfile::temporaryFolderUse() : "";
+        const std::string use = hfile::isProgramTemporary(path) ? hfile::temporaryFolderUse() : "";
         return use.empty() ? text : text + " " + use;
     }
     const std::string reason = code ? hfile::systemReason(code) : writeError;
     if (closeFailed)
-        return hfile::saveFailureText(path_, reason);
+        return hfile::saveFailureText(path, reason);
     return QLL("The recording stopped at %1: %2 (file %3).", 94203)
         .arg(QString::fromStdString(timeText(ms)), QString::fromStdString(reason), file)
         .toStdString();
 }
 
-std::string TWaveFileRecorder::lossText() const
+std::string TWaveFileRecorder::lossText(const std::vector<TGap>& gaps, const hfilename& path,
+                                        unsigned bytesPerSecond)
 {
-    const std::vector<TGap> gaps = GetGaps();
     if (gaps.empty())
         return std::string();
-    const std::uint64_t perSecond = std::max(1u, bytesPerSecond_);
+    const std::uint64_t perSecond = std::max(1u, bytesPerSecond);
     std::uint64_t total = 0;
     std::string places;
     for (std::size_t i = 0; i < gaps.size(); ++i) {
@@ -360,7 +397,7 @@ std::string TWaveFileRecorder::lossText() const
                "recording holds the rest, with the lost audio missing (file %3).",
                94204)
         .arg(QString::fromStdString(secondsText(total * 1000 / perSecond)), QString::fromStdString(places),
-             QString::fromUtf8(path_.c_str()))
+             QString::fromUtf8(path.c_str()))
         .toStdString();
 }
 
@@ -371,7 +408,7 @@ bool TWaveFileRecorder::takeWriteFailure()
         if (!writing_->writeFailed)
             return false;
     }
-    lastError_ = failureText();
+    lastError_ = failureText(*writing_, path_, bytesPerSecond_);
     return true;
 }
 
@@ -427,10 +464,13 @@ bool TWaveFileRecorder::StopDevice()
 bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned short channels,
                                 unsigned short bits)
 {
-    if (state_ != 0 || IsFinishing()) {
+    if (state_ != 0) {
         lastError_ = szRecorderInvalidState;
         return false;
     }
+    // The disk holds the last take back: it is completed by itself, and the
+    // new take gets a writer of its own.
+    SetAsideUnwritten();
     // A recording ended before is forgotten, whatever its outcome.
     joinWriting();
     outcomePending_ = false;
@@ -446,6 +486,13 @@ bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned s
     path_ = path;
     writing_->note = hfile::isProgramTemporary(path) ? hfilename() : hfile::noteTakeFile(path);
     startWriting();
+    // Only a take in the temporary folder is offered at the next start.
+    if (hfile::isProgramTemporary(path_)) {
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        writing_->noteFd = takenote::create(path_);
+        if (writing_->noteFd >= 0)
+            writing_->notedTake = path_;
+    }
     state_ = 1;
     lastError_.clear();
     return true;
@@ -568,4 +615,89 @@ bool TWaveFileRecorder::HasFailed() const
 int TWaveFileRecorder::GetFailureNumber() const
 {
     return writing_->failureNumber.load();
+}
+
+void TWaveFileRecorder::noteRecordedLength()
+{
+    int fd;
+    {
+        std::lock_guard<std::mutex> lock(writing_->mutex);
+        if (writing_->discarded || writing_->noteFd < 0)
+            return;
+        fd = writing_->noteFd;
+    }
+    // The writing thread closes the note only after BeginStop has let it
+    // finish, which is after this.
+    takenote::TRecorded recorded;
+    recorded.bytes = writing_->accepted.load();
+    recorded.bytesPerSecond = bytesPerSecond_;
+    takenote::put(fd, recorded);
+}
+
+bool TWaveFileRecorder::SetAsideUnwritten()
+{
+    if (state_ != 0 || !IsFinishing())
+        return false;
+    TEarlier take;
+    take.writing = std::move(writing_);
+    take.thread = std::move(writerThread_);
+    take.path = path_;
+    take.bytesPerSecond = bytesPerSecond_;
+    take.outcomePending = outcomePending_;
+    earlier_.push_back(std::move(take));
+    writing_ = std::make_shared<TWriting>(nullptr);
+    outcomePending_ = false;
+    path_ = hfilename();
+    return true;
+}
+
+std::vector<TWaveFileRecorder::TUnwritten> TWaveFileRecorder::GetTakesBeingWritten() const
+{
+    std::vector<TUnwritten> takes;
+    const auto add = [&takes](const TWriting& w, const hfilename& path, unsigned bytesPerSecond) {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (w.finish && !w.finished && !w.discarded)
+            takes.push_back({path, w.queuedBytes, std::max(1u, bytesPerSecond)});
+    };
+    for (const TEarlier& take : earlier_)
+        add(*take.writing, take.path, take.bytesPerSecond);
+    add(*writing_, path_, bytesPerSecond_);
+    return takes;
+}
+
+bool TWaveFileRecorder::WaitAllWritten(std::chrono::milliseconds limit) const
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    const auto waitFor = [until](const TWriting& w) {
+        std::unique_lock<std::mutex> lock(w.mutex);
+        return w.ended.wait_until(lock, until, [&w] { return w.finished; });
+    };
+    bool all = true;
+    for (const TEarlier& take : earlier_)
+        all = waitFor(*take.writing) && all;
+    return waitFor(*writing_) && all;
+}
+
+std::vector<std::string> TWaveFileRecorder::EarlierOutcomes()
+{
+    std::vector<std::string> texts;
+    for (auto take = earlier_.begin(); take != earlier_.end();) {
+        bool finished;
+        {
+            std::lock_guard<std::mutex> lock(take->writing->mutex);
+            finished = take->writing->finished;
+        }
+        if (!finished) {
+            ++take;
+            continue;
+        }
+        take->thread.join();
+        if (take->outcomePending) {
+            const std::string text = outcomeText(*take->writing, take->path, take->bytesPerSecond);
+            if (!text.empty())
+                texts.push_back(text);
+        }
+        take = earlier_.erase(take);
+    }
+    return texts;
 }

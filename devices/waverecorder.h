@@ -58,8 +58,9 @@ public:
     // TWaveFileWriter. `queueSeconds`: how much audio may wait for the
     // writer before blocks are lost.
     explicit TWaveFileRecorder(IWaveDumper* dumper = nullptr, double queueSeconds = kQueueSeconds);
-    // Ends a recording and waits at most kExitWaitSeconds for its file. A
-    // file still being written then (a disk that does not answer) is left to
+    // Ends a recording and waits at most kExitWaitSeconds for its file and
+    // those of earlier takes still being written. A file still being written
+    // then (a disk that does not answer) is left to
     // the writing thread, which owns the writer from then on: it completes
     // the file if the disk comes back; if the process ends first, the file
     // stays as the disk has it, its header at most kHeaderPatchSeconds behind
@@ -78,11 +79,13 @@ public:
     bool StartDevice(unsigned rate, unsigned short channels, unsigned short bits);
     // State 0 only.
     bool StopDevice();
-    // State 0 only, and not while the last file is still being written:
-    // starts the device in the format and opens the file. Success gives
-    // state 1; a file that cannot be opened leaves the device running and
-    // state 0. A file that is not one of the program's temporary files is
-    // noted (hfile::noteTakeFile) until the writing thread has completed it.
+    // State 0 only: starts the device in the format and opens the file.
+    // Success gives state 1; a file that cannot be opened leaves the device
+    // running and state 0. A take still being written then (a disk that
+    // holds it back) becomes an earlier take that is completed by itself
+    // (EarlierOutcomes); the new file gets a new WAV file writer. A file that
+    // is not one of the program's temporary files is noted
+    // (hfile::noteTakeFile) until the writing thread has completed it.
     bool Prepare(const hfilename& path, unsigned rate, unsigned short channels, unsigned short bits);
     // 1 -> 2 (recording); nothing in state 2.
     bool Start();
@@ -114,6 +117,30 @@ public:
     // it; true when there is nothing to report. Waits for the file when it
     // is still being finished: ask IsFinishing first to never wait.
     bool FinishStop();
+
+    // When the last take's file is still being written, it becomes an
+    // earlier take that is completed by itself, with its outcome
+    // (EarlierOutcomes); the recorder starts afresh with a new WAV file
+    // writer (no bytes, no gaps). True when there was one.
+    bool SetAsideUnwritten();
+    bool HasEarlierTakes() const { return !earlier_.empty(); }
+    // A take whose file is still being written after it ended.
+    struct TUnwritten
+    {
+        hfilename path;
+        std::uint64_t bytesLeft = 0;  // sample bytes still to be written
+        unsigned bytesPerSecond = 1;
+    };
+    // The last take when it is still being written, and the earlier ones
+    // still being written (oldest first); discarded takes are left out.
+    std::vector<TUnwritten> GetTakesBeingWritten() const;
+    // Waits at most `limit` until no take is being written any more; true
+    // then.
+    bool WaitAllWritten(std::chrono::milliseconds limit) const;
+    // The outcomes (as FinishStop reports them) of the earlier takes that
+    // have been completed since the last call; the ones with nothing to
+    // report are left out. Never waits for the disk.
+    std::vector<std::string> EarlierOutcomes();
 
     // Capture's processing thread.
     void OnDataReceived(void* data, unsigned long bytes) override;
@@ -164,13 +191,28 @@ private:
     // destructor keeps it, and with it the writer.
     struct TWriting;
     static void writerLoop(const std::shared_ptr<TWriting>& shared);
+    // A take still being written when the next was prepared.
+    struct TEarlier
+    {
+        std::shared_ptr<TWriting> writing;
+        std::thread thread;
+        hfilename path;
+        unsigned bytesPerSecond = 1;
+        bool outcomePending = false;
+    };
+    // The outcome text of an ended take; empty when there is nothing to
+    // report. Clears the latched failure.
+    static std::string outcomeText(TWriting& writing, const hfilename& path, unsigned bytesPerSecond);
+    // Fills in the note beside a take in the temporary folder: how much was
+    // recorded into it (foundation/takenote.h).
+    void noteRecordedLength();
 
     // Takes a latched write failure into lastError_; true when there was one.
     bool takeWriteFailure();
     // The text of a latched write failure.
-    std::string failureText();
+    static std::string failureText(TWriting& writing, const hfilename& path, unsigned bytesPerSecond);
     // The text of the gaps; empty when there are none.
-    std::string lossText() const;
+    static std::string lossText(const std::vector<TGap>& gaps, const hfilename& path, unsigned bytesPerSecond);
     void startWriting();
     // Joins a writing thread that has ended.
     void joinWriting();
@@ -178,6 +220,7 @@ private:
     audio::Input input_;
     std::shared_ptr<TWriting> writing_;
     std::thread writerThread_;
+    std::vector<TEarlier> earlier_;
     hfilename path_;
     std::string lastError_;
     int state_ = 0;

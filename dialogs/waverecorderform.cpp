@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -167,6 +168,9 @@ TWaveRecForm::TWaveRecForm(QWidget* parent, IWaveDumper* writer, double queueSec
     mUiTimer = new QTimer(this);
     mUiTimer->setInterval(20);
     connect(mUiTimer, &QTimer::timeout, this, &TWaveRecForm::UpdateUITimerEvent);
+    mEarlierTimer = new QTimer(this);
+    mEarlierTimer->setInterval(100);
+    connect(mEarlierTimer, &QTimer::timeout, this, &TWaveRecForm::showEarlierOutcomes);
 
     connect(SamplesPerSecCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             [this](int) { applySettings(mInputRunning, true); });
@@ -256,6 +260,10 @@ void TWaveRecForm::buildForm()
     WritingL->setObjectName(QStringLiteral("WritingL"));
     WritingL->setMinimumHeight(WritingL->fontMetrics().height());
     dataLayout->addWidget(WritingL, 3, 0, 1, 2);
+    EarlierL = new QLabel(RecDataGBox);
+    EarlierL->setObjectName(QStringLiteral("EarlierL"));
+    EarlierL->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    dataLayout->addWidget(EarlierL, 4, 0, 1, 2);
     dataLayout->setColumnStretch(1, 1);
     TimeL->setMinimumWidth(110);
 
@@ -399,8 +407,12 @@ int TWaveRecForm::recordWave()
         MonoRB->setChecked(true);
 
     // Whatever the last run left is forgotten; a take of it that is still
-    // being written (a disk that stalls) keeps Record back until it is.
-    mRecorder.Discard(false);
+    // being written (a disk that stalls) is completed by itself meanwhile,
+    // its outcome shown then, and a new take can be recorded beside it.
+    if (mRecorder.SetAsideUnwritten())
+        mEarlierTimer->start();
+    else
+        mRecorder.Discard(false);
     mRecordedFile = hfilename();
     mTemporary = false;
     mKeep = false;
@@ -473,7 +485,9 @@ void TWaveRecForm::doPrepareExecute()
         const unsigned short channels = chosenChannels();
         hfilename file;
         bool temporary = false;
-        if (Data::Options.recordToTemporaryFiles) {
+        // While an earlier take is still being written (its disk may never
+        // come back), a new one goes to the temporary folder.
+        if (Data::Options.recordToTemporaryFiles || !mRecorder.GetTakesBeingWritten().empty()) {
             // The name is claimed at once, so no other recording or program
             // can take it between naming and writing.
             file = hfile::createTemporary("Record", "wav");
@@ -660,6 +674,14 @@ void TWaveRecForm::cleanupOnClose()
         mRecordedFile = hfilename();
     } else {
         mRecorder.BeginStop(true);
+        if (mFinishing) {
+            // A take kept while the disk held it back: its outcome is shown
+            // once it is written, now when that happened meanwhile.
+            if (mRecorder.SetAsideUnwritten())
+                mEarlierTimer->start();
+            else if (!mRecorder.FinishStop())
+                showRecorderError(LLL("Stop Recording", 0));
+        }
     }
     mFinishing = false;
     mDonePending = false;
@@ -722,6 +744,100 @@ void TWaveRecForm::UpdateTimeDisplay()
     const bool writing = mFinishing || mRecorder.IsFinishing();
     const double left = perSecond ? double(mRecorder.GetQueuedBytes()) / perSecond : 0.0;
     WritingL->setText(writing ? QLL("Writing to disk: %1 s of audio left", 95100).arg(left, 0, 'f', 1) : QString());
+    // Earlier takes still being written: which, and where.
+    QStringList earlier = earlierTakesText();
+    if (!earlier.isEmpty() && !Data::Options.recordToTemporaryFiles)
+        earlier << QLL("A new take goes to the temporary folder meanwhile.", 95111);
+    const QString text = earlier.join(QLatin1Char('\n'));
+    if (EarlierL->text() != text)
+        EarlierL->setText(text);
+}
+
+QStringList TWaveRecForm::earlierTakesText() const
+{
+    QStringList lines;
+    for (const TWaveFileRecorder::TUnwritten& take : mRecorder.GetTakesBeingWritten()) {
+        // The take of this window's Stop is told by the row above.
+        if (mFinishing && take.path.str() == mRecordedFile.str())
+            continue;
+        lines << QLL("Still being written to disk: %1 (%2 s of audio left)", 95110)
+                     .arg(take.path.toQString())
+                     .arg(double(take.bytesLeft) / take.bytesPerSecond, 0, 'f', 1);
+    }
+    return lines;
+}
+
+void TWaveRecForm::showEarlierOutcomes()
+{
+    if (mShowingOutcomes)
+        return;
+    mShowingOutcomes = true;
+    for (const std::string& text : mRecorder.EarlierOutcomes())
+        showError(LLL("Stop Recording", 0), text);
+    mShowingOutcomes = false;
+    if (!mRecorder.HasEarlierTakes())
+        mEarlierTimer->stop();
+    if (isVisible())
+        UpdateTimeDisplay();
+}
+
+bool TWaveRecForm::mayQuit(QWidget* parent)
+{
+    if (mRecorder.GetTakesBeingWritten().empty())
+        return true;
+    QStringList takes;
+    for (const TWaveFileRecorder::TUnwritten& take : mRecorder.GetTakesBeingWritten())
+        takes << QLL("%1 (%2 s of audio left)", 95112)
+                     .arg(take.path.toQString())
+                     .arg(double(take.bytesLeft) / take.bytesPerSecond, 0, 'f', 1);
+    const QString text =
+        QLL("A take is still being written to disk: %1. If the program ends now, the audio not yet written is "
+            "lost from it.",
+            95113)
+            .arg(takes.join(QStringLiteral("; ")))
+        + QStringLiteral("\n\n")
+        + QLL("Wait until it is written, then quit? No quits now; Cancel goes back to the program.", 95114);
+    const int answer = ui::question(parent, QLL("Quit", 95115), text,
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+
+    // Waiting: a window says what is left and lets the person quit at once.
+    QDialog waiting(parent);
+    waiting.setObjectName(QStringLiteral("QuitWaitDialog"));
+    waiting.setWindowTitle(QLL("Quit", 95115));
+    auto* label = new QLabel(&waiting);
+    label->setObjectName(QStringLiteral("WaitL"));
+    auto* buttons = new QDialogButtonBox(&waiting);
+    buttons->addButton(QLL("Quit Now", 95116), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, &waiting, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&waiting);
+    layout->addWidget(label);
+    layout->addWidget(buttons);
+    const auto update = [this, label, &waiting] {
+        const std::vector<TWaveFileRecorder::TUnwritten> left = mRecorder.GetTakesBeingWritten();
+        if (left.empty()) {
+            waiting.accept();
+            return;
+        }
+        double seconds = 0;
+        for (const TWaveFileRecorder::TUnwritten& take : left)
+            seconds += double(take.bytesLeft) / take.bytesPerSecond;
+        label->setText(QLL("Waiting for the take to be written to disk: %1 s of audio left.", 95117)
+                           .arg(seconds, 0, 'f', 1));
+    };
+    update();
+    if (waiting.result() == QDialog::Accepted)
+        return true;
+    QTimer poll;
+    poll.setInterval(100);
+    connect(&poll, &QTimer::timeout, &waiting, update);
+    poll.start();
+    if (gui::dialogs::executeAsModal(&waiting) == QDialog::Accepted)
+        showEarlierOutcomes();  // told before the program ends
+    return true;
 }
 
 void TWaveRecForm::UpdateMeterValues()

@@ -93,6 +93,11 @@ public:
     // stays (offered at the next start unless the person still discards it
     // here).
     void completeTakeOnDisk();
+    // Quit: when takes are still being written to disk, asks whether to
+    // wait for them (a window shows what is left and offers "Quit Now"),
+    // quit at once (what is not written is lost from them; the next start
+    // says how much) or not quit; true when the program may end.
+    bool mayQuit(QWidget* parent);
 
 public slots:
     void on_doRecord_triggered();
@@ -122,6 +127,11 @@ private:
     void UpdateMeterValues();
     void UpdateUITimerEvent();
     void cleanupOnClose();
+    // Earlier takes completed by now: their outcomes are shown.
+    void showEarlierOutcomes();
+    // The earlier takes still being written, one line each, for the window
+    // and the quit question.
+    QStringList earlierTakesText() const;
     // Stop, Done and the end of a session: the take ends at once; its file
     // is completed by the recorder while the window goes on.
     void endTake();
@@ -160,6 +170,9 @@ public:
     // "Writing to disk: 2.5 s of audio left" while an ended take's file is
     // still being written, else empty.
     QLabel* WritingL = nullptr;
+    // The earlier takes still being written, which and where (and that a
+    // new take goes to the temporary folder meanwhile), else empty.
+    QLabel* EarlierL = nullptr;
     QPushButton* DoneBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
@@ -180,6 +193,9 @@ private:
     hfilename mRecordedFile;
     bool mTemporary = false;
     QTimer* mUiTimer = nullptr;
+    // Runs while earlier takes are being written, the window open or not.
+    QTimer* mEarlierTimer = nullptr;
+    bool mShowingOutcomes = false;
     std::unique_ptr<TFileDialog> mSaveDialog;
 };
 

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include "foundation/numtext.h"
+#include "foundation/takenote.h"
 #include "foundation/translation.h"
 #include "foundation/wavesizes.h"
 
@@ -405,9 +406,16 @@ namespace {
 
 // What a process folder keeps for the next start: the takes, and the notes
 // of takes written elsewhere (which that start mends, then deletes).
+// Whether the take of a take's note (takenote) is in the folder.
+bool hasItsTake(const std::string& folder, const std::string& note)
+{
+    const std::string suffix = takenote::pathOf(hfilename()).str();
+    return ::access((folder + note.substr(0, note.size() - suffix.size())).c_str(), F_OK) == 0;
+}
+
 bool keptForNextStart(const std::string& name)
 {
-    return isRecordingName(hfilename(name)) || isTakeNoteName(hfilename(name));
+    return isRecordingName(hfilename(name)) || isTakeNoteName(hfilename(name)) || takenote::isNote(hfilename(name));
 }
 
 }  // namespace
@@ -662,6 +670,10 @@ std::vector<TMendedTake> tidyEndedProcessFolders()
         const bool trusted = isPrivateFolder(folder);
         for (const std::string& name : plainFiles(folder)) {
             if (isRecordingName(hfilename(name)))
+                continue;
+            // The note of a take that is kept tells, when the take is
+            // offered, what the take lacks.
+            if (takenote::isNote(hfilename(name)) && hasItsTake(folder, name))
                 continue;
             if (trusted && isTakeNoteName(hfilename(name))) {
                 const hfilename file = notedFile(folder + name);

@@ -87,4 +87,25 @@ std::int64_t mendWaveSizes(const hfilename& path)
     return ok ? static_cast<std::int64_t>(data) : -1;
 }
 
+std::int64_t heldDataBytes(const hfilename& path)
+{
+    FILE* file = hfile::fopen(path, "rb");
+    if (!file)
+        return -1;
+    struct stat info;
+    Layout layout;
+    const bool ok = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)
+                    && readLayout(file, static_cast<std::uint64_t>(info.st_size), layout)
+                    && layout.dataStart <= static_cast<std::uint64_t>(info.st_size);
+    std::fclose(file);
+    if (!ok)
+        return -1;
+    const std::uint64_t most = 0xFFFFFFFFull - (layout.dataStart - 8);
+    std::uint64_t data = static_cast<std::uint64_t>(info.st_size) - layout.dataStart;
+    data -= data % layout.blockAlign;
+    if (data > most)
+        data = most - most % layout.blockAlign;
+    return static_cast<std::int64_t>(data);
+}
+
 }  // namespace wavesizes

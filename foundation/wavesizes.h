@@ -28,4 +28,8 @@ constexpr int kMaxChunks = 64;
 // a format chunk before its data chunk, or cannot be read or changed.
 std::int64_t mendWaveSizes(const hfilename& path);
 
+// The data bytes mendWaveSizes would set, without changing the file; -1 as
+// there.
+std::int64_t heldDataBytes(const hfilename& path);
+
 }  // namespace wavesizes

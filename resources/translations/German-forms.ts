@@ -2026,119 +2026,119 @@
 <context>
     <name>TWaveRecForm</name>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="350"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="358"/>
         <source>Wave Recorder</source>
         <translation>Wave-Recorder</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="351"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="359"/>
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="352"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="360"/>
         <source>Start Recording</source>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="353"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="354"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="361"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="362"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="355"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="356"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="363"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="364"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="357"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
         <source>Mixer</source>
         <translation>Mixer</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="358"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
         <source>Mixer Settings</source>
         <translation>Mixer-Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="359"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
         <source>Main Toolbar</source>
         <translation>Hauptwerkzeugleiste</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="360"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
         <source>Samples Per Second</source>
         <translation>Abtastrate</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="361"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
         <source>Number of samples per second</source>
         <translation>Anzahl der Abtastwerte pro Sekunde</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="362"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="370"/>
         <source>Channels</source>
         <translation>Kanäle</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="363"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="371"/>
         <source>Stereo</source>
         <translation>Stereo</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="364"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="372"/>
         <source>Mono</source>
         <translation>Mono</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="373"/>
         <source>Recorded Data</source>
         <translation>Aufgenommene Daten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="374"/>
         <source>Time:</source>
         <translation>Zeit:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="375"/>
         <source>Bytes:</source>
         <translation>Bytes:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="376"/>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="377"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="370"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="378"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="371"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="379"/>
         <source>Left Level Meter</source>
         <translation>Pegelanzeige links</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="372"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="380"/>
         <source>Right Level Meter</source>
         <translation>Pegelanzeige rechts</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="373"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="381"/>
         <source>Level</source>
         <translation>Pegel</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="374"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="382"/>
         <source>Turns Meter on or off.</source>
         <translation>Schaltet die Pegelanzeige ein oder aus.</translation>
     </message>

@@ -652,7 +652,6 @@ TEST_F(RecorderTest, StoppingDoesNotWaitForAStalledDisk)
     const std::uint64_t length = recorder.GetBytesWritten();
     EXPECT_GT(recorder.GetQueuedBytes(), 0u);
     EXPECT_FALSE(recorder.WaitFinished(std::chrono::milliseconds(50)));
-    EXPECT_FALSE(recorder.Prepare(dir + "next.wav", kRate, 2, 16)) << "the file is still open";
     EXPECT_EQ(recorder.GetBytesWritten(), length) << "nothing more was captured into the take";
 
     writer->stall(false);
@@ -665,6 +664,49 @@ TEST_F(RecorderTest, StoppingDoesNotWaitForAStalledDisk)
     const auto runs = runsOf(frameNumbers(samplesOf(path)));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(std::uint64_t(runs[0].second) * 4, length);
+}
+
+// A new take prepared while the last one is still being written (its disk
+// does not answer) gets a writer of its own and is recorded whole beside it;
+// the earlier take is named while it is being written, completed once its
+// disk answers, and its outcome is told then.
+TEST_F(RecorderTest, ANewTakeIsRecordedBesideOneStillBeingWritten)
+{
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
+    StallingWriter* writer = nullptr;
+    TWaveFileRecorder* stalled = nullptr;
+    const std::string first = dir + "held.wav";
+    ASSERT_NO_FATAL_FAILURE(recordIntoAStall(writer, stalled, first, TWaveFileRecorder::kQueueSeconds));
+    TWaveFileRecorder& recorder = *stalled;
+    ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= recorder.GetBytesPerSecond() / 4; }));
+    recorder.BeginStop(false);
+    const std::uint64_t firstLength = recorder.GetBytesWritten();
+
+    const std::string second = dir + "beside.wav";
+    ASSERT_TRUE(recorder.Prepare(second, kRate, 2, 16)) << recorder.GetLastErrorText();
+    EXPECT_EQ(recorder.GetBytesWritten(), 0u) << "the new take starts empty";
+    const std::vector<TWaveFileRecorder::TUnwritten> unwritten = recorder.GetTakesBeingWritten();
+    ASSERT_EQ(unwritten.size(), 1u);
+    EXPECT_EQ(unwritten[0].path.str(), first);
+    EXPECT_GT(unwritten[0].bytesLeft, 0u);
+    ASSERT_TRUE(recorder.Start());
+    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= recorder.GetBytesPerSecond() / 4; }));
+    EXPECT_TRUE(recorder.Stop(false)) << recorder.GetLastErrorText();
+    const std::uint64_t secondLength = recorder.GetBytesWritten();
+    EXPECT_TRUE(writer->isWaiting()) << "the earlier take is still held back";
+    EXPECT_TRUE(recorder.EarlierOutcomes().empty());
+    const auto secondRuns = runsOf(frameNumbers(samplesOf(second)));
+    ASSERT_EQ(secondRuns.size(), 1u);
+    EXPECT_EQ(std::uint64_t(secondRuns[0].second) * 4, secondLength);
+
+    writer->stall(false);
+    ASSERT_TRUE(recorder.WaitAllWritten(std::chrono::seconds(30)));
+    EXPECT_TRUE(recorder.GetTakesBeingWritten().empty());
+    EXPECT_TRUE(recorder.EarlierOutcomes().empty()) << "nothing was lost";
+    EXPECT_FALSE(recorder.HasEarlierTakes());
+    const auto firstRuns = runsOf(frameNumbers(samplesOf(first)));
+    ASSERT_EQ(firstRuns.size(), 1u);
+    EXPECT_EQ(std::uint64_t(firstRuns[0].second) * 4, firstLength);
 }
 
 // A disk that never comes back does not hold the end of the program: the

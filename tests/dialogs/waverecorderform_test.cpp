@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -333,7 +334,7 @@ TEST_F(WaveRecorderDialog, DiscardingARecordingAsksFirst)
     const auto takes = [] {
         std::vector<hfilename> names;
         hfile::getFileListInDir(hfile::getProcessTempDir(), names);
-        return names.size();
+        return std::size_t(std::count_if(names.begin(), names.end(), hfile::isRecordingName));
     };
     const std::size_t before = takes();
     ui.messageAnswers = {QMessageBox::No, QMessageBox::No, QMessageBox::Yes};
@@ -700,7 +701,7 @@ TEST_F(WaveRecorderDialog, ATakeTheDiskHoldsBackCanBeLeftToIt)
     EXPECT_EQ(ui.messages[0].defaultButton, QMessageBox::No);
 
     gate->stall(false);
-    spin(20000, [&] { return !slow.recorder().IsFinishing(); });
+    spin(20000, [&] { return slow.recorder().GetTakesBeingWritten().empty(); });
     std::vector<hfilename> names;
     hfile::getFileListInDir(hfile::getProcessTempDir(), names);
     std::vector<hfilename> takes;
@@ -759,4 +760,166 @@ TEST_F(WaveRecorderDialog, AnEndingSessionCompletesTheTakeOnDisk)
     std::uint32_t data = 0;
     std::memcpy(&data, bytes.data() + 42, 4);
     EXPECT_EQ(data, bytes.size() - 46);
+}
+
+// The recorder opened again while the take of its last run is still being
+// written (its disk does not come back): the window names that take and
+// where it is, and a new take is recorded beside it, into the temporary
+// folder although takes go to files the user names; the earlier take is
+// completed whenever its disk comes back.
+TEST_F(WaveRecorderDialog, ReopenedBesideATakeStillBeingWrittenNamesItAndRecordsANewOne)
+{
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
+    Data::Options.recordToTemporaryFiles = false;
+    StallingWriter* writer = stalls.make();
+    std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
+    TWaveRecForm slow(nullptr, writer);
+    WaveRecForm = &slow;
+    const std::string named = ruvo::test::scratchDir("waverec-named") + "stalled.wav";
+    ui.fileAnswers.push_back({QString::fromStdString(named)});
+    std::uint64_t length = 0;
+    runWith([&] {
+        stopDuringAStall(slow, *writer);
+        length = slow.recorder().GetBytesWritten();
+        ui.messageAnswers.push_back(QMessageBox::Close);
+        StallBreaker breaker(gate);
+        QTest::mouseClick(slow.CancelBtn, Qt::LeftButton);
+    });
+    ASSERT_TRUE(gate->isWaiting()) << "the disk still holds the first take";
+    ui.messages.clear();
+
+    QString earlier;
+    bool recordEnabled = false;
+    const int result = runWith([&] {
+        spin(20000, [&] { return !slow.EarlierL->text().isEmpty(); });
+        earlier = slow.EarlierL->text();
+        recordEnabled = slow.doRecord->isEnabled();
+        QTest::mouseClick(buttonOf(slow, slow.doRecord), Qt::LeftButton);
+        const std::uint64_t second = slow.recorder().GetBytesPerSecond();
+        spin(20000, [&] { return slow.recorder().GetBytesWritten() >= second / 4; });
+        QTest::mouseClick(slow.DoneBtn, Qt::LeftButton);
+        spin(20000, [&] { return !slow.isVisible(); });
+    });
+    EXPECT_TRUE(earlier.startsWith("Still being written to disk: " + QString::fromStdString(named) + " ("))
+        << earlier.toStdString();
+    EXPECT_TRUE(earlier.contains(" s of audio left)\n")) << earlier.toStdString();
+    EXPECT_TRUE(earlier.endsWith("A new take goes to the temporary folder meanwhile.")) << earlier.toStdString();
+    EXPECT_TRUE(recordEnabled) << "a new take can be recorded";
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    EXPECT_EQ(ui.fileQuestions.size(), 1) << "only the first take asked for a file";
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_TRUE(temporary);
+    EXPECT_EQ(file.getDirectory().str(), hfile::getProcessTempDir().str());
+    const std::vector<short> fresh = ruvo::test::readSndfile(file.str());
+    EXPECT_GT(fresh.size(), 0u);
+    EXPECT_TRUE(isOneRunOfTheInput(fresh));
+    EXPECT_TRUE(gate->isWaiting()) << "the earlier take is still held back";
+
+    // Its disk comes back: the earlier take is completed, whole.
+    gate->stall(false);
+    spin(20000, [&] { return !slow.recorder().HasEarlierTakes(); });
+    EXPECT_FALSE(slow.recorder().HasEarlierTakes());
+    const std::vector<short> first = ruvo::test::readSndfile(named);
+    EXPECT_EQ(first.size() * 2, length);
+    EXPECT_TRUE(isOneRunOfTheInput(first));
+    EXPECT_TRUE(ui.messages.empty()) << "nothing was lost, nothing is said";
+    hfile::remove(file);
+}
+
+// A take kept with Close while its disk held it back, that lost audio on the
+// way: its loss is told once it is written, whether that happens while the
+// question is still open or after the window has closed.
+TEST_F(WaveRecorderDialog, AKeptTakesLossIsToldOnceItIsWritten)
+{
+    for (const bool duringTheQuestion : {true, false}) {
+        SCOPED_TRACE(duringTheQuestion ? "written while the question is open" : "written after the window closed");
+        StallingWriter* writer = stalls.make();
+        std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
+        TWaveRecForm lossy(nullptr, writer, 0.1);
+        WaveRecForm = &lossy;
+        ui.messages.clear();
+        std::vector<ui::MessageRequest> asked;
+        const ui::MessageHandler scripted = ui::setMessageHandler([&](const ui::MessageRequest& request) {
+            asked.push_back(request);
+            if (request.buttons & QMessageBox::Close) {
+                if (duringTheQuestion) {
+                    gate->stall(false);
+                    lossy.recorder().WaitFinished(std::chrono::seconds(20));
+                }
+                return int(QMessageBox::Close);
+            }
+            return int(QMessageBox::Ok);
+        });
+        runWith([&] {
+            QTest::mouseClick(buttonOf(lossy, lossy.doRecord), Qt::LeftButton);
+            spin(20000, [&] { return writer->writes > 2; });
+            writer->stall(true);
+            spin(20000, [&] { return !lossy.LostL->text().isEmpty(); });
+            QTest::mouseClick(buttonOf(lossy, lossy.doStop), Qt::LeftButton);
+            StallBreaker breaker(gate);
+            QTest::mouseClick(lossy.CancelBtn, Qt::LeftButton);
+        });
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(asked[0].buttons & QMessageBox::Close);
+        if (!duringTheQuestion) {
+            EXPECT_EQ(asked.size(), 1u) << "nothing is told before the take is written";
+            gate->stall(false);
+        }
+        spin(20000, [&] { return asked.size() > 1; });
+        ui::setMessageHandler(scripted);
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_EQ(asked[1].title, "Stop Recording");
+        EXPECT_TRUE(asked[1].text.startsWith("Audio was lost while recording")) << asked[1].text.toStdString();
+    }
+}
+
+// Quit while a take is still being written: Wait shows what is left and
+// ends by itself once the take is written whole; Quit Now in that window
+// lets the program end at once.
+TEST_F(WaveRecorderDialog, QuitWaitsForATakeStillBeingWrittenOrNot)
+{
+    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait ? "waits" : "Quit Now");
+        StallingWriter* writer = stalls.make();
+        std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
+        TWaveRecForm slow(nullptr, writer);
+        WaveRecForm = &slow;
+        std::uint64_t length = 0;
+        runWith([&] {
+            stopDuringAStall(slow, *writer);
+            length = slow.recorder().GetBytesWritten();
+            ui.messageAnswers.push_back(QMessageBox::Close);
+            StallBreaker breaker(gate);
+            QTest::mouseClick(slow.CancelBtn, Qt::LeftButton);
+        });
+        ASSERT_TRUE(gate->isWaiting());
+        const hfilename take = slow.recorder().GetTakesBeingWritten().at(0).path;
+        ui.messages.clear();
+        ui.messageAnswers.push_back(QMessageBox::Yes);
+        QString waiting;
+        ui.modalScripts.push_back([&](QDialog* dialog) {
+            waiting = dialog->findChild<QLabel*>("WaitL")->text();
+            if (!wait)
+                return int(QDialog::Rejected);  // Quit Now
+            gate->stall(false);
+            return dialog->exec();
+        });
+        EXPECT_TRUE(slow.mayQuit(&slow));
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_TRUE(ui.messages[0].text.startsWith("A take is still being written to disk: " + take.toQString() + " ("))
+            << ui.messages[0].text.toStdString();
+        EXPECT_TRUE(waiting.startsWith("Waiting for the take to be written to disk: ")) << waiting.toStdString();
+        if (wait) {
+            EXPECT_TRUE(slow.recorder().GetTakesBeingWritten().empty());
+            EXPECT_EQ(ruvo::test::readSndfile(take.str()).size() * 2, length) << "the take is whole";
+        } else {
+            EXPECT_TRUE(gate->isWaiting()) << "Quit Now does not wait";
+            gate->stall(false);
+        }
+        slow.recorder().WaitAllWritten(std::chrono::seconds(20));
+        hfile::remove(take);
+    }
 }

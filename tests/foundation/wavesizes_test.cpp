@@ -73,6 +73,8 @@ TEST(WaveSizes, HeadersTellTheWholeFramesTheFileHolds)
         SCOPED_TRACE(c.name);
         const std::string path = dir + c.name + ".wav";
         ruvo::test::writeFile(path, c.bytes);
+        EXPECT_EQ(wavesizes::heldDataBytes(path), c.data);
+        EXPECT_EQ(ruvo::test::readText(path), c.bytes) << "only looked at";
         EXPECT_EQ(wavesizes::mendWaveSizes(path), c.data);
         const std::string mended = ruvo::test::readText(path);
         ASSERT_EQ(mended.size(), c.dataStart + std::size_t(c.data));
@@ -100,6 +102,7 @@ TEST(WaveSizes, FilesThatAreNoWaveAreLeftAlone)
         SCOPED_TRACE(i);
         const std::string path = dir + std::to_string(i) + ".wav";
         ruvo::test::writeFile(path, cases[i]);
+        EXPECT_EQ(wavesizes::heldDataBytes(path), -1);
         EXPECT_EQ(wavesizes::mendWaveSizes(path), -1);
         EXPECT_EQ(ruvo::test::readText(path), cases[i]);
     }
