@@ -465,117 +465,117 @@
 <context>
     <name>TChildM</name>
     <message>
-        <location filename="../../app/childm.cpp" line="156"/>
-        <location filename="../../app/childm.cpp" line="178"/>
+        <location filename="../../app/childm.cpp" line="157"/>
+        <location filename="../../app/childm.cpp" line="179"/>
         <source>Play</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="158"/>
+        <location filename="../../app/childm.cpp" line="159"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="160"/>
+        <location filename="../../app/childm.cpp" line="161"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="163"/>
-        <location filename="../../app/childm.cpp" line="179"/>
+        <location filename="../../app/childm.cpp" line="164"/>
+        <location filename="../../app/childm.cpp" line="180"/>
         <source>Sync Play</source>
         <translation>Synchrone Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="165"/>
+        <location filename="../../app/childm.cpp" line="166"/>
         <source>Edit MIDI File Properties...</source>
         <translation>Eigenschaften der MIDI-Datei bearbeiten...</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="166"/>
-        <location filename="../../app/childm.cpp" line="195"/>
+        <location filename="../../app/childm.cpp" line="167"/>
+        <location filename="../../app/childm.cpp" line="196"/>
         <source>Edit current MIDI file properties</source>
         <translation>Eigenschaften der aktuellen MIDI-Datei bearbeiten</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="167"/>
+        <location filename="../../app/childm.cpp" line="168"/>
         <source>Transpose</source>
         <translation>Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="168"/>
-        <location filename="../../app/childm.cpp" line="184"/>
+        <location filename="../../app/childm.cpp" line="169"/>
+        <location filename="../../app/childm.cpp" line="185"/>
         <source>Transpose all notes up or down</source>
         <translation>Alle Noten nach oben oder unten transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="170"/>
+        <location filename="../../app/childm.cpp" line="171"/>
         <source>Set Instrument</source>
         <translation>Instrument festlegen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="171"/>
-        <location filename="../../app/childm.cpp" line="188"/>
+        <location filename="../../app/childm.cpp" line="172"/>
+        <location filename="../../app/childm.cpp" line="189"/>
         <source>Change all notes to a specific instrument</source>
         <translation>Allen Noten ein bestimmtes Instrument zuweisen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="173"/>
+        <location filename="../../app/childm.cpp" line="174"/>
         <source>&amp;Associate with Audio...</source>
         <translation>Mit Audio &amp;verknüpfen...</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="174"/>
+        <location filename="../../app/childm.cpp" line="175"/>
         <source>Associate MIDI data with an Audio file</source>
         <translation>MIDI-Daten mit einer Audiodatei verknüpfen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="176"/>
+        <location filename="../../app/childm.cpp" line="177"/>
         <source>&amp;Open Associated Audio</source>
         <translation>Verknüpftes Audio ö&amp;ffnen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="177"/>
+        <location filename="../../app/childm.cpp" line="178"/>
         <source>Open associated Audio file</source>
         <translation>Verknüpfte Audiodatei öffnen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="181"/>
+        <location filename="../../app/childm.cpp" line="182"/>
         <source>Composition Analysis</source>
         <translation>Stückanalyse</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="183"/>
+        <location filename="../../app/childm.cpp" line="184"/>
         <source>&amp;Transpose</source>
         <translation>&amp;Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="187"/>
+        <location filename="../../app/childm.cpp" line="188"/>
         <source>Set &amp;Instrument</source>
         <translation>&amp;Instrument festlegen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="190"/>
+        <location filename="../../app/childm.cpp" line="191"/>
         <source>&amp;Composition Analysis</source>
         <translation>&amp;Stückanalyse</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="194"/>
+        <location filename="../../app/childm.cpp" line="195"/>
         <source>Edit MIDI File &amp;Properties...</source>
         <translation>&amp;Eigenschaften der MIDI-Datei bearbeiten...</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="240"/>
+        <location filename="../../app/childm.cpp" line="241"/>
         <source>&amp;Edit</source>
         <translation>&amp;Bearbeiten</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="244"/>
+        <location filename="../../app/childm.cpp" line="245"/>
         <source>&amp;View</source>
         <translation>&amp;Ansicht</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="247"/>
+        <location filename="../../app/childm.cpp" line="248"/>
         <source>O&amp;perations</source>
         <translation>Ak&amp;tionen</translation>
     </message>
@@ -1174,32 +1174,32 @@
 <context>
     <name>TLanguagesForm</name>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="60"/>
+        <location filename="../../dialogs/languagesform.cpp" line="62"/>
         <source>Language Manager</source>
         <translation>Sprachverwaltung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="61"/>
+        <location filename="../../dialogs/languagesform.cpp" line="63"/>
         <source>Select Active Language:</source>
         <translation>Aktive Sprache:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="62"/>
+        <location filename="../../dialogs/languagesform.cpp" line="64"/>
         <source>Restart the program to apply.</source>
         <translation>Gilt nach einem Neustart des Programms.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="63"/>
+        <location filename="../../dialogs/languagesform.cpp" line="65"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="64"/>
+        <location filename="../../dialogs/languagesform.cpp" line="66"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="65"/>
+        <location filename="../../dialogs/languagesform.cpp" line="67"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>

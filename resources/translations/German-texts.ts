@@ -34,158 +34,160 @@
         <translation>%1 ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="233"/>
+        <location filename="../../foundation/filedialog.cpp" line="253"/>
         <source>WAVE &amp; MP3 files</source>
         <comment>94400</comment>
         <translation>WAVE- und MP3-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="234"/>
+        <location filename="../../foundation/filedialog.cpp" line="254"/>
         <source>MPEG files</source>
         <comment>94401</comment>
         <translation>MPEG-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="235"/>
+        <location filename="../../foundation/filedialog.cpp" line="255"/>
         <source>Audio Interchange File Format</source>
         <comment>94402</comment>
         <translation>AIFF-Dateien (Audio Interchange File Format)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="236"/>
+        <location filename="../../foundation/filedialog.cpp" line="256"/>
         <source>NeXT/Sun Format files</source>
         <comment>94403</comment>
         <translation>NeXT/Sun-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="237"/>
+        <location filename="../../foundation/filedialog.cpp" line="257"/>
         <source>Berkeley/IRCAM/CARL Sound files</source>
         <comment>94404</comment>
         <translation>Berkeley/IRCAM/CARL-Klangdateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="238"/>
+        <location filename="../../foundation/filedialog.cpp" line="258"/>
         <source>Audio Visual Research AVR format</source>
         <comment>94405</comment>
         <translation>AVR-Dateien (Audio Visual Research)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="239"/>
+        <location filename="../../foundation/filedialog.cpp" line="259"/>
         <source>Amiga IFF/8SVX Interchangeable File Format</source>
         <comment>94406</comment>
         <translation>Amiga-IFF/8SVX-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="240"/>
+        <location filename="../../foundation/filedialog.cpp" line="260"/>
         <source>FLAC files</source>
         <comment>94407</comment>
         <translation>FLAC-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="241"/>
+        <location filename="../../foundation/filedialog.cpp" line="261"/>
         <source>Ogg Vorbis and Opus files</source>
         <comment>94408</comment>
         <translation>Ogg-Vorbis- und Opus-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="242"/>
+        <location filename="../../foundation/filedialog.cpp" line="262"/>
         <source>Core Audio, Wave64 and RF64 files</source>
         <comment>94409</comment>
         <translation>Core-Audio-, Wave64- und RF64-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="246"/>
+        <location filename="../../foundation/filedialog.cpp" line="266"/>
         <source>All supported files</source>
         <comment>11486</comment>
         <translation>Alle unterstützten Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="247"/>
+        <location filename="../../foundation/filedialog.cpp" line="267"/>
         <source>All supported audio files</source>
         <comment>20335</comment>
         <translation>Alle unterstützten Audiodateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="249"/>
+        <location filename="../../foundation/filedialog.cpp" line="269"/>
         <source>Wave Files</source>
         <comment>94410</comment>
         <translation>Wave-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="254"/>
+        <location filename="../../foundation/filedialog.cpp" line="274"/>
         <source>MIDI Files</source>
         <comment>94411</comment>
         <translation>MIDI-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="260"/>
+        <location filename="../../foundation/filedialog.cpp" line="280"/>
         <source>All Files</source>
         <comment>01407</comment>
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="506"/>
+        <location filename="../../foundation/hfile.cpp" line="525"/>
         <source>recordings %1</source>
         <comment>95201</comment>
         <translation>Aufnahmen %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="507"/>
+        <location filename="../../foundation/hfile.cpp" line="526"/>
         <source>slowed-down copies %1</source>
         <comment>95202</comment>
         <translation>verlangsamte Kopien %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="508"/>
+        <location filename="../../foundation/hfile.cpp" line="527"/>
         <source>decoded audio %1</source>
         <comment>95203</comment>
         <translation>dekodiertes Audio %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="509"/>
+        <location filename="../../foundation/hfile.cpp" line="528"/>
         <source>other files there %1</source>
         <comment>95204</comment>
         <translation>andere Dateien dort %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="510"/>
+        <location filename="../../foundation/hfile.cpp" line="529"/>
         <source>files elsewhere on that disk %1</source>
         <comment>95205</comment>
         <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="513"/>
+        <location filename="../../foundation/hfile.cpp" line="532"/>
         <source>What fills the disk of the temporary folder %1: %2.</source>
         <comment>95200</comment>
         <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="776"/>
+        <location filename="../../foundation/hfile.cpp" line="799"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="810"/>
+        <location filename="../../foundation/hfile.cpp" line="833"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
     </message>
     <message>
         <location filename="../../foundation/longoperation.cpp" line="32"/>
+        <location filename="../../recognition/tuning.cpp" line="271"/>
+        <location filename="../../app/conversiontask.cpp" line="145"/>
         <source>The operation was canceled by user.</source>
         <comment>10154</comment>
         <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
     </message>
     <message>
         <location filename="../../foundation/longoperationform.cpp" line="105"/>
-        <location filename="../../foundation/longoperationform.cpp" line="246"/>
+        <location filename="../../foundation/longoperationform.cpp" line="250"/>
         <source>Pause</source>
         <comment>10157</comment>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../foundation/longoperationform.cpp" line="246"/>
+        <location filename="../../foundation/longoperationform.cpp" line="250"/>
         <source>Resume</source>
         <comment>10156</comment>
         <translation>Fortsetzen</translation>
@@ -1614,9 +1616,9 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="23"/>
-        <location filename="../../app/documents.cpp" line="377"/>
-        <location filename="../../app/documents.cpp" line="401"/>
-        <location filename="../../app/documents.cpp" line="425"/>
+        <location filename="../../app/documents.cpp" line="381"/>
+        <location filename="../../app/documents.cpp" line="405"/>
+        <location filename="../../app/documents.cpp" line="429"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
@@ -1635,8 +1637,8 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="194"/>
-        <location filename="../../app/documents.cpp" line="383"/>
-        <location filename="../../app/documents.cpp" line="412"/>
+        <location filename="../../app/documents.cpp" line="387"/>
+        <location filename="../../app/documents.cpp" line="416"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -1714,20 +1716,20 @@
         <translation>Die Stimmung kann nicht erfasst werden</translation>
     </message>
     <message>
-        <location filename="../../recognition/tuning.cpp" line="273"/>
+        <location filename="../../recognition/tuning.cpp" line="280"/>
         <location filename="../../app/conversiontask.cpp" line="46"/>
         <source>Processing...</source>
         <comment>00943</comment>
         <translation>Verarbeitung läuft...</translation>
     </message>
     <message>
-        <location filename="../../recognition/tuning.cpp" line="275"/>
+        <location filename="../../recognition/tuning.cpp" line="282"/>
         <source>Getting Tuning Info</source>
         <comment>10363</comment>
         <translation>Stimmungsdaten werden ermittelt</translation>
     </message>
     <message>
-        <location filename="../../recognition/tuning.cpp" line="276"/>
+        <location filename="../../recognition/tuning.cpp" line="283"/>
         <location filename="../../app/conversiontask.cpp" line="129"/>
         <source>Play with &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Recognition Settings&lt;/a&gt; to get better results</source>
         <comment>20000</comment>
@@ -1753,37 +1755,37 @@
     </message>
     <message>
         <location filename="../../devices/waveplayer.cpp" line="21"/>
-        <location filename="../../devices/waverecorder.cpp" line="16"/>
+        <location filename="../../devices/waverecorder.cpp" line="17"/>
         <source>Invalid State.</source>
         <comment>10208</comment>
         <translation>Ungültiger Zustand.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="17"/>
+        <location filename="../../devices/waverecorder.cpp" line="18"/>
         <source>Recorder is not prepared.</source>
         <comment>10209</comment>
         <translation>Die Aufnahme ist nicht vorbereitet.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="323"/>
+        <location filename="../../devices/waverecorder.cpp" line="360"/>
         <source>The disk is full: the recording stopped at %1 (file %2).</source>
         <comment>94202</comment>
         <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="333"/>
+        <location filename="../../devices/waverecorder.cpp" line="370"/>
         <source>The recording stopped at %1: %2 (file %3).</source>
         <comment>94203</comment>
         <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="351"/>
+        <location filename="../../devices/waverecorder.cpp" line="388"/>
         <source>%1 at %2</source>
         <comment>94208</comment>
         <translation>%1 bei %2</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="359"/>
+        <location filename="../../devices/waverecorder.cpp" line="396"/>
         <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
         <comment>94204</comment>
         <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>
@@ -1820,7 +1822,7 @@
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="718"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="719"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="741"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
@@ -1995,7 +1997,7 @@
     <message>
         <location filename="../../dialogs/batchconvertform.cpp" line="73"/>
         <location filename="../../dialogs/batchconvertform.cpp" line="329"/>
-        <location filename="../../app/conversiontask.cpp" line="296"/>
+        <location filename="../../app/conversiontask.cpp" line="301"/>
         <source>Batch Conversion</source>
         <comment>00031</comment>
         <translation>Stapelumwandlung</translation>
@@ -2099,7 +2101,7 @@
     <message>
         <location filename="../../dialogs/batchconvertform.cpp" line="312"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
-        <location filename="../../app/genutil.cpp" line="156"/>
+        <location filename="../../app/genutil.cpp" line="186"/>
         <source>Error in conversion process</source>
         <comment>10396</comment>
         <translation>Fehler bei der Umwandlung</translation>
@@ -2133,6 +2135,13 @@
         <source>No notes were found in these files; their MIDI files hold only the tempo and the metre:</source>
         <comment>94304</comment>
         <translation>In diesen Dateien wurden keine Noten gefunden; ihre MIDI-Dateien enthalten nur Tempo und Taktart:</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/languagesform.cpp" line="151"/>
+        <location filename="../../app/mainwindow.cpp" line="860"/>
+        <source>Cannot write to System Registry</source>
+        <comment>10178</comment>
+        <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
     </message>
     <message>
         <location filename="../../dialogs/latencyform.cpp" line="119"/>
@@ -2180,7 +2189,7 @@
         <translation>Eigenschaften</translation>
     </message>
     <message>
-        <location filename="../../dialogs/notepropertyform.cpp" line="69"/>
+        <location filename="../../dialogs/notepropertyform.cpp" line="78"/>
         <source>&lt;Undefined&gt;</source>
         <comment>10510</comment>
         <translation>&lt;Nicht festgelegt&gt;</translation>
@@ -2200,10 +2209,10 @@
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="264"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
-        <location filename="../../app/childm.cpp" line="560"/>
-        <location filename="../../app/childm.cpp" line="583"/>
-        <location filename="../../app/genutil.cpp" line="93"/>
-        <location filename="../../app/mainwindow.cpp" line="908"/>
+        <location filename="../../app/childm.cpp" line="578"/>
+        <location filename="../../app/childm.cpp" line="601"/>
+        <location filename="../../app/genutil.cpp" line="123"/>
+        <location filename="../../app/mainwindow.cpp" line="923"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2233,118 +2242,169 @@
         <translation>Keine Stimmungsdaten verfügbar.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="164"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="165"/>
         <location filename="../../app/childw.cpp" line="150"/>
-        <location filename="../../app/genutil.cpp" line="50"/>
+        <location filename="../../app/genutil.cpp" line="77"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
         <translation>Audio als Wave speichern (unkomprimiert)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="387"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="395"/>
         <source>Selecting Device</source>
         <comment>10173</comment>
         <translation>Gerät wird ausgewählt</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="461"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="473"/>
         <source>Starting Device</source>
         <comment>10174</comment>
         <translation>Gerät wird gestartet</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="481"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="495"/>
         <source>Cannot create temporary file</source>
         <translation>Temporäre Datei kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="502"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="504"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="516"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="518"/>
         <source>Prepare recording</source>
         <comment>10523</comment>
         <translation>Aufnahme vorbereiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="530"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="544"/>
         <source>Start Recording</source>
         <comment>00382</comment>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="540"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="554"/>
         <source>Pause Recording</source>
         <comment>10176</comment>
         <translation>Aufnahme anhalten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="568"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="582"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="683"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="776"/>
         <source>Stop Recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="626"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="640"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background and offered at the next start.</source>
         <comment>95102</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund fertig geschrieben und beim nächsten Start angeboten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="629"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="643"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background in %1.</source>
         <comment>95103</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="724"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="746"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="131"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="750"/>
+        <source>A new take goes to the temporary folder meanwhile.</source>
+        <comment>95111</comment>
+        <translation>Eine neue Aufnahme kommt so lange in den temporären Ordner.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="763"/>
+        <source>Still being written to disk: %1 (%2 s of audio left)</source>
+        <comment>95110</comment>
+        <translation>Wird noch auf den Datenträger geschrieben: %1 (noch %2 s Audio)</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="790"/>
+        <source>%1 (%2 s of audio left)</source>
+        <comment>95112</comment>
+        <translation>%1 (noch %2 s Audio)</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="794"/>
+        <source>A take is still being written to disk: %1. If the program ends now, the audio not yet written is lost from it.</source>
+        <comment>95113</comment>
+        <translation>Eine Aufnahme wird noch auf den Datenträger geschrieben: %1. Wird das Programm jetzt beendet, fehlt ihr das noch nicht geschriebene Audio.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="799"/>
+        <source>Wait until it is written, then quit? No quits now; Cancel goes back to the program.</source>
+        <comment>95114</comment>
+        <translation>Warten, bis sie geschrieben ist, und dann beenden? „Nein“ beendet sofort, „Abbrechen“ kehrt zum Programm zurück.</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="800"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="810"/>
+        <source>Quit</source>
+        <comment>95115</comment>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="814"/>
+        <source>Quit Now</source>
+        <comment>95116</comment>
+        <translation>Jetzt beenden</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="828"/>
+        <source>Waiting for the take to be written to disk: %1 s of audio left.</source>
+        <comment>95117</comment>
+        <translation>Warten, bis die Aufnahme auf den Datenträger geschrieben ist: noch %1 s Audio.</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="132"/>
         <source>Save MIDI File</source>
         <comment>00048</comment>
         <translation>MIDI-Datei speichern</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="260"/>
+        <location filename="../../app/childm.cpp" line="261"/>
         <location filename="../../app/childw.cpp" line="213"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="288"/>
+        <location filename="../../app/childm.cpp" line="289"/>
         <source>MIDI file too short</source>
         <comment>10145</comment>
         <translation>Die MIDI-Datei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="309"/>
+        <location filename="../../app/childm.cpp" line="310"/>
         <source>Error writing MIDI file</source>
         <comment>10401</comment>
         <translation>Fehler beim Schreiben der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="317"/>
+        <location filename="../../app/childm.cpp" line="318"/>
         <source>(RUVO damaged?)</source>
         <comment>20001</comment>
         <translation>(RUVO beschädigt?)</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="389"/>
-        <location filename="../../app/childm.cpp" line="392"/>
+        <location filename="../../app/childm.cpp" line="390"/>
+        <location filename="../../app/childm.cpp" line="393"/>
         <source>Error Playing MIDI</source>
         <comment>10405</comment>
         <translation>Fehler bei der MIDI-Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="431"/>
+        <location filename="../../app/childm.cpp" line="432"/>
         <source>Cannot find corresponding Source File</source>
         <comment>10146</comment>
         <translation>Die zugehörige Quelldatei wurde nicht gefunden</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="448"/>
+        <location filename="../../app/childm.cpp" line="449"/>
         <source>Error in Sync Playback</source>
         <comment>10403</comment>
         <translation>Fehler bei der synchronen Wiedergabe</translation>
@@ -2384,40 +2444,40 @@ Trotzdem transponieren?</translation>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="746"/>
-        <location filename="../../app/childw.cpp" line="801"/>
+        <location filename="../../app/childw.cpp" line="753"/>
+        <location filename="../../app/childw.cpp" line="808"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="916"/>
+        <location filename="../../app/childw.cpp" line="923"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses WAVE-Gerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="937"/>
-        <location filename="../../app/genutil.cpp" line="60"/>
+        <location filename="../../app/childw.cpp" line="944"/>
+        <location filename="../../app/genutil.cpp" line="87"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="957"/>
-        <location filename="../../app/documents.cpp" line="552"/>
+        <location filename="../../app/childw.cpp" line="964"/>
+        <location filename="../../app/documents.cpp" line="556"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="36"/>
+        <location filename="../../app/commandlinefiles.cpp" line="37"/>
         <source>Opening Files</source>
         <comment>95407</comment>
         <translation>Dateien öffnen</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="74"/>
+        <location filename="../../app/commandlinefiles.cpp" line="75"/>
         <source>Opening file %1 of %2:
 %3</source>
         <comment>95406</comment>
@@ -2425,63 +2485,63 @@ Trotzdem transponieren?</translation>
 %3</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="79"/>
+        <location filename="../../app/commandlinefiles.cpp" line="80"/>
         <location filename="../../app/mdifactory.cpp" line="29"/>
         <source>File does not exist</source>
         <comment>10168</comment>
         <translation>Die Datei existiert nicht</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="82"/>
+        <location filename="../../app/commandlinefiles.cpp" line="83"/>
         <source>This is a folder</source>
         <comment>95402</comment>
         <translation>Dies ist ein Ordner</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="88"/>
+        <location filename="../../app/commandlinefiles.cpp" line="89"/>
         <source>passed over: one audio file is opened at a time</source>
         <comment>95403</comment>
         <translation>übergangen: es wird nur eine Audiodatei zugleich geöffnet</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="113"/>
+        <location filename="../../app/commandlinefiles.cpp" line="114"/>
         <source>These files named on the command line were not opened:</source>
         <comment>95404</comment>
         <translation>Diese auf der Befehlszeile genannten Dateien wurden nicht geöffnet:</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="118"/>
+        <location filename="../../app/commandlinefiles.cpp" line="119"/>
         <source>and %1 more</source>
         <comment>95405</comment>
         <translation>und %1 weitere</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="132"/>
-        <location filename="../../app/mdifactory.cpp" line="97"/>
+        <location filename="../../app/commandlinefiles.cpp" line="138"/>
+        <location filename="../../app/mdifactory.cpp" line="99"/>
         <source>Error opening file</source>
         <comment>10500</comment>
         <translation>Fehler beim Öffnen der Datei</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="163"/>
+        <location filename="../../app/conversiontask.cpp" line="168"/>
         <source>Unknown error processing </source>
         <comment>10136</comment>
         <translation>Unbekannter Fehler bei der Verarbeitung von </translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="271"/>
+        <location filename="../../app/conversiontask.cpp" line="276"/>
         <source>No notes were found in the selection.</source>
         <comment>11620</comment>
         <translation>In der Auswahl wurden keine Noten gefunden.</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="302"/>
+        <location filename="../../app/conversiontask.cpp" line="307"/>
         <source>File %1 of %2: %3</source>
         <comment>20331</comment>
         <translation>Datei %1 von %2: %3</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="361"/>
+        <location filename="../../app/conversiontask.cpp" line="366"/>
         <source>Cannot convert %1:
 %2
 
@@ -2494,7 +2554,7 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/documents.cpp" line="78"/>
-        <location filename="../../app/documents.cpp" line="206"/>
+        <location filename="../../app/documents.cpp" line="210"/>
         <source>Unsaved</source>
         <comment>10211</comment>
         <translation>Nicht gespeichert</translation>
@@ -2512,38 +2572,44 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="413"/>
+        <location filename="../../app/documents.cpp" line="417"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="457"/>
+        <location filename="../../app/documents.cpp" line="461"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="71"/>
+        <location filename="../../app/genutil.cpp" line="58"/>
+        <source>A take lacks its last %1 s of the %2 s recorded: the program ended before the disk had taken them.</source>
+        <comment>93108</comment>
+        <translation>Einer Aufnahme fehlen die letzten %1 s der aufgenommenen %2 s: Das Programm wurde beendet, bevor sie auf den Datenträger geschrieben waren.</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="98"/>
         <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
         <comment>93106</comment>
         <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="75"/>
-        <location filename="../../app/genutil.cpp" line="107"/>
+        <location filename="../../app/genutil.cpp" line="102"/>
+        <location filename="../../app/genutil.cpp" line="137"/>
         <source>Recordings</source>
         <comment>93107</comment>
         <translation>Aufnahmen</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="108"/>
+        <location filename="../../app/genutil.cpp" line="138"/>
         <source>A recording into %1 was not completed when the program ended before. Its file has been mended: it holds the whole recording, %2, for every program.</source>
         <comment>93160</comment>
         <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen. Ihre Datei wurde repariert: Sie enthält die ganze Aufnahme, %2, für jedes Programm.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="128"/>
+        <location filename="../../app/genutil.cpp" line="158"/>
         <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
@@ -2567,24 +2633,18 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="845"/>
-        <source>Cannot write to System Registry</source>
-        <comment>10178</comment>
-        <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
-    </message>
-    <message>
-        <location filename="../../app/mainwindow.cpp" line="857"/>
+        <location filename="../../app/mainwindow.cpp" line="872"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="859"/>
+        <location filename="../../app/mainwindow.cpp" line="874"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>
     <message>
-        <location filename="../../app/mdichild.cpp" line="244"/>
+        <location filename="../../app/mdichild.cpp" line="245"/>
         <source>Save %1?</source>
         <comment>95400</comment>
         <translation>%1 speichern?</translation>
@@ -2610,13 +2670,13 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/mdifactory.cpp" line="61"/>
-        <location filename="../../app/mdifactory.cpp" line="113"/>
+        <location filename="../../app/mdifactory.cpp" line="117"/>
         <source>GS files are no longer supported.</source>
         <comment>10496</comment>
         <translation>GS-Dateien werden nicht mehr unterstützt.</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="135"/>
+        <location filename="../../app/mdifactory.cpp" line="139"/>
         <source>MIDI Window Error</source>
         <comment>10475</comment>
         <translation>Fehler im MIDI-Fenster</translation>
