@@ -421,8 +421,9 @@ TEST_F(MainWindowTest, TheWizardsBrowseStartsInAFolderWithAnEmptyName)
     } cases[] = {{false, QFileInfo(desktop).absolutePath()}, {true, desktop}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.made);
-        if (c.made)
+        if (c.made) {
             ASSERT_TRUE(QDir().mkpath(desktop));
+        }
         shownName = "none shown";
         EXPECT_TRUE(TGenUtil::executeWavOpenDialog(nullptr, hfilename()).isEmpty());
         EXPECT_EQ(shownName, QString());

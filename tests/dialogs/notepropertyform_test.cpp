@@ -233,13 +233,15 @@ TEST_F(NotePropertyFormTest, TypedNumberReplacesTheStartValue)
         char semitones = 0;
         typeIntoFocus(c);
         EXPECT_EQ(NotePropertyTranspose(semitones), c.accept);
-        if (c.accept)
+        if (c.accept) {
             EXPECT_EQ(static_cast<signed char>(semitones), c.expected);
+        }
         long change = 0;
         typeIntoFocus(c);
         EXPECT_EQ(NotePropertyRelativeVelocity(change), c.accept);
-        if (c.accept)
+        if (c.accept) {
             EXPECT_EQ(change, c.expected);
+        }
     }
 }
 
