@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -77,28 +78,62 @@ XMLNesting::Limits feedLimits()
     return limits;
 }
 
+// Whether `address` lies in one of `networks` (address/prefix length).
+bool isInAnyNetwork(const QHostAddress& address, std::initializer_list<const char*> networks)
+{
+    for (const char* network : networks)
+        if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(network))))
+            return true;
+    return false;
+}
+
+// The IPv4 address an IPv6 address carries to reach it: mapped
+// (::ffff:a.b.c.d), IPv4-compatible (::a.b.c.d), through the well-known
+// NAT64 prefix (64:ff9b::a.b.c.d) or through a 6to4 router (2002:AABB:CCDD::).
+// Any other address stays as it is.
+QHostAddress embeddedIPv4(const QHostAddress& address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return address;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    const auto ipv4At = [&bytes](int i) {
+        return (quint32(bytes[i]) << 24) | (quint32(bytes[i + 1]) << 16) | (quint32(bytes[i + 2]) << 8) |
+               quint32(bytes[i + 3]);
+    };
+    if (isInAnyNetwork(address, {"::ffff:0:0/96", "::/96", "64:ff9b::/96"}))
+        return QHostAddress(ipv4At(12));
+    if (isInAnyNetwork(address, {"2002::/16"}))
+        return QHostAddress(ipv4At(2));
+    return address;
+}
+
 // Whether a news link may lead to this address. Not to this machine (a
 // loopback or unspecified address, or one of its own), nor into a network
-// that is not the internet's (private, shared, link-local, site-local or
-// unique local addresses, multicast, broadcast, reserved): the maker's news
-// point at web sites, and a link into the user's own network could drive a
-// router's or printer's pages.
-bool isRefusedAddress(QHostAddress address)
+// that is not the internet's: private, shared, link-local, site-local or
+// unique local addresses, multicast, broadcast, and the other ranges set
+// apart for special purposes (documentation, benchmarking, protocol
+// assignments, reserved); an IPv6 address that carries an IPv4 one is
+// judged by that. The maker's news point at web sites, and a link into the
+// user's own network could drive a router's or printer's pages.
+bool isRefusedAddress(const QHostAddress& given)
 {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped && address.protocol() == QAbstractSocket::IPv6Protocol)
-        address = QHostAddress(v4);
+    const QHostAddress address = embeddedIPv4(given);
     if (!address.isGlobal() || address.isSiteLocal() || address.isUniqueLocalUnicast())
         return true;
     if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        const quint32 a = address.toIPv4Address();
-        // 10/8, 172.16/12, 192.168/16, and 100.64/10 (shared by providers).
-        if ((a >> 24) == 10 || (a >> 20) == 0xAC1 || (a >> 16) == 0xC0A8 || (a >> 22) == 0x191)
+        if (isInAnyNetwork(address, {"0.0.0.0/8", "10.0.0.0/8", "100.64.0.0/10", "127.0.0.0/8",
+                                     "169.254.0.0/16", "172.16.0.0/12", "192.0.0.0/24", "192.0.2.0/24",
+                                     "192.88.99.0/24", "192.168.0.0/16", "198.18.0.0/15",
+                                     "198.51.100.0/24", "203.0.113.0/24", "224.0.0.0/4", "240.0.0.0/4"}))
             return true;
+    } else if (isInAnyNetwork(address, {"::/128", "::1/128", "100::/64", "64:ff9b:1::/48", "2001::/23",
+                                        "2001:db8::/32", "3fff::/20", "5f00::/16", "fc00::/7", "fe80::/10",
+                                        "fec0::/10", "ff00::/8"})) {
+        return true;
     }
     for (const QHostAddress& own : QNetworkInterface::allAddresses())
-        if (own.isEqual(address, QHostAddress::TolerantConversion))
+        if (own.isEqual(address, QHostAddress::TolerantConversion) ||
+            own.isEqual(given, QHostAddress::TolerantConversion))
             return true;
     return false;
 }

@@ -62,6 +62,10 @@ std::mutex& storeMutex()
 // Set when the lock could not be taken: later writes do not wait for it.
 std::atomic<bool> LockUnavailable{false};
 
+// Set while the lock's place holds something other than a regular file, so
+// that this is said once.
+std::atomic<bool> LockRefusalSaid{false};
+
 }  // namespace
 
 QObject* TSettings::checkedStore()
@@ -150,8 +154,19 @@ bool TSettings::lockAvailable() const
     // A store whose folder does not exist yet has no lock to wait for; the
     // toolkit makes the folder when it writes.
     const QString name = fileName() + QLatin1String(".lock");
-    if (!QFileInfo(name).dir().exists())
+    const QFileInfo info(name);
+    if (!info.dir().exists())
         return true;
+    // The toolkit opens an existing lock to read its owner: a named pipe
+    // there would block that open for ever, a device would be read without
+    // end. Anything but a regular file (or none) fails the write at once.
+    if (info.exists() && !info.isFile()) {
+        if (!LockRefusalSaid.exchange(true))
+            qWarning("The settings lock %s is not a regular file: settings are not stored.",
+                     qPrintable(QDir::toNativeSeparators(name)));
+        return false;
+    }
+    LockRefusalSaid = false;
     QLockFile lock(name);
     if (lock.tryLock(LockUnavailable ? 0 : kLockWaitMs)) {
         LockUnavailable = false;

@@ -12,7 +12,9 @@
 // wait (the toolkit's own wait has no bound: a folder where its lock file
 // belongs, or a lock that is never released, would hang the write); when
 // it is not, the write fails, and later writes fail without waiting until
-// the lock can be taken again.
+// the lock can be taken again. A lock that is not a regular file (a named
+// pipe, a device, a folder) fails every write at once, and a warning names
+// it once.
 //
 // GUI thread; each use makes its own short-lived object. The translator
 // may read the store once from another thread.

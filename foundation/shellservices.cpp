@@ -2,7 +2,6 @@
 #include "foundation/shellservices.h"
 
 #include "foundation/errors.h"
-#include "foundation/uiseams.h"
 
 #include <QTime>
 
@@ -11,8 +10,9 @@ TMainWindow* MainWindow = nullptr;
 TInfoHook __sendinfo = nullptr;
 TInfoHook __sendmsg = nullptr;
 
-// Kept apart from the message boxes (errors.cpp): the recognition reports
-// through these, and a program without a screen need not load the widgets.
+// Kept apart from the message boxes (errors.cpp, shellservices_gui.cpp): the
+// recognition reports through these, and a program without a screen need not
+// load the widgets.
 void sendinfo(const char* text)
 {
     if (TInfoHook hook = __sendinfo)
@@ -60,10 +60,4 @@ QString TGenUtil::discardRecordingQuestion(std::uint64_t milliseconds)
 {
     return QLL("Discard the recording?", 93104) + QStringLiteral(" (")
            + QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(milliseconds))) + QLatin1Char(')');
-}
-
-bool TGenUtil::askDiscardRecording(QWidget* parent, const QString& title, std::uint64_t milliseconds)
-{
-    return ui::question(parent, title, discardRecordingQuestion(milliseconds), QMessageBox::Yes | QMessageBox::No,
-                        QMessageBox::No) == QMessageBox::Yes;
 }

@@ -89,6 +89,14 @@ public:
 // 0, 1 and negative values -> 0).
 int convertMetreDownToMIDI(int d);
 
+// A tempo change of a MIDI file: from `time` (samples) on, a quarter note
+// lasts `microsPerQuarter` microseconds.
+struct TTempoChange
+{
+    long long time = 0;
+    unsigned long microsPerQuarter = 500000;
+};
+
 class TBars : public std::set<TBar, TBar::TimeComparator>, public TXMLSerial
 {
 public:
@@ -161,6 +169,11 @@ public:
     double tempo = 120.0;            // beats per minute
     unsigned metreNumerator = 4;     // beats per bar
     unsigned metreDenominator = 4;   // the beat's note value, 4 = quarter note
+    // The tempo changes after the start of the MIDI file the document was
+    // read from, in time order. The MIDI writer follows them while the grid
+    // has no bars (the bars carry the tempo otherwise). Not part of the XML
+    // form.
+    std::vector<TTempoChange> tempoChanges;
 
 private:
     // Bars are keyed by begin; other fields may be edited in place.

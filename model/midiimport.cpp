@@ -24,19 +24,30 @@ constexpr std::uint64_t kSampleRate = 22050;
 constexpr std::uint64_t kMaxGridBeats = kMaxFileMillisecs / 1000 * kSampleRate / 735;
 
 // The grid costs what the file's events hold, not the time they span: a
-// file gets its bars only when they hold at most this many beats for the
-// file's events (every event of every track counts). A bar with a note in
-// it has two events or more, so real pieces stay far below; a few bytes
-// that stretch one note over a day of short bars get no grid at all, like
-// a transcription, instead of millions of bars (each some hundred bytes).
-// The floor keeps the grid of short or sparse pieces: some two hours of
-// quarter notes at 120 per minute.
-constexpr std::uint64_t kGridBeatsFloor = 16384;
-constexpr std::uint64_t kGridBeatsPerEvent = 4;
+// file gets its bars only when they span at most this many quarter notes
+// for the file's events (every event of every track counts), whatever its
+// metre. A bar with a note in it has two events or more, so real pieces stay
+// far below; a few bytes that stretch one note over a day of short bars get
+// no grid at all, like a transcription, instead of millions of bars (each
+// some hundred bytes). The floor keeps the grid of long sparse pieces: some
+// four and a half hours at 120 quarter notes per minute.
+constexpr std::uint64_t kGridQuartersFloor = 32768;
+constexpr std::uint64_t kGridQuartersPerEvent = 4;
 
-std::uint64_t gridBeatsAllowed(std::uint64_t events)
+std::uint64_t gridQuartersAllowed(std::uint64_t events)
 {
-    return std::min(kMaxGridBeats, kGridBeatsFloor + kGridBeatsPerEvent * events);
+    return kGridQuartersFloor + kGridQuartersPerEvent * events;
+}
+
+// Short beats cost more bars and beats for the same quarter notes: a grid
+// holds at most one bar and four beats per quarter note allowed (a piece of
+// 12/16 has four beats in a quarter note, 1/32 eight bars).
+bool gridAllowed(std::uint64_t quarterTicks, std::uint64_t bars, std::uint64_t barTicks, std::uint64_t numerator,
+                 std::uint64_t events)
+{
+    const std::uint64_t quarters = gridQuartersAllowed(events);
+    return bars * barTicks <= quarters * quarterTicks && bars <= quarters &&
+           bars * numerator <= std::min(kMaxGridBeats, 4 * quarters);
 }
 
 // The writer refuses what the reader would refuse: one length, one grid.
@@ -79,6 +90,12 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
         if (e.tick == 0 && e.tempo != 0)
             startTempo = e.tempo;
     doc.bars.tempo = startTempo ? 60000000.0 / double(startTempo) : 120.0;
+    // The later changes, for a Save As of a document without bars (under
+    // SMPTE timing a tempo moves nothing).
+    if (!parser.isSmpte())
+        for (const TMidiParser::TempoEntry& e : parser.tempoEntries())
+            if (e.tick > 0 && e.tempo != 0)
+                doc.bars.tempoChanges.push_back({toSamples(e.millisecs), static_cast<unsigned long>(e.tempo)});
 
     const std::uint64_t chunkCount = parser.trackCount();
     auto noteTrack = [chunkCount](std::uint64_t chunk) {
@@ -188,7 +205,7 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     if (barTicks == 0)
         return RESULT_OK;
     const std::int64_t barCount = (std::int64_t(lastMusicalTick) - 1) / std::int64_t(barTicks) + 1;
-    if (std::uint64_t(barCount) * numerator > gridBeatsAllowed(events))
+    if (!gridAllowed(parser.division(), std::uint64_t(barCount), barTicks, numerator, events))
         return RESULT_OK;
     if (parser.TicksToMillisecs(std::uint64_t(barCount) * barTicks) > kMaxFileMillisecs)
         return RESULT_INVALID_FILE;

@@ -98,7 +98,7 @@ void TMidiParser::resetToDefaults()
     mImage = nullptr;
     mSmpte = true;
     mTicksPerSecond = 100;
-    mTempoMs = 0;
+    mTempoMicros = 0;
     mTempoTick = 0;
     mTempo = 500000;
     mDivision1000 = 120000;
@@ -137,7 +137,7 @@ void TMidiParser::MoveTo(TMidiParser* target)
     target->mImageSize = mImageSize;
     target->mSmpte = mSmpte;
     target->mTicksPerSecond = mTicksPerSecond;
-    target->mTempoMs = mTempoMs;
+    target->mTempoMicros = mTempoMicros;
     target->mTempoTick = mTempoTick;
     target->mTempo = mTempo;
     target->mDivision1000 = mDivision1000;
@@ -343,7 +343,8 @@ RESULT TMidiParser::BuildIndex()
             TempoEntry entry{mCurrentTick, 0, tempo};
             if (!mTempos.empty()) {
                 const TempoEntry& prev = mTempos.back();
-                entry.millisecs = prev.millisecs + (mCurrentTick - prev.tick) * prev.tempo / mDivision1000;
+                entry.micros = prev.micros + (mCurrentTick - prev.tick) * prev.tempo / (mDivision1000 / 1000);
+                entry.millisecs = entry.micros / 1000;
             }
             if (entry.millisecs > kMaxFileMillisecs)
                 return RESULT_INVALID_FILE;
@@ -371,7 +372,7 @@ void TMidiParser::rewind()
 {
     mCurrentTick = 0;
     mCurrentTime = 0;
-    mTempoMs = 0;
+    mTempoMicros = 0;
     mTempoTick = 0;
     mTempo = 500000;
     mEnd = false;
@@ -503,10 +504,10 @@ void TMidiParser::advanceTime(const EVENT& event)
     if (mSmpte) {
         mCurrentTime = mCurrentTick * 1000 / mTicksPerSecond;
     } else {
-        mCurrentTime = mTempoMs + (mCurrentTick - mTempoTick) * mTempo / mDivision1000;
+        mCurrentTime = (mTempoMicros + (mCurrentTick - mTempoTick) * mTempo / (mDivision1000 / 1000)) / 1000;
     }
     if (event.status == 0xFF && event.data1 == 0x51 && event.length == 3) {
-        mTempoMs = mCurrentTime;
+        mTempoMicros += (mCurrentTick - mTempoTick) * mTempo / (mDivision1000 / 1000);
         mTempoTick = mCurrentTick;
         mTempo = (std::uint64_t(event.data[0]) << 16) | (event.data[1] << 8) | event.data[2];
     }
@@ -560,7 +561,7 @@ unsigned long TMidiParser::TicksToMillisecs(unsigned long ticks) const
     if (it == mTempos.begin())
         return std::uint64_t(ticks) * 500000 / mDivision1000;
     --it;
-    return it->millisecs + (ticks - it->tick) * it->tempo / mDivision1000;
+    return (it->micros + (ticks - it->tick) * it->tempo / (mDivision1000 / 1000)) / 1000;
 }
 
 unsigned long TMidiParser::MillisecsToTicks(unsigned long millisecs) const
@@ -575,7 +576,10 @@ unsigned long TMidiParser::MillisecsToTicks(unsigned long millisecs) const
     // A tempo of 0 stands still: every millisecond after it is its tick.
     if (it->tempo == 0)
         return it->tick;
-    return it->tick + (millisecs - it->millisecs) * mDivision1000 / it->tempo;
+    const std::uint64_t micros = std::uint64_t(millisecs) * 1000;
+    if (micros <= it->micros)
+        return it->tick;
+    return it->tick + (micros - it->micros) * (mDivision1000 / 1000) / it->tempo;
 }
 
 }  // namespace MIDIParser

@@ -117,6 +117,10 @@ public:
         std::uint64_t tick;
         std::uint64_t millisecs;
         std::uint64_t tempo;  // microseconds per quarter note
+        // The start in microseconds: times are counted in them and cut to
+        // milliseconds last, so that many tempo changes do not add up
+        // their cut milliseconds.
+        std::uint64_t micros = 0;
     };
     // In file order; the first is at tick 0.
     const std::vector<TempoEntry>& tempoEntries() const { return mTempos; }
@@ -176,7 +180,7 @@ private:
     bool mSmpte = true;
     std::uint64_t mTicksPerSecond = 100;
     // Tempo state of the event stream: the last tempo change passed.
-    std::uint64_t mTempoMs = 0;
+    std::uint64_t mTempoMicros = 0;
     std::uint64_t mTempoTick = 0;
     std::uint64_t mTempo = 500000;
     std::uint64_t mDivision1000 = 120000;

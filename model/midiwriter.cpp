@@ -286,8 +286,10 @@ void TransMid::convertBarsToTempoMap(const TBars& bars)
     // 22050 samples x 60 seconds over 120 ticks per quarter note.
     const double s0 = 1323000.0 / (bars.tempo * kTicksPerQuarter);
     mTempoMap.insertTempoItem({0, 0, s0});
-    if (bars.empty())
+    if (bars.empty()) {
+        convertTempoChangesToTempoMap(bars.tempoChanges);
         return;
+    }
     // 120 ticks for a quarter-note beat, 60 for an eighth. A metre without a
     // beat of at least one tick (denominator 0 or above 480) gives no map.
     const unsigned ticksPerBeat = bars.metreDenominator ? 480 / bars.metreDenominator : 0;
@@ -311,6 +313,23 @@ void TransMid::convertBarsToTempoMap(const TBars& bars)
     const long long end = bars.getEndTime();
     mTempoMap.insertTempoItem({end, mTempoMap.convertSamplesToTicks(end), s0});
     mTempoMap.filterForMIDI();
+}
+
+// Each change as it stands: none is merged into its neighbours (they are
+// the file's own); of changes at one sample the last counts.
+void TransMid::convertTempoChangesToTempoMap(const std::vector<TTempoChange>& changes)
+{
+    for (const TTempoChange& change : changes) {
+        if (change.time <= 0 || change.microsPerQuarter == 0)
+            continue;
+        const unsigned int tempo = unsigned(std::min<unsigned long>(change.microsPerQuarter, kMaxTempo));
+        // The samples per tick that are written as this tempo again (the
+        // conversion back truncates).
+        double samplesPerTick = double(tempo) * 22050.0 / (1000000.0 * kTicksPerQuarter);
+        while (quarterDuration(samplesPerTick) < tempo)
+            samplesPerTick = std::nextafter(samplesPerTick, std::numeric_limits<double>::infinity());
+        mTempoMap.insertTempoItem({change.time, mTempoMap.convertSamplesToTicks(change.time), samplesPerTick});
+    }
 }
 
 void TransMid::setNames()

@@ -22,6 +22,7 @@
 
 class TNotes;
 class TBars;
+struct TTempoChange;
 class halgdat;
 
 // One point of the tempo map.
@@ -110,7 +111,10 @@ public:
     // adjustBarsForMIDI refuses.
     TransMid(TNotes& notes, TMIDIWriter& writer);
 
+    // The grid's beats as the tempo map; without bars, the tempo changes of
+    // the file the document was read from.
     void convertBarsToTempoMap(const TBars& bars);
+    void convertTempoChangesToTempoMap(const std::vector<TTempoChange>& changes);
     void setNames();
     void transmid();
     void resetPositions();

@@ -407,6 +407,7 @@ void TNotes::CopyFrom(const TNotes& other)
         bars.tempo = other.bars.tempo;
         bars.metreNumerator = other.bars.metreNumerator;
         bars.metreDenominator = other.bars.metreDenominator;
+        bars.tempoChanges = other.bars.tempoChanges;
     }
     mCachedEnd = other.mCachedEnd;
     mEndValid = other.mEndValid;
@@ -431,6 +432,7 @@ void TNotes::TakeContentsOf(TNotes& other) noexcept
     std::swap(bars.tempo, other.bars.tempo);
     std::swap(bars.metreNumerator, other.bars.metreNumerator);
     std::swap(bars.metreDenominator, other.bars.metreDenominator);
+    bars.tempoChanges.swap(other.bars.tempoChanges);
     tracks.swap(other.tracks);
     mNotes.swap(other.mNotes);
     mTimeIndex.swap(other.mTimeIndex);

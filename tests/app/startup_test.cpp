@@ -616,25 +616,32 @@ TEST(CommandLine, TheProgramAnswersWithoutADisplay)
 }
 
 // A settings store that is not a regular file, or whose lock cannot be
-// taken, holds nothing up: --help and --version answer without touching the
-// store (no global's initialiser reads it), and the quick start and end
-// ("/q", which reads the store and writes the modules' records) finishes,
-// saying once that a store file is not used. (The command carries a
-// time-out only so that a hang fails instead of stalling the run.)
+// taken or is not a regular file (a named pipe would block its opening for
+// ever, a device its reading), holds nothing up: --help and --version
+// answer without touching the store (no global's initialiser reads it), and
+// the quick start and end ("/q", which reads the store and writes the
+// modules' records) finishes, saying once that a store file or the lock is
+// not used. (The command carries a time-out, and a kill for a program that
+// no longer answers the termination signal, only so that a hang fails
+// instead of stalling the run.)
 TEST(CommandLine, AnUnusableSettingsStoreHoldsNothingUp)
 {
     const std::string program = RUVO_PROGRAM_PATH;
-    const std::string warning = "is not a regular file: settings are neither read nor stored.";
+    const std::string unusableStore = "is not a regular file: settings are neither read nor stored.";
+    const std::string unusableLock = "is not a regular file: settings are not stored.";
+    enum Kind { Pipe, Folder, LinkToZero };
     const struct
     {
         const char* what;
         const char* name;  // in the organisation's folder
-        bool pipe;         // else a folder
-        bool warned;
+        Kind kind;
+        const std::string* warning;  // said once
     } cases[] = {
-        {"the store a named pipe", ".conf", true, true},
-        {"the store a folder", ".conf", false, true},
-        {"a folder where the store's lock file belongs", ".conf.lock", false, false},
+        {"the store a named pipe", ".conf", Pipe, &unusableStore},
+        {"the store a folder", ".conf", Folder, &unusableStore},
+        {"a folder where the store's lock file belongs", ".conf.lock", Folder, &unusableLock},
+        {"the store's lock a named pipe", ".conf.lock", Pipe, &unusableLock},
+        {"the store's lock a link to /dev/zero", ".conf.lock", LinkToZero, &unusableLock},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -643,11 +650,14 @@ TEST(CommandLine, AnUnusableSettingsStoreHoldsNothingUp)
         const std::string folder = config + Version::Organization + "/";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
         const std::string store = folder + Version::ShortProgramName + c.name;
-        ASSERT_EQ(c.pipe ? ::mkfifo(store.c_str(), 0600) : ::mkdir(store.c_str(), 0700), 0);
+        ASSERT_EQ(c.kind == Pipe     ? ::mkfifo(store.c_str(), 0600)
+                  : c.kind == Folder ? ::mkdir(store.c_str(), 0700)
+                                     : ::symlink("/dev/zero", store.c_str()),
+                  0);
         const std::string out = config + "out.txt";
         const std::string err = config + "err.txt";
         const auto run = [&](const std::string& options) {
-            const std::string command = "timeout 120 env XDG_CONFIG_HOME='" + config + "' QT_QPA_PLATFORM=offscreen '" +
+            const std::string command = "timeout -k 10 120 env XDG_CONFIG_HOME='" + config + "' QT_QPA_PLATFORM=offscreen '" +
                                         program + "' " + options + " >'" + out + "' 2>'" + err + "'";
             const int status = std::system(command.c_str());
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -655,8 +665,10 @@ TEST(CommandLine, AnUnusableSettingsStoreHoldsNothingUp)
         const auto warnings = [&] {
             const std::string text = ruvo::test::readText(err);
             int count = 0;
-            for (std::size_t at = text.find(warning); at != std::string::npos; at = text.find(warning, at + 1))
-                ++count;
+            for (const std::string* warning : {&unusableStore, &unusableLock})
+                for (std::size_t at = text.find(*warning); at != std::string::npos;
+                     at = text.find(*warning, at + 1))
+                    ++count;
             return count;
         };
         EXPECT_EQ(run("--version"), 0);
@@ -665,7 +677,10 @@ TEST(CommandLine, AnUnusableSettingsStoreHoldsNothingUp)
         EXPECT_EQ(run("--help"), 0);
         EXPECT_EQ(warnings(), 0) << ruvo::test::readText(err);
         EXPECT_EQ(run("/q"), 0) << ruvo::test::readText(err);
-        EXPECT_EQ(warnings(), c.warned ? 1 : 0) << ruvo::test::readText(err);
+        EXPECT_EQ(warnings(), c.warning ? 1 : 0) << ruvo::test::readText(err);
+        if (c.warning) {
+            EXPECT_NE(ruvo::test::readText(err).find(*c.warning), std::string::npos) << ruvo::test::readText(err);
+        }
         ::remove(store.c_str());
     }
 }

@@ -29,6 +29,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -419,7 +421,10 @@ TEST(NewsFeed, LinksWithCredentialsOrToThisMachineAreNotOffered)
     };
     const Case cases[] = {
         {"https://example.org/news", true},
-        {"http://203.0.113.5/x", true},
+        {"http://93.184.216.34/x", true},
+        {"http://[2606:4700::1111]/", true},
+        {"http://[64:ff9b::5db8:d822]/", true},  // 93.184.216.34 through NAT64
+        {"http://[2002:5db8:d822::1]/", true},   // behind the 6to4 router 93.184.216.34
         {"http://user:secret@example.org/", false},
         {"http://user@example.org/", false},
         {"http://localhost:8080/admin", false},
@@ -440,21 +445,56 @@ TEST(NewsFeed, LinksWithCredentialsOrToThisMachineAreNotOffered)
         {"http://169.254.1.1/", false},
         {"http://[fe80::1]/", false},
         {"http://[fd00::1]/", false},
+        {"http://[fec0::1]/", false},
         {"http://224.0.0.1/", false},
+        {"http://[ff02::1]/", false},
+        {"http://255.255.255.255/", false},
+        {"http://240.0.0.1/", false},
+        // This network or loopback inside IPv6: NAT64, 6to4, IPv4-compatible.
+        {"http://[64:ff9b::c0a8:101]/", false},  // 192.168.1.1
+        {"http://[64:ff9b::7f00:1]/", false},
+        {"http://[64:ff9b::10.0.0.1]/", false},
+        {"http://[64:ff9b:1::c0a8:101]/", false},
+        {"http://[2002:c0a8:101::1]/", false},
+        {"http://[2002:7f00:1::]/", false},
+        {"http://[2002:a00:1::1]/", false},
+        {"http://[::127.0.0.1]/", false},
+        {"http://[::c0a8:101]/", false},
+        {"http://[::]/", false},
+        {"http://[2001:0:4136:e378:8000:63bf:3fff:fdd2]/", false},  // Teredo
+        // Ranges set apart for documentation, benchmarking and protocols.
+        {"http://192.0.2.1/", false},
+        {"http://198.51.100.7/", false},
+        {"http://203.0.113.5/x", false},
+        {"http://198.18.0.1/", false},
+        {"http://198.19.255.254/", false},
+        {"http://192.0.0.8/", false},
+        {"http://192.88.99.1/", false},
+        {"http://[2001:db8::1]/", false},
+        {"http://[100::1]/", false},
+        {"http://[64:ff9b::c000:201]/", false},  // 192.0.2.1
+        {"http://[2002:c612:1::1]/", false},     // 198.18.0.1
         {"http://" + QHostInfo::localHostName() + "/", false},
         {"ftp://example.org/", false},
     };
-    QByteArray items;
-    int day = 1;
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
         EXPECT_EQ(TNewsForm::isOpenableLink(QUrl(c.url)), c.openable) << c.url.toStdString();
-        const QByteArray date = QByteArray::number(day++) + " Jan 2020 10:00:00";
-        items += item(date.constData(), "T", c.url.toUtf8().constData());
+    // The window makes links of exactly these, in feeds of a month's items
+    // (one item a day, fewer than a feed shows).
+    const size_t count = std::size(cases);
+    for (size_t first = 0; first < count; first += 28) {
+        QByteArray items;
+        int openable = 0;
+        for (size_t i = first; i < count && i < first + 28; ++i) {
+            openable += cases[i].openable ? 1 : 0;
+            const QByteArray date = QByteArray::number(int(i - first) + 1) + " Feb 2020 10:00:00";
+            items += item(date.constData(), "T", cases[i].url.toUtf8().constData());
+        }
+        TNewsList list;
+        ASSERT_TRUE(list.parseFrom(feed("1 Jan 2020 00:00:00", items).constData()));
+        const QString html = TNewsForm::newsHtml(list);
+        EXPECT_EQ(html.count("<a href"), openable) << html.toStdString();
     }
-    TNewsList list;
-    ASSERT_TRUE(list.parseFrom(feed("1 Jan 2020 00:00:00", items).constData()));
-    const QString html = TNewsForm::newsHtml(list);
-    EXPECT_EQ(html.count("<a href"), 2) << html.toStdString();
 }
 
 // The system's resolver answers from the event loop: "localhost" has
@@ -551,11 +591,14 @@ TEST_F(NewsWindow, LinksToNamesAreOfferedOnlyOnceLookedUp)
     HostAddresses["printer.example"] = {QHostAddress("192.168.1.20")};
     HostAddresses["router.example"] = {QHostAddress("fe80::1")};
     HostAddresses["twice.example"] = {QHostAddress("93.184.215.14"), QHostAddress("127.0.0.1")};
+    HostAddresses["nat64.example"] = {QHostAddress("64:ff9b::c0a8:114")};
+    HostAddresses["test.example"] = {QHostAddress("198.18.0.20")};
     HostAddresses["news.example"] = {QHostAddress("93.184.215.14"), QHostAddress("2606:2800:21f:cb07::1")};
     if (!own.isNull())
         HostAddresses["me.example"] = {own};
     const QStringList refused = {"http://ip6-localhost:631/admin", "http://printer.example/", "http://router.example/",
-                                 "http://twice.example/", "http://nowhere.example/", "http://me.example/"};
+                                 "http://twice.example/", "http://nowhere.example/", "http://me.example/",
+                                 "http://nat64.example/", "http://test.example/"};
     QByteArray items = item("1 Jan 2020 10:00:00", "Offered", "http://news.example/a");
     int day = 2;
     for (const QString& link : refused)

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -175,8 +178,8 @@ TEST_F(Settings, StoreThatIsNoRegularFileIsNotOpened)
 }
 
 // A lock that cannot be taken (a folder where the lock file belongs, or a
-// lock held and never released) fails the write after a bounded wait
-// instead of hanging it, leaves nothing pending that the object's end would
+// lock held and never released) fails the write, at once or after a bounded
+// wait, instead of hanging it, leaves nothing pending that the object's end would
 // write, and writes work again once the lock is free.
 TEST_F(Settings, LockThatCannotBeTakenFailsTheWrite)
 {
@@ -207,4 +210,79 @@ TEST_F(Settings, LockThatCannotBeTakenFailsTheWrite)
         EXPECT_FALSE(TSettings().contains("during"));
         TSettings().remove("after");
     }
+}
+
+namespace {
+
+// The warnings about the settings lock said in this process.
+int LockWarnings = 0;
+
+void countLockWarnings(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.contains(QLatin1String("settings lock")))
+        ++LockWarnings;
+}
+
+// Runs `work` in a child process and gives its exit status, or -1 when it
+// has not ended by the time a correct run has long been over (the child is
+// then killed): a write that hangs fails the test instead of hanging it.
+int statusOfChild(const std::function<int()>& work)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // A lock read without end must not take the machine's memory.
+        const rlimit data{1u << 30, 1u << 30};
+        ::setrlimit(RLIMIT_DATA, &data);
+#endif
+        ::_exit(work());
+    }
+    if (child < 0)
+        return -2;
+    for (int i = 0; i < 600; ++i) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ::usleep(100000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return -1;
+}
+
+}  // namespace
+
+// A named pipe or a device where the lock belongs (the toolkit would wait
+// for ever to open the pipe, and read the device without end) fails every
+// write at once, with one warning that names it; once the lock's place is
+// clear, writes work again.
+TEST_F(Settings, LockThatIsNoRegularFileFailsTheWriteAtOnce)
+{
+    ASSERT_TRUE(TSettings().writeString("before", "1"));
+    const std::string lock = (TSettings().fileName() + ".lock").toStdString();
+    const struct
+    {
+        const char* what;
+        std::function<int(const char*)> make;
+    } cases[] = {
+        {"a named pipe", [](const char* p) { return ::mkfifo(p, 0600); }},
+        {"a link to /dev/zero", [](const char* p) { return ::symlink("/dev/zero", p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(lock.c_str()), 0);
+        const int status = statusOfChild([] {
+            LockWarnings = 0;
+            qInstallMessageHandler(countLockWarnings);
+            const bool first = TSettings().writeString("during", "1");
+            const bool second = TSettings("Group").writeInteger("during", 2);
+            const bool kept = !TSettings().contains("during");
+            return (first ? 1 : 0) | (second ? 2 : 0) | (kept ? 0 : 4) | (LockWarnings == 1 ? 0 : 8);
+        });
+        EXPECT_EQ(status, 0) << "-1: the write hung; 1, 2: a write succeeded; 4: a value was stored; 8: not said once";
+        ASSERT_EQ(::unlink(lock.c_str()), 0);
+    }
+    EXPECT_TRUE(TSettings().writeString("after", "1"));
+    EXPECT_FALSE(TSettings().contains("during"));
+    TSettings().remove("after");
 }

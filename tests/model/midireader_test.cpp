@@ -180,6 +180,106 @@ TEST(MidiReader, TempoAtTickZeroSetsTheDocumentTempo)
     EXPECT_EQ(notesOf(doc)[0].end, 900 * 22050 / 1000);
 }
 
+// Long sparse pieces keep their tempo changes through Save As: an hour of
+// 12/16 and three and a half hours of 4/4 (with their bar grids), and a
+// piece beyond the grid's limit (without bars, from the file's tempo map).
+// Read back, the saved file has the original's tempo at every point and
+// every note within a tick of its place.
+TEST(MidiReader, LongSparsePiecesKeepTheirTempoChangesOnSave)
+{
+    struct Change
+    {
+        std::uint32_t quarter;
+        std::uint32_t tempo;
+    };
+    struct Case
+    {
+        const char* what;
+        std::uint8_t numerator, denominatorExponent;
+        std::uint32_t notes, quartersApart;
+        std::vector<Change> changes;  // after a start at 120 per minute
+        bool grid;
+    };
+    const Case cases[] = {
+        {"an hour of 12/16, a note every 8 s", 12, 4, 450, 16, {{2400, 600000}, {4800, 400000}}, true},
+        {"three and a half hours of 4/4, 400 notes", 4, 2, 400, 63, {{8400, 600000}, {16800, 428571}}, true},
+        {"five and a half hours of 4/4, 400 notes", 4, 2, 400, 100,
+         {{10000, 600000}, {20000, 428571}, {30000, 500000}}, false},
+    };
+    constexpr std::uint32_t kDivision = 96;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The conductor track: metre, tempo and its changes.
+        Bytes conductor = cat({meta(0, 0x58, {c.numerator, c.denominatorExponent, 24, 8}), tempo(0, 500000)});
+        std::uint32_t at = 0;
+        for (const Change& change : c.changes) {
+            const Bytes next = tempo(change.quarter * kDivision - at, change.tempo);
+            conductor.insert(conductor.end(), next.begin(), next.end());
+            at = change.quarter * kDivision;
+        }
+        Bytes notes;
+        for (std::uint32_t i = 0; i < c.notes; ++i) {
+            const Bytes note = cat({event(i == 0 ? 0 : (c.quartersApart - 1) * kDivision, {0x90, 60, 100}),
+                                    event(kDivision, {0x80, 60, 0})});
+            notes.insert(notes.end(), note.begin(), note.end());
+        }
+        const Bytes image = cat({header(1, 2, kDivision), track(conductor), track(notes)});
+        TNotes first;
+        ASSERT_EQ(load(first, image), 0u);
+        EXPECT_EQ(!first.bars.empty(), c.grid);
+        ASSERT_EQ(first.getNoteCount(), c.notes);
+
+        Stream::TMemoryOut out;
+        Notes::transmid(first, out);
+        MIDIParser::TMidiParser original, saved;
+        ASSERT_EQ(original.Open(chars(image)), 0u);
+        ASSERT_EQ(saved.Open(out.bytes()), 0u);
+        // The tempo in force at a time, in microseconds per quarter note.
+        const auto tempoAt = [](const MIDIParser::TMidiParser& file, std::uint64_t ms) {
+            std::uint64_t tempo = 0;
+            for (const auto& e : file.tempoEntries())
+                if (e.millisecs <= ms)
+                    tempo = e.tempo;
+            return double(tempo);
+        };
+        // Around each change and in the middle of each stretch (a grid's
+        // beats, cut to whole samples, may move a tempo by a few hundredths
+        // of a percent).
+        std::vector<std::uint64_t> probes;
+        std::uint64_t previous = 0;
+        for (const auto& e : original.tempoEntries()) {
+            if (e.millisecs >= 2000)
+                probes.insert(probes.end(), {e.millisecs - 2000, e.millisecs + 2000, (previous + e.millisecs) / 2});
+            previous = e.millisecs;
+        }
+        ASSERT_EQ(probes.size(), 3 * c.changes.size());
+        for (std::uint64_t ms : probes)
+            EXPECT_NEAR(tempoAt(saved, ms), tempoAt(original, ms), tempoAt(original, ms) * 0.0005) << ms << " ms";
+        if (!c.grid) {
+            // Without a grid the file's own tempo events, each at its tick.
+            ASSERT_EQ(saved.tempoEntries().size(), c.changes.size() + 1);
+            for (size_t i = 0; i < c.changes.size(); ++i) {
+                EXPECT_EQ(saved.tempoEntries()[i + 1].tempo, c.changes[i].tempo);
+                EXPECT_EQ(saved.tempoEntries()[i + 1].tick, c.changes[i].quarter * 120ull);
+            }
+        }
+
+        TNotes second;
+        ASSERT_EQ(importmid(second, out.bytes()), 0u);
+        const std::vector<N> before = notesOf(first);
+        const std::vector<N> after = notesOf(second);
+        ASSERT_EQ(after.size(), before.size());
+        // The writer's tempo items may move an event by four ticks (at the
+        // slowest tempo here), the reader cuts to milliseconds; hours of
+        // tempo changes add nothing to that.
+        const double tolerance = 4 * 0.6 * 22050 / 120 + 22.05;
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_NEAR(double(after[i].begin), double(before[i].begin), tolerance) << i;
+            EXPECT_NEAR(double(after[i].end), double(before[i].end), tolerance) << i;
+        }
+    }
+}
+
 TEST(MidiReader, DamagedTimeSignatureLeavesFourFour)
 {
     // A denominator exponent above 6 (2^200 would be no number at all) or a
