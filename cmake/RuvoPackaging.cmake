@@ -33,3 +33,9 @@ string(TIMESTAMP RUVO_RELEASE_TIME "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(VERSION ${PROJECT_VERSION})
 set(DATE ${RUVO_RELEASE_TIME})
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+
+# Last of the install rules: the desktop database and the icon cache of an
+# installation into its place (not of a staged one, DESTDIR).
+include(GNUInstallDirs)
+install(CODE "set(RUVO_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/RuvoInstallCaches.cmake)

@@ -42,6 +42,9 @@ packages=(
   appstream
   # mandoc: the test of the manual page (mandoc -T lint)
   mandoc
+  # update-desktop-database: an installation into its place updates the
+  # desktop database (cmake/RuvoInstallCaches.cmake), and its test needs it
+  desktop-file-utils
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -16,7 +16,13 @@
 #   trace, so that two clean checkouts of one commit give identical packages,
 #   and a rebuild in a used build-deb/ after a new commit gives the package
 #   of a clean checkout (what records the time is made again when it
-#   changes). tests/packaging/reproducible.sh checks both.
+#   changes). A commit time ahead of the build machine's clock is no
+#   exception. The versions of the installed build dependencies (those of
+#   packaging/control's Build-Depends and of build-essential, with all they
+#   depend on) are recorded in build-deb/build-dependencies.txt: when one
+#   has changed since (a system update), build-deb/ is built afresh, as
+#   make would keep what it compiled against the old headers.
+#   tests/packaging/reproducible.sh checks these.
 #   scripts/package.sh   build-deb/ruvo_<version>_<arch>.deb and
 #                        build-deb/ruvo-dbgsym_<version>_<arch>.ddeb
 # CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel build jobs (default:
@@ -29,6 +35,32 @@ top=$PWD
 
 scripts/deps.sh
 build=build-deb
+
+# The installed versions of the build dependencies and of everything they
+# depend on, one "package version" a line.
+build_dependencies() {
+  local names
+  # Build-Depends without versions, architectures and alternatives' bars.
+  names=$(awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
+               on && /^[ \t]/ { print; next } { on = 0 }' packaging/control \
+            | tr ',|' '\n\n' | sed 's/[[(<].*//; s/:any//' | awk 'NF { print $1 }')
+  [[ -n "$names" ]] || { echo "packaging/control: no Build-Depends" >&2; return 1; }
+  # shellcheck disable=SC2086
+  apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks \
+      --no-replaces --no-enhances build-essential libc6-dev gcc g++ make dpkg-dev $names \
+    | grep -v -e '^ ' -e '^<' | LC_ALL=C sort -u \
+    | xargs dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' 2> /dev/null \
+    | awk '$1 == "ii" { print $2, $3 }' || true
+}
+record=$build/build-dependencies.txt
+dependencies=$(build_dependencies)
+[[ -n "$dependencies" ]] || { echo "no build dependency is installed" >&2; exit 1; }
+if [[ -d "$build" ]] && [[ "$(cat "$record" 2> /dev/null)" != "$dependencies" ]]; then
+  echo "The build dependencies are not those $build/ was built with: building afresh." >&2
+  rm -rf "$build"
+fi
+mkdir -p "$build"
+printf '%s\n' "$dependencies" > "$record"
 
 # The time of the release: the last commit's, or the newest source's time
 # outside a git checkout.
@@ -92,12 +124,9 @@ objcopy --only-keep-debug --compress-debug-sections "$program" "$debug"
 strip --remove-section=.comment --remove-section=.note "$program"
 objcopy --add-gnu-debuglink="$debug" "$program"
 ln -s ruvo "$dbg/usr/share/doc/ruvo-dbgsym"
-# Modes as a packager's umask gives them, whatever the local one, and every
-# file's time the release's (dpkg-deb only clamps newer times, and files from
-# the checkout keep the checkout's time).
+# Modes as a packager's umask gives them, whatever the local one.
 chmod -R u=rwX,go=rX "$pkg" "$dbg"
 chmod 0644 "$debug"
-find "$pkg" "$dbg" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
 # The control files.
 cp packaging/control "$src/debian/control"
@@ -125,6 +154,11 @@ for tree in "$pkg" "$dbg"; do
   chmod 0755 "$tree/DEBIAN"
   chmod 0644 "$tree"/DEBIAN/*
 done
+# Every time in both trees (the folders themselves, DEBIAN/ and the control
+# files included) the release's: dpkg-deb only lowers newer times to
+# SOURCE_DATE_EPOCH, so that with a release time ahead of the clock the time
+# of the build would stay; and files from the checkout keep the checkout's.
+find "$pkg" "$dbg" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
 # The packages: owned by root, every time clamped to SOURCE_DATE_EPOCH.
 rm -f "$build"/ruvo_*.deb "$build"/ruvo-dbgsym_*.ddeb

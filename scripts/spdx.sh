@@ -5,8 +5,9 @@
 #   # SPDX-License-Identifier: GPL-3.0-or-later    CMake files, shell and Python scripts
 # A script's "#!" line stays first (and a Python coding line right after it).
 # Data, translations, .ui/.qrc XML, help pages and Markdown carry none.
-# The files looked at are those git knows or would add (build folders and
-# other ignored files are left out).
+# The files looked at are those scripts/source-files.sh lists: in a git
+# checkout those git knows or would add, in a tree without .git (a release)
+# every file outside the build folders. No source file found fails the check.
 #   scripts/spdx.sh           adds the line to every source file without it
 #   scripts/spdx.sh --check   lists the files without it; exits 1 when any
 set -euo pipefail
@@ -65,12 +66,19 @@ add_tag() {
   } > "$file"
 }
 
+# The list through a file, so that a failure to make it fails the script.
+list=$(mktemp)
+trap 'rm -f "$list"' EXIT
+scripts/source-files.sh > "$list"
+
 missing=0
+looked_at=0
 while IFS= read -r -d '' file; do
   # Test data stands as the tests need it, line for line.
   [[ "$file" == tests/data/* ]] && continue
   comment_of "$file"
   [[ -n "$mark" && -f "$file" ]] || continue
+  looked_at=$((looked_at + 1))
   has_tag "$file" && continue
   if $check; then
     echo "$file"
@@ -79,7 +87,12 @@ while IFS= read -r -d '' file; do
     add_tag "$file" "$mark $tag"
     echo "added: $file"
   fi
-done < <(git ls-files -z --cached --others --exclude-standard)
+done < "$list"
+
+if ((looked_at == 0)); then
+  echo "no source file to look at (scripts/source-files.sh)" >&2
+  exit 1
+fi
 
 if $check && ((missing > 0)); then
   echo "$missing source file(s) without \"$tag\" (scripts/spdx.sh adds it)" >&2

@@ -3,7 +3,11 @@
 # Installs what is needed, builds everything (program, tests, benchmarks) into
 # build/, and runs every test with CTest in the headless environment
 # (tests/headless.env). Exits non-zero on any failure.
-#   scripts/test.sh              the normal build
+#   scripts/test.sh              the normal build, every test
+#   scripts/test.sh --quick      the normal build, every test but the package
+#                                test (CTest label "package", which builds
+#                                the Debian package three times and takes
+#                                most of the time of a whole run)
 #   scripts/test.sh --sanitize   a Debug build with AddressSanitizer and
 #                                UndefinedBehaviorSanitizer, in build-asan/
 #   scripts/test.sh --tsan       a ThreadSanitizer build in build-tsan/ of
@@ -22,7 +26,10 @@ export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 build=build
 config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVO_SANITIZE=OFF -DRUVO_TSAN=OFF)
 tsan_tests=()
-if [[ "${1:-}" == "--sanitize" ]]; then
+ctest_args=()
+if [[ "${1:-}" == "--quick" ]]; then
+  ctest_args=(--label-exclude package)
+elif [[ "${1:-}" == "--sanitize" ]]; then
   build=build-asan
   config=(-DCMAKE_BUILD_TYPE=Debug -DRUVO_SANITIZE=ON -DRUVO_TSAN=OFF -DRUVO_BUILD_BENCH=OFF)
   export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
@@ -44,6 +51,9 @@ elif [[ "${1:-}" == "--tsan" ]]; then
   # the program anew, and die_after_fork=0 lets it.
   export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:die_after_fork=0:suppressions=$PWD/scripts/tsan.supp"
   export GTEST_DEATH_TEST_STYLE=threadsafe
+elif [[ $# -gt 0 ]]; then
+  echo "usage: scripts/test.sh [--quick | --sanitize | --tsan]" >&2
+  exit 2
 fi
 
 scripts/deps.sh
@@ -92,4 +102,4 @@ if [[ ${#tsan_tests[@]} -gt 0 ]]; then
 fi
 
 cd "$build"
-ctest --output-on-failure --no-tests=error
+ctest --output-on-failure --no-tests=error ${ctest_args[@]+"${ctest_args[@]}"}

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The package's notices agree with the program and with each other.
 
-  check_notices.py SOURCE_DIR
+  check_notices.py SOURCE_DIR [BUILD_DIR]
 
 - One copyright holder: the about box's "Copyright © YEAR HOLDER" is the
   holder of "Files: *" in packaging/copyright and the one THIRD-PARTY.md
@@ -12,6 +12,17 @@
   text and the modules' copyright line THIRD-PARTY.md (installed into
   share/doc/ruvo/ and made into the help page) carries too; the control
   file names the JUCE version built in (Built-Using).
+- Every file of the JUCE modules that the build compiled (the files under
+  JUCE's module folder that the compiler's dependency files of BUILD_DIR
+  name) has the licence that packaging/copyright gives it: a file whose
+  notice is not the ISC licence has a stanza of its own with its terms.
+  Without BUILD_DIR this is left out (and said so).
+- The SoundFont the program prefers is installed with the package
+  (Depends without an alternative, or Recommends): the package of the first
+  SoundFont platform/softsynth.cpp looks for (dpkg -S on this system).
+- The program fetches its news feed (foundation/version.cpp): the metainfo's
+  content rating says it shares social information, and the package's
+  description names the fetch (the feed's host).
 - Every manual page the manual's SEE ALSO names is installed by a package
   the package depends on (dpkg -S on this system, where scripts/deps.sh
   installed them).
@@ -21,6 +32,8 @@
   the metainfo file.
 Prints every fault found; exits 1 when there is one.
 """
+import fnmatch
+import os
 import pathlib
 import re
 import subprocess
@@ -53,8 +66,74 @@ def words(text):
     return " ".join(text.split())
 
 
+def dependency_paths(build):
+    """Every file the compiler's dependency files in the build folder name
+    (Makefile generators keep them beside the objects; Ninja keeps them in
+    its log, which `ninja -t deps` prints)."""
+    texts = [d.read_text(encoding="utf-8", errors="replace") for d in build.rglob("*.o.d")]
+    if not texts and (build / "build.ninja").exists():
+        deps = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True)
+        texts.append(deps.stdout)
+    paths = set()
+    for text in texts:
+        for token in re.findall(r"(?:\\.|[^\s\\])+", text):
+            token = token.replace("\\ ", " ").rstrip(":")
+            if token.startswith("/"):
+                paths.add(os.path.normpath(token))
+    return paths
+
+
+def juce_licence(path):
+    """The licence a JUCE file's notice gives: "ISC", else the notice's own
+    words for its terms."""
+    head = words(pathlib.Path(path).read_text(encoding="utf-8", errors="replace")[:4000])
+    if "provided under the terms of the ISC license" in head:
+        return "ISC"
+    terms = re.search(r"By using JUCE, you agree to the terms of both the (JUCE \d+) End-User License", head)
+    gpl = re.search(r"use this code under the terms of the (GPL v\d+)", head)
+    if terms or gpl:
+        return " or ".join(m.group(1) for m in (terms, gpl) if m)
+    return "no ISC notice"
+
+
+def juce_file_faults(build, copyright_file):
+    """Faults of the licences packaging/copyright gives the JUCE files the
+    build compiled; the last stanza whose Files patterns match a file holds
+    (machine-readable copyright format)."""
+    cache = (build / "CMakeCache.txt")
+    modules_dir = None
+    if cache.exists():
+        found = re.search(r"^JUCE_MODULES_DIR:INTERNAL=(.+)$", cache.read_text(encoding="utf-8"), re.MULTILINE)
+        modules_dir = found.group(1).rstrip("/") if found else None
+    if modules_dir is None:
+        return [f"{build}: no JUCE_MODULES_DIR in CMakeCache.txt (not a configured build folder?)"]
+    compiled = sorted(p for p in dependency_paths(build) if p.startswith(modules_dir + "/"))
+    if not compiled:
+        return [f"{build}: no dependency file names a file of the JUCE modules ({modules_dir}); "
+                "build the program first"]
+    stanzas = [(field(p, "Files").split(), (field(p, "License") or "").split("\n", 1)[0])
+               for p in copyright_file if field(p, "Files")]
+    faults = []
+    for path in compiled:
+        name = "modules/" + os.path.relpath(path, modules_dir)
+        declared = None
+        for patterns, licence in stanzas:
+            if any(fnmatch.fnmatchcase(name, pattern) for pattern in patterns):
+                declared = licence
+        actual = juce_licence(path)
+        if actual == "ISC" and declared != "ISC":
+            faults.append(f"packaging/copyright: {name} (compiled in, ISC) is declared "
+                          f"{declared or 'in no stanza'}")
+        elif actual != "ISC" and (declared is None or declared == "ISC"):
+            faults.append(f"packaging/copyright: {name} is compiled in and its notice is not the ISC "
+                          f"licence ({actual}), but no stanza of its own gives its terms "
+                          f"({'ISC' if declared else 'no stanza'})")
+    return faults
+
+
 def main():
     root = pathlib.Path(sys.argv[1])
+    build = pathlib.Path(sys.argv[2]) if len(sys.argv) > 2 else None
     faults = []
     about = (root / "dialogs" / "aboutbox.cpp").read_text(encoding="utf-8")
     copyright_text = (root / "packaging" / "copyright").read_text(encoding="utf-8")
@@ -111,6 +190,46 @@ def main():
             faults.append("packaging/control: ruvo has no \"Built-Using: ${misc:Built-Using}\"")
         depends = re.findall(r"[a-z0-9][a-z0-9+.-]+", re.sub(r"\([^)]*\)|\$\{[^}]*\}", "",
                                                              field(binary, "Depends") or ""))
+
+    # The licences of the JUCE files compiled in.
+    if build is None:
+        print("not checked: the licences of the JUCE files compiled in (no BUILD_DIR given)", file=sys.stderr)
+    else:
+        faults += juce_file_faults(build, copyright_file)
+
+    # The preferred SoundFont comes with the package.
+    synth = (root / "platform" / "softsynth.cpp").read_text(encoding="utf-8")
+    soundfont = re.search(r'"(/usr/share/sounds/sf2/[^"]+\.sf[23])"', synth)
+    if not soundfont:
+        faults.append("platform/softsynth.cpp: no SoundFont path (/usr/share/sounds/sf2/...)")
+    elif binary is not None:
+        owner = subprocess.run(["dpkg", "-S", soundfont.group(1)], capture_output=True, text=True)
+        package = owner.stdout.split(":", 1)[0] if owner.returncode == 0 else None
+        alone = [d.strip() for d in (field(binary, "Depends") or "").replace("\n", " ").split(",")]
+        recommended = [r.strip() for r in (field(binary, "Recommends") or "").replace("\n", " ").split(",")]
+        if package is None:
+            faults.append(f"{soundfont.group(1)}, the SoundFont the program prefers, belongs to no "
+                          "installed package (scripts/deps.sh installs it)")
+        elif package not in alone and package not in recommended:
+            faults.append(f"packaging/control: {package}, the package of the SoundFont the program "
+                          f"prefers ({soundfont.group(1)}), is neither a dependency without an "
+                          "alternative nor recommended, so apt need not install it")
+
+    # The news fetch, rated and described.
+    version = (root / "foundation" / "version.cpp").read_text(encoding="utf-8")
+    news = re.search(r'News = "https?://([^/"]+)/', version)
+    metainfo_text = (root / "resources" / "desktop" / "ruvo.metainfo.xml.in").read_text(encoding="utf-8")
+    if not news:
+        faults.append("foundation/version.cpp: no address of the news feed (News)")
+    else:
+        rated = re.search(r'<content_attribute id="social-info">(\w+)</content_attribute>', metainfo_text)
+        if not rated or rated.group(1) == "none":
+            faults.append("resources/desktop/ruvo.metainfo.xml.in: the content rating does not say that "
+                          "the program fetches its news (<content_attribute id=\"social-info\">)")
+        description = field(binary, "Description") if binary is not None else ""
+        if news.group(1) not in (description or ""):
+            faults.append(f"packaging/control: the description does not name the news fetch from "
+                          f"{news.group(1)}")
 
     # The manual's SEE ALSO.
     manual = (root / "packaging" / "ruvo.1.in").read_text(encoding="utf-8")

@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package is the same bytes whatever the checkout's folder is
-# called and however often its build folder was used:
-# - "first" and "second clone", two checkouts of the source (the files git
-#   knows or would add, as they are now, committed with a fixed time);
+# called, however often its build folder was used and whatever the build
+# machine's clock says:
+# - "first" and "second clone", two checkouts of the source (the files of
+#   scripts/source-files.sh, as they are now, so also of a source tree
+#   without .git, committed with a fixed time);
 # - in "first" the package is built, then a new commit (no file changed,
-#   only its time) and the package built again in the used build-deb/;
+#   only its time, two days ahead of the clock) and the package built again
+#   in the used build-deb/;
 # - in "second clone", on the same new commit, the package built clean;
-# the .deb and .ddeb of the rebuild and of the clean build must be identical.
+#   the .deb and .ddeb of the rebuild and of the clean build must be
+#   identical (a time of the build left in either, where the commit's
+#   belongs, differs between the two);
+# - in "second clone" again, after a build dependency changed (its version
+#   in the recorded build-deb/build-dependencies.txt made another) and with
+#   a file of the build changed as a build against the old dependency could
+#   have made it (Localizations/German.qm, its time kept), the package is
+#   built again: it must be the clean build's package.
 # A difference is shown by diffoscope when it is installed, else by the
 # files that differ. When lintian is installed, it must find nothing in
-# them (pedantic findings included). Takes two full builds of the program
+# them (pedantic findings included). Takes three full builds of the program
 # and a rebuild (CMAKE_BUILD_PARALLEL_LEVEL jobs); without a compiler cache,
 # which could hand one checkout the other's objects.
 #   reproducible.sh SOURCE_DIR
@@ -29,7 +39,7 @@ export GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.invalid
 checkout() {
   local dir=$1
   mkdir -p "$dir"
-  (cd "$source_dir" && git ls-files -z --cached --others --exclude-standard) \
+  "$source_dir/scripts/source-files.sh" \
     | (cd "$source_dir" && while IFS= read -r -d '' f; do [[ -e "$f" || -L "$f" ]] && printf '%s\0' "$f"; done) \
     | (cd "$source_dir" && tar --null --no-recursion -T - -cf -) \
     | tar -xf - -C "$dir"
@@ -48,40 +58,63 @@ package() {
   "$dir/scripts/package.sh" > "$log" 2>&1 || { tail -n 50 "$log" >&2; fail "scripts/package.sh in \"$dir\""; }
 }
 
+# The packages of two build folders are identical (named by what was built
+# in each).
+compare() {
+  local first_dir=$1 first_what=$2 second_dir=$3 second_what=$4 differs=0 pattern a b
+  for pattern in 'ruvo_*.deb' 'ruvo-dbgsym_*.ddeb'; do
+    # shellcheck disable=SC2206
+    a=("$first_dir"/$pattern) b=("$second_dir"/$pattern)
+    [[ ${#a[@]} -eq 1 && -f "${a[0]}" && ${#b[@]} -eq 1 && -f "${b[0]}" ]] || fail "no single $pattern in both build folders"
+    [[ "$(basename "${a[0]}")" == "$(basename "${b[0]}")" ]] || fail "names differ: ${a[0]##*/} and ${b[0]##*/}"
+    if ! cmp -s "${a[0]}" "${b[0]}"; then
+      differs=1
+      echo "differs: ${a[0]##*/} ($first_what, $second_what)" >&2
+      if command -v diffoscope > /dev/null; then
+        diffoscope --no-progress --text - "${a[0]}" "${b[0]}" | head -n 200 >&2 || true
+      else
+        rm -rf "$root/a" "$root/b"
+        dpkg-deb -R "${a[0]}" "$root/a"
+        dpkg-deb -R "${b[0]}" "$root/b"
+        diff -rq "$root/a" "$root/b" >&2 || true
+      fi
+    fi
+  done
+  [[ $differs -eq 0 ]] || fail "the packages differ ($first_what, $second_what)"
+}
+
 first=$root/first
 second="$root/second clone"
 checkout "$first"
 checkout "$second"
 package "$first" "$root/first-1.log"
-commit "$first" 1700086400 "A day later"
+# Two days ahead of the clock.
+later=$(($(date +%s) + 2 * 86400))
+commit "$first" "$later" "Later"
 package "$first" "$root/first-2.log"
-commit "$second" 1700086400 "A day later"
+commit "$second" "$later" "Later"
 package "$second" "$root/second.log"
+compare "$first/build-deb" "a rebuild in first/" "$second/build-deb" "a clean build in \"second clone\"/"
+mkdir "$root/clean"
+cp "$second"/build-deb/ruvo_*.deb "$second"/build-deb/ruvo-dbgsym_*.ddeb "$root/clean/"
 
-differs=0
-packages=()
-for pattern in 'ruvo_*.deb' 'ruvo-dbgsym_*.ddeb'; do
-  # shellcheck disable=SC2206
-  a=("$first"/build-deb/$pattern) b=("$second"/build-deb/$pattern)
-  [[ ${#a[@]} -eq 1 && -f "${a[0]}" && ${#b[@]} -eq 1 && -f "${b[0]}" ]] || fail "no single $pattern in both build-deb/"
-  [[ "$(basename "${a[0]}")" == "$(basename "${b[0]}")" ]] || fail "names differ: ${a[0]##*/} and ${b[0]##*/}"
-  packages+=("${b[0]}")
-  if ! cmp -s "${a[0]}" "${b[0]}"; then
-    differs=1
-    echo "differs: ${a[0]##*/} (a rebuild in first/, a clean build in \"second clone\"/)" >&2
-    if command -v diffoscope > /dev/null; then
-      diffoscope --no-progress --text - "${a[0]}" "${b[0]}" | head -n 200 >&2 || true
-    else
-      rm -rf "$root/a" "$root/b"
-      dpkg-deb -R "${a[0]}" "$root/a"
-      dpkg-deb -R "${b[0]}" "$root/b"
-      diff -rq "$root/a" "$root/b" >&2 || true
-    fi
-  fi
-done
-[[ $differs -eq 0 ]] || fail "the packages differ"
+# A build dependency changed since the build, and a file of the build that
+# was made with the old one.
+record="$second/build-deb/build-dependencies.txt"
+[[ -s "$record" ]] || fail "no recorded build dependencies in \"second clone\"/build-deb/"
+sed -i '1s/ [^ ]*$/ 0~changed/' "$record"
+qm="$second/build-deb/share/ruvo/Resources/Localizations/German.qm"
+[[ -f "$qm" ]] || fail "no $qm"
+cp -p "$qm" "$root/German.qm"
+printf 'made with the old dependency' >> "$qm"
+touch -r "$root/German.qm" "$qm"
+package "$second" "$root/second-2.log"
+compare "$second/build-deb" "a rebuild in \"second clone\"/ after a build dependency changed" \
+        "$root/clean" "its clean build"
+packages=("$root"/clean/ruvo_*.deb "$root"/clean/ruvo-dbgsym_*.ddeb)
 
 if command -v lintian > /dev/null; then
   lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${packages[@]}" || fail "lintian's findings above"
 fi
-echo "a rebuild after a new commit and a clean build in a folder named with a space give identical packages"
+echo "a rebuild after a new commit ahead of the clock, a clean build in a folder named with a space and a"
+echo "rebuild after a changed build dependency give identical packages"

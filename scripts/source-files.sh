@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Prints the files of the source tree, each path relative to its top and
+# ended by a NUL byte:
+# - in a git checkout of the project, the files git knows or would add (the
+#   build folders and other ignored files are left out);
+# - in a tree without its own .git (a release tarball, `git archive`, a
+#   Debian source package), every file but those of the build folders
+#   (build/, build-*/), as .gitignore would leave them out.
+# Exits non-zero when it finds no file, so that a check reading the list
+# never passes on nothing.
+#   scripts/source-files.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+
+if [[ "$(git rev-parse --show-toplevel 2> /dev/null)" == "$top" ]]; then
+  list() { git ls-files -z --cached --others --exclude-standard; }
+else
+  list() {
+    find . -mindepth 1 \( -path ./.git -o -path ./build -o -path './build-*' \) -prune \
+      -o \( -type f -o -type l \) -printf '%P\0'
+  }
+fi
+# Through a file, so that a failure of the lister is seen.
+files=$(mktemp)
+trap 'rm -f "$files"' EXIT
+list > "$files"
+if [[ ! -s "$files" ]]; then
+  echo "scripts/source-files.sh: no source files found in $top" >&2
+  exit 1
+fi
+cat "$files"
