@@ -458,7 +458,7 @@ TEST_F(StartupTest, APickedLanguageIsStoredAtOnceWithAutoSaveOff)
         autoSaveOff = !Data::Options.autoSaveInterface;
         answers.onShown([](QDialog* d) {
             d->activateWindow();
-            QTest::qWaitFor([d] { return d->isActiveWindow(); });
+            EXPECT_TRUE(QTest::qWaitFor([d] { return d->isActiveWindow(); }));
             QWidget* focus = QApplication::focusWidget();
             EXPECT_EQ(focus ? focus->objectName() : QString(), QString("LanguagesCBox"));
             QTest::keyClicks(focus ? focus : d, "D");
