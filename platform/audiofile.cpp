@@ -485,9 +485,20 @@ sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t
 // options libsndfile gives it (32-bit float, gapless, no resampling):
 // libsndfile would stop at mpg123's first estimate of the length. At the
 // first open of a file every frame header is read (mpg123_scan), which gives
-// the exact length; later opens take it from there. Seeks are exact. Frames after the count a Xing header gives (two
-// files joined, a header that lies) are decoded too: mpg123 would stop at
-// that count if told to keep to one stream.
+// the exact length; later opens take it from there. Seeks are exact.
+//
+// A LAME/Info header's start is kept whatever its frame count says (the
+// header frame is no audio, the encoder's delay is removed): a file cut
+// short, two files joined or a file with damage inside keep their timing,
+// and their length is that of the frames there are. Frames after the count
+// a header gives are decoded too: mpg123 would stop at that count if told
+// to keep to one stream. Damage (zeros, junk) is skipped however long it
+// is, as the mpg123 program does with an unlimited resync limit; the
+// decoder's notes to standard error are quieted.
+//
+// The file is read through a buffer of its own: libmpg123 reads a frame
+// header and a frame body at a time, which through the descriptor would
+// cost two system calls a frame in the count and two more in the decoding.
 class MpegDecoder
 {
 public:
@@ -514,13 +525,14 @@ public:
         if (::fstat(fd_, &st) != 0)
             return false;
         key_ = keyOf(st);
+        size_ = st.st_size;
         {
             std::lock_guard<std::mutex> lock(countsMutex);
             const auto it = known().find(key_);
             if (it != known().end())
-                return start(it->second.ignoreInfoFrame, it->second.frames);
+                return start(it->second);
         }
-        return start(false, -1);
+        return start(-1);
     }
 
     int rate() const { return rate_; }
@@ -534,7 +546,7 @@ public:
         const std::size_t n = static_cast<std::size_t>(channels_);
         block_.resize(static_cast<std::size_t>(frames) * n);
         std::size_t total = 0;  // samples
-        while (total < block_.size()) {
+        while (total < block_.size() && !failed_) {
             std::size_t done = 0;
             const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(block_.data() + total),
                                            (block_.size() - total) * sizeof(float), &done);
@@ -550,6 +562,8 @@ public:
                 continue;
             }
             if (result != MPG123_OK) {
+                // A read error of the file, or a decoder that cannot go on:
+                // the audio read so far is all there is.
                 failed_ = failed_ || result != MPG123_DONE;
                 break;
             }
@@ -566,75 +580,143 @@ public:
     {
         if (frame > frames_)
             return false;
+        failed_ = false;
         return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
     }
 
 private:
-    // What the first open of a file found, so that opening it again (each
+    // What the first open of a file counted, so that opening it again (each
     // copy of the cached samples does) reads no frame headers.
-    struct Found
+    static std::map<CountKey, sf_count_t>& known()
     {
-        sf_count_t frames;
-        bool ignoreInfoFrame;
-    };
-    static std::map<CountKey, Found>& known()
-    {
-        static std::map<CountKey, Found> found;
+        static std::map<CountKey, sf_count_t> found;
         return found;
     }
 
-    // A Xing header whose frame count the frames do not bear out is not
-    // believed in anything: the file is opened again without it (its
-    // delay and padding are then decoded as they are), so that the length,
-    // the end and the seeks agree. `frames`: the length found before, or -1.
-    bool start(bool ignoreInfoFrame, sf_count_t frames)
+    // The reader libmpg123 is given: the file through a buffer.
+    static mpg123_ssize_t readFrom(void* self, void* into, size_t bytes)
     {
-        if (handle_) {
-            mpg123_close(handle_);
-            mpg123_delete(handle_);
+        auto* d = static_cast<MpegDecoder*>(self);
+        std::size_t done = 0;
+        while (done < bytes) {
+            if (d->position_ >= d->bufferStart_ && d->position_ < d->bufferStart_ + static_cast<off_t>(d->buffer_.size())) {
+                const std::size_t from = static_cast<std::size_t>(d->position_ - d->bufferStart_);
+                const std::size_t take = std::min(bytes - done, d->buffer_.size() - from);
+                std::memcpy(static_cast<char*>(into) + done, d->buffer_.data() + from, take);
+                done += take;
+                d->position_ += static_cast<off_t>(take);
+                continue;
+            }
+            d->buffer_.resize(kReadBuffer);
+            ssize_t got = -1;
+            do {
+                got = ::pread(d->fd_, d->buffer_.data(), d->buffer_.size(), d->position_);
+            } while (got < 0 && errno == EINTR);
+            d->bufferStart_ = d->position_;
+            d->buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            if (got < 0)
+                return done > 0 ? static_cast<mpg123_ssize_t>(done) : -1;
+            if (got == 0)
+                break;
         }
+        return static_cast<mpg123_ssize_t>(done);
+    }
+
+    static off_t seekIn(void* self, off_t offset, int whence)
+    {
+        auto* d = static_cast<MpegDecoder*>(self);
+        const off_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->position_ + offset : d->size_ + offset;
+        if (to < 0)
+            return -1;
+        d->position_ = to;
+        return to;
+    }
+
+    // A handle on the file with the reader's options, at its start; the
+    // format is taken from its first frame. Null when it cannot be opened.
+    mpg123_handle* newHandle()
+    {
         int error = 0;
-        handle_ = mpg123_new(nullptr, &error);
-        if (!handle_)
-            return false;
-        mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
-        mpg123_param(handle_, MPG123_ADD_FLAGS,
-                     MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | (ignoreInfoFrame ? MPG123_IGNORE_INFOFRAME : 0),
-                     0.0);
-        if (::lseek(fd_, 0, SEEK_SET) != 0 || mpg123_open_fd(handle_, fd_) != MPG123_OK)
-            return false;
+        mpg123_handle* handle = mpg123_new(nullptr, &error);
+        if (!handle)
+            return nullptr;
+        mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET, 0.0);
+        mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
         long rate = 0;
         int encoding = 0;
-        if (mpg123_getformat(handle_, &rate, &channels_, &encoding) != MPG123_OK || rate <= 0 || channels_ < 1)
-            return false;
+        if (mpg123_replace_reader_handle(handle, &MpegDecoder::readFrom, &MpegDecoder::seekIn, nullptr) != MPG123_OK
+            || mpg123_open_handle(handle, this) != MPG123_OK
+            || mpg123_getformat(handle, &rate, &channels_, &encoding) != MPG123_OK || rate <= 0 || channels_ < 1) {
+            mpg123_delete(handle);
+            return nullptr;
+        }
         rate_ = static_cast<int>(rate);
-        mpg123_format_none(handle_);
-        if (mpg123_format(handle_, rate, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK)
-            return false;
-        if (frames >= 0) {
-            frames_ = frames;
-            return seek(0);
+        mpg123_format_none(handle);
+        if (mpg123_format(handle, rate, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK) {
+            mpg123_close(handle);
+            mpg123_delete(handle);
+            return nullptr;
         }
-        const off_t claimed = mpg123_framelength(handle_);
-        if (mpg123_scan(handle_) == MPG123_OK) {
+        return handle;
+    }
+
+    // The frames a handle that reads the file from its start delivers,
+    // counted from the frame headers on a handle of its own; -1 when they
+    // cannot be counted. (libmpg123's count drops the LAME/Info header's
+    // delay and padding from then on when it finds fewer frames than the
+    // header claims; the decoding handle keeps removing the delay.)
+    sf_count_t counted()
+    {
+        mpg123_handle* handle = newHandle();
+        if (!handle)
+            return -1;
+        const off_t claimed = mpg123_framelength(handle);
+        sf_count_t frames = -1;
+        if (mpg123_scan(handle) == MPG123_OK) {
+            frames = std::max<sf_count_t>(mpg123_length(handle), 0);
             long delay = -1;
-            mpg123_getstate(handle_, MPG123_ENC_DELAY, &delay, nullptr);
-            if (!ignoreInfoFrame && delay >= 0 && mpg123_framelength(handle_) != claimed)
-                return start(true, -1);
-            frames_ = std::max<sf_count_t>(mpg123_length(handle_), 0);
-        } else {
-            std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
-            frames_ = 0;
-            for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
-                frames_ += got;
+            mpg123_getstate(handle, MPG123_ENC_DELAY, &delay, nullptr);
+            const off_t found = mpg123_framelength(handle);
+            if (delay >= 0 && claimed > 0 && found < claimed && frames == static_cast<sf_count_t>(found) * mpg123_spf(handle))
+                frames = std::max<sf_count_t>(frames - delay - kDecoderDelay, 0);
         }
-        failed_ = false;
-        remember(known(), key_, Found{frames_, ignoreInfoFrame});
+        mpg123_close(handle);
+        mpg123_delete(handle);
+        return frames;
+    }
+
+    // `frames`: the length counted before, or -1.
+    bool start(sf_count_t frames)
+    {
+        if (frames < 0)
+            frames = counted();
+        handle_ = newHandle();
+        if (!handle_)
+            return false;
+        if (frames < 0) {
+            std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+            frames = 0;
+            for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
+                frames += got;
+            failed_ = false;
+        }
+        frames_ = frames;
+        remember(known(), key_, frames_);
         return seek(0);
     }
 
+    // The layer III decoder's own delay, which libmpg123 removes with the
+    // encoder's.
+    static constexpr long kDecoderDelay = 529;
+    static constexpr std::size_t kReadBuffer = 65536;
+
     mpg123_handle* handle_ = nullptr;
     int fd_ = -1;
+    off_t size_ = 0;
+    off_t position_ = 0;                 // of the reader libmpg123 is given
+    off_t bufferStart_ = 0;              // the file offset `buffer_` holds
+    std::vector<unsigned char> buffer_;
     CountKey key_{};
     int rate_ = 0;
     int channels_ = 0;
