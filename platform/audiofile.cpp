@@ -25,6 +25,9 @@ namespace pal {
 namespace {
 
 constexpr std::size_t kBlockFrames = 4096;
+// Seeks a block apart past a damaged stretch before the rest of a file is
+// taken as unreadable.
+constexpr int kResyncTries = 64;
 
 bool isLinearPcm(int subtype)
 {
@@ -540,9 +543,13 @@ public:
     sf_count_t frames() const { return frames_; }
     bool failed() const { return failed_; }
 
-    // Up to `frames` frames as doubles; 0 at the end.
+    // Up to `frames` frames as doubles; 0 at the end. Nothing beyond the
+    // length is delivered (after a seek near the end libmpg123 would deliver
+    // the padding that reading from the start removes).
     sf_count_t read(double* out, sf_count_t frames)
     {
+        if (!counting_)
+            frames = std::min(frames, std::max<sf_count_t>(frames_ - at_, 0));
         const std::size_t n = static_cast<std::size_t>(channels_);
         block_.resize(static_cast<std::size_t>(frames) * n);
         std::size_t total = 0;  // samples
@@ -573,6 +580,7 @@ public:
         const std::size_t whole = total / n * n;
         for (std::size_t i = 0; i < whole; ++i)
             out[i] = static_cast<double>(block_[i]);
+        at_ += static_cast<sf_count_t>(whole / n);
         return static_cast<sf_count_t>(whole / n);
     }
 
@@ -581,6 +589,7 @@ public:
         if (frame > frames_)
             return false;
         failed_ = false;
+        at_ = frame;
         return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
     }
 
@@ -697,8 +706,10 @@ private:
         if (frames < 0) {
             std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
             frames = 0;
+            counting_ = true;
             for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
                 frames += got;
+            counting_ = false;
             failed_ = false;
         }
         frames_ = frames;
@@ -721,6 +732,8 @@ private:
     int rate_ = 0;
     int channels_ = 0;
     sf_count_t frames_ = 0;
+    sf_count_t at_ = 0;       // the frame read next
+    bool counting_ = false;   // frames_ is not known yet
     bool failed_ = false;
     std::vector<float> block_;
 };
@@ -743,6 +756,12 @@ struct AudioFile::Impl
     std::size_t mappedPos = 0;      // frames of `mapped` already consumed
     std::vector<double> out;        // client channels, converted before packing
     bool ended = false;             // the decoder has delivered its last frame
+    // Files whose length is exact (FLAC, MPEG audio): a decoder that stops
+    // before it is at damage, read on past it where it can, reported where
+    // it cannot.
+    bool exactLength = false;
+    std::int64_t decoderAt = 0;     // the file frame the decoder delivers next
+    bool cutShort = false;          // the decoder stopped before the length
 
     // Position: the file frame of the last seek plus the client frames
     // delivered since, scaled to the file's rate.
@@ -767,6 +786,9 @@ struct AudioFile::Impl
         client = AudioClientFormat{};
         seekBase = deliveredSinceSeek = 0;
         ended = false;
+        exactLength = false;
+        decoderAt = 0;
+        cutShort = false;
     }
 
     // The position after a seek; `atEnd`: nothing more is decoded.
@@ -775,6 +797,8 @@ struct AudioFile::Impl
         seekBase = fileFrame;
         deliveredSinceSeek = 0;
         ended = atEnd;
+        decoderAt = fileFrame;
+        cutShort = false;
         mapped.clear();
         mappedPos = 0;
         if (resampler)
@@ -819,11 +843,35 @@ struct AudioFile::Impl
         if (!ended)
             got = mpeg ? mpeg->read(fileBlock.data(), kBlockFrames)
                        : sf_readf_double(file, fileBlock.data(), kBlockFrames);
+        std::int64_t skipped = 0;
+        if (got <= 0 && !ended && exactLength && decoderAt < info.frames) {
+            // libsndfile's FLAC decoder ends at a damaged stretch; from a
+            // seek it starts at the next frame it can read. What lies
+            // between is silence, so the audio after it keeps its place.
+            for (int tries = 0; file && tries < kResyncTries && decoderAt + skipped < info.frames; ++tries) {
+                if (sf_seek(file, static_cast<sf_count_t>(decoderAt + skipped), SEEK_SET) < 0)
+                    break;
+                got = sf_readf_double(file, fileBlock.data(), kBlockFrames);
+                if (got > 0)
+                    break;
+                skipped += static_cast<std::int64_t>(kBlockFrames);
+            }
+            if (got <= 0) {
+                // The audio that can be read ends here.
+                cutShort = true;
+                skipped = 0;
+            }
+        }
         if (got <= 0) {
             ended = true;
             return 0;
         }
-        const std::size_t frames = static_cast<std::size_t>(got);
+        if (skipped > 0) {
+            const std::size_t silence = static_cast<std::size_t>(skipped) * static_cast<std::size_t>(n);
+            fileBlock.insert(fileBlock.begin(), silence, 0.0);
+        }
+        decoderAt += skipped + got;
+        const std::size_t frames = static_cast<std::size_t>(got + skipped);
         // Samples that are no number (damaged float data) are silence, before
         // they can spread through the resampler.
         for (std::size_t i = 0; i < frames * static_cast<std::size_t>(n); ++i)
@@ -1022,6 +1070,7 @@ int AudioFile::open(const std::string& path)
         info.channels = d->mpeg->channels();
         info.frames = d->mpeg->frames();
         info.seekable = SF_TRUE;
+        d->exactLength = true;
     } else if (spare >= 0) {
         ::close(spare);
     }
@@ -1057,6 +1106,7 @@ int AudioFile::open(const std::string& path)
                                                              : Container::Other;
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
         d->info.frames = realLength(path, st, claim, container, patches, info.samplerate);
+        d->exactLength = container == Container::Flac;
     }
 
     d->client.sampleRate = f.sampleRate;
@@ -1161,7 +1211,7 @@ int AudioFile::read(void* buffer, std::uint32_t& frames)
     }
     frames = static_cast<std::uint32_t>(total);
     d->deliveredSinceSeek += static_cast<std::int64_t>(total);
-    const bool failed = d->mpeg ? d->mpeg->failed() : sf_error(d->file) != SF_ERR_NO_ERROR;
+    const bool failed = d->cutShort || (d->mpeg ? d->mpeg->failed() : sf_error(d->file) != SF_ERR_NO_ERROR);
     return failed ? status::kFileInvalid : status::kOk;
 }
 
