@@ -40,6 +40,7 @@
 #include "model/algdat.h"
 #include "model/features.h"
 #include "model/hwav.h"
+#include "model/wavereader.h"
 #include "model/midiwriter.h"
 #include "model/notes.h"
 #include "model/spectralmatrix.h"
