@@ -25,9 +25,6 @@ namespace pal {
 namespace {
 
 constexpr std::size_t kBlockFrames = 4096;
-// Seeks a block apart past a damaged stretch before the rest of a file is
-// taken as unreadable.
-constexpr int kResyncTries = 64;
 
 bool isLinearPcm(int subtype)
 {
@@ -762,6 +759,7 @@ struct AudioFile::Impl
     bool exactLength = false;
     std::int64_t decoderAt = 0;     // the file frame the decoder delivers next
     bool cutShort = false;          // the decoder stopped before the length
+    int reopenFd = -1;              // FLAC read directly: the file, to decode it afresh
 
     // Position: the file frame of the last seek plus the client frames
     // delivered since, scaled to the file's rate.
@@ -789,6 +787,9 @@ struct AudioFile::Impl
         exactLength = false;
         decoderAt = 0;
         cutShort = false;
+        if (reopenFd >= 0)
+            ::close(reopenFd);
+        reopenFd = -1;
     }
 
     // The position after a seek; `atEnd`: nothing more is decoded.
@@ -844,22 +845,46 @@ struct AudioFile::Impl
             got = mpeg ? mpeg->read(fileBlock.data(), kBlockFrames)
                        : sf_readf_double(file, fileBlock.data(), kBlockFrames);
         std::int64_t skipped = 0;
-        if (got <= 0 && !ended && exactLength && decoderAt < info.frames) {
-            // libsndfile's FLAC decoder ends at a damaged stretch; from a
-            // seek it starts at the next frame it can read. What lies
-            // between is silence, so the audio after it keeps its place.
-            for (int tries = 0; file && tries < kResyncTries && decoderAt + skipped < info.frames; ++tries) {
-                if (sf_seek(file, static_cast<sf_count_t>(decoderAt + skipped), SEEK_SET) < 0)
+        if (got <= 0 && !ended && exactLength && decoderAt < info.frames && file) {
+            // libsndfile's FLAC decoder ends at a damaged stretch, and seeks
+            // no more after it; a fresh one starts at the next frame it can
+            // read. The first block past the damage is found by leaps that
+            // double, then halving; what lies between is silence, so the
+            // audio after it keeps its place.
+            const std::int64_t block = static_cast<std::int64_t>(kBlockFrames);
+            auto readsAt = [this](std::int64_t frame) {
+                return reopenDecoder() && sf_seek(file, static_cast<sf_count_t>(frame), SEEK_SET) >= 0
+                       && sf_readf_double(file, fileBlock.data(), kBlockFrames) > 0;
+            };
+            std::int64_t failedAt = -1, readAt = -1;
+            for (std::int64_t leap = 0; decoderAt + leap < info.frames; leap = leap == 0 ? block : leap * 2) {
+                if (readsAt(decoderAt + leap)) {
+                    readAt = decoderAt + leap;
                     break;
-                got = sf_readf_double(file, fileBlock.data(), kBlockFrames);
-                if (got > 0)
-                    break;
-                skipped += static_cast<std::int64_t>(kBlockFrames);
+                }
+                failedAt = decoderAt + leap;
             }
-            if (got <= 0) {
+            if (readAt < 0 && failedAt >= 0 && failedAt < info.frames - block && readsAt(info.frames - block))
+                readAt = info.frames - block;
+            if (readAt > decoderAt) {
+                while (readAt - failedAt > block) {
+                    const std::int64_t middle = failedAt + (readAt - failedAt) / 2 / block * block;
+                    if (middle <= failedAt)
+                        break;
+                    if (readsAt(middle))
+                        readAt = middle;
+                    else
+                        failedAt = middle;
+                }
+            }
+            if (readAt >= 0 && reopenDecoder() && sf_seek(file, static_cast<sf_count_t>(readAt), SEEK_SET) >= 0)
+                got = sf_readf_double(file, fileBlock.data(), kBlockFrames);
+            if (got > 0) {
+                skipped = readAt - decoderAt;
+            } else {
                 // The audio that can be read ends here.
                 cutShort = true;
-                skipped = 0;
+                got = 0;
             }
         }
         if (got <= 0) {
@@ -897,6 +922,35 @@ struct AudioFile::Impl
             }
         }
         return frames;
+    }
+
+    // Replaces libsndfile's decoder with a fresh one on the same file.
+    bool reopenDecoder()
+    {
+        SF_INFO again{};
+        SNDFILE* fresh = nullptr;
+        if (patched) {
+            SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
+                             &PatchedFile::writeBytes, &PatchedFile::tellPosition};
+            patched->position = 0;
+            fresh = sf_open_virtual(&io, SFM_READ, &again, patched.get());
+        } else if (reopenFd >= 0) {
+            const int fd = ::dup(reopenFd);  // sf_open_fd takes it
+            if (fd < 0)
+                return false;
+            ::lseek(fd, 0, SEEK_SET);
+            fresh = sf_open_fd(fd, SFM_READ, &again, SF_TRUE);
+        }
+        if (!fresh)
+            return false;
+        if (again.channels != info.channels || again.samplerate != info.samplerate) {
+            sf_close(fresh);
+            return false;
+        }
+        sf_close(file);
+        file = fresh;
+        sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+        return true;
     }
 
     // Fills `out` with up to `frames` client frames; the count delivered.
@@ -1071,6 +1125,8 @@ int AudioFile::open(const std::string& path)
         info.frames = d->mpeg->frames();
         info.seekable = SF_TRUE;
         d->exactLength = true;
+    } else if (spare >= 0 && major == SF_FORMAT_FLAC && !d->patched) {
+        d->reopenFd = spare;
     } else if (spare >= 0) {
         ::close(spare);
     }
