@@ -432,3 +432,52 @@ TEST(AudioFileDamaged, Mp3sCutJoinedOrDamagedStartInPlaceAndReadOn)
         }
     }
 }
+
+// A FLAC with junk over a stretch of it (2 KB, and a third of the file) is
+// read past the damage: as long as it is, the audio before and after the
+// stretch where it is, sample for sample, silence in between.
+TEST(AudioFileDamaged, FlacIsReadPastADamagedStretch)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-damage");
+    const int rate = 22050, frames = 10 * rate;
+    std::vector<short> samples(static_cast<std::size_t>(frames));
+    unsigned noise = 11;
+    for (int f = 0; f < frames; ++f) {
+        noise = noise * 1103515245u + 12345u;
+        const double t = static_cast<double>(f) / rate;
+        samples[static_cast<std::size_t>(f)] =
+            static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * (200 + 150 * t) * t) + ((noise >> 16) & 0x0FFF) - 2048));
+    }
+    const std::string intact = dir + "intact.flac";
+    ASSERT_TRUE(ruvo::test::writeSndfile(intact, samples, rate, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::vector<char> file = ruvo::test::readFile(intact);
+    const std::string bytes(file.begin(), file.end());
+    for (const std::size_t junkBytes : {std::size_t(2048), bytes.size() / 3}) {
+        SCOPED_TRACE(junkBytes);
+        std::string junk;
+        for (std::size_t i = 0; i < junkBytes; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            junk += static_cast<char>((noise >> 24) & 0x7F);
+        }
+        const std::size_t at = bytes.size() / 3;
+        const std::string path = dir + "junk" + std::to_string(junkBytes) + ".flac";
+        ruvo::test::writeFile(path, bytes.substr(0, at) + junk + bytes.substr(at + junk.size()));
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        EXPECT_EQ(length, frames);
+        const std::vector<short> read = readShorts(reader, 1);
+        ASSERT_EQ(read.size(), samples.size());
+        // Before the damage, the stretch, after it.
+        std::size_t first = 0, last = read.size();
+        while (first < read.size() && read[first] == samples[first])
+            ++first;
+        while (last > first && read[last - 1] == samples[last - 1])
+            --last;
+        EXPECT_GT(first, samples.size() / 5) << "the audio before the damage";
+        EXPECT_LT(last, samples.size() * 9 / 10) << "the audio after the damage, where it is";
+        for (std::size_t i = first; i < last; ++i)
+            ASSERT_EQ(read[i], 0) << "silence in the damaged stretch, at " << i;
+    }
+}
