@@ -695,7 +695,8 @@ private:
     // `frames`: the length counted before, or -1.
     bool start(sf_count_t frames)
     {
-        if (frames < 0)
+        const bool known = frames >= 0;
+        if (!known)
             frames = counted();
         handle_ = newHandle();
         if (!handle_)
@@ -710,7 +711,8 @@ private:
             failed_ = false;
         }
         frames_ = frames;
-        remember(known(), key_, frames_);
+        if (!known)
+            remember(MpegDecoder::known(), key_, frames_);
         return seek(0);
     }
 
