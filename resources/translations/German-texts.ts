@@ -1539,19 +1539,19 @@
         <translation>h-Moll</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="10"/>
+        <location filename="../../model/wavereader.cpp" line="11"/>
         <source>File is not identified.</source>
         <comment>10213</comment>
         <translation>Die Datei wurde nicht erkannt.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="11"/>
+        <location filename="../../model/wavereader.cpp" line="12"/>
         <source>Attempt to open file failed.</source>
         <comment>10214</comment>
         <translation>Die Datei konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="12"/>
+        <location filename="../../model/wavereader.cpp" line="13"/>
         <location filename="../../devices/midiin.cpp" line="12"/>
         <location filename="../../devices/waveplayer.cpp" line="22"/>
         <source>No memory.</source>
@@ -1559,19 +1559,19 @@
         <translation>Kein Speicher verfügbar.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="13"/>
+        <location filename="../../model/wavereader.cpp" line="14"/>
         <source>Unknown audio file extension.</source>
         <comment>10215</comment>
         <translation>Unbekannte Endung der Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="14"/>
+        <location filename="../../model/wavereader.cpp" line="15"/>
         <source>Bad audio file.</source>
         <comment>10216</comment>
         <translation>Fehlerhafte Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="15"/>
+        <location filename="../../model/wavereader.cpp" line="16"/>
         <source>Unsupported audio file format.</source>
         <comment>10217</comment>
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
@@ -1614,29 +1614,29 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="23"/>
-        <location filename="../../app/documents.cpp" line="372"/>
-        <location filename="../../app/documents.cpp" line="396"/>
-        <location filename="../../app/documents.cpp" line="420"/>
+        <location filename="../../app/documents.cpp" line="374"/>
+        <location filename="../../app/documents.cpp" line="398"/>
+        <location filename="../../app/documents.cpp" line="422"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="142"/>
+        <location filename="../../model/wavexpand.cpp" line="144"/>
         <source>Expanding Source Data...</source>
         <comment>10182</comment>
         <translation>Quelldaten werden entpackt...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="168"/>
+        <location filename="../../model/wavexpand.cpp" line="174"/>
         <source>Saving Wave file to...</source>
         <comment>10183</comment>
         <translation>Wave-Datei wird gespeichert unter...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="194"/>
-        <location filename="../../app/documents.cpp" line="378"/>
-        <location filename="../../app/documents.cpp" line="407"/>
+        <location filename="../../model/wavexpand.cpp" line="200"/>
+        <location filename="../../app/documents.cpp" line="380"/>
+        <location filename="../../app/documents.cpp" line="409"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -2234,7 +2234,7 @@
     </message>
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="164"/>
-        <location filename="../../app/childw.cpp" line="150"/>
+        <location filename="../../app/childw.cpp" line="151"/>
         <location filename="../../app/genutil.cpp" line="49"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
@@ -2307,7 +2307,7 @@
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="260"/>
-        <location filename="../../app/childw.cpp" line="213"/>
+        <location filename="../../app/childw.cpp" line="214"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
@@ -2350,46 +2350,58 @@
         <translation>Fehler bei der synchronen Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="229"/>
+        <location filename="../../app/childw.cpp" line="225"/>
+        <source>The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.</source>
+        <comment>95650</comment>
+        <translation>Die Audiodatei lässt sich nicht über %1 hinaus lesen: Sie ist dort beschädigt. Das Audio endet an dieser Stelle.</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="227"/>
+        <source>Damaged audio file</source>
+        <comment>95651</comment>
+        <translation>Beschädigte Audiodatei</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="237"/>
         <source>Audio file is too short</source>
         <comment>10148</comment>
         <translation>Die Audiodatei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="242"/>
+        <location filename="../../app/childw.cpp" line="250"/>
         <source>Preparing Display...</source>
         <comment>10149</comment>
         <translation>Anzeige wird vorbereitet...</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="431"/>
+        <location filename="../../app/childw.cpp" line="439"/>
         <source>s</source>
         <comment>00702</comment>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="746"/>
-        <location filename="../../app/childw.cpp" line="801"/>
+        <location filename="../../app/childw.cpp" line="754"/>
+        <location filename="../../app/childw.cpp" line="809"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="916"/>
+        <location filename="../../app/childw.cpp" line="924"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses WAVE-Gerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="937"/>
+        <location filename="../../app/childw.cpp" line="945"/>
         <location filename="../../app/genutil.cpp" line="59"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="957"/>
-        <location filename="../../app/documents.cpp" line="547"/>
+        <location filename="../../app/childw.cpp" line="965"/>
+        <location filename="../../app/documents.cpp" line="549"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
@@ -2478,7 +2490,7 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/documents.cpp" line="78"/>
-        <location filename="../../app/documents.cpp" line="204"/>
+        <location filename="../../app/documents.cpp" line="206"/>
         <source>Unsaved</source>
         <comment>10211</comment>
         <translation>Nicht gespeichert</translation>
@@ -2496,13 +2508,13 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="408"/>
+        <location filename="../../app/documents.cpp" line="410"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="452"/>
+        <location filename="../../app/documents.cpp" line="454"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
