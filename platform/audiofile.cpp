@@ -1096,7 +1096,10 @@ int AudioFile::seek(std::int64_t fileFrame)
 {
     if (!d->opened())
         return status::kBadObject;
-    if (fileFrame < 0)
+    // Beyond the end (the length is what the file holds) the decoder is not
+    // asked at all: a FLAC decoder that failed a seek fails every later seek
+    // and read. A refused seek leaves the position as it was.
+    if (fileFrame < 0 || (fileFrame > d->info.frames && d->info.frames >= 0))
         return status::kExtFileInvalidSeek;
     if (fileFrame > 0 && fileFrame == d->info.frames && d->info.seekable) {
         // The end: nothing more to read. A decoder whose claim was made
@@ -1111,7 +1114,7 @@ int AudioFile::seek(std::int64_t fileFrame)
     const bool moved = d->mpeg ? d->mpeg->seek(fileFrame)
                                : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
     if (!moved) {
-        // Beyond the (estimated) end: stay at the end, deliver nothing more.
+        // The decoder could not get there (damage where it looked).
         return status::kExtFileInvalidSeek;
     }
     d->restartAt(fileFrame, false);
