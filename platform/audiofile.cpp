@@ -105,9 +105,10 @@ struct PatchedFile
     };
 
     int fd = -1;
-    sf_count_t size = 0;
+    sf_count_t base = 0;  // the file offset the view starts at
+    sf_count_t size = 0;  // of the view
     sf_count_t position = 0;
-    std::vector<Patch> patches;
+    std::vector<Patch> patches;  // at offsets of the view
 
     // A little-endian 32-bit value at `offset`.
     void addPatch(sf_count_t offset, std::uint32_t value)
@@ -148,7 +149,7 @@ struct PatchedFile
         sf_count_t done = 0;
         while (done < count) {
             const ssize_t got = ::pread(f->fd, out + done, static_cast<std::size_t>(count - done),
-                                        static_cast<off_t>(f->position + done));
+                                        static_cast<off_t>(f->base + f->position + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -291,12 +292,13 @@ int openRegular(const std::string& path, struct stat* status = nullptr)
 
 // Where a FLAC file's STREAMINFO keeps its total sample count (36 bits, from
 // the low half of the byte at the offset returned), after an ID3v2 tag when
-// the file starts with one; -1 for any other file.
-sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim)
+// the file starts with one, or at `base` when the stream was found there;
+// -1 for any other file.
+sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_count_t base = 0)
 {
-    sf_count_t start = 0;
+    sf_count_t start = base;
     unsigned char tag[10];
-    if (fileSize >= 10 && readAt(fd, tag, 10, 0) && std::memcmp(tag, "ID3", 3) == 0) {
+    if (base == 0 && fileSize >= 10 && readAt(fd, tag, 10, 0) && std::memcmp(tag, "ID3", 3) == 0) {
         const sf_count_t size = (sf_count_t(tag[6] & 0x7F) << 21) | (sf_count_t(tag[7] & 0x7F) << 14)
                                 | (sf_count_t(tag[8] & 0x7F) << 7) | sf_count_t(tag[9] & 0x7F);
         start = 10 + size + ((tag[5] & 0x10) ? 10 : 0);
@@ -310,17 +312,152 @@ sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim)
     return start + 21;
 }
 
+// Where the audio of a file libsndfile does not recognise starts when it is
+// MPEG audio, FLAC or Ogg, as other players find it: past tags at its start
+// that libsndfile does not step over (ID3v2 with a footer, APEv2) and past
+// junk before the first frame (up to kJunkLimit bytes of it). A stream is
+// taken to start where junk does not look like one by chance: a FLAC
+// marker with its STREAMINFO header, an Ogg page that begins a stream and
+// whose checksum is right, or four MPEG frames in a row of one version,
+// layer and rate (fewer when they end with the file). 0 when none is found.
+constexpr sf_count_t kJunkLimit = sf_count_t(1) << 20;
+
+// Past the ID3v2 and APEv2 tags at `at`.
+sf_count_t pastTags(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    for (int tags = 0; tags < 64; ++tags) {
+        unsigned char h[32];
+        if (at + 10 > fileSize || !readAt(fd, h, 10, static_cast<off_t>(at)))
+            break;
+        if (std::memcmp(h, "ID3", 3) == 0 && h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80) {
+            const sf_count_t size = (sf_count_t(h[6]) << 21) | (sf_count_t(h[7]) << 14) | (sf_count_t(h[8]) << 7) | h[9];
+            at += 10 + size + ((h[5] & 0x10) ? 10 : 0);
+            continue;
+        }
+        // An APEv2 header (flag bit 29): its size counts the items and the
+        // footer.
+        if (at + 32 <= fileSize && readAt(fd, h, 32, static_cast<off_t>(at)) && std::memcmp(h, "APETAGEX", 8) == 0
+            && (le32(h + 20) & (1u << 29)) != 0) {
+            at += 32 + static_cast<sf_count_t>(le32(h + 12));
+            continue;
+        }
+        break;
+    }
+    return at;
+}
+
+// An MPEG audio frame header: what must stay the same from frame to frame,
+// and the frame's length in bytes; 0 when `h` is none (free format is not
+// taken: its length is not in the header).
+sf_count_t mpegFrame(const unsigned char* h, int& kind)
+{
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;  // version 3: MPEG-1; layer 3: I
+    const int bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 || (h[3] & 3) == 2)
+        return 0;
+    static const short kbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const sf_count_t bitrate = 1000 * sf_count_t(kbps[mpeg1 ? 0 : 1][3 - layer][bitrateIndex]);
+    kind = (version << 4) | (layer << 2) | rateIndex;
+    if (layer == 3)
+        return (12 * bitrate / rate + padding) * 4;
+    return (layer == 1 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
+}
+
+bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    int first = -1;
+    for (int frames = 0; frames < 4; ++frames) {
+        unsigned char h[4];
+        int kind = 0;
+        if (at == fileSize && frames >= 2)
+            return true;
+        if (at + 4 > fileSize || !readAt(fd, h, 4, static_cast<off_t>(at)))
+            return false;
+        const sf_count_t length = mpegFrame(h, kind);
+        if (length == 0 || (first >= 0 && kind != first))
+            return false;
+        first = kind;
+        at += length;
+    }
+    return true;
+}
+
+bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    unsigned char h[27 + 255];
+    if (at + 27 > fileSize || !readAt(fd, h, 27, static_cast<off_t>(at)) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0
+        || (h[5] & 0x02) == 0)
+        return false;
+    const int segments = h[26];
+    if (!readAt(fd, h + 27, static_cast<std::size_t>(segments), static_cast<off_t>(at + 27)))
+        return false;
+    std::size_t body = 0;
+    for (int i = 0; i < segments; ++i)
+        body += h[27 + i];
+    std::vector<unsigned char> page(27 + static_cast<std::size_t>(segments) + body);
+    if (at + static_cast<sf_count_t>(page.size()) > fileSize
+        || !readAt(fd, page.data(), page.size(), static_cast<off_t>(at)))
+        return false;
+    const std::uint32_t stored = le32(page.data() + 22);
+    std::fill(page.begin() + 22, page.begin() + 26, 0);
+    std::uint32_t crc = 0;
+    for (const unsigned char byte : page) {
+        crc ^= std::uint32_t(byte) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc == stored;
+}
+
+sf_count_t audioStart(int fd, sf_count_t fileSize)
+{
+    const sf_count_t from = pastTags(fd, fileSize, 0);
+    const sf_count_t to = std::min(fileSize, from + kJunkLimit);
+    std::vector<unsigned char> block(65536 + 8);
+    for (sf_count_t at = from; at < to;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<sf_count_t>(sf_count_t(block.size()), fileSize - at));
+        if (want < 4 || !readAt(fd, block.data(), want, static_cast<off_t>(at)))
+            break;
+        const std::size_t scan = std::min<std::size_t>(want - 3, static_cast<std::size_t>(to - at));
+        for (std::size_t i = 0; i < scan; ++i) {
+            const unsigned char* b = block.data() + i;
+            const sf_count_t here = at + static_cast<sf_count_t>(i);
+            std::uint64_t claim = 0;
+            if ((b[0] == 0xFF && mpegStartsAt(fd, fileSize, here))
+                || (b[0] == 'f' && std::memcmp(b, "fLaC", 4) == 0 && flacTotalAt(fd, fileSize, claim, here) >= 0)
+                || (b[0] == 'O' && oggStartsAt(fd, fileSize, here)))
+                return here;
+        }
+        at += static_cast<sf_count_t>(scan);
+    }
+    return 0;
+}
+
 // The replaced bytes through which the decoder reads a file: a WAV's
 // unwritten sizes (above), or a FLAC's total sample count made unknown, so
 // that libsndfile reads it to the decoder's end instead of stopping at the
-// claim. `flacClaim` gets the count the FLAC claimed (0: none).
-std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::uint64_t& flacClaim)
+// claim. `flacClaim` gets the count the FLAC claimed (0: none). `base`: the
+// offset at which the view starts (the patches are at offsets of the view).
+std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::uint64_t& flacClaim,
+                                            sf_count_t base = 0)
 {
     flacClaim = 0;
-    std::vector<PatchedFile::Patch> patches = unwrittenWavSizes(fd, fileSize);
+    std::vector<PatchedFile::Patch> patches = base == 0 ? unwrittenWavSizes(fd, fileSize)
+                                                        : std::vector<PatchedFile::Patch>{};
     if (!patches.empty())
         return patches;
-    const sf_count_t at = flacTotalAt(fd, fileSize, flacClaim);
+    const sf_count_t at = flacTotalAt(fd, fileSize, flacClaim, base);
     if (at < 0 || flacClaim == 0)
         return {};
     unsigned char first = 0;
@@ -328,9 +465,9 @@ std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::ui
         return {};
     PatchedFile view;
     const unsigned char cleared[4] = {static_cast<unsigned char>(first & 0xF0), 0, 0, 0};
-    view.addBytes(at, cleared, 4);
+    view.addBytes(at - base, cleared, 4);
     const unsigned char last = 0;
-    view.addBytes(at + 4, &last, 1);
+    view.addBytes(at - base + 4, &last, 1);
     return view.patches;
 }
 
@@ -343,13 +480,14 @@ struct Probe
     SNDFILE* file = nullptr;
     SF_INFO info{};
 
-    Probe(const std::string& path, const std::vector<PatchedFile::Patch>& patches)
+    Probe(const std::string& path, const std::vector<PatchedFile::Patch>& patches, sf_count_t base)
     {
         struct stat st{};
         view.fd = openRegular(path, &st);
-        if (view.fd < 0)
+        if (view.fd < 0 || base >= st.st_size)
             return;
-        view.size = st.st_size;
+        view.base = base;
+        view.size = st.st_size - base;
         view.patches = patches;
         SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
                          &PatchedFile::writeBytes, &PatchedFile::tellPosition};
@@ -393,14 +531,14 @@ struct Probe
 // 48 kHz), and the claim (frames at `rate`) is within the last granule
 // position. Other codecs are not judged (false). Reads the page headers
 // only.
-bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate)
+bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate, sf_count_t base)
 {
     struct stat st{};
     const int fd = openRegular(path, &st);
     if (fd < 0)
         return false;
     const sf_count_t fileSize = st.st_size;
-    sf_count_t at = 0;
+    sf_count_t at = base;
     bool first = true, backed = true;
     std::uint32_t serial = 0;
     std::int64_t perPacket = 0, granuleRate = 0, lastGranule = 0, packets = 0;
@@ -462,12 +600,12 @@ bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate)
 enum class Container { Flac, Ogg, Other };
 
 sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t claim, Container container,
-                      const std::vector<PatchedFile::Patch>& patches, int rate)
+                      const std::vector<PatchedFile::Patch>& patches, int rate, sf_count_t base)
 {
     const bool known = claim > 0 && claim != SF_COUNT_MAX;
-    if (known && container == Container::Flac && Probe(path, patches).endsAt(claim))
+    if (known && container == Container::Flac && Probe(path, patches, base).endsAt(claim))
         return claim;
-    if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate))
+    if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate, base))
         return claim;
     const CountKey key = keyOf(st);
     {
@@ -476,7 +614,7 @@ sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t
         if (it != knownCounts().end())
             return it->second;
     }
-    const sf_count_t counted = Probe(path, patches).decodedFrames();
+    const sf_count_t counted = Probe(path, patches, base).decodedFrames();
     remember(knownCounts(), key, counted);
     return counted;
 }
@@ -878,7 +1016,7 @@ int AudioFile::open(const std::string& path)
     d->closeFile();
     // Non-blocking, so that a named pipe (or a device) given as a file is
     // refused at once instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return status::kFileNotFound;
@@ -902,22 +1040,46 @@ int AudioFile::open(const std::string& path)
     // MPEG audio is decoded by libmpg123 directly (see MpegDecoder): a
     // descriptor of its own once libsndfile has told what the file is.
     const int spare = ::dup(fd);
+    // Where the audio starts when libsndfile does not find it at the start.
+    sf_count_t base = 0;
     if (patches.empty()) {
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) {
-            if (spare >= 0)
-                ::close(spare);
-            return openStatus(sf_error(nullptr));  // sf_open_fd closed the descriptor
+            // sf_open_fd closed the descriptor.
+            const int error = sf_error(nullptr);
+            if (error == SF_ERR_UNRECOGNISED_FORMAT && spare >= 0)
+                base = audioStart(spare, st.st_size);
+            fd = base > 0 ? ::dup(spare) : -1;
+            if (fd < 0) {
+                if (spare >= 0)
+                    ::close(spare);
+                return openStatus(error);
+            }
+            patches = viewPatches(fd, st.st_size, flacClaim, base);
         }
-    } else {
+    }
+    if (!file) {
         d->patched = std::make_unique<PatchedFile>();
         d->patched->fd = fd;
-        d->patched->size = st.st_size;
+        d->patched->base = base;
+        d->patched->size = st.st_size - base;
         d->patched->patches = patches;
-        d->wavSizesPatched = flacClaim == 0;
+        d->wavSizesPatched = base == 0 && flacClaim == 0;
         SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
                          &PatchedFile::writeBytes, &PatchedFile::tellPosition};
         file = sf_open_virtual(&io, SFM_READ, &info, d->patched.get());
+        if (!file && base == 0 && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
+            // A FLAC behind a tag libsndfile does not step over.
+            base = audioStart(fd, st.st_size);
+            if (base > 0) {
+                d->patched->base = base;
+                d->patched->size = st.st_size - base;
+                d->patched->position = 0;
+                d->patched->patches = patches = viewPatches(fd, st.st_size, flacClaim, base);
+                d->wavSizesPatched = false;
+                file = sf_open_virtual(&io, SFM_READ, &info, d->patched.get());
+            }
+        }
         if (!file) {
             if (spare >= 0)
                 ::close(spare);
@@ -974,7 +1136,7 @@ int AudioFile::open(const std::string& path)
                                     : major == SF_FORMAT_OGG ? Container::Ogg
                                                              : Container::Other;
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
-        d->info.frames = realLength(path, st, claim, container, patches, info.samplerate);
+        d->info.frames = realLength(path, st, claim, container, patches, info.samplerate, base);
     }
 
     d->client.sampleRate = f.sampleRate;
