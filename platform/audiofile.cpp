@@ -346,10 +346,11 @@ sf_count_t pastTags(int fd, sf_count_t fileSize, sf_count_t at)
     return at;
 }
 
-// An MPEG audio frame header: what must stay the same from frame to frame,
-// and the frame's length in bytes; 0 when `h` is none (free format is not
-// taken: its length is not in the header).
-sf_count_t mpegFrame(const unsigned char* h, int& kind)
+// An MPEG audio frame header: what must stay the same from frame to frame
+// (`kind`), and the frame's length in bytes; 0 when `h` is none (free format
+// is not taken: its length is not in the header). `format`, when asked: the
+// rate and channel count of what the frame decodes to, as one number.
+sf_count_t mpegFrame(const unsigned char* h, int& kind, int* format = nullptr)
 {
     if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
         return 0;
@@ -369,12 +370,16 @@ sf_count_t mpegFrame(const unsigned char* h, int& kind)
     const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
     const sf_count_t bitrate = 1000 * sf_count_t(kbps[mpeg1 ? 0 : 1][3 - layer][bitrateIndex]);
     kind = (version << 4) | (layer << 2) | rateIndex;
+    if (format)
+        *format = rate * 2 + ((h[3] >> 6) == 3 ? 0 : 1);
     if (layer == 3)
         return (12 * bitrate / rate + padding) * 4;
     return (layer == 1 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
 }
 
-bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+// `header(at, h)` reads the 4 bytes at `at` into `h`.
+template <typename Header>
+bool mpegChainAt(Header header, sf_count_t fileSize, sf_count_t at)
 {
     int first = -1;
     for (int frames = 0; frames < 4; ++frames) {
@@ -382,7 +387,7 @@ bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
         int kind = 0;
         if (at == fileSize && frames >= 2)
             return true;
-        if (at + 4 > fileSize || !readAt(fd, h, 4, static_cast<off_t>(at)))
+        if (at + 4 > fileSize || !header(at, h))
             return false;
         const sf_count_t length = mpegFrame(h, kind);
         if (length == 0 || (first >= 0 && kind != first))
@@ -391,6 +396,12 @@ bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
         at += length;
     }
     return true;
+}
+
+bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    return mpegChainAt([fd](sf_count_t from, unsigned char* h) { return readAt(fd, h, 4, static_cast<off_t>(from)); },
+                       fileSize, at);
 }
 
 bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
@@ -442,6 +453,53 @@ sf_count_t audioStart(int fd, sf_count_t fileSize)
         at += static_cast<sf_count_t>(scan);
     }
     return 0;
+}
+
+// Whether the frames of MPEG audio change their rate or channel count
+// somewhere (files of different rates joined), read from their headers
+// through a buffer. A new format counts where four frames in a row have it;
+// bytes that are no frame (damage, tags) are stepped over.
+bool mpegFormatChanges(int fd, sf_count_t fileSize)
+{
+    std::vector<unsigned char> buffer(65536);
+    sf_count_t bufferAt = 0, bufferEnd = 0;
+    auto header = [&](sf_count_t at, unsigned char* h) {
+        if (at < bufferAt || at + 4 > bufferEnd) {
+            ssize_t got = -1;
+            do {
+                got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
+            } while (got < 0 && errno == EINTR);
+            if (got < 4)
+                return false;
+            bufferAt = at;
+            bufferEnd = at + got;
+        }
+        std::memcpy(h, buffer.data() + (at - bufferAt), 4);
+        return true;
+    };
+    int current = -1;
+    for (sf_count_t at = audioStart(fd, fileSize); at + 4 <= fileSize;) {
+        unsigned char h[4];
+        int kind = 0, format = 0;
+        if (!header(at, h))
+            break;
+        const sf_count_t length = mpegFrame(h, kind, &format);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (format != current) {
+            if (!mpegChainAt(header, fileSize, at)) {
+                ++at;
+                continue;
+            }
+            if (current >= 0)
+                return true;
+            current = format;
+        }
+        at += length;
+    }
+    return false;
 }
 
 // The replaced bytes through which the decoder reads a file: a WAV's
@@ -704,10 +762,75 @@ public:
     {
         if (frame > frames_)
             return false;
+        if (mixed_)
+            return seekByDecoding(frame);
         return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
     }
 
+    // Parts of other rates or channel counts (files of different rates
+    // joined) are resampled by libmpg123 to the first part's rate and mixed
+    // or spread to its channels; the length of such a file is counted by
+    // decoding it (once for the file), and seeks decode from the start:
+    // libmpg123 counts the samples of each part at the part's own rate.
+    // False when the file cannot be read.
+    bool adoptFormatChanges()
+    {
+        Mixed mixed{false, -1};
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(countsMutex);
+            const auto it = mixedFiles().find(key_);
+            if (it != mixedFiles().end()) {
+                mixed = it->second;
+                known = true;
+            }
+        }
+        if (!known) {
+            struct stat st{};
+            mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size);
+        }
+        mixed_ = mixed.changes;
+        if (mixed_) {
+            mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+            if (mixed.frames < 0) {
+                if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+                    return false;
+                std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+                mixed.frames = 0;
+                for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
+                    mixed.frames += got;
+                failed_ = false;
+            }
+            frames_ = mixed.frames;
+        }
+        if (!known)
+            remember(mixedFiles(), key_, mixed);
+        return seek(0);
+    }
+
 private:
+    struct Mixed
+    {
+        bool changes;
+        sf_count_t frames;  // counted by decoding; -1: not yet
+    };
+    static std::map<CountKey, Mixed>& mixedFiles()
+    {
+        static std::map<CountKey, Mixed> files;
+        return files;
+    }
+
+    bool seekByDecoding(sf_count_t frame)
+    {
+        if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+            return false;
+        std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+        for (sf_count_t left = frame, got = 0; left > 0; left -= got)
+            if ((got = read(block.data(), std::min<sf_count_t>(left, kBlockFrames))) <= 0)
+                return false;
+        return true;
+    }
+
     // What the first open of a file found, so that opening it again (each
     // copy of the cached samples does) reads no frame headers.
     struct Found
@@ -778,6 +901,7 @@ private:
     int channels_ = 0;
     sf_count_t frames_ = 0;
     bool failed_ = false;
+    bool mixed_ = false;  // parts of other formats are resampled
     std::vector<float> block_;
 };
 
@@ -1094,7 +1218,7 @@ int AudioFile::open(const std::string& path)
         sf_close(file);
         d->file = nullptr;
         d->mpeg = std::make_unique<MpegDecoder>();
-        if (!d->mpeg->open(spare)) {
+        if (!d->mpeg->open(spare) || !d->mpeg->adoptFormatChanges()) {
             d->closeFile();
             return status::kFileInvalid;
         }
