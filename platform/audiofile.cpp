@@ -457,8 +457,9 @@ sf_count_t audioStart(int fd, sf_count_t fileSize)
 
 // Whether the frames of MPEG audio change their rate or channel count
 // somewhere (files of different rates joined), read from their headers
-// through a buffer. A new format counts where four frames in a row have it;
-// bytes that are no frame (damage, tags) are stepped over.
+// through a buffer. The first frame's format is the file's; a new format
+// counts where three frames in a row have it (or its frames run to the end
+// of the file); bytes that are no frame (damage, tags) are stepped over.
 bool mpegFormatChanges(int fd, sf_count_t fileSize)
 {
     std::vector<unsigned char> buffer(65536);
@@ -477,8 +478,14 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize)
         std::memcpy(h, buffer.data() + (at - bufferAt), 4);
         return true;
     };
+    // Where the frames start: past the tags, or past junk.
+    sf_count_t start = pastTags(fd, fileSize, 0);
+    unsigned char first[4];
+    int firstKind = 0;
+    if (!header(start, first) || mpegFrame(first, firstKind) == 0)
+        start = audioStart(fd, fileSize);
     int current = -1;
-    for (sf_count_t at = audioStart(fd, fileSize); at + 4 <= fileSize;) {
+    for (sf_count_t at = start; at + 4 <= fileSize;) {
         unsigned char h[4];
         int kind = 0, format = 0;
         if (!header(at, h))
@@ -488,15 +495,20 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize)
             ++at;
             continue;
         }
-        if (format != current) {
-            if (!mpegChainAt(header, fileSize, at)) {
-                ++at;
-                continue;
+        if (format != current && current >= 0) {
+            bool run = true;
+            for (sf_count_t next = at + length, frames = 1; run && frames < 3 && next < fileSize; ++frames) {
+                int nextKind = 0;
+                const sf_count_t nextLength = header(next, h) ? mpegFrame(h, nextKind) : 0;
+                run = nextLength > 0 && nextKind == kind;
+                next += nextLength;
             }
-            if (current >= 0)
+            if (run)
                 return true;
-            current = format;
+            ++at;
+            continue;
         }
+        current = format;
         at += length;
     }
     return false;
