@@ -431,6 +431,19 @@ bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
     return crc == stored;
 }
 
+// Whether a file is MPEG audio from its start or from the end of its tags
+// on (the libsndfile subtype of its layer in `subtype`).
+bool mpegFile(int fd, sf_count_t fileSize, int& subtype)
+{
+    const sf_count_t at = pastTags(fd, fileSize, 0);
+    unsigned char h[4];
+    if (!readAt(fd, h, 4, static_cast<off_t>(at)) || !mpegStartsAt(fd, fileSize, at))
+        return false;
+    const int layer = (h[1] >> 1) & 3;
+    subtype = layer == 3 ? SF_FORMAT_MPEG_LAYER_I : layer == 2 ? SF_FORMAT_MPEG_LAYER_II : SF_FORMAT_MPEG_LAYER_III;
+    return true;
+}
+
 sf_count_t audioStart(int fd, sf_count_t fileSize)
 {
     const sf_count_t from = pastTags(fd, fileSize, 0);
@@ -872,7 +885,7 @@ private:
             return false;
         mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
         mpg123_param(handle_, MPG123_ADD_FLAGS,
-                     MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | (ignoreInfoFrame ? MPG123_IGNORE_INFOFRAME : 0),
+                     MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2 | (ignoreInfoFrame ? MPG123_IGNORE_INFOFRAME : 0),
                      0.0);
         if (::lseek(fd_, 0, SEEK_SET) != 0 || mpg123_open_fd(handle_, fd_) != MPG123_OK)
             return false;
@@ -1174,11 +1187,18 @@ int AudioFile::open(const std::string& path)
     std::uint64_t flacClaim = 0;
     std::vector<PatchedFile::Patch> patches = viewPatches(fd, st.st_size, flacClaim);
     // MPEG audio is decoded by libmpg123 directly (see MpegDecoder): a
-    // descriptor of its own once libsndfile has told what the file is.
+    // descriptor of its own once it is known what the file is.
     const int spare = ::dup(fd);
     // Where the audio starts when libsndfile does not find it at the start.
     sf_count_t base = 0;
-    if (patches.empty()) {
+    // MPEG audio goes to libmpg123 at once: libsndfile's look at it would
+    // read and parse its tags (a picture of many megabytes) once more.
+    int mpegSubtype = 0;
+    const bool mpegFound = patches.empty() && spare >= 0 && mpegFile(fd, st.st_size, mpegSubtype);
+    if (mpegFound) {
+        ::close(fd);
+        info.format = SF_FORMAT_MPEG | mpegSubtype;
+    } else if (patches.empty()) {
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) {
             // sf_open_fd closed the descriptor.
@@ -1194,7 +1214,7 @@ int AudioFile::open(const std::string& path)
             patches = viewPatches(fd, st.st_size, flacClaim, base);
         }
     }
-    if (!file) {
+    if (!file && !mpegFound) {
         d->patched = std::make_unique<PatchedFile>();
         d->patched->fd = fd;
         d->patched->base = base;
@@ -1227,7 +1247,8 @@ int AudioFile::open(const std::string& path)
     d->file = file;
     const int major = info.format & SF_FORMAT_TYPEMASK;
     if (major == SF_FORMAT_MPEG && spare >= 0) {
-        sf_close(file);
+        if (file)
+            sf_close(file);
         d->file = nullptr;
         d->mpeg = std::make_unique<MpegDecoder>();
         if (!d->mpeg->open(spare) || !d->mpeg->adoptFormatChanges()) {
