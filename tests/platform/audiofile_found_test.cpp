@@ -315,3 +315,53 @@ TEST(AudioFileFound, RefusedSeekLeavesTheFileAsItWas)
         }
     }
 }
+
+namespace {
+
+// Bytes this process has read from files so far.
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+}  // namespace
+
+// An MP3 whose tag holds a picture of megabytes: opening it again and again
+// (the audio window does, for each copy of its samples) reads the tag's
+// bytes at most once, not once or more for each open.
+TEST(AudioFileFound, LargeTagIsNotReadAgainAtEachOpen)
+{
+    if (bytesRead() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    const std::string dir = ruvo::test::scratchDir("audiofile-large-tag");
+    const int rate = 44100;
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "plain.mp3", onsetSignal(rate), rate, 2));
+    const std::size_t pictureSize = 8 << 20;
+    std::string frame = std::string(1, '\0') + "image/png" + '\0' + "\x03" + '\0' + "\x89PNG";
+    frame += std::string(pictureSize, '\0');
+    const std::size_t size = frame.size();
+    frame = "APIC" + std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                                 static_cast<char>(size >> 8), static_cast<char>(size)}
+            + std::string(2, '\0') + frame;
+    const std::string tag = "ID3\x03" + std::string(2, '\0') + syncsafe(frame.size()) + frame;
+    spill(dir + "picture.mp3", tag + slurp(dir + "plain.mp3"));
+
+    pal::AudioFile plain, file;
+    ASSERT_EQ(plain.open(dir + "plain.mp3"), st::kOk);
+    const std::vector<short> want = readAll(plain, 2);
+    const long long before = bytesRead();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(file.open(dir + "picture.mp3"), st::kOk);
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        EXPECT_EQ(static_cast<std::size_t>(length), want.size() / 2);
+    }
+    EXPECT_LT(bytesRead() - before, static_cast<long long>(pictureSize));
+    EXPECT_TRUE(readAll(file, 2) == want);
+}
