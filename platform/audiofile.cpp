@@ -404,32 +404,49 @@ bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
                        fileSize, at);
 }
 
+// An Ogg page that begins a stream (the first of its stream, no granule
+// position yet) whose first packet starts with a codec's identification.
 bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
 {
-    unsigned char h[27 + 255];
+    unsigned char h[27 + 255 + 8];
     if (at + 27 > fileSize || !readAt(fd, h, 27, static_cast<off_t>(at)) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0
-        || (h[5] & 0x02) == 0)
+        || h[5] != 0x02 || le32(h + 6) != 0 || le32(h + 10) != 0 || le32(h + 18) != 0 || h[26] == 0)
         return false;
-    const int segments = h[26];
-    if (!readAt(fd, h + 27, static_cast<std::size_t>(segments), static_cast<off_t>(at + 27)))
+    const std::size_t segments = h[26];
+    if (at + 27 + static_cast<sf_count_t>(segments) + 8 > fileSize
+        || !readAt(fd, h + 27, segments + 8, static_cast<off_t>(at + 27)))
         return false;
-    std::size_t body = 0;
-    for (int i = 0; i < segments; ++i)
-        body += h[27 + i];
-    std::vector<unsigned char> page(27 + static_cast<std::size_t>(segments) + body);
-    if (at + static_cast<sf_count_t>(page.size()) > fileSize
-        || !readAt(fd, page.data(), page.size(), static_cast<off_t>(at)))
-        return false;
-    const std::uint32_t stored = le32(page.data() + 22);
-    std::fill(page.begin() + 22, page.begin() + 26, 0);
-    std::uint32_t crc = 0;
-    for (const unsigned char byte : page) {
-        crc ^= std::uint32_t(byte) << 24;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    return crc == stored;
+    const unsigned char* packet = h + 27 + segments;
+    return std::memcmp(packet, "\x01vorbis", 7) == 0 || std::memcmp(packet, "OpusHead", 8) == 0
+           || std::memcmp(packet, "\x7F" "FLAC", 5) == 0 || std::memcmp(packet, "Speex   ", 8) == 0;
 }
+
+// A file read forward through a window: the 4 bytes at a position come
+// from the window when it holds them; otherwise the window moves to
+// `from`, the position the caller walks, so that looking a few frames
+// ahead of it never moves the window back and forth.
+struct Window
+{
+    int fd;
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(65536);
+    sf_count_t at = 0, end = 0;
+
+    bool get(sf_count_t position, sf_count_t from, unsigned char* h)
+    {
+        if (position < at || position + 4 > end) {
+            ssize_t got = -1;
+            do {
+                got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(from));
+            } while (got < 0 && errno == EINTR);
+            at = from;
+            end = from + std::max<ssize_t>(got, 0);
+            if (position < at || position + 4 > end)
+                return false;
+        }
+        std::memcpy(h, bytes.data() + (position - at), 4);
+        return true;
+    }
+};
 
 // Whether a file is MPEG audio from its start or from the end of its tags
 // on (the libsndfile subtype of its layer in `subtype`).
@@ -447,23 +464,19 @@ bool mpegFile(int fd, sf_count_t fileSize, int& subtype)
 sf_count_t audioStart(int fd, sf_count_t fileSize)
 {
     const sf_count_t from = pastTags(fd, fileSize, 0);
-    const sf_count_t to = std::min(fileSize, from + kJunkLimit);
-    std::vector<unsigned char> block(65536 + 8);
-    for (sf_count_t at = from; at < to;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<sf_count_t>(sf_count_t(block.size()), fileSize - at));
-        if (want < 4 || !readAt(fd, block.data(), want, static_cast<off_t>(at)))
+    const sf_count_t to = std::min(fileSize - 3, from + kJunkLimit);
+    Window window{fd};
+    for (sf_count_t here = from; here < to; ++here) {
+        unsigned char b[4];
+        int kind = 0;
+        std::uint64_t claim = 0;
+        if (!window.get(here, here, b))
             break;
-        const std::size_t scan = std::min<std::size_t>(want - 3, static_cast<std::size_t>(to - at));
-        for (std::size_t i = 0; i < scan; ++i) {
-            const unsigned char* b = block.data() + i;
-            const sf_count_t here = at + static_cast<sf_count_t>(i);
-            std::uint64_t claim = 0;
-            if ((b[0] == 0xFF && mpegStartsAt(fd, fileSize, here))
-                || (b[0] == 'f' && std::memcmp(b, "fLaC", 4) == 0 && flacTotalAt(fd, fileSize, claim, here) >= 0)
-                || (b[0] == 'O' && oggStartsAt(fd, fileSize, here)))
-                return here;
-        }
-        at += static_cast<sf_count_t>(scan);
+        const auto header = [&window, here](sf_count_t at, unsigned char* h) { return window.get(at, here, h); };
+        if ((b[0] == 0xFF && mpegFrame(b, kind) > 0 && mpegChainAt(header, fileSize, here))
+            || (std::memcmp(b, "fLaC", 4) == 0 && flacTotalAt(fd, fileSize, claim, here) >= 0)
+            || (std::memcmp(b, "OggS", 4) == 0 && oggStartsAt(fd, fileSize, here)))
+            return here;
     }
     return 0;
 }
@@ -475,33 +488,18 @@ sf_count_t audioStart(int fd, sf_count_t fileSize)
 // of the file); bytes that are no frame (damage, tags) are stepped over.
 bool mpegFormatChanges(int fd, sf_count_t fileSize)
 {
-    std::vector<unsigned char> buffer(65536);
-    sf_count_t bufferAt = 0, bufferEnd = 0;
-    auto header = [&](sf_count_t at, unsigned char* h) {
-        if (at < bufferAt || at + 4 > bufferEnd) {
-            ssize_t got = -1;
-            do {
-                got = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(at));
-            } while (got < 0 && errno == EINTR);
-            if (got < 4)
-                return false;
-            bufferAt = at;
-            bufferEnd = at + got;
-        }
-        std::memcpy(h, buffer.data() + (at - bufferAt), 4);
-        return true;
-    };
+    Window window{fd};
     // Where the frames start: past the tags, or past junk.
     sf_count_t start = pastTags(fd, fileSize, 0);
     unsigned char first[4];
     int firstKind = 0;
-    if (!header(start, first) || mpegFrame(first, firstKind) == 0)
+    if (!window.get(start, start, first) || mpegFrame(first, firstKind) == 0)
         start = audioStart(fd, fileSize);
     int current = -1;
     for (sf_count_t at = start; at + 4 <= fileSize;) {
         unsigned char h[4];
         int kind = 0, format = 0;
-        if (!header(at, h))
+        if (!window.get(at, at, h))
             break;
         const sf_count_t length = mpegFrame(h, kind, &format);
         if (length == 0) {
@@ -512,7 +510,7 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize)
             bool run = true;
             for (sf_count_t next = at + length, frames = 1; run && frames < 3 && next < fileSize; ++frames) {
                 int nextKind = 0;
-                const sf_count_t nextLength = header(next, h) ? mpegFrame(h, nextKind) : 0;
+                const sf_count_t nextLength = window.get(next, at, h) ? mpegFrame(h, nextKind) : 0;
                 run = nextLength > 0 && nextKind == kind;
                 next += nextLength;
             }
