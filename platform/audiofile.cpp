@@ -105,9 +105,10 @@ struct PatchedFile
     };
 
     int fd = -1;
-    sf_count_t size = 0;
+    sf_count_t base = 0;  // the file offset the view starts at
+    sf_count_t size = 0;  // of the view
     sf_count_t position = 0;
-    std::vector<Patch> patches;
+    std::vector<Patch> patches;  // at offsets of the view
 
     // A little-endian 32-bit value at `offset`.
     void addPatch(sf_count_t offset, std::uint32_t value)
@@ -148,7 +149,7 @@ struct PatchedFile
         sf_count_t done = 0;
         while (done < count) {
             const ssize_t got = ::pread(f->fd, out + done, static_cast<std::size_t>(count - done),
-                                        static_cast<off_t>(f->position + done));
+                                        static_cast<off_t>(f->base + f->position + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -291,12 +292,13 @@ int openRegular(const std::string& path, struct stat* status = nullptr)
 
 // Where a FLAC file's STREAMINFO keeps its total sample count (36 bits, from
 // the low half of the byte at the offset returned), after an ID3v2 tag when
-// the file starts with one; -1 for any other file.
-sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim)
+// the file starts with one, or at `base` when the stream was found there;
+// -1 for any other file.
+sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_count_t base = 0)
 {
-    sf_count_t start = 0;
+    sf_count_t start = base;
     unsigned char tag[10];
-    if (fileSize >= 10 && readAt(fd, tag, 10, 0) && std::memcmp(tag, "ID3", 3) == 0) {
+    if (base == 0 && fileSize >= 10 && readAt(fd, tag, 10, 0) && std::memcmp(tag, "ID3", 3) == 0) {
         const sf_count_t size = (sf_count_t(tag[6] & 0x7F) << 21) | (sf_count_t(tag[7] & 0x7F) << 14)
                                 | (sf_count_t(tag[8] & 0x7F) << 7) | sf_count_t(tag[9] & 0x7F);
         start = 10 + size + ((tag[5] & 0x10) ? 10 : 0);
@@ -310,17 +312,233 @@ sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim)
     return start + 21;
 }
 
+// Where the audio of a file libsndfile does not recognise starts when it is
+// MPEG audio, FLAC or Ogg, as other players find it: past tags at its start
+// that libsndfile does not step over (ID3v2 with a footer, APEv2) and past
+// junk before the first frame (up to kJunkLimit bytes of it). A stream is
+// taken to start where junk does not look like one by chance: a FLAC
+// marker with its STREAMINFO header, an Ogg page that begins a stream and
+// whose checksum is right, or four MPEG frames in a row of one version,
+// layer and rate (fewer when they end with the file). 0 when none is found.
+constexpr sf_count_t kJunkLimit = sf_count_t(1) << 20;
+
+// Past the ID3v2 and APEv2 tags at `at`.
+sf_count_t pastTags(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    for (int tags = 0; tags < 64; ++tags) {
+        unsigned char h[32];
+        if (at + 10 > fileSize || !readAt(fd, h, 10, static_cast<off_t>(at)))
+            break;
+        if (std::memcmp(h, "ID3", 3) == 0 && h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80) {
+            const sf_count_t size = (sf_count_t(h[6]) << 21) | (sf_count_t(h[7]) << 14) | (sf_count_t(h[8]) << 7) | h[9];
+            at += 10 + size + ((h[5] & 0x10) ? 10 : 0);
+            continue;
+        }
+        // An APEv2 header (flag bit 29): its size counts the items and the
+        // footer.
+        if (at + 32 <= fileSize && readAt(fd, h, 32, static_cast<off_t>(at)) && std::memcmp(h, "APETAGEX", 8) == 0
+            && (le32(h + 20) & (1u << 29)) != 0) {
+            at += 32 + static_cast<sf_count_t>(le32(h + 12));
+            continue;
+        }
+        break;
+    }
+    return at;
+}
+
+// An MPEG audio frame header: what must stay the same from frame to frame
+// (`kind`), and the frame's length in bytes; 0 when `h` is none (free format
+// is not taken: its length is not in the header). `format`, when asked: the
+// rate and channel count of what the frame decodes to, as one number.
+sf_count_t mpegFrame(const unsigned char* h, int& kind, int* format = nullptr)
+{
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;  // version 3: MPEG-1; layer 3: I
+    const int bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 || (h[3] & 3) == 2)
+        return 0;
+    static const short kbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const sf_count_t bitrate = 1000 * sf_count_t(kbps[mpeg1 ? 0 : 1][3 - layer][bitrateIndex]);
+    kind = (version << 4) | (layer << 2) | rateIndex;
+    if (format)
+        *format = rate * 2 + ((h[3] >> 6) == 3 ? 0 : 1);
+    if (layer == 3)
+        return (12 * bitrate / rate + padding) * 4;
+    return (layer == 1 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
+}
+
+// `header(at, h)` reads the 4 bytes at `at` into `h`.
+template <typename Header>
+bool mpegChainAt(Header header, sf_count_t fileSize, sf_count_t at)
+{
+    int first = -1;
+    for (int frames = 0; frames < 4; ++frames) {
+        unsigned char h[4];
+        int kind = 0;
+        if (at == fileSize && frames >= 2)
+            return true;
+        if (at + 4 > fileSize || !header(at, h))
+            return false;
+        const sf_count_t length = mpegFrame(h, kind);
+        if (length == 0 || (first >= 0 && kind != first))
+            return false;
+        first = kind;
+        at += length;
+    }
+    return true;
+}
+
+bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    return mpegChainAt([fd](sf_count_t from, unsigned char* h) { return readAt(fd, h, 4, static_cast<off_t>(from)); },
+                       fileSize, at);
+}
+
+// An Ogg page that begins a stream (the first of its stream, no granule
+// position yet) whose first packet starts with a codec's identification.
+bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    unsigned char h[27 + 255 + 8];
+    if (at + 27 > fileSize || !readAt(fd, h, 27, static_cast<off_t>(at)) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0
+        || h[5] != 0x02 || le32(h + 6) != 0 || le32(h + 10) != 0 || le32(h + 18) != 0 || h[26] == 0)
+        return false;
+    const std::size_t segments = h[26];
+    if (at + 27 + static_cast<sf_count_t>(segments) + 8 > fileSize
+        || !readAt(fd, h + 27, segments + 8, static_cast<off_t>(at + 27)))
+        return false;
+    const unsigned char* packet = h + 27 + segments;
+    return std::memcmp(packet, "\x01vorbis", 7) == 0 || std::memcmp(packet, "OpusHead", 8) == 0
+           || std::memcmp(packet, "\x7F" "FLAC", 5) == 0 || std::memcmp(packet, "Speex   ", 8) == 0;
+}
+
+// A file read forward through a window: the 4 bytes at a position come
+// from the window when it holds them; otherwise the window moves to
+// `from`, the position the caller walks, so that looking a few frames
+// ahead of it never moves the window back and forth.
+struct Window
+{
+    int fd;
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(65536);
+    sf_count_t at = 0, end = 0;
+
+    bool get(sf_count_t position, sf_count_t from, unsigned char* h)
+    {
+        if (position < at || position + 4 > end) {
+            ssize_t got = -1;
+            do {
+                got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(from));
+            } while (got < 0 && errno == EINTR);
+            at = from;
+            end = from + std::max<ssize_t>(got, 0);
+            if (position < at || position + 4 > end)
+                return false;
+        }
+        std::memcpy(h, bytes.data() + (position - at), 4);
+        return true;
+    }
+};
+
+// Whether a file is MPEG audio from its start or from the end of its tags
+// on (the libsndfile subtype of its layer in `subtype`).
+bool mpegFile(int fd, sf_count_t fileSize, int& subtype)
+{
+    const sf_count_t at = pastTags(fd, fileSize, 0);
+    unsigned char h[4];
+    if (!readAt(fd, h, 4, static_cast<off_t>(at)) || !mpegStartsAt(fd, fileSize, at))
+        return false;
+    const int layer = (h[1] >> 1) & 3;
+    subtype = layer == 3 ? SF_FORMAT_MPEG_LAYER_I : layer == 2 ? SF_FORMAT_MPEG_LAYER_II : SF_FORMAT_MPEG_LAYER_III;
+    return true;
+}
+
+sf_count_t audioStart(int fd, sf_count_t fileSize)
+{
+    const sf_count_t from = pastTags(fd, fileSize, 0);
+    const sf_count_t to = std::min(fileSize - 3, from + kJunkLimit);
+    Window window{fd};
+    for (sf_count_t here = from; here < to; ++here) {
+        unsigned char b[4];
+        int kind = 0;
+        std::uint64_t claim = 0;
+        if (!window.get(here, here, b))
+            break;
+        const auto header = [&window, here](sf_count_t at, unsigned char* h) { return window.get(at, here, h); };
+        if ((b[0] == 0xFF && mpegFrame(b, kind) > 0 && mpegChainAt(header, fileSize, here))
+            || (std::memcmp(b, "fLaC", 4) == 0 && flacTotalAt(fd, fileSize, claim, here) >= 0)
+            || (std::memcmp(b, "OggS", 4) == 0 && oggStartsAt(fd, fileSize, here)))
+            return here;
+    }
+    return 0;
+}
+
+// Whether the frames of MPEG audio change their rate or channel count
+// somewhere (files of different rates joined), read from their headers
+// through a buffer. The first frame's format is the file's; a new format
+// counts where three frames in a row have it (or its frames run to the end
+// of the file); bytes that are no frame (damage, tags) are stepped over.
+bool mpegFormatChanges(int fd, sf_count_t fileSize)
+{
+    Window window{fd};
+    // Where the frames start: past the tags, or past junk.
+    sf_count_t start = pastTags(fd, fileSize, 0);
+    unsigned char first[4];
+    int firstKind = 0;
+    if (!window.get(start, start, first) || mpegFrame(first, firstKind) == 0)
+        start = audioStart(fd, fileSize);
+    int current = -1;
+    for (sf_count_t at = start; at + 4 <= fileSize;) {
+        unsigned char h[4];
+        int kind = 0, format = 0;
+        if (!window.get(at, at, h))
+            break;
+        const sf_count_t length = mpegFrame(h, kind, &format);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (format != current && current >= 0) {
+            bool run = true;
+            for (sf_count_t next = at + length, frames = 1; run && frames < 3 && next < fileSize; ++frames) {
+                int nextKind = 0;
+                const sf_count_t nextLength = window.get(next, at, h) ? mpegFrame(h, nextKind) : 0;
+                run = nextLength > 0 && nextKind == kind;
+                next += nextLength;
+            }
+            if (run)
+                return true;
+            ++at;
+            continue;
+        }
+        current = format;
+        at += length;
+    }
+    return false;
+}
+
 // The replaced bytes through which the decoder reads a file: a WAV's
 // unwritten sizes (above), or a FLAC's total sample count made unknown, so
 // that libsndfile reads it to the decoder's end instead of stopping at the
-// claim. `flacClaim` gets the count the FLAC claimed (0: none).
-std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::uint64_t& flacClaim)
+// claim. `flacClaim` gets the count the FLAC claimed (0: none). `base`: the
+// offset at which the view starts (the patches are at offsets of the view).
+std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::uint64_t& flacClaim,
+                                            sf_count_t base = 0)
 {
     flacClaim = 0;
-    std::vector<PatchedFile::Patch> patches = unwrittenWavSizes(fd, fileSize);
+    std::vector<PatchedFile::Patch> patches = base == 0 ? unwrittenWavSizes(fd, fileSize)
+                                                        : std::vector<PatchedFile::Patch>{};
     if (!patches.empty())
         return patches;
-    const sf_count_t at = flacTotalAt(fd, fileSize, flacClaim);
+    const sf_count_t at = flacTotalAt(fd, fileSize, flacClaim, base);
     if (at < 0 || flacClaim == 0)
         return {};
     unsigned char first = 0;
@@ -328,9 +546,9 @@ std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::ui
         return {};
     PatchedFile view;
     const unsigned char cleared[4] = {static_cast<unsigned char>(first & 0xF0), 0, 0, 0};
-    view.addBytes(at, cleared, 4);
+    view.addBytes(at - base, cleared, 4);
     const unsigned char last = 0;
-    view.addBytes(at + 4, &last, 1);
+    view.addBytes(at - base + 4, &last, 1);
     return view.patches;
 }
 
@@ -343,13 +561,14 @@ struct Probe
     SNDFILE* file = nullptr;
     SF_INFO info{};
 
-    Probe(const std::string& path, const std::vector<PatchedFile::Patch>& patches)
+    Probe(const std::string& path, const std::vector<PatchedFile::Patch>& patches, sf_count_t base)
     {
         struct stat st{};
         view.fd = openRegular(path, &st);
-        if (view.fd < 0)
+        if (view.fd < 0 || base >= st.st_size)
             return;
-        view.size = st.st_size;
+        view.base = base;
+        view.size = st.st_size - base;
         view.patches = patches;
         SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
                          &PatchedFile::writeBytes, &PatchedFile::tellPosition};
@@ -393,14 +612,14 @@ struct Probe
 // 48 kHz), and the claim (frames at `rate`) is within the last granule
 // position. Other codecs are not judged (false). Reads the page headers
 // only.
-bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate)
+bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate, sf_count_t base)
 {
     struct stat st{};
     const int fd = openRegular(path, &st);
     if (fd < 0)
         return false;
     const sf_count_t fileSize = st.st_size;
-    sf_count_t at = 0;
+    sf_count_t at = base;
     bool first = true, backed = true;
     std::uint32_t serial = 0;
     std::int64_t perPacket = 0, granuleRate = 0, lastGranule = 0, packets = 0;
@@ -462,12 +681,12 @@ bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate)
 enum class Container { Flac, Ogg, Other };
 
 sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t claim, Container container,
-                      const std::vector<PatchedFile::Patch>& patches, int rate)
+                      const std::vector<PatchedFile::Patch>& patches, int rate, sf_count_t base)
 {
     const bool known = claim > 0 && claim != SF_COUNT_MAX;
-    if (known && container == Container::Flac && Probe(path, patches).endsAt(claim))
+    if (known && container == Container::Flac && Probe(path, patches, base).endsAt(claim))
         return claim;
-    if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate))
+    if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate, base))
         return claim;
     const CountKey key = keyOf(st);
     {
@@ -476,7 +695,7 @@ sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t
         if (it != knownCounts().end())
             return it->second;
     }
-    const sf_count_t counted = Probe(path, patches).decodedFrames();
+    const sf_count_t counted = Probe(path, patches, base).decodedFrames();
     remember(knownCounts(), key, counted);
     return counted;
 }
@@ -586,11 +805,80 @@ public:
         if (frame > frames_)
             return false;
         failed_ = false;
+        if (mixed_)
+            return seekByDecoding(frame);
         at_ = frame;
         return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
     }
 
+    // Parts of other rates or channel counts (files of different rates
+    // joined) are resampled by libmpg123 to the first part's rate and mixed
+    // or spread to its channels; the length of such a file is counted by
+    // decoding it (once for the file), and seeks decode from the start:
+    // libmpg123 counts the samples of each part at the part's own rate.
+    // False when the file cannot be read.
+    bool adoptFormatChanges()
+    {
+        Mixed mixed{false, -1};
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(countsMutex);
+            const auto it = mixedFiles().find(key_);
+            if (it != mixedFiles().end()) {
+                mixed = it->second;
+                known = true;
+            }
+        }
+        if (!known) {
+            struct stat st{};
+            mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size);
+        }
+        mixed_ = mixed.changes;
+        if (mixed_) {
+            mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+            if (mixed.frames < 0) {
+                if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+                    return false;
+                std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+                mixed.frames = 0;
+                at_ = 0;
+                counting_ = true;
+                for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
+                    mixed.frames += got;
+                counting_ = false;
+                failed_ = false;
+            }
+            frames_ = mixed.frames;
+        }
+        if (!known)
+            remember(mixedFiles(), key_, mixed);
+        return seek(0);
+    }
+
 private:
+    struct Mixed
+    {
+        bool changes;
+        sf_count_t frames;  // counted by decoding; -1: not yet
+    };
+    static std::map<CountKey, Mixed>& mixedFiles()
+    {
+        static std::map<CountKey, Mixed> files;
+        return files;
+    }
+
+    bool seekByDecoding(sf_count_t frame)
+    {
+        at_ = 0;
+        if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+            return false;
+        std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+        for (sf_count_t left = frame, got = 0; left > 0; left -= got)
+            if ((got = read(block.data(), std::min<sf_count_t>(left, kBlockFrames))) <= 0)
+                return false;
+        return true;
+    }
+
     // What the first open of a file counted, so that opening it again (each
     // copy of the cached samples does) reads no frame headers.
     static std::map<CountKey, sf_count_t>& known()
@@ -647,7 +935,7 @@ private:
         if (!handle)
             return nullptr;
         mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
-        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET, 0.0);
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
         mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
         long rate = 0;
         int encoding = 0;
@@ -734,6 +1022,7 @@ private:
     sf_count_t at_ = 0;       // the frame read next
     bool counting_ = false;   // frames_ is not known yet
     bool failed_ = false;
+    bool mixed_ = false;  // parts of other formats are resampled
     std::vector<float> block_;
 };
 
@@ -1064,7 +1353,7 @@ int AudioFile::open(const std::string& path)
     d->closeFile();
     // Non-blocking, so that a named pipe (or a device) given as a file is
     // refused at once instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return status::kFileNotFound;
@@ -1086,24 +1375,55 @@ int AudioFile::open(const std::string& path)
     std::uint64_t flacClaim = 0;
     std::vector<PatchedFile::Patch> patches = viewPatches(fd, st.st_size, flacClaim);
     // MPEG audio is decoded by libmpg123 directly (see MpegDecoder): a
-    // descriptor of its own once libsndfile has told what the file is.
+    // descriptor of its own once it is known what the file is.
     const int spare = ::dup(fd);
-    if (patches.empty()) {
+    // Where the audio starts when libsndfile does not find it at the start.
+    sf_count_t base = 0;
+    // MPEG audio goes to libmpg123 at once: libsndfile's look at it would
+    // read and parse its tags (a picture of many megabytes) once more.
+    int mpegSubtype = 0;
+    const bool mpegFound = patches.empty() && spare >= 0 && mpegFile(fd, st.st_size, mpegSubtype);
+    if (mpegFound) {
+        ::close(fd);
+        info.format = SF_FORMAT_MPEG | mpegSubtype;
+    } else if (patches.empty()) {
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) {
-            if (spare >= 0)
-                ::close(spare);
-            return openStatus(sf_error(nullptr));  // sf_open_fd closed the descriptor
+            // sf_open_fd closed the descriptor.
+            const int error = sf_error(nullptr);
+            if (error == SF_ERR_UNRECOGNISED_FORMAT && spare >= 0)
+                base = audioStart(spare, st.st_size);
+            fd = base > 0 ? ::dup(spare) : -1;
+            if (fd < 0) {
+                if (spare >= 0)
+                    ::close(spare);
+                return openStatus(error);
+            }
+            patches = viewPatches(fd, st.st_size, flacClaim, base);
         }
-    } else {
+    }
+    if (!file && !mpegFound) {
         d->patched = std::make_unique<PatchedFile>();
         d->patched->fd = fd;
-        d->patched->size = st.st_size;
+        d->patched->base = base;
+        d->patched->size = st.st_size - base;
         d->patched->patches = patches;
-        d->wavSizesPatched = flacClaim == 0;
+        d->wavSizesPatched = base == 0 && flacClaim == 0;
         SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
                          &PatchedFile::writeBytes, &PatchedFile::tellPosition};
         file = sf_open_virtual(&io, SFM_READ, &info, d->patched.get());
+        if (!file && base == 0 && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
+            // A FLAC behind a tag libsndfile does not step over.
+            base = audioStart(fd, st.st_size);
+            if (base > 0) {
+                d->patched->base = base;
+                d->patched->size = st.st_size - base;
+                d->patched->position = 0;
+                d->patched->patches = patches = viewPatches(fd, st.st_size, flacClaim, base);
+                d->wavSizesPatched = false;
+                file = sf_open_virtual(&io, SFM_READ, &info, d->patched.get());
+            }
+        }
         if (!file) {
             if (spare >= 0)
                 ::close(spare);
@@ -1115,10 +1435,11 @@ int AudioFile::open(const std::string& path)
     d->file = file;
     const int major = info.format & SF_FORMAT_TYPEMASK;
     if (major == SF_FORMAT_MPEG && spare >= 0) {
-        sf_close(file);
+        if (file)
+            sf_close(file);
         d->file = nullptr;
         d->mpeg = std::make_unique<MpegDecoder>();
-        if (!d->mpeg->open(spare)) {
+        if (!d->mpeg->open(spare) || !d->mpeg->adoptFormatChanges()) {
             d->closeFile();
             return status::kFileInvalid;
         }
@@ -1163,7 +1484,7 @@ int AudioFile::open(const std::string& path)
                                     : major == SF_FORMAT_OGG ? Container::Ogg
                                                              : Container::Other;
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
-        d->info.frames = realLength(path, st, claim, container, patches, info.samplerate);
+        d->info.frames = realLength(path, st, claim, container, patches, info.samplerate, base);
         d->exactLength = container == Container::Flac;
     }
 
@@ -1286,7 +1607,10 @@ int AudioFile::seek(std::int64_t fileFrame)
 {
     if (!d->opened())
         return status::kBadObject;
-    if (fileFrame < 0)
+    // Beyond the end (the length is what the file holds) the decoder is not
+    // asked at all: a FLAC decoder that failed a seek fails every later seek
+    // and read. A refused seek leaves the position as it was.
+    if (fileFrame < 0 || (fileFrame > d->info.frames && d->info.frames >= 0))
         return status::kExtFileInvalidSeek;
     if (fileFrame > 0 && fileFrame == d->info.frames && d->info.seekable) {
         // The end: nothing more to read. A decoder whose claim was made
@@ -1301,7 +1625,7 @@ int AudioFile::seek(std::int64_t fileFrame)
     const bool moved = d->mpeg ? d->mpeg->seek(fileFrame)
                                : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
     if (!moved) {
-        // Beyond the (estimated) end: stay at the end, deliver nothing more.
+        // The decoder could not get there (damage where it looked).
         return status::kExtFileInvalidSeek;
     }
     d->restartAt(fileFrame, false);
