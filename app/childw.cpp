@@ -28,6 +28,7 @@
 #include "foundation/progress.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
 #include "foundation/widgets.h"
 #include "model/hwav.h"
 #include "model/options.h"
@@ -217,6 +218,13 @@ TChildW* TChildW::New(std::shared_ptr<TWavData> document)
     } catch (const std::exception&) {
         delete window;
         throw;
+    }
+    const std::int64_t readableEnd = window->document->readableEnd;
+    if (readableEnd >= 0) {
+        // Once the window is up: the file is damaged, the audio ends early.
+        const QString text = QLL("The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.", 95650)
+                                 .arg(QString::number(static_cast<double>(readableEnd) / kRate, 'f', 2) + " s");
+        QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Damaged audio file", 95651), text); });
     }
     return window;
 }

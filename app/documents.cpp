@@ -154,7 +154,7 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
     std::int64_t decodedLength = 0;
     if (needToCreateTemporaryFile(path)) {
         hfilename expanded;
-        decodedLength = WaveUtil::expandSource(path, expanded, true, !batch, progressText);
+        decodedLength = WaveUtil::expandSource(path, expanded, true, !batch, progressText, &readableEnd);
         sourceFile = expanded;
         temporarySource = true;
     }
@@ -171,6 +171,8 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
         throw std::runtime_error(LLL("This audio file type is not supported", 10251));
 
     sampleCount = samples->length;
+    if (readableEnd < 0 && samples->reader->readableEnd >= 0)
+        readableEnd = samples->reader->readableEnd;
     sourceLength = decodedLength != 0 ? decodedLength : sampleCount;
     selectionBegin = 0;
     selectionEnd = sampleCount - 1;

@@ -199,6 +199,9 @@ public:
     std::int64_t sampleCount = 0;
     // Length of the opened audio as the decoder reported it.
     std::int64_t sourceLength = 0;
+    // Where the audio file could not be read further (damage), in samples at
+    // 22050 Hz: the audio ends there. -1 when it was read to its end.
+    std::int64_t readableEnd = -1;
     std::shared_ptr<WaveUtil::TWaveSlowTask> slowTask;
     // The slowed-down copy; empty when there is none.
     hfilename slowFile;

@@ -40,6 +40,7 @@
 #include "model/algdat.h"
 #include "model/features.h"
 #include "model/hwav.h"
+#include "model/wavereader.h"
 #include "model/midiwriter.h"
 #include "model/notes.h"
 #include "model/spectralmatrix.h"
@@ -153,6 +154,9 @@ int main(int argc, char** argv)
         Recognition::processWaveToNotes(wave, &display, *notes, params, features, false);
         if (windowSteps && params.MIDI_AutoDetermineKey != 0)
             Tonality::getKey(*notes, features.keyCandidates);
+        if (wave.reader && wave.reader->readableEnd >= 0)
+            std::fprintf(stderr, "ruvo_bench_transcribe: %s cannot be read beyond %.3f s (damaged); the audio ends there\n",
+                         in.c_str(), static_cast<double>(wave.reader->readableEnd) / 22050.0);
         const size_t count = notes->getNoteCount();
         Stream::TMemoryStreamOut midi;
         Notes::transmid(*notes, midi);

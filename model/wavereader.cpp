@@ -5,6 +5,7 @@
 #include "foundation/translation.h"
 #include "platform/status.h"
 
+#include <algorithm>
 #include <cmath>
 
 const TDeferredText wvr_szFileNotIdentified([] { return LLL("File is not identified.", 10213); });
@@ -48,6 +49,7 @@ void TWaveReader::clearClientState()
     clientChannels = 0;
     clientBits = 0;
     clientBytesPerFrame = 0;
+    readableEnd = -1;
 }
 
 void TWaveReader::clearState()
@@ -222,15 +224,21 @@ unsigned int TWaveReader::ReadSamples(void* buffer, unsigned int frames)
     if (!fileRef || frames == 0)
         return 0;
     std::uint32_t got = frames;
-    checkErr(fileRef->read(buffer, got));
+    bool failed = checkErr(fileRef->read(buffer, got));
     unsigned int total = got;
     if (got > 0 && got < frames) {
         std::uint32_t more = frames - got;
-        checkErr(fileRef->read(static_cast<char*>(buffer) + static_cast<std::size_t>(got) * clientBytesPerFrame,
-                               more));
+        failed = checkErr(fileRef->read(static_cast<char*>(buffer) + static_cast<std::size_t>(got) * clientBytesPerFrame,
+                                        more))
+                 || failed;
         total += more;
     }
     curSample += total;
+    // A failed read delivers what could be read before the damage.
+    if (failed && total < frames) {
+        const auto end = static_cast<std::int64_t>(curSample);
+        readableEnd = readableEnd < 0 ? end : std::min(readableEnd, end);
+    }
     return total;
 }
 

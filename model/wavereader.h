@@ -108,6 +108,10 @@ public:
     std::int32_t lastStatus = 0;
     pal::AudioFileFormat fileFormat;
     TStreamFormat clientFormat;
+    // The client frame at which a read found the file unreadable (damage the
+    // decoder cannot read past, a read error): the audio that can be read
+    // ends there. -1 while no read has failed; cleared by Close and CloseAll.
+    std::int64_t readableEnd = -1;
 
 private:
     bool initWithFile(const hfilename& path);

@@ -107,6 +107,8 @@ void TWaveExpansionTask::execute()
         if (got < want)
             break;
     }
+    if (reader.readableEnd >= 0)
+        readableEnd = static_cast<std::int64_t>(framesWritten);
     length22050 = writtenLength22050();
     percent = 100;
     reader.Close();
@@ -134,7 +136,7 @@ void TWaveExpansionTask::finalize()
 namespace WaveUtil {
 
 unsigned expandSource(const hfilename& source, hfilename& result, bool convert, bool keepOnCancel,
-                      const std::string& description)
+                      const std::string& description, std::int64_t* readableEnd22050)
 {
     TWaveExpansionTask task;
     task.sourceFile = source;
@@ -155,6 +157,10 @@ unsigned expandSource(const hfilename& source, hfilename& result, bool convert, 
     }
     task.writer.Close();
     result = task.tempFile;
+    if (readableEnd22050)
+        *readableEnd22050 = task.readableEnd < 0 || task.clientRate == 0
+                                ? -1
+                                : static_cast<std::int64_t>(task.readableEnd * 22050 / static_cast<std::int64_t>(task.clientRate));
     return task.writtenLength22050();
 }
 

@@ -59,6 +59,10 @@ public:
     std::uint64_t framesWritten = 0;
     // The output's rate, Hz; 0 until the source is open.
     std::uint64_t clientRate = 0;
+    // Where the source could not be read further (damage its decoder cannot
+    // read past), in frames at the client rate: the output ends there. -1
+    // when the source was read to its end.
+    std::int64_t readableEnd = -1;
 
     void execute() override;
     // GUI thread, after the worker: a failed run removes its output (a
@@ -88,8 +92,10 @@ namespace WaveUtil {
 // returned. Without `keepOnCancel` a cancellation removes the file and is
 // thrown (operation_canceled). `description` is what the progress dialog
 // says it works on (the source's path when empty). GUI thread.
+// `readableEnd22050`, when given, receives where the source could not be
+// read further in frames at 22050 Hz (the output ends there), or -1.
 unsigned expandSource(const hfilename& source, hfilename& result, bool convert, bool keepOnCancel = true,
-                      const std::string& description = std::string());
+                      const std::string& description = std::string(), std::int64_t* readableEnd22050 = nullptr);
 
 // Expands `source` into `dest`; returns the length in frames at 22050 Hz.
 // Failures and cancellation are thrown as std::runtime_error; `dest` is then

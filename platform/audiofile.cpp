@@ -105,9 +105,10 @@ struct PatchedFile
     };
 
     int fd = -1;
-    sf_count_t size = 0;
+    sf_count_t base = 0;  // the file offset the view starts at
+    sf_count_t size = 0;  // of the view
     sf_count_t position = 0;
-    std::vector<Patch> patches;
+    std::vector<Patch> patches;  // at offsets of the view
 
     // A little-endian 32-bit value at `offset`.
     void addPatch(sf_count_t offset, std::uint32_t value)
@@ -148,7 +149,7 @@ struct PatchedFile
         sf_count_t done = 0;
         while (done < count) {
             const ssize_t got = ::pread(f->fd, out + done, static_cast<std::size_t>(count - done),
-                                        static_cast<off_t>(f->position + done));
+                                        static_cast<off_t>(f->base + f->position + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -291,12 +292,13 @@ int openRegular(const std::string& path, struct stat* status = nullptr)
 
 // Where a FLAC file's STREAMINFO keeps its total sample count (36 bits, from
 // the low half of the byte at the offset returned), after an ID3v2 tag when
-// the file starts with one; -1 for any other file.
-sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim)
+// the file starts with one, or at `base` when the stream was found there;
+// -1 for any other file.
+sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_count_t base = 0)
 {
-    sf_count_t start = 0;
+    sf_count_t start = base;
     unsigned char tag[10];
-    if (fileSize >= 10 && readAt(fd, tag, 10, 0) && std::memcmp(tag, "ID3", 3) == 0) {
+    if (base == 0 && fileSize >= 10 && readAt(fd, tag, 10, 0) && std::memcmp(tag, "ID3", 3) == 0) {
         const sf_count_t size = (sf_count_t(tag[6] & 0x7F) << 21) | (sf_count_t(tag[7] & 0x7F) << 14)
                                 | (sf_count_t(tag[8] & 0x7F) << 7) | sf_count_t(tag[9] & 0x7F);
         start = 10 + size + ((tag[5] & 0x10) ? 10 : 0);
@@ -310,17 +312,233 @@ sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim)
     return start + 21;
 }
 
+// Where the audio of a file libsndfile does not recognise starts when it is
+// MPEG audio, FLAC or Ogg, as other players find it: past tags at its start
+// that libsndfile does not step over (ID3v2 with a footer, APEv2) and past
+// junk before the first frame (up to kJunkLimit bytes of it). A stream is
+// taken to start where junk does not look like one by chance: a FLAC
+// marker with its STREAMINFO header, an Ogg page that begins a stream and
+// whose checksum is right, or four MPEG frames in a row of one version,
+// layer and rate (fewer when they end with the file). 0 when none is found.
+constexpr sf_count_t kJunkLimit = sf_count_t(1) << 20;
+
+// Past the ID3v2 and APEv2 tags at `at`.
+sf_count_t pastTags(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    for (int tags = 0; tags < 64; ++tags) {
+        unsigned char h[32];
+        if (at + 10 > fileSize || !readAt(fd, h, 10, static_cast<off_t>(at)))
+            break;
+        if (std::memcmp(h, "ID3", 3) == 0 && h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80) {
+            const sf_count_t size = (sf_count_t(h[6]) << 21) | (sf_count_t(h[7]) << 14) | (sf_count_t(h[8]) << 7) | h[9];
+            at += 10 + size + ((h[5] & 0x10) ? 10 : 0);
+            continue;
+        }
+        // An APEv2 header (flag bit 29): its size counts the items and the
+        // footer.
+        if (at + 32 <= fileSize && readAt(fd, h, 32, static_cast<off_t>(at)) && std::memcmp(h, "APETAGEX", 8) == 0
+            && (le32(h + 20) & (1u << 29)) != 0) {
+            at += 32 + static_cast<sf_count_t>(le32(h + 12));
+            continue;
+        }
+        break;
+    }
+    return at;
+}
+
+// An MPEG audio frame header: what must stay the same from frame to frame
+// (`kind`), and the frame's length in bytes; 0 when `h` is none (free format
+// is not taken: its length is not in the header). `format`, when asked: the
+// rate and channel count of what the frame decodes to, as one number.
+sf_count_t mpegFrame(const unsigned char* h, int& kind, int* format = nullptr)
+{
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;  // version 3: MPEG-1; layer 3: I
+    const int bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 || (h[3] & 3) == 2)
+        return 0;
+    static const short kbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const sf_count_t bitrate = 1000 * sf_count_t(kbps[mpeg1 ? 0 : 1][3 - layer][bitrateIndex]);
+    kind = (version << 4) | (layer << 2) | rateIndex;
+    if (format)
+        *format = rate * 2 + ((h[3] >> 6) == 3 ? 0 : 1);
+    if (layer == 3)
+        return (12 * bitrate / rate + padding) * 4;
+    return (layer == 1 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
+}
+
+// `header(at, h)` reads the 4 bytes at `at` into `h`.
+template <typename Header>
+bool mpegChainAt(Header header, sf_count_t fileSize, sf_count_t at)
+{
+    int first = -1;
+    for (int frames = 0; frames < 4; ++frames) {
+        unsigned char h[4];
+        int kind = 0;
+        if (at == fileSize && frames >= 2)
+            return true;
+        if (at + 4 > fileSize || !header(at, h))
+            return false;
+        const sf_count_t length = mpegFrame(h, kind);
+        if (length == 0 || (first >= 0 && kind != first))
+            return false;
+        first = kind;
+        at += length;
+    }
+    return true;
+}
+
+bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    return mpegChainAt([fd](sf_count_t from, unsigned char* h) { return readAt(fd, h, 4, static_cast<off_t>(from)); },
+                       fileSize, at);
+}
+
+// An Ogg page that begins a stream (the first of its stream, no granule
+// position yet) whose first packet starts with a codec's identification.
+bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    unsigned char h[27 + 255 + 8];
+    if (at + 27 > fileSize || !readAt(fd, h, 27, static_cast<off_t>(at)) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0
+        || h[5] != 0x02 || le32(h + 6) != 0 || le32(h + 10) != 0 || le32(h + 18) != 0 || h[26] == 0)
+        return false;
+    const std::size_t segments = h[26];
+    if (at + 27 + static_cast<sf_count_t>(segments) + 8 > fileSize
+        || !readAt(fd, h + 27, segments + 8, static_cast<off_t>(at + 27)))
+        return false;
+    const unsigned char* packet = h + 27 + segments;
+    return std::memcmp(packet, "\x01vorbis", 7) == 0 || std::memcmp(packet, "OpusHead", 8) == 0
+           || std::memcmp(packet, "\x7F" "FLAC", 5) == 0 || std::memcmp(packet, "Speex   ", 8) == 0;
+}
+
+// A file read forward through a window: the 4 bytes at a position come
+// from the window when it holds them; otherwise the window moves to
+// `from`, the position the caller walks, so that looking a few frames
+// ahead of it never moves the window back and forth.
+struct Window
+{
+    int fd;
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(65536);
+    sf_count_t at = 0, end = 0;
+
+    bool get(sf_count_t position, sf_count_t from, unsigned char* h)
+    {
+        if (position < at || position + 4 > end) {
+            ssize_t got = -1;
+            do {
+                got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(from));
+            } while (got < 0 && errno == EINTR);
+            at = from;
+            end = from + std::max<ssize_t>(got, 0);
+            if (position < at || position + 4 > end)
+                return false;
+        }
+        std::memcpy(h, bytes.data() + (position - at), 4);
+        return true;
+    }
+};
+
+// Whether a file is MPEG audio from its start or from the end of its tags
+// on (the libsndfile subtype of its layer in `subtype`).
+bool mpegFile(int fd, sf_count_t fileSize, int& subtype)
+{
+    const sf_count_t at = pastTags(fd, fileSize, 0);
+    unsigned char h[4];
+    if (!readAt(fd, h, 4, static_cast<off_t>(at)) || !mpegStartsAt(fd, fileSize, at))
+        return false;
+    const int layer = (h[1] >> 1) & 3;
+    subtype = layer == 3 ? SF_FORMAT_MPEG_LAYER_I : layer == 2 ? SF_FORMAT_MPEG_LAYER_II : SF_FORMAT_MPEG_LAYER_III;
+    return true;
+}
+
+sf_count_t audioStart(int fd, sf_count_t fileSize)
+{
+    const sf_count_t from = pastTags(fd, fileSize, 0);
+    const sf_count_t to = std::min(fileSize - 3, from + kJunkLimit);
+    Window window{fd};
+    for (sf_count_t here = from; here < to; ++here) {
+        unsigned char b[4];
+        int kind = 0;
+        std::uint64_t claim = 0;
+        if (!window.get(here, here, b))
+            break;
+        const auto header = [&window, here](sf_count_t at, unsigned char* h) { return window.get(at, here, h); };
+        if ((b[0] == 0xFF && mpegFrame(b, kind) > 0 && mpegChainAt(header, fileSize, here))
+            || (std::memcmp(b, "fLaC", 4) == 0 && flacTotalAt(fd, fileSize, claim, here) >= 0)
+            || (std::memcmp(b, "OggS", 4) == 0 && oggStartsAt(fd, fileSize, here)))
+            return here;
+    }
+    return 0;
+}
+
+// Whether the frames of MPEG audio change their rate or channel count
+// somewhere (files of different rates joined), read from their headers
+// through a buffer. The first frame's format is the file's; a new format
+// counts where three frames in a row have it (or its frames run to the end
+// of the file); bytes that are no frame (damage, tags) are stepped over.
+bool mpegFormatChanges(int fd, sf_count_t fileSize)
+{
+    Window window{fd};
+    // Where the frames start: past the tags, or past junk.
+    sf_count_t start = pastTags(fd, fileSize, 0);
+    unsigned char first[4];
+    int firstKind = 0;
+    if (!window.get(start, start, first) || mpegFrame(first, firstKind) == 0)
+        start = audioStart(fd, fileSize);
+    int current = -1;
+    for (sf_count_t at = start; at + 4 <= fileSize;) {
+        unsigned char h[4];
+        int kind = 0, format = 0;
+        if (!window.get(at, at, h))
+            break;
+        const sf_count_t length = mpegFrame(h, kind, &format);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (format != current && current >= 0) {
+            bool run = true;
+            for (sf_count_t next = at + length, frames = 1; run && frames < 3 && next < fileSize; ++frames) {
+                int nextKind = 0;
+                const sf_count_t nextLength = window.get(next, at, h) ? mpegFrame(h, nextKind) : 0;
+                run = nextLength > 0 && nextKind == kind;
+                next += nextLength;
+            }
+            if (run)
+                return true;
+            ++at;
+            continue;
+        }
+        current = format;
+        at += length;
+    }
+    return false;
+}
+
 // The replaced bytes through which the decoder reads a file: a WAV's
 // unwritten sizes (above), or a FLAC's total sample count made unknown, so
 // that libsndfile reads it to the decoder's end instead of stopping at the
-// claim. `flacClaim` gets the count the FLAC claimed (0: none).
-std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::uint64_t& flacClaim)
+// claim. `flacClaim` gets the count the FLAC claimed (0: none). `base`: the
+// offset at which the view starts (the patches are at offsets of the view).
+std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::uint64_t& flacClaim,
+                                            sf_count_t base = 0)
 {
     flacClaim = 0;
-    std::vector<PatchedFile::Patch> patches = unwrittenWavSizes(fd, fileSize);
+    std::vector<PatchedFile::Patch> patches = base == 0 ? unwrittenWavSizes(fd, fileSize)
+                                                        : std::vector<PatchedFile::Patch>{};
     if (!patches.empty())
         return patches;
-    const sf_count_t at = flacTotalAt(fd, fileSize, flacClaim);
+    const sf_count_t at = flacTotalAt(fd, fileSize, flacClaim, base);
     if (at < 0 || flacClaim == 0)
         return {};
     unsigned char first = 0;
@@ -328,9 +546,9 @@ std::vector<PatchedFile::Patch> viewPatches(int fd, sf_count_t fileSize, std::ui
         return {};
     PatchedFile view;
     const unsigned char cleared[4] = {static_cast<unsigned char>(first & 0xF0), 0, 0, 0};
-    view.addBytes(at, cleared, 4);
+    view.addBytes(at - base, cleared, 4);
     const unsigned char last = 0;
-    view.addBytes(at + 4, &last, 1);
+    view.addBytes(at - base + 4, &last, 1);
     return view.patches;
 }
 
@@ -343,13 +561,14 @@ struct Probe
     SNDFILE* file = nullptr;
     SF_INFO info{};
 
-    Probe(const std::string& path, const std::vector<PatchedFile::Patch>& patches)
+    Probe(const std::string& path, const std::vector<PatchedFile::Patch>& patches, sf_count_t base)
     {
         struct stat st{};
         view.fd = openRegular(path, &st);
-        if (view.fd < 0)
+        if (view.fd < 0 || base >= st.st_size)
             return;
-        view.size = st.st_size;
+        view.base = base;
+        view.size = st.st_size - base;
         view.patches = patches;
         SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
                          &PatchedFile::writeBytes, &PatchedFile::tellPosition};
@@ -393,14 +612,14 @@ struct Probe
 // 48 kHz), and the claim (frames at `rate`) is within the last granule
 // position. Other codecs are not judged (false). Reads the page headers
 // only.
-bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate)
+bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate, sf_count_t base)
 {
     struct stat st{};
     const int fd = openRegular(path, &st);
     if (fd < 0)
         return false;
     const sf_count_t fileSize = st.st_size;
-    sf_count_t at = 0;
+    sf_count_t at = base;
     bool first = true, backed = true;
     std::uint32_t serial = 0;
     std::int64_t perPacket = 0, granuleRate = 0, lastGranule = 0, packets = 0;
@@ -462,12 +681,12 @@ bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate)
 enum class Container { Flac, Ogg, Other };
 
 sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t claim, Container container,
-                      const std::vector<PatchedFile::Patch>& patches, int rate)
+                      const std::vector<PatchedFile::Patch>& patches, int rate, sf_count_t base)
 {
     const bool known = claim > 0 && claim != SF_COUNT_MAX;
-    if (known && container == Container::Flac && Probe(path, patches).endsAt(claim))
+    if (known && container == Container::Flac && Probe(path, patches, base).endsAt(claim))
         return claim;
-    if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate))
+    if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate, base))
         return claim;
     const CountKey key = keyOf(st);
     {
@@ -476,7 +695,7 @@ sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t
         if (it != knownCounts().end())
             return it->second;
     }
-    const sf_count_t counted = Probe(path, patches).decodedFrames();
+    const sf_count_t counted = Probe(path, patches, base).decodedFrames();
     remember(knownCounts(), key, counted);
     return counted;
 }
@@ -485,9 +704,20 @@ sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t
 // options libsndfile gives it (32-bit float, gapless, no resampling):
 // libsndfile would stop at mpg123's first estimate of the length. At the
 // first open of a file every frame header is read (mpg123_scan), which gives
-// the exact length; later opens take it from there. Seeks are exact. Frames after the count a Xing header gives (two
-// files joined, a header that lies) are decoded too: mpg123 would stop at
-// that count if told to keep to one stream.
+// the exact length; later opens take it from there. Seeks are exact.
+//
+// A LAME/Info header's start is kept whatever its frame count says (the
+// header frame is no audio, the encoder's delay is removed): a file cut
+// short, two files joined or a file with damage inside keep their timing,
+// and their length is that of the frames there are. Frames after the count
+// a header gives are decoded too: mpg123 would stop at that count if told
+// to keep to one stream. Damage (zeros, junk) is skipped however long it
+// is, as the mpg123 program does with an unlimited resync limit; the
+// decoder's notes to standard error are quieted.
+//
+// The file is read through a buffer of its own: libmpg123 reads a frame
+// header and a frame body at a time, which through the descriptor would
+// cost two system calls a frame in the count and two more in the decoding.
 class MpegDecoder
 {
 public:
@@ -514,13 +744,14 @@ public:
         if (::fstat(fd_, &st) != 0)
             return false;
         key_ = keyOf(st);
+        size_ = st.st_size;
         {
             std::lock_guard<std::mutex> lock(countsMutex);
             const auto it = known().find(key_);
             if (it != known().end())
-                return start(it->second.ignoreInfoFrame, it->second.frames);
+                return start(it->second);
         }
-        return start(false, -1);
+        return start(-1);
     }
 
     int rate() const { return rate_; }
@@ -528,13 +759,17 @@ public:
     sf_count_t frames() const { return frames_; }
     bool failed() const { return failed_; }
 
-    // Up to `frames` frames as doubles; 0 at the end.
+    // Up to `frames` frames as doubles; 0 at the end. Nothing beyond the
+    // length is delivered (after a seek near the end libmpg123 would deliver
+    // the padding that reading from the start removes).
     sf_count_t read(double* out, sf_count_t frames)
     {
+        if (!counting_)
+            frames = std::min(frames, std::max<sf_count_t>(frames_ - at_, 0));
         const std::size_t n = static_cast<std::size_t>(channels_);
         block_.resize(static_cast<std::size_t>(frames) * n);
         std::size_t total = 0;  // samples
-        while (total < block_.size()) {
+        while (total < block_.size() && !failed_) {
             std::size_t done = 0;
             const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(block_.data() + total),
                                            (block_.size() - total) * sizeof(float), &done);
@@ -550,6 +785,8 @@ public:
                 continue;
             }
             if (result != MPG123_OK) {
+                // A read error of the file, or a decoder that cannot go on:
+                // the audio read so far is all there is.
                 failed_ = failed_ || result != MPG123_DONE;
                 break;
             }
@@ -559,6 +796,7 @@ public:
         const std::size_t whole = total / n * n;
         for (std::size_t i = 0; i < whole; ++i)
             out[i] = static_cast<double>(block_[i]);
+        at_ += static_cast<sf_count_t>(whole / n);
         return static_cast<sf_count_t>(whole / n);
     }
 
@@ -566,80 +804,225 @@ public:
     {
         if (frame > frames_)
             return false;
+        failed_ = false;
+        if (mixed_)
+            return seekByDecoding(frame);
+        at_ = frame;
         return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
     }
 
-private:
-    // What the first open of a file found, so that opening it again (each
-    // copy of the cached samples does) reads no frame headers.
-    struct Found
+    // Parts of other rates or channel counts (files of different rates
+    // joined) are resampled by libmpg123 to the first part's rate and mixed
+    // or spread to its channels; the length of such a file is counted by
+    // decoding it (once for the file), and seeks decode from the start:
+    // libmpg123 counts the samples of each part at the part's own rate.
+    // False when the file cannot be read.
+    bool adoptFormatChanges()
     {
-        sf_count_t frames;
-        bool ignoreInfoFrame;
-    };
-    static std::map<CountKey, Found>& known()
-    {
-        static std::map<CountKey, Found> found;
-        return found;
-    }
-
-    // A Xing header whose frame count the frames do not bear out is not
-    // believed in anything: the file is opened again without it (its
-    // delay and padding are then decoded as they are), so that the length,
-    // the end and the seeks agree. `frames`: the length found before, or -1.
-    bool start(bool ignoreInfoFrame, sf_count_t frames)
-    {
-        if (handle_) {
-            mpg123_close(handle_);
-            mpg123_delete(handle_);
+        Mixed mixed{false, -1};
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(countsMutex);
+            const auto it = mixedFiles().find(key_);
+            if (it != mixedFiles().end()) {
+                mixed = it->second;
+                known = true;
+            }
         }
-        int error = 0;
-        handle_ = mpg123_new(nullptr, &error);
-        if (!handle_)
-            return false;
-        mpg123_param(handle_, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
-        mpg123_param(handle_, MPG123_ADD_FLAGS,
-                     MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | (ignoreInfoFrame ? MPG123_IGNORE_INFOFRAME : 0),
-                     0.0);
-        if (::lseek(fd_, 0, SEEK_SET) != 0 || mpg123_open_fd(handle_, fd_) != MPG123_OK)
-            return false;
-        long rate = 0;
-        int encoding = 0;
-        if (mpg123_getformat(handle_, &rate, &channels_, &encoding) != MPG123_OK || rate <= 0 || channels_ < 1)
-            return false;
-        rate_ = static_cast<int>(rate);
-        mpg123_format_none(handle_);
-        if (mpg123_format(handle_, rate, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK)
-            return false;
-        if (frames >= 0) {
-            frames_ = frames;
-            return seek(0);
+        if (!known) {
+            struct stat st{};
+            mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size);
         }
-        const off_t claimed = mpg123_framelength(handle_);
-        if (mpg123_scan(handle_) == MPG123_OK) {
-            long delay = -1;
-            mpg123_getstate(handle_, MPG123_ENC_DELAY, &delay, nullptr);
-            if (!ignoreInfoFrame && delay >= 0 && mpg123_framelength(handle_) != claimed)
-                return start(true, -1);
-            frames_ = std::max<sf_count_t>(mpg123_length(handle_), 0);
-        } else {
-            std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
-            frames_ = 0;
-            for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
-                frames_ += got;
+        mixed_ = mixed.changes;
+        if (mixed_) {
+            mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+            if (mixed.frames < 0) {
+                if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+                    return false;
+                std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+                mixed.frames = 0;
+                at_ = 0;
+                counting_ = true;
+                for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
+                    mixed.frames += got;
+                counting_ = false;
+                failed_ = false;
+            }
+            frames_ = mixed.frames;
         }
-        failed_ = false;
-        remember(known(), key_, Found{frames_, ignoreInfoFrame});
+        if (!known)
+            remember(mixedFiles(), key_, mixed);
         return seek(0);
     }
 
+private:
+    struct Mixed
+    {
+        bool changes;
+        sf_count_t frames;  // counted by decoding; -1: not yet
+    };
+    static std::map<CountKey, Mixed>& mixedFiles()
+    {
+        static std::map<CountKey, Mixed> files;
+        return files;
+    }
+
+    bool seekByDecoding(sf_count_t frame)
+    {
+        at_ = 0;
+        if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+            return false;
+        std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+        for (sf_count_t left = frame, got = 0; left > 0; left -= got)
+            if ((got = read(block.data(), std::min<sf_count_t>(left, kBlockFrames))) <= 0)
+                return false;
+        return true;
+    }
+
+    // What the first open of a file counted, so that opening it again (each
+    // copy of the cached samples does) reads no frame headers.
+    static std::map<CountKey, sf_count_t>& known()
+    {
+        static std::map<CountKey, sf_count_t> found;
+        return found;
+    }
+
+    // The reader libmpg123 is given: the file through a buffer.
+    static mpg123_ssize_t readFrom(void* self, void* into, size_t bytes)
+    {
+        auto* d = static_cast<MpegDecoder*>(self);
+        std::size_t done = 0;
+        while (done < bytes) {
+            if (d->position_ >= d->bufferStart_ && d->position_ < d->bufferStart_ + static_cast<off_t>(d->buffer_.size())) {
+                const std::size_t from = static_cast<std::size_t>(d->position_ - d->bufferStart_);
+                const std::size_t take = std::min(bytes - done, d->buffer_.size() - from);
+                std::memcpy(static_cast<char*>(into) + done, d->buffer_.data() + from, take);
+                done += take;
+                d->position_ += static_cast<off_t>(take);
+                continue;
+            }
+            d->buffer_.resize(kReadBuffer);
+            ssize_t got = -1;
+            do {
+                got = ::pread(d->fd_, d->buffer_.data(), d->buffer_.size(), d->position_);
+            } while (got < 0 && errno == EINTR);
+            d->bufferStart_ = d->position_;
+            d->buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            if (got < 0)
+                return done > 0 ? static_cast<mpg123_ssize_t>(done) : -1;
+            if (got == 0)
+                break;
+        }
+        return static_cast<mpg123_ssize_t>(done);
+    }
+
+    static off_t seekIn(void* self, off_t offset, int whence)
+    {
+        auto* d = static_cast<MpegDecoder*>(self);
+        const off_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->position_ + offset : d->size_ + offset;
+        if (to < 0)
+            return -1;
+        d->position_ = to;
+        return to;
+    }
+
+    // A handle on the file with the reader's options, at its start; the
+    // format is taken from its first frame. Null when it cannot be opened.
+    mpg123_handle* newHandle()
+    {
+        int error = 0;
+        mpg123_handle* handle = mpg123_new(nullptr, &error);
+        if (!handle)
+            return nullptr;
+        mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+        mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
+        mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
+        long rate = 0;
+        int encoding = 0;
+        if (mpg123_replace_reader_handle(handle, &MpegDecoder::readFrom, &MpegDecoder::seekIn, nullptr) != MPG123_OK
+            || mpg123_open_handle(handle, this) != MPG123_OK
+            || mpg123_getformat(handle, &rate, &channels_, &encoding) != MPG123_OK || rate <= 0 || channels_ < 1) {
+            mpg123_delete(handle);
+            return nullptr;
+        }
+        rate_ = static_cast<int>(rate);
+        mpg123_format_none(handle);
+        if (mpg123_format(handle, rate, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK) {
+            mpg123_close(handle);
+            mpg123_delete(handle);
+            return nullptr;
+        }
+        return handle;
+    }
+
+    // The frames a handle that reads the file from its start delivers,
+    // counted from the frame headers on a handle of its own; -1 when they
+    // cannot be counted. (libmpg123's count drops the LAME/Info header's
+    // delay and padding from then on when it finds fewer frames than the
+    // header claims; the decoding handle keeps removing the delay.)
+    sf_count_t counted()
+    {
+        mpg123_handle* handle = newHandle();
+        if (!handle)
+            return -1;
+        const off_t claimed = mpg123_framelength(handle);
+        sf_count_t frames = -1;
+        if (mpg123_scan(handle) == MPG123_OK) {
+            frames = std::max<sf_count_t>(mpg123_length(handle), 0);
+            long delay = -1;
+            mpg123_getstate(handle, MPG123_ENC_DELAY, &delay, nullptr);
+            const off_t found = mpg123_framelength(handle);
+            if (delay >= 0 && claimed > 0 && found < claimed && frames == static_cast<sf_count_t>(found) * mpg123_spf(handle))
+                frames = std::max<sf_count_t>(frames - delay - kDecoderDelay, 0);
+        }
+        mpg123_close(handle);
+        mpg123_delete(handle);
+        return frames;
+    }
+
+    // `frames`: the length counted before, or -1.
+    bool start(sf_count_t frames)
+    {
+        const bool known = frames >= 0;
+        if (!known)
+            frames = counted();
+        handle_ = newHandle();
+        if (!handle_)
+            return false;
+        if (frames < 0) {
+            std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+            frames = 0;
+            counting_ = true;
+            for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
+                frames += got;
+            counting_ = false;
+            failed_ = false;
+        }
+        frames_ = frames;
+        if (!known)
+            remember(MpegDecoder::known(), key_, frames_);
+        return seek(0);
+    }
+
+    // The layer III decoder's own delay, which libmpg123 removes with the
+    // encoder's.
+    static constexpr long kDecoderDelay = 529;
+    static constexpr std::size_t kReadBuffer = 65536;
+
     mpg123_handle* handle_ = nullptr;
     int fd_ = -1;
+    off_t size_ = 0;
+    off_t position_ = 0;                 // of the reader libmpg123 is given
+    off_t bufferStart_ = 0;              // the file offset `buffer_` holds
+    std::vector<unsigned char> buffer_;
     CountKey key_{};
     int rate_ = 0;
     int channels_ = 0;
     sf_count_t frames_ = 0;
+    sf_count_t at_ = 0;       // the frame read next
+    bool counting_ = false;   // frames_ is not known yet
     bool failed_ = false;
+    bool mixed_ = false;  // parts of other formats are resampled
     std::vector<float> block_;
 };
 
@@ -661,6 +1044,13 @@ struct AudioFile::Impl
     std::size_t mappedPos = 0;      // frames of `mapped` already consumed
     std::vector<double> out;        // client channels, converted before packing
     bool ended = false;             // the decoder has delivered its last frame
+    // Files whose length is exact (FLAC, MPEG audio): a decoder that stops
+    // before it is at damage, read on past it where it can, reported where
+    // it cannot.
+    bool exactLength = false;
+    std::int64_t decoderAt = 0;     // the file frame the decoder delivers next
+    bool cutShort = false;          // the decoder stopped before the length
+    int reopenFd = -1;              // FLAC read directly: the file, to decode it afresh
 
     // Position: the file frame of the last seek plus the client frames
     // delivered since, scaled to the file's rate.
@@ -685,6 +1075,12 @@ struct AudioFile::Impl
         client = AudioClientFormat{};
         seekBase = deliveredSinceSeek = 0;
         ended = false;
+        exactLength = false;
+        decoderAt = 0;
+        cutShort = false;
+        if (reopenFd >= 0)
+            ::close(reopenFd);
+        reopenFd = -1;
     }
 
     // The position after a seek; `atEnd`: nothing more is decoded.
@@ -693,6 +1089,8 @@ struct AudioFile::Impl
         seekBase = fileFrame;
         deliveredSinceSeek = 0;
         ended = atEnd;
+        decoderAt = fileFrame;
+        cutShort = false;
         mapped.clear();
         mappedPos = 0;
         if (resampler)
@@ -737,11 +1135,59 @@ struct AudioFile::Impl
         if (!ended)
             got = mpeg ? mpeg->read(fileBlock.data(), kBlockFrames)
                        : sf_readf_double(file, fileBlock.data(), kBlockFrames);
+        std::int64_t skipped = 0;
+        if (got <= 0 && !ended && exactLength && decoderAt < info.frames && file) {
+            // libsndfile's FLAC decoder ends at a damaged stretch, and seeks
+            // no more after it; a fresh one starts at the next frame it can
+            // read. The first block past the damage is found by leaps that
+            // double, then halving; what lies between is silence, so the
+            // audio after it keeps its place.
+            const std::int64_t block = static_cast<std::int64_t>(kBlockFrames);
+            auto readsAt = [this](std::int64_t frame) {
+                return reopenDecoder() && sf_seek(file, static_cast<sf_count_t>(frame), SEEK_SET) >= 0
+                       && sf_readf_double(file, fileBlock.data(), kBlockFrames) > 0;
+            };
+            std::int64_t failedAt = -1, readAt = -1;
+            for (std::int64_t leap = 0; decoderAt + leap < info.frames; leap = leap == 0 ? block : leap * 2) {
+                if (readsAt(decoderAt + leap)) {
+                    readAt = decoderAt + leap;
+                    break;
+                }
+                failedAt = decoderAt + leap;
+            }
+            if (readAt < 0 && failedAt >= 0 && failedAt < info.frames - block && readsAt(info.frames - block))
+                readAt = info.frames - block;
+            if (readAt > decoderAt) {
+                while (readAt - failedAt > block) {
+                    const std::int64_t middle = failedAt + (readAt - failedAt) / 2 / block * block;
+                    if (middle <= failedAt)
+                        break;
+                    if (readsAt(middle))
+                        readAt = middle;
+                    else
+                        failedAt = middle;
+                }
+            }
+            if (readAt >= 0 && reopenDecoder() && sf_seek(file, static_cast<sf_count_t>(readAt), SEEK_SET) >= 0)
+                got = sf_readf_double(file, fileBlock.data(), kBlockFrames);
+            if (got > 0) {
+                skipped = readAt - decoderAt;
+            } else {
+                // The audio that can be read ends here.
+                cutShort = true;
+                got = 0;
+            }
+        }
         if (got <= 0) {
             ended = true;
             return 0;
         }
-        const std::size_t frames = static_cast<std::size_t>(got);
+        if (skipped > 0) {
+            const std::size_t silence = static_cast<std::size_t>(skipped) * static_cast<std::size_t>(n);
+            fileBlock.insert(fileBlock.begin(), silence, 0.0);
+        }
+        decoderAt += skipped + got;
+        const std::size_t frames = static_cast<std::size_t>(got + skipped);
         // Samples that are no number (damaged float data) are silence, before
         // they can spread through the resampler.
         for (std::size_t i = 0; i < frames * static_cast<std::size_t>(n); ++i)
@@ -767,6 +1213,35 @@ struct AudioFile::Impl
             }
         }
         return frames;
+    }
+
+    // Replaces libsndfile's decoder with a fresh one on the same file.
+    bool reopenDecoder()
+    {
+        SF_INFO again{};
+        SNDFILE* fresh = nullptr;
+        if (patched) {
+            SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
+                             &PatchedFile::writeBytes, &PatchedFile::tellPosition};
+            patched->position = 0;
+            fresh = sf_open_virtual(&io, SFM_READ, &again, patched.get());
+        } else if (reopenFd >= 0) {
+            const int fd = ::dup(reopenFd);  // sf_open_fd takes it
+            if (fd < 0)
+                return false;
+            ::lseek(fd, 0, SEEK_SET);
+            fresh = sf_open_fd(fd, SFM_READ, &again, SF_TRUE);
+        }
+        if (!fresh)
+            return false;
+        if (again.channels != info.channels || again.samplerate != info.samplerate) {
+            sf_close(fresh);
+            return false;
+        }
+        sf_close(file);
+        file = fresh;
+        sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+        return true;
     }
 
     // Fills `out` with up to `frames` client frames; the count delivered.
@@ -878,7 +1353,7 @@ int AudioFile::open(const std::string& path)
     d->closeFile();
     // Non-blocking, so that a named pipe (or a device) given as a file is
     // refused at once instead of waiting for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return status::kFileNotFound;
@@ -900,24 +1375,55 @@ int AudioFile::open(const std::string& path)
     std::uint64_t flacClaim = 0;
     std::vector<PatchedFile::Patch> patches = viewPatches(fd, st.st_size, flacClaim);
     // MPEG audio is decoded by libmpg123 directly (see MpegDecoder): a
-    // descriptor of its own once libsndfile has told what the file is.
+    // descriptor of its own once it is known what the file is.
     const int spare = ::dup(fd);
-    if (patches.empty()) {
+    // Where the audio starts when libsndfile does not find it at the start.
+    sf_count_t base = 0;
+    // MPEG audio goes to libmpg123 at once: libsndfile's look at it would
+    // read and parse its tags (a picture of many megabytes) once more.
+    int mpegSubtype = 0;
+    const bool mpegFound = patches.empty() && spare >= 0 && mpegFile(fd, st.st_size, mpegSubtype);
+    if (mpegFound) {
+        ::close(fd);
+        info.format = SF_FORMAT_MPEG | mpegSubtype;
+    } else if (patches.empty()) {
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) {
-            if (spare >= 0)
-                ::close(spare);
-            return openStatus(sf_error(nullptr));  // sf_open_fd closed the descriptor
+            // sf_open_fd closed the descriptor.
+            const int error = sf_error(nullptr);
+            if (error == SF_ERR_UNRECOGNISED_FORMAT && spare >= 0)
+                base = audioStart(spare, st.st_size);
+            fd = base > 0 ? ::dup(spare) : -1;
+            if (fd < 0) {
+                if (spare >= 0)
+                    ::close(spare);
+                return openStatus(error);
+            }
+            patches = viewPatches(fd, st.st_size, flacClaim, base);
         }
-    } else {
+    }
+    if (!file && !mpegFound) {
         d->patched = std::make_unique<PatchedFile>();
         d->patched->fd = fd;
-        d->patched->size = st.st_size;
+        d->patched->base = base;
+        d->patched->size = st.st_size - base;
         d->patched->patches = patches;
-        d->wavSizesPatched = flacClaim == 0;
+        d->wavSizesPatched = base == 0 && flacClaim == 0;
         SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
                          &PatchedFile::writeBytes, &PatchedFile::tellPosition};
         file = sf_open_virtual(&io, SFM_READ, &info, d->patched.get());
+        if (!file && base == 0 && sf_error(nullptr) == SF_ERR_UNRECOGNISED_FORMAT) {
+            // A FLAC behind a tag libsndfile does not step over.
+            base = audioStart(fd, st.st_size);
+            if (base > 0) {
+                d->patched->base = base;
+                d->patched->size = st.st_size - base;
+                d->patched->position = 0;
+                d->patched->patches = patches = viewPatches(fd, st.st_size, flacClaim, base);
+                d->wavSizesPatched = false;
+                file = sf_open_virtual(&io, SFM_READ, &info, d->patched.get());
+            }
+        }
         if (!file) {
             if (spare >= 0)
                 ::close(spare);
@@ -929,10 +1435,11 @@ int AudioFile::open(const std::string& path)
     d->file = file;
     const int major = info.format & SF_FORMAT_TYPEMASK;
     if (major == SF_FORMAT_MPEG && spare >= 0) {
-        sf_close(file);
+        if (file)
+            sf_close(file);
         d->file = nullptr;
         d->mpeg = std::make_unique<MpegDecoder>();
-        if (!d->mpeg->open(spare)) {
+        if (!d->mpeg->open(spare) || !d->mpeg->adoptFormatChanges()) {
             d->closeFile();
             return status::kFileInvalid;
         }
@@ -940,6 +1447,9 @@ int AudioFile::open(const std::string& path)
         info.channels = d->mpeg->channels();
         info.frames = d->mpeg->frames();
         info.seekable = SF_TRUE;
+        d->exactLength = true;
+    } else if (spare >= 0 && major == SF_FORMAT_FLAC && !d->patched) {
+        d->reopenFd = spare;
     } else if (spare >= 0) {
         ::close(spare);
     }
@@ -974,7 +1484,8 @@ int AudioFile::open(const std::string& path)
                                     : major == SF_FORMAT_OGG ? Container::Ogg
                                                              : Container::Other;
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
-        d->info.frames = realLength(path, st, claim, container, patches, info.samplerate);
+        d->info.frames = realLength(path, st, claim, container, patches, info.samplerate, base);
+        d->exactLength = container == Container::Flac;
     }
 
     d->client.sampleRate = f.sampleRate;
@@ -1079,7 +1590,7 @@ int AudioFile::read(void* buffer, std::uint32_t& frames)
     }
     frames = static_cast<std::uint32_t>(total);
     d->deliveredSinceSeek += static_cast<std::int64_t>(total);
-    const bool failed = d->mpeg ? d->mpeg->failed() : sf_error(d->file) != SF_ERR_NO_ERROR;
+    const bool failed = d->cutShort || (d->mpeg ? d->mpeg->failed() : sf_error(d->file) != SF_ERR_NO_ERROR);
     return failed ? status::kFileInvalid : status::kOk;
 }
 
@@ -1096,7 +1607,10 @@ int AudioFile::seek(std::int64_t fileFrame)
 {
     if (!d->opened())
         return status::kBadObject;
-    if (fileFrame < 0)
+    // Beyond the end (the length is what the file holds) the decoder is not
+    // asked at all: a FLAC decoder that failed a seek fails every later seek
+    // and read. A refused seek leaves the position as it was.
+    if (fileFrame < 0 || (fileFrame > d->info.frames && d->info.frames >= 0))
         return status::kExtFileInvalidSeek;
     if (fileFrame > 0 && fileFrame == d->info.frames && d->info.seekable) {
         // The end: nothing more to read. A decoder whose claim was made
@@ -1111,7 +1625,7 @@ int AudioFile::seek(std::int64_t fileFrame)
     const bool moved = d->mpeg ? d->mpeg->seek(fileFrame)
                                : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
     if (!moved) {
-        // Beyond the (estimated) end: stay at the end, deliver nothing more.
+        // The decoder could not get there (damage where it looked).
         return status::kExtFileInvalidSeek;
     }
     d->restartAt(fileFrame, false);

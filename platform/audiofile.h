@@ -72,7 +72,11 @@ public:
     // kFileUnspecified. A RIFF WAVE file whose data chunk is its last chunk
     // and says fewer bytes than follow (0, or the size of a recorder's last
     // header update before it died) is read to the end of the file. Samples
-    // that are no number read as silence.
+    // that are no number read as silence. MP3, FLAC and Ogg audio behind tags
+    // libsndfile does not step over (ID3v2 with a footer, APEv2) or behind up
+    // to a megabyte of junk is read from where it starts. An MP3 whose later
+    // part has another rate or channel count (files joined) is read whole,
+    // that part resampled to the first part's rate and channels.
     int open(const std::string& path);
     void close();
     bool isOpen() const;
@@ -100,7 +104,8 @@ public:
     // The read position in frames of the file's own rate.
     int tell(std::int64_t& fileFrame) const;
     // Moves the read position to a frame of the file's own rate;
-    // status::kExtFileInvalidSeek beyond the end or when the file cannot seek.
+    // status::kExtFileInvalidSeek beyond the end or when the file cannot seek
+    // (a seek refused beyond the end leaves the position as it was).
     int seek(std::int64_t fileFrame);
 
 private:

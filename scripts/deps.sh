@@ -21,7 +21,7 @@ packages=(
   # Qt's own texts (shortcut names, file dialogs) in the interface language
   qttranslations5-l10n
   # tests, fixtures and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame xvfb
+  libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame mpg123 xvfb
   # xvfb-run (scripts/screenshots.sh) needs xauth, only a recommendation of xvfb
   xauth
   # xwininfo: the test of the installed program looks for its windows

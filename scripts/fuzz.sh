@@ -67,6 +67,24 @@ if command -v sox >/dev/null && [[ ! -f $seeds/audio/s16.wav ]]; then
     lame --quiet -V 2 -t "$seeds/audio/s16.wav" "$seeds/audio/vbr.mp3" || true
   fi
 fi
+# Audio that does not start at the first byte (junk, tags libsndfile does not
+# step over) and MP3s of two rates joined.
+if command -v sox >/dev/null && [[ ! -f $seeds/audio/junk-s16.flac ]]; then
+  junk() { head -c 2048 /dev/zero | tr '\0' '\377'; }
+  for f in s16.flac v.ogg m.mp3; do
+    [[ -f $seeds/audio/$f ]] && { junk; cat "$seeds/audio/$f"; } >"$seeds/audio/junk-$f"
+  done
+  if [[ -f $seeds/audio/m.mp3 ]]; then
+    # An ID3v2.4 tag of 16 bytes of padding with a footer; an APEv2 tag.
+    { printf 'ID3\4\0\20\0\0\0\20'; head -c 16 /dev/zero; printf '3DI\4\0\20\0\0\0\20'
+      cat "$seeds/audio/m.mp3"; } >"$seeds/audio/id3v24-footer.mp3"
+    { printf 'APETAGEX\320\7\0\0\40\0\0\0\0\0\0\0\0\0\0\240\0\0\0\0\0\0\0\0'
+      printf 'APETAGEX\320\7\0\0\40\0\0\0\0\0\0\0\0\0\0\200\0\0\0\0\0\0\0\0'
+      cat "$seeds/audio/m.mp3"; } >"$seeds/audio/ape-tag.mp3"
+    sox -n -r 44100 -c 2 "$seeds/audio/m44.mp3" synth 0.05 sine 440 2>/dev/null \
+      && cat "$seeds/audio/m44.mp3" "$seeds/audio/m.mp3" >"$seeds/audio/joined-rates.mp3"
+  fi
+fi
 for h in midi audio xml records; do
   [[ -d tests/data/fuzz-regressions/$h ]] && cp tests/data/fuzz-regressions/$h/* "$seeds/$h/" 2>/dev/null || true
 done

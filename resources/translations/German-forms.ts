@@ -1323,32 +1323,32 @@
 <context>
     <name>TNewsForm</name>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="432"/>
+        <location filename="../../dialogs/newsform.cpp" line="467"/>
         <source>RUVO News</source>
         <translation>RUVO-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="433"/>
+        <location filename="../../dialogs/newsform.cpp" line="468"/>
         <source>Show news on start-up</source>
         <translation>Neuigkeiten beim Start anzeigen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="434"/>
+        <location filename="../../dialogs/newsform.cpp" line="469"/>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="508"/>
+        <location filename="../../dialogs/newsform.cpp" line="543"/>
         <source>Fetching News...</source>
         <translation>Neuigkeiten werden abgerufen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="567"/>
+        <location filename="../../dialogs/newsform.cpp" line="602"/>
         <source>Cannot access current news.</source>
         <translation>Die aktuellen Neuigkeiten sind nicht erreichbar.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="611"/>
+        <location filename="../../dialogs/newsform.cpp" line="646"/>
         <source>dd MMM yyyy</source>
         <translation>dd. MMM yyyy</translation>
     </message>

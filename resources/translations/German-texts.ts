@@ -1541,19 +1541,19 @@
         <translation>h-Moll</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="10"/>
+        <location filename="../../model/wavereader.cpp" line="11"/>
         <source>File is not identified.</source>
         <comment>10213</comment>
         <translation>Die Datei wurde nicht erkannt.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="11"/>
+        <location filename="../../model/wavereader.cpp" line="12"/>
         <source>Attempt to open file failed.</source>
         <comment>10214</comment>
         <translation>Die Datei konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="12"/>
+        <location filename="../../model/wavereader.cpp" line="13"/>
         <location filename="../../devices/midiin.cpp" line="12"/>
         <location filename="../../devices/waveplayer.cpp" line="22"/>
         <source>No memory.</source>
@@ -1561,19 +1561,19 @@
         <translation>Kein Speicher verfügbar.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="13"/>
+        <location filename="../../model/wavereader.cpp" line="14"/>
         <source>Unknown audio file extension.</source>
         <comment>10215</comment>
         <translation>Unbekannte Endung der Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="14"/>
+        <location filename="../../model/wavereader.cpp" line="15"/>
         <source>Bad audio file.</source>
         <comment>10216</comment>
         <translation>Fehlerhafte Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="15"/>
+        <location filename="../../model/wavereader.cpp" line="16"/>
         <source>Unsupported audio file format.</source>
         <comment>10217</comment>
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
@@ -1616,29 +1616,29 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="23"/>
-        <location filename="../../app/documents.cpp" line="381"/>
-        <location filename="../../app/documents.cpp" line="405"/>
-        <location filename="../../app/documents.cpp" line="429"/>
+        <location filename="../../app/documents.cpp" line="383"/>
+        <location filename="../../app/documents.cpp" line="407"/>
+        <location filename="../../app/documents.cpp" line="431"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="142"/>
+        <location filename="../../model/wavexpand.cpp" line="144"/>
         <source>Expanding Source Data...</source>
         <comment>10182</comment>
         <translation>Quelldaten werden entpackt...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="168"/>
+        <location filename="../../model/wavexpand.cpp" line="174"/>
         <source>Saving Wave file to...</source>
         <comment>10183</comment>
         <translation>Wave-Datei wird gespeichert unter...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="194"/>
-        <location filename="../../app/documents.cpp" line="387"/>
-        <location filename="../../app/documents.cpp" line="416"/>
+        <location filename="../../model/wavexpand.cpp" line="200"/>
+        <location filename="../../app/documents.cpp" line="389"/>
+        <location filename="../../app/documents.cpp" line="418"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -2243,7 +2243,7 @@
     </message>
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="165"/>
-        <location filename="../../app/childw.cpp" line="150"/>
+        <location filename="../../app/childw.cpp" line="151"/>
         <location filename="../../app/genutil.cpp" line="77"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
@@ -2367,7 +2367,7 @@
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="261"/>
-        <location filename="../../app/childw.cpp" line="213"/>
+        <location filename="../../app/childw.cpp" line="214"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
@@ -2426,46 +2426,58 @@ Trotzdem transponieren?</translation>
         <translation>Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="229"/>
+        <location filename="../../app/childw.cpp" line="225"/>
+        <source>The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.</source>
+        <comment>95650</comment>
+        <translation>Die Audiodatei lässt sich nicht über %1 hinaus lesen: Sie ist dort beschädigt. Das Audio endet an dieser Stelle.</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="227"/>
+        <source>Damaged audio file</source>
+        <comment>95651</comment>
+        <translation>Beschädigte Audiodatei</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="237"/>
         <source>Audio file is too short</source>
         <comment>10148</comment>
         <translation>Die Audiodatei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="242"/>
+        <location filename="../../app/childw.cpp" line="250"/>
         <source>Preparing Display...</source>
         <comment>10149</comment>
         <translation>Anzeige wird vorbereitet...</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="431"/>
+        <location filename="../../app/childw.cpp" line="439"/>
         <source>s</source>
         <comment>00702</comment>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="753"/>
-        <location filename="../../app/childw.cpp" line="808"/>
+        <location filename="../../app/childw.cpp" line="761"/>
+        <location filename="../../app/childw.cpp" line="816"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="923"/>
+        <location filename="../../app/childw.cpp" line="931"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses WAVE-Gerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="944"/>
+        <location filename="../../app/childw.cpp" line="952"/>
         <location filename="../../app/genutil.cpp" line="87"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="964"/>
-        <location filename="../../app/documents.cpp" line="556"/>
+        <location filename="../../app/childw.cpp" line="972"/>
+        <location filename="../../app/documents.cpp" line="558"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
@@ -2554,7 +2566,7 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/documents.cpp" line="78"/>
-        <location filename="../../app/documents.cpp" line="210"/>
+        <location filename="../../app/documents.cpp" line="212"/>
         <source>Unsaved</source>
         <comment>10211</comment>
         <translation>Nicht gespeichert</translation>
@@ -2572,13 +2584,13 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="417"/>
+        <location filename="../../app/documents.cpp" line="419"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="461"/>
+        <location filename="../../app/documents.cpp" line="463"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>

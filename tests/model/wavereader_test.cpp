@@ -4,12 +4,15 @@
 #include "model/wavereader.h"
 #include "platform/status.h"
 #include "tests/model/wav_fixture.h"
+#include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -215,4 +218,41 @@ TEST(WaveReaderTexts, ModuleTexts)
     EXPECT_EQ(wvr_szUnknownExt, "Unknown audio file extension.");
     EXPECT_EQ(wvr_szBadFile, "Bad audio file.");
     EXPECT_EQ(wvr_szUnsupportedFormat, "Unsupported audio file format.");
+}
+
+// A compressed file that cannot be read to its end (here an MP3 and a FLAC
+// cut short on disk after they were opened) says where its audio ends: the
+// client frame reading stopped at, with the failing status; the reader
+// forgets it when closed.
+TEST_F(WaveReaderTest, FileUnreadableToItsEndSaysWhereItsAudioEnds)
+{
+    if (!haveLame)
+        GTEST_SKIP() << "lame is not installed";
+    // Ten seconds: more than the reader takes from the file at a time.
+    std::vector<short> samples;
+    for (int f = 0; f < 44100 * 10 * 2; ++f)
+        samples.push_back(tone(f / 2, f % 2, 44100));
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "cut-later.flac", samples, 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "cut-later.mp3", samples, 44100, 2));
+    for (const char* name : {"cut-later.mp3", "cut-later.flac"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + "unreadable-" + name;
+        const std::vector<char> bytes = ruvo::test::readFile(dir + name);
+        ruvo::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+        TWaveReader reader;
+        ASSERT_TRUE(reader.Open(hfilename(path), 22050, 2, 16));
+        EXPECT_EQ(reader.readableEnd, -1);
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(bytes.size() / 2)), 0);
+        std::vector<short> buffer(2 * 4096);
+        std::uint64_t total = 0;
+        for (unsigned got = 0; (got = reader.ReadSamples(buffer.data(), 4096)) > 0;)
+            total += got;
+        EXPECT_GT(total, reader.clientFrames / 4);
+        EXPECT_LT(total, reader.clientFrames * 3 / 4);
+        EXPECT_EQ(reader.readableEnd, static_cast<std::int64_t>(total));
+        EXPECT_NE(reader.lastStatus, 0);
+        EXPECT_FALSE(reader.errorText.empty());
+        reader.CloseAll();
+        EXPECT_EQ(reader.readableEnd, -1);
+    }
 }

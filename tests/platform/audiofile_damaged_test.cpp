@@ -347,3 +347,137 @@ TEST(AudioFileDamaged, Mp3LengthsAreCountedNotGuessed)
         EXPECT_EQ(readShorts(file, 1).size(), 10u);
     }
 }
+
+// MP3s cut short, joined, and damaged by 1 KB of zeros or 2 KB of junk in
+// the middle, made by lame at a constant rate, a variable rate and 22.05 kHz:
+// their audio starts where the intact file's does (the LAME header's delay
+// removed whatever its frame count), they are read past their damage, and
+// they are as long as, and sample for sample, what the mpg123 program with an
+// unlimited resync limit decodes (scripts/deps.sh installs it).
+TEST(AudioFileDamaged, Mp3sCutJoinedOrDamagedStartInPlaceAndReadOn)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-mp3-damage");
+    auto decode = [](const std::string& path, std::int64_t& length) {
+        pal::AudioFile file;
+        length = -1;
+        if (file.open(path) != st::kOk)
+            return std::vector<short>();
+        file.lengthFrames(length);
+        return readShorts(file, 1);
+    };
+    // The largest difference between a and b over [from, from + n).
+    auto farthest = [](const std::vector<short>& a, const std::vector<short>& b, std::size_t from, std::size_t n) {
+        int most = 0;
+        for (std::size_t i = from; i < from + n && i < a.size() && i < b.size(); ++i)
+            most = std::max(most, std::abs(a[i] - b[i]));
+        return from + n <= std::min(a.size(), b.size()) ? most : 1 << 16;
+    };
+    struct Encoding { const char* name; int rate; const char* options; };
+    const Encoding encodings[] = {{"cbr", 44100, "-b 128"}, {"vbr", 44100, "-V 2"}, {"22k", 22050, "-b 64"}};
+    for (const Encoding& e : encodings) {
+        // A sweep in noise: every place in it is unlike every other.
+        const int frames = 8 * e.rate;
+        std::vector<short> samples(static_cast<std::size_t>(frames));
+        unsigned noise = 7;
+        for (int f = 0; f < frames; ++f) {
+            noise = noise * 1103515245u + 12345u;
+            const double t = static_cast<double>(f) / e.rate;
+            samples[static_cast<std::size_t>(f)] = static_cast<short>(
+                std::lround(8000 * std::sin(2 * M_PI * (200 + 150 * t) * t) + ((noise >> 16) & 0x0FFF) - 2048));
+        }
+        const std::string intact = dir + e.name + ".mp3";
+        ASSERT_TRUE(ruvo::test::writeMp3WithLame(intact, samples, e.rate, 1, e.options)) << e.name;
+        const std::vector<char> file = ruvo::test::readFile(intact);
+        const std::string bytes(file.begin(), file.end());
+        const std::size_t middle = bytes.size() / 2;
+        std::string junk;
+        for (int i = 0; i < 2048; ++i) {
+            // Junk without a frame sync: a false frame header of another
+            // rate would be a stream of another format.
+            noise = noise * 1103515245u + 12345u;
+            junk += static_cast<char>((noise >> 24) & 0x7F);
+        }
+        struct Variant { std::string name; std::string bytes; };
+        const Variant variants[] = {
+            {"intact", bytes},
+            {"cut", bytes.substr(0, bytes.size() * 6 / 10)},
+            {"joined", bytes + bytes},
+            {"zeros", bytes.substr(0, middle) + std::string(1024, '\0') + bytes.substr(middle + 1024)},
+            {"junk", bytes.substr(0, middle) + junk + bytes.substr(middle + junk.size())}};
+        std::int64_t intactLength = 0;
+        const std::vector<short> whole = decode(intact, intactLength);
+        ASSERT_GT(whole.size(), static_cast<std::size_t>(frames - e.rate / 10)) << e.name;
+        for (const Variant& v : variants) {
+            const std::string name = std::string(e.name) + "-" + v.name;
+            SCOPED_TRACE(name);
+            const std::string path = dir + name + ".mp3";
+            ruvo::test::writeFile(path, v.bytes);
+            const std::string reference = dir + name + ".mpg123.wav";
+            const std::string command =
+                "mpg123 -q --resync-limit -1 -w '" + reference + "' '" + path + "' >/dev/null 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << "the mpg123 program decodes it";
+            int channels = 0;
+            const std::vector<short> theirs = ruvo::test::readSndfile(reference, nullptr, &channels);
+            ASSERT_EQ(channels, 1);
+            std::int64_t length = 0;
+            const std::vector<short> ours = decode(path, length);
+            EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length) << "as long as it says";
+            EXPECT_EQ(ours.size(), theirs.size()) << "as long as mpg123 decodes it";
+            // The start (its first two seconds, before any damage) is the
+            // intact file's, sample for sample.
+            EXPECT_LE(farthest(ours, whole, 0, static_cast<std::size_t>(2 * e.rate)), 1) << "where the audio starts";
+            // After the damage the audio is where mpg123 puts it.
+            const std::size_t late = theirs.size() - static_cast<std::size_t>(e.rate);
+            EXPECT_LE(farthest(ours, theirs, late, static_cast<std::size_t>(e.rate / 2)), 1) << "after the damage";
+        }
+    }
+}
+
+// A FLAC with junk over a stretch of it (2 KB, and a third of the file) is
+// read past the damage: as long as it is, the audio before and after the
+// stretch where it is, sample for sample, silence in between.
+TEST(AudioFileDamaged, FlacIsReadPastADamagedStretch)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-damage");
+    const int rate = 22050, frames = 10 * rate;
+    std::vector<short> samples(static_cast<std::size_t>(frames));
+    unsigned noise = 11;
+    for (int f = 0; f < frames; ++f) {
+        noise = noise * 1103515245u + 12345u;
+        const double t = static_cast<double>(f) / rate;
+        samples[static_cast<std::size_t>(f)] =
+            static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * (200 + 150 * t) * t) + ((noise >> 16) & 0x0FFF) - 2048));
+    }
+    const std::string intact = dir + "intact.flac";
+    ASSERT_TRUE(ruvo::test::writeSndfile(intact, samples, rate, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::vector<char> file = ruvo::test::readFile(intact);
+    const std::string bytes(file.begin(), file.end());
+    for (const std::size_t junkBytes : {std::size_t(2048), bytes.size() / 3}) {
+        SCOPED_TRACE(junkBytes);
+        std::string junk;
+        for (std::size_t i = 0; i < junkBytes; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            junk += static_cast<char>((noise >> 24) & 0x7F);
+        }
+        const std::size_t at = bytes.size() / 3;
+        const std::string path = dir + "junk" + std::to_string(junkBytes) + ".flac";
+        ruvo::test::writeFile(path, bytes.substr(0, at) + junk + bytes.substr(at + junk.size()));
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        EXPECT_EQ(length, frames);
+        const std::vector<short> read = readShorts(reader, 1);
+        ASSERT_EQ(read.size(), samples.size());
+        // Before the damage, the stretch, after it.
+        std::size_t first = 0, last = read.size();
+        while (first < read.size() && read[first] == samples[first])
+            ++first;
+        while (last > first && read[last - 1] == samples[last - 1])
+            --last;
+        EXPECT_GT(first, samples.size() / 5) << "the audio before the damage";
+        EXPECT_LT(last, samples.size() * 9 / 10) << "the audio after the damage, where it is";
+        for (std::size_t i = first; i < last; ++i)
+            ASSERT_EQ(read[i], 0) << "silence in the damaged stretch, at " << i;
+    }
+}

@@ -591,3 +591,43 @@ TEST_F(SlowDownTest, RealProgramDoublesTheLength)
     EXPECT_EQ(reader.fileSampleRate, 22050u);
     EXPECT_NEAR(static_cast<double>(reader.fileFrames), 44100.0, 441.0);
 }
+
+// A source that cannot be read to its end (a FLAC cut short on disk while it
+// is expanded) gives a WAV of what could be read, and the expansion says
+// where that ends (frames at 22050 Hz); a whole source says nothing.
+TEST_F(ExpansionTest, SourceUnreadableToItsEndSaysWhereItsAudioEnds)
+{
+    const int frames = 30 * 22050;  // three chunks
+    std::vector<short> samples;
+    for (int f = 0; f < frames; ++f)
+        samples.push_back(pattern(f, 0) / 4);
+    const std::string src = dir + "cut-later.flac";
+    ASSERT_TRUE(ruvo::test::writeSndfile(src, samples, 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const auto size = static_cast<off_t>(ruvo::test::readFile(src).size());
+
+    hfilename whole;
+    std::int64_t end = 0;
+    ASSERT_NO_THROW(WaveUtil::expandSource(src, whole, true, true, std::string(), &end));
+    EXPECT_EQ(end, -1);
+    hfile::remove(whole);
+
+    // At the first chunk's cancel check the file loses its second half.
+    auto truncated = std::make_shared<bool>(false);
+    ProgressMeter::GlobalContext.cancelCheck = [truncated, src, size] {
+        if (!*truncated)
+            *truncated = ::truncate(src.c_str(), size / 2) == 0;
+        DefaultCancelChecker();
+    };
+    hfilename result;
+    unsigned length = 0;
+    ASSERT_NO_THROW(length = WaveUtil::expandSource(src, result, true, true, std::string(), &end));
+    ASSERT_TRUE(*truncated);
+    const Wav out = readWav(result);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.samples.size(), length);
+    EXPECT_GE(length, static_cast<unsigned>(TWaveExpansionTask::kChunkFrames));
+    EXPECT_LT(length, static_cast<unsigned>(frames * 3 / 4));
+    EXPECT_EQ(end, static_cast<std::int64_t>(length)) << "where the readable audio ends";
+    EXPECT_TRUE(std::equal(out.samples.begin(), out.samples.end(), samples.begin()));
+    hfile::remove(result);
+}

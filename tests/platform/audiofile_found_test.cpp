@@ -1,0 +1,367 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The audio file service on files whose audio does not start at the first
+// byte (tags other programs leave, junk before the first frame), on MP3s
+// joined from parts of different rates, and on seeks it refuses.
+#include "platform/audiofile.h"
+#include "platform/status.h"
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace st = pal::status;
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spill(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string syncsafe(std::size_t n)
+{
+    return {static_cast<char>((n >> 21) & 0x7F), static_cast<char>((n >> 14) & 0x7F),
+            static_cast<char>((n >> 7) & 0x7F), static_cast<char>(n & 0x7F)};
+}
+
+std::string le32(std::uint32_t v)
+{
+    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
+            static_cast<char>(v >> 24)};
+}
+
+// An ID3v2.4 tag with a title frame, padding and a footer (flag 0x10).
+std::string id3v24WithFooter()
+{
+    std::string body = "TIT2" + syncsafe(6) + std::string(2, '\0') + "\x03title";
+    body += std::string(200, '\0');
+    return "ID3\x04" + std::string(1, '\0') + "\x10" + syncsafe(body.size()) + body + "3DI\x04"
+           + std::string(1, '\0') + "\x10" + syncsafe(body.size());
+}
+
+// An APEv2 tag with a header, one item and a footer, as some taggers put it
+// at the start of a file.
+std::string apeTag()
+{
+    const std::string item = le32(5) + le32(0) + std::string("Title") + '\0' + "hello";
+    const std::uint32_t size = static_cast<std::uint32_t>(item.size() + 32);
+    const std::string reserved(8, '\0');
+    return "APETAGEX" + le32(2000) + le32(size) + le32(1) + le32(0xA0000000u) + reserved + item + "APETAGEX"
+           + le32(2000) + le32(size) + le32(1) + le32(0x80000000u) + reserved;
+}
+
+// Bytes that are no audio: a noise generator's, with a few bytes that look
+// like the start of an MPEG frame, a FLAC or an Ogg stream.
+std::string junk(std::size_t size)
+{
+    std::string s(size, '\0');
+    unsigned v = 12345;
+    for (char& c : s) {
+        v = v * 1103515245u + 12345u;
+        c = static_cast<char>(v >> 16);
+    }
+    s.replace(100, 4, "\xFF\xFB\x90\x64");
+    s.replace(700, 4, "fLaC");
+    s.replace(1300, 4, "OggS");
+    return s;
+}
+
+// Every frame of a file, as 16-bit samples of its own channels.
+std::vector<short> readAll(pal::AudioFile& file, int channels)
+{
+    std::vector<short> all;
+    std::vector<short> block(4096 * static_cast<std::size_t>(channels));
+    for (;;) {
+        std::uint32_t frames = 4096;
+        file.read(block.data(), frames);
+        if (frames == 0)
+            break;
+        all.insert(all.end(), block.begin(), block.begin() + frames * channels);
+    }
+    return all;
+}
+
+// Two seconds, stereo: silence, then a tone with a sharp onset, so that
+// audio read at the wrong place shows.
+std::vector<short> onsetSignal(int rate)
+{
+    std::vector<short> s;
+    for (int f = 0; f < 2 * rate; ++f) {
+        const double t = double(f) / rate;
+        const double x = t < 0.3 ? 0.0 : 0.5 * std::sin(2 * M_PI * 440.0 * t);
+        s.push_back(static_cast<short>(std::lround(x * 32767)));
+        s.push_back(static_cast<short>(std::lround(x * 0.5 * 32767)));
+    }
+    return s;
+}
+
+// Whether `block` is `all` from frame `at` on (stereo), within `tolerance`.
+bool within(const std::vector<short>& block, const std::vector<short>& all, std::int64_t at, int tolerance)
+{
+    int worst = 0;
+    for (std::size_t i = 0; i < block.size(); ++i)
+        worst = std::max(worst, std::abs(block[i] - all[static_cast<std::size_t>(at) * 2 + i]));
+    return worst <= tolerance;
+}
+
+// The power of `freq` Hz in mono samples [from, to) (Goertzel).
+double power(const std::vector<short>& s, std::size_t from, std::size_t to, double freq, int rate)
+{
+    const double w = 2 * M_PI * freq / rate;
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const double s0 = s[i] / 32768.0 + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return (s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / double(to - from);
+}
+
+}  // namespace
+
+// MP3, FLAC and Ogg files with tags the reader's decoders do not know at
+// their start (ID3v2.4 with a footer, APEv2) or junk before their first
+// frame open, with the same length and the same samples as the file
+// without them: the audio starts where it does in the intact file.
+TEST(AudioFileFound, AudioAfterTagsAndJunkIsReadAtItsPlace)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-found");
+    const int rate = 44100;
+    const std::vector<short> signal = onsetSignal(rate);
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "intact.mp3", signal, rate, 2));
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "intact.flac", signal, rate, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "intact.ogg", signal, rate, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+
+    struct Case { const char* name; const char* ext; std::string before; };
+    const Case cases[] = {
+        {"id3v24-footer", "mp3", id3v24WithFooter()},
+        {"ape-tag", "mp3", apeTag()},
+        {"junk", "mp3", junk(2048)},
+        {"id3-then-junk", "mp3", id3v24WithFooter() + junk(2048)},
+        {"id3v24-footer", "flac", id3v24WithFooter()},
+        {"junk", "flac", junk(2048)},
+        {"ape-tag", "flac", apeTag()},
+        {"junk", "ogg", junk(2048)},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) + "." + c.ext;
+        SCOPED_TRACE(name);
+        const std::string intactPath = dir + "intact." + c.ext;
+        spill(dir + name, c.before + slurp(intactPath));
+
+        pal::AudioFile intact, found;
+        ASSERT_EQ(intact.open(intactPath), st::kOk);
+        ASSERT_EQ(found.open(dir + name), st::kOk);
+        pal::AudioFileFormat format;
+        ASSERT_EQ(found.fileFormat(format), st::kOk);
+        EXPECT_EQ(format.sampleRate, rate);
+        EXPECT_EQ(format.channels, 2);
+        EXPECT_EQ(format.mpegLayer3, std::string(c.ext) == "mp3");
+        std::int64_t intactLength = 0, length = 0;
+        intact.lengthFrames(intactLength);
+        found.lengthFrames(length);
+        EXPECT_EQ(length, intactLength);
+        const std::vector<short> want = readAll(intact, 2);
+        const std::vector<short> got = readAll(found, 2);
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "the audio is not where the intact file has it";
+        // Seeks count from the audio, not from the file's first byte.
+        ASSERT_EQ(found.seek(rate), st::kOk);
+        std::vector<short> block(2000);
+        std::uint32_t frames = 1000;
+        ASSERT_EQ(found.read(block.data(), frames), st::kOk);
+        ASSERT_EQ(frames, 1000u);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), want.begin() + 2 * rate));
+    }
+}
+
+// Junk alone, or junk in which something merely looks like the start of a
+// stream, is still no audio file.
+TEST(AudioFileFound, JunkAloneIsNoAudio)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-found-none");
+    spill(dir + "junk.mp3", junk(100000));
+    spill(dir + "tags.mp3", id3v24WithFooter() + apeTag() + junk(5000));
+    pal::AudioFile file;
+    EXPECT_EQ(file.open(dir + "junk.mp3"), st::kFileUnsupportedType);
+    EXPECT_EQ(file.open(dir + "tags.mp3"), st::kFileUnsupportedType);
+}
+
+// Two MP3s of different rates joined (44.1 kHz, then 22.05 kHz mono): the
+// second part is read too, at the first part's rate, and the length is what
+// is read; a seek into the second part finds what reading through finds.
+TEST(AudioFileFound, JoinedMp3OfTwoRatesIsReadWhole)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-joined-rates");
+    const int rate = 44100, low = 22050;
+    std::vector<short> first, second;
+    for (int f = 0; f < 2 * rate; ++f) {
+        const short v = static_cast<short>(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 440.0 * f / rate)));
+        first.push_back(v);
+        first.push_back(v);
+    }
+    for (int f = 0; f < 2 * low; ++f)
+        second.push_back(static_cast<short>(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 660.0 * f / low))));
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "a.mp3", first, rate, 2));
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "b.mp3", second, low, 1));
+    spill(dir + "joined.mp3", slurp(dir + "a.mp3") + slurp(dir + "b.mp3"));
+
+    pal::AudioFile file;
+    ASSERT_EQ(file.open(dir + "joined.mp3"), st::kOk);
+    pal::AudioFileFormat format;
+    ASSERT_EQ(file.fileFormat(format), st::kOk);
+    EXPECT_EQ(format.sampleRate, rate);
+    EXPECT_EQ(format.channels, 2);
+    std::int64_t length = 0;
+    file.lengthFrames(length);
+    std::vector<short> all;
+    {
+        std::vector<short> block(8192);
+        for (;;) {
+            std::uint32_t frames = 4096;
+            EXPECT_EQ(file.read(block.data(), frames), st::kOk);
+            if (frames == 0)
+                break;
+            all.insert(all.end(), block.begin(), block.begin() + frames * 2);
+        }
+    }
+    const std::size_t read = all.size() / 2;
+    EXPECT_EQ(static_cast<std::int64_t>(read), length) << "the length claims what is not read";
+    // Both parts at their own length; the second part's header frame, its
+    // encoder's delay and its padding are decoded as they are, as the mpg123
+    // program decodes them (a few frames of 576 samples, at twice the rate).
+    EXPECT_GE(read, static_cast<std::size_t>(4 * rate));
+    EXPECT_LT(read, static_cast<std::size_t>(4 * rate + 6 * 1152));
+    std::vector<short> left;
+    for (std::size_t i = 0; i < all.size(); i += 2)
+        left.push_back(all[i]);
+    // The second part sounds as it was made: 660 Hz, at the first part's rate.
+    const std::size_t from = static_cast<std::size_t>(2.5 * rate), to = static_cast<std::size_t>(3.5 * rate);
+    EXPECT_GT(power(left, from, to, 660, rate), 100 * power(left, from, to, 440, rate));
+    EXPECT_GT(power(left, from, to, 660, rate), 0.03);
+    EXPECT_GT(power(left, rate / 2, rate, 440, rate), 100 * power(left, rate / 2, rate, 660, rate));
+    // A seek into the second part.
+    const std::int64_t at = 3 * rate;
+    ASSERT_EQ(file.seek(at), st::kOk);
+    std::vector<short> block(2000);
+    std::uint32_t frames = 1000;
+    ASSERT_EQ(file.read(block.data(), frames), st::kOk);
+    ASSERT_EQ(frames, 1000u);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        ASSERT_NEAR(block[i], all[static_cast<std::size_t>(at) * 2 + i], 2) << i;
+}
+
+// A seek beyond the end is refused and leaves the file as it was: reading
+// goes on where it was, and later seeks inside the file are exact.
+TEST(AudioFileFound, RefusedSeekLeavesTheFileAsItWas)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-refused-seek");
+    const int rate = 44100;
+    const std::vector<short> signal = onsetSignal(rate);
+    // The MPEG decoder gives slightly other samples after a seek.
+    struct Case { const char* ext; int tolerance; };
+    const Case cases[] = {{"flac", 0}, {"wav", 0}, {"mp3", 2}};
+    for (const auto& [ext, tolerance] : cases) {
+        SCOPED_TRACE(ext);
+        const std::string path = dir + "signal." + ext;
+        const std::string e = ext;
+        if (e == "mp3")
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(path, signal, rate, 2));
+        else
+            ASSERT_TRUE(ruvo::test::writeSndfile(path, signal, rate, 2,
+                                                 e == "flac" ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                                                             : SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        pal::AudioFile reference, file;
+        ASSERT_EQ(reference.open(path), st::kOk);
+        const std::vector<short> want = readAll(reference, 2);
+        ASSERT_EQ(file.open(path), st::kOk);
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        ASSERT_EQ(static_cast<std::size_t>(length), want.size() / 2);
+
+        std::vector<short> block(2000);
+        std::uint32_t frames = 1000;
+        ASSERT_EQ(file.read(block.data(), frames), st::kOk);
+        for (std::int64_t beyond : {length + 1, length + 100000}) {
+            EXPECT_EQ(file.seek(beyond), st::kExtFileInvalidSeek);
+            std::int64_t position = -1;
+            file.tell(position);
+            EXPECT_EQ(position, 1000);
+        }
+        frames = 1000;
+        ASSERT_EQ(file.read(block.data(), frames), st::kOk);
+        ASSERT_EQ(frames, 1000u);
+        EXPECT_TRUE(within(block, want, 1000, tolerance)) << "reading went on elsewhere";
+        for (std::int64_t at : {std::int64_t(30000), std::int64_t(500), length - 1000}) {
+            ASSERT_EQ(file.seek(at), st::kOk) << at;
+            frames = 1000;
+            ASSERT_EQ(file.read(block.data(), frames), st::kOk) << at;
+            ASSERT_EQ(frames, 1000u) << at;
+            EXPECT_TRUE(within(block, want, at, tolerance)) << at;
+        }
+    }
+}
+
+namespace {
+
+// Bytes this process has read from files so far.
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+}  // namespace
+
+// An MP3 whose tag holds a picture of megabytes: opening it again and again
+// (the audio window does, for each copy of its samples) reads the tag's
+// bytes at most once, not once or more for each open.
+TEST(AudioFileFound, LargeTagIsNotReadAgainAtEachOpen)
+{
+    if (bytesRead() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    const std::string dir = ruvo::test::scratchDir("audiofile-large-tag");
+    const int rate = 44100;
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "plain.mp3", onsetSignal(rate), rate, 2));
+    const std::size_t pictureSize = 8 << 20;
+    std::string frame = std::string(1, '\0') + "image/png" + '\0' + "\x03" + '\0' + "\x89PNG";
+    frame += std::string(pictureSize, '\0');
+    const std::size_t size = frame.size();
+    frame = "APIC" + std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                                 static_cast<char>(size >> 8), static_cast<char>(size)}
+            + std::string(2, '\0') + frame;
+    const std::string tag = "ID3\x03" + std::string(2, '\0') + syncsafe(frame.size()) + frame;
+    spill(dir + "picture.mp3", tag + slurp(dir + "plain.mp3"));
+
+    pal::AudioFile plain, file;
+    ASSERT_EQ(plain.open(dir + "plain.mp3"), st::kOk);
+    const std::vector<short> want = readAll(plain, 2);
+    const long long before = bytesRead();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(file.open(dir + "picture.mp3"), st::kOk);
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        EXPECT_EQ(static_cast<std::size_t>(length), want.size() / 2);
+    }
+    EXPECT_LT(bytesRead() - before, static_cast<long long>(pictureSize));
+    EXPECT_TRUE(readAll(file, 2) == want);
+}
