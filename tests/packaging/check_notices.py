@@ -66,11 +66,22 @@ def words(text):
     return " ".join(text.split())
 
 
+def still_built(build, depfile):
+    """Whether the object of a dependency file is still one the build makes:
+    a used build folder keeps the files of objects it no longer builds."""
+    target = next((p for p in depfile.parents if p.name.endswith(".dir")), None)
+    rules = target / "build.make" if target else None
+    if not rules or not rules.exists():
+        return True
+    obj = os.path.relpath(str(depfile)[:-len(".d")], str(build))
+    return (obj + ":") in rules.read_text(encoding="utf-8", errors="replace")
+
+
 def dependency_paths(build):
     """Every file the compiler's dependency files in the build folder name
     (Makefile generators keep them beside the objects; Ninja keeps them in
     its log, which `ninja -t deps` prints)."""
-    texts = [d.read_text(encoding="utf-8", errors="replace") for d in build.rglob("*.o.d")]
+    texts = [d.read_text(encoding="utf-8", errors="replace") for d in build.rglob("*.o.d") if still_built(build, d)]
     if not texts and (build / "build.ninja").exists():
         deps = subprocess.run(["ninja", "-C", str(build), "-t", "deps"], capture_output=True, text=True)
         texts.append(deps.stdout)
