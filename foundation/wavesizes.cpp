@@ -56,6 +56,29 @@ bool readLayout(FILE* file, std::uint64_t fileSize, Layout& layout)
     return false;
 }
 
+// The layout of an open file, and its size: false when it is no regular
+// file or holds no wave layout.
+bool layoutOf(FILE* file, struct stat& info, Layout& layout)
+{
+    return ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)
+           && readLayout(file, static_cast<std::uint64_t>(info.st_size), layout)
+           && layout.dataStart <= static_cast<std::uint64_t>(info.st_size);
+}
+
+// The sample bytes of whole frames a file of `size` bytes holds, as far as
+// the RIFF size can count them.
+std::uint64_t wholeDataBytes(const Layout& layout, std::uint64_t size)
+{
+    // The RIFF size counts everything after its own field: the data chunk's
+    // start less 8, and the samples.
+    const std::uint64_t most = 0xFFFFFFFFull - (layout.dataStart - 8);
+    std::uint64_t data = size - layout.dataStart;
+    data -= data % layout.blockAlign;
+    if (data > most)
+        data = most - most % layout.blockAlign;
+    return data;
+}
+
 }  // namespace
 
 std::int64_t mendWaveSizes(const hfilename& path)
@@ -65,19 +88,11 @@ std::int64_t mendWaveSizes(const hfilename& path)
         return -1;
     struct stat info;
     Layout layout;
-    if (::fstat(::fileno(file), &info) != 0 || !S_ISREG(info.st_mode)
-        || !readLayout(file, static_cast<std::uint64_t>(info.st_size), layout)
-        || layout.dataStart > static_cast<std::uint64_t>(info.st_size)) {
+    if (!layoutOf(file, info, layout)) {
         std::fclose(file);
         return -1;
     }
-    // The RIFF size counts everything after its own field: the data chunk's
-    // start less 8, and the samples.
-    const std::uint64_t most = 0xFFFFFFFFull - (layout.dataStart - 8);
-    std::uint64_t data = static_cast<std::uint64_t>(info.st_size) - layout.dataStart;
-    data -= data % layout.blockAlign;
-    if (data > most)
-        data = most - most % layout.blockAlign;
+    const std::uint64_t data = wholeDataBytes(layout, static_cast<std::uint64_t>(info.st_size));
     bool ok = put32(file, 4, static_cast<std::uint32_t>(layout.dataStart - 8 + data))
               && put32(file, static_cast<long>(layout.dataStart - 4), static_cast<std::uint32_t>(data))
               && std::fflush(file) == 0;
@@ -94,18 +109,11 @@ std::int64_t heldDataBytes(const hfilename& path)
         return -1;
     struct stat info;
     Layout layout;
-    const bool ok = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode)
-                    && readLayout(file, static_cast<std::uint64_t>(info.st_size), layout)
-                    && layout.dataStart <= static_cast<std::uint64_t>(info.st_size);
+    const bool ok = layoutOf(file, info, layout);
     std::fclose(file);
     if (!ok)
         return -1;
-    const std::uint64_t most = 0xFFFFFFFFull - (layout.dataStart - 8);
-    std::uint64_t data = static_cast<std::uint64_t>(info.st_size) - layout.dataStart;
-    data -= data % layout.blockAlign;
-    if (data > most)
-        data = most - most % layout.blockAlign;
-    return static_cast<std::int64_t>(data);
+    return static_cast<std::int64_t>(wholeDataBytes(layout, static_cast<std::uint64_t>(info.st_size)));
 }
 
 }  // namespace wavesizes
