@@ -1228,3 +1228,43 @@ TEST_F(MdiTest, SavingATakeOverAReadOnlyFileIsRefused)
     EXPECT_EQ(ruvo::test::readText(dir + "locked.wav"), "old");
     ::chmod((dir + "locked.wav").c_str(), 0644);
 }
+
+// A FLAC that loses its second half while the audio window opens it (at the
+// decoding's first progress check): the window opens on the audio that could
+// be read, as long as that audio, and warns once it is up where it ends.
+TEST_F(MdiTest, AudioWindowSaysWhereADamagedFileEnds)
+{
+    const int rate = 44100, frames = 30 * rate;
+    std::vector<short> samples(static_cast<std::size_t>(frames) * 2);
+    // A tone with noise, which FLAC packs into many frames of real size.
+    unsigned noise = 7;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        samples[i] = static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i / 2) / rate))
+                                        + static_cast<int>((noise >> 16) & 0x0FFF) - 2048);
+    }
+    const std::string path = dir + "cut.flac";
+    ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, rate, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const auto size = static_cast<off_t>(ruvo::test::readFile(path).size());
+    // The check may run on the decoding's own thread: it holds what it uses.
+    auto truncated = std::make_shared<bool>(false);
+    ProgressMeter::GlobalContext.cancelCheck = [truncated, path, size] {
+        if (!*truncated)
+            *truncated = ::truncate(path.c_str(), size / 2) == 0;
+        DefaultCancelChecker();
+    };
+    TMDIChild* window = openedWindow(path);
+    ProgressMeter::GlobalContext.cancelCheck = savedCheck;
+    ASSERT_TRUE(*truncated);
+    ASSERT_TRUE(window);
+    settle();
+    auto doc = std::static_pointer_cast<TWavData>(window->getData());
+    ASSERT_GT(doc->readableEnd, 0);
+    EXPECT_LT(doc->readableEnd, 22050 * 30 * 3 / 4);
+    EXPECT_EQ(doc->sampleCount, doc->readableEnd);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title.toStdString(), "Damaged audio file");
+    const std::string end = QString::number(static_cast<double>(doc->readableEnd) / 22050, 'f', 2).toStdString() + " s";
+    EXPECT_NE(answers.messages[0].text.toStdString().find("cannot be read beyond " + end), std::string::npos)
+        << answers.messages[0].text.toStdString();
+}

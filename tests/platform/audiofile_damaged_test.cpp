@@ -481,3 +481,63 @@ TEST(AudioFileDamaged, FlacIsReadPastADamagedStretch)
             ASSERT_EQ(read[i], 0) << "silence in the damaged stretch, at " << i;
     }
 }
+
+// A FLAC or MP3 cut short on disk after it was opened (before any read, or
+// after a first stretch was read), to a header, a tenth or a half: the reads
+// deliver the audio still there, as it was, and end with the failing
+// status short of the length.
+TEST(AudioFileDamaged, FileCutAfterItWasOpenedEndsWhereItsAudioEnds)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-cut-later");
+    const int rate = 44100, frames = 30 * rate;
+    std::vector<short> samples(static_cast<std::size_t>(frames) * 2);
+    // A tone with noise, which FLAC packs into many frames of real size.
+    unsigned noise = 7;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        samples[i] = static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i / 2) / rate))
+                                        + static_cast<int>((noise >> 16) & 0x0FFF) - 2048);
+    }
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "whole.flac", samples, rate, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const bool lame = ruvo::test::writeMp3WithLame(dir + "whole.mp3", samples, rate, 2);
+    // The FLAC also behind junk, where it is read through a view that starts
+    // at the audio.
+    std::string junk;
+    for (int i = 0; i < 2048; ++i)
+        junk += static_cast<char>((i * 7919) % 251 & 0x7F);
+    const std::vector<char> flac = ruvo::test::readFile(dir + "whole.flac");
+    ruvo::test::writeFile(dir + "junk.flac", junk + std::string(flac.begin(), flac.end()));
+    for (const char* name : {"whole.flac", "junk.flac", "whole.mp3"}) {
+        if (!lame && std::strstr(name, "mp3"))
+            continue;
+        const std::vector<char> bytes = ruvo::test::readFile(dir + name);
+        for (const std::size_t keep : {std::size_t(100), bytes.size() / 10, bytes.size() / 4, bytes.size() / 2})
+            for (const bool readFirst : {false, true}) {
+                SCOPED_TRACE(std::string(name) + " cut to " + std::to_string(keep) + (readFirst ? " after a read" : ""));
+                const std::string path = dir + "cut-" + name;
+                ruvo::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+                pal::AudioFile reader;
+                ASSERT_EQ(reader.open(path), st::kOk);
+                ASSERT_EQ(reader.setClientFormat(22050, 2, 16), st::kOk);
+                std::vector<short> block(2 * 4096);
+                std::int64_t total = 0;
+                std::uint32_t got = 0;
+                // Twelve seconds (at the client's rate), more than a tenth
+                // of the file holds.
+                for (int i = 0; readFirst && i < 12 * 22050 / 4096; ++i) {
+                    got = 4096;
+                    ASSERT_EQ(reader.read(block.data(), got), st::kOk);
+                    total += got;
+                }
+                ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(keep)), 0);
+                int status = st::kOk;
+                do {
+                    got = 4096;
+                    status = reader.read(block.data(), got);
+                    total += got;
+                } while (got == 4096);
+                EXPECT_EQ(status, st::kFileInvalid);
+                EXPECT_LT(total, frames / 2 * 3 / 4);
+            }
+    }
+}
