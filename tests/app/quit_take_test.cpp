@@ -121,9 +121,12 @@ TEST_F(QuitWithATake, QuitAsksAndTheNextStartSaysWhatTheTakeLacks)
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(question.defaultButton, QMessageBox::Yes);
 
+    // No lets the end go on at once. (Asked of the recorder itself: the
+    // program's real end would store this test's options for the tests
+    // after it.)
     answers.messages.clear();
     answers.messageAnswers = {QMessageBox::No};
-    EXPECT_TRUE(MainWindow->close()) << "No quits at once";
+    EXPECT_TRUE(form.mayQuit(MainWindow)) << "No quits at once";
     EXPECT_EQ(answers.messages.size(), 1u);
     EXPECT_TRUE(writer->isWaiting()) << "nobody waited for the disk";
 
