@@ -314,11 +314,14 @@ std::string batchProgressText(std::size_t index, std::size_t count, const hfilen
 
 // Converts one file; every failure but a cancellation is thrown as it came.
 // False when no note was found in it (its MIDI file, when one is saved,
-// holds the tempo and the metre only).
-bool convertOne(const hfilename& file, const hfilename& output, bool saveMIDI, halgdat& parameters)
+// holds the tempo and the metre only). `readableEnd` gets where a damaged
+// file's audio ends (samples at 22050 Hz), -1 when it was read to its end.
+bool convertOne(const hfilename& file, const hfilename& output, bool saveMIDI, halgdat& parameters,
+                std::int64_t& readableEnd)
 {
     std::shared_ptr<TWavData> audio;
     TWavData::NewForBatch(file, audio, Context.progressText);
+    readableEnd = audio->readableEnd;
     processWaveData(audio, parameters, true);
     const bool found = Context.notes && Context.notes->getNoteCount() > 0;
     std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audio);
@@ -353,8 +356,11 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
     for (std::size_t i = 0; i < files.size(); ++i) {
         Context.progressText = batchProgressText(i, files.size(), files[i]);
         try {
-            if (!convertOne(files[i], outputs[i], saveMIDI, parameters))
+            std::int64_t readableEnd = -1;
+            if (!convertOne(files[i], outputs[i], saveMIDI, parameters, readableEnd))
                 outcome.withoutNotes.push_back(files[i]);
+            if (readableEnd >= 0)
+                outcome.damaged.emplace_back(files[i], readableEnd);
             ++outcome.converted;
         } catch (const operation_canceled&) {
             // The person's own stop: what was written before it stays.

@@ -90,8 +90,9 @@ std::vector<hfilename> batchOutputNames(const std::vector<hfilename>& files);
 // recognized or written is named with its cause in a question: Yes skips it,
 // No stops the batch. A cancellation in a progress dialog stops the batch
 // (`canceled`; the files before it are written). The progress dialogs name the file and
-// "i of N". The outcome names the skipped files with their causes and the
-// files without notes. `saveEditorFiles` is not used.
+// "i of N". The outcome names the skipped files with their causes, the
+// files without notes and the damaged files with where their audio ends
+// (their MIDI files hold the notes before it). `saveEditorFiles` is not used.
 TBatchOutcome batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,
                            bool saveEditorFiles, halgdat& parameters);
 

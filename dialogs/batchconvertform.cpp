@@ -352,5 +352,15 @@ QString TBatchConvertForm::outcomeText(const dlgshell::TBatchOutcome& outcome, i
         for (const hfilename& file : outcome.withoutNotes)
             text += QStringLiteral("\n") + file.toQString();
     }
+    if (!outcome.damaged.empty()) {
+        text += QStringLiteral("\n\n")
+                + QString::fromUtf8(LLL("These files are damaged: their audio could only be read up to the time "
+                                        "given, and their MIDI files hold the notes up to there:",
+                                        95660));
+        // The time as the audio window's warning gives it.
+        for (const auto& [file, end] : outcome.damaged)
+            text += QStringLiteral("\n") + file.toQString() + QStringLiteral(": ")
+                    + QString::number(static_cast<double>(end) / 22050, 'f', 2) + QStringLiteral(" s");
+    }
     return text;
 }

@@ -5,6 +5,7 @@
 // the empty answer, a request does nothing). Main thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,6 +54,10 @@ struct TBatchOutcome
     // Files in which no note was found; their MIDI files hold the tempo
     // and the metre only.
     std::vector<hfilename> withoutNotes;
+    // Files whose audio could be read only up to a point (they are damaged
+    // there), each with that point in samples at 22050 Hz; their MIDI files
+    // hold the notes of the audio before it.
+    std::vector<std::pair<hfilename, std::int64_t>> damaged;
     // The user stopped the batch at a failing file.
     bool stopped = false;
     // The user cancelled a file's progress dialog: the batch ended there,

@@ -2137,6 +2137,12 @@
         <translation>In diesen Dateien wurden keine Noten gefunden; ihre MIDI-Dateien enthalten nur Tempo und Taktart:</translation>
     </message>
     <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="357"/>
+        <source>These files are damaged: their audio could only be read up to the time given, and their MIDI files hold the notes up to there:</source>
+        <comment>95660</comment>
+        <translation>Diese Dateien sind beschädigt: Ihr Audio konnte nur bis zur angegebenen Zeit gelesen werden, und ihre MIDI-Dateien enthalten die Noten bis dorthin:</translation>
+    </message>
+    <message>
         <location filename="../../dialogs/languagesform.cpp" line="151"/>
         <location filename="../../app/mainwindow.cpp" line="860"/>
         <source>Cannot write to System Registry</source>
@@ -2553,7 +2559,7 @@ Trotzdem transponieren?</translation>
         <translation>Datei %1 von %2: %3</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="366"/>
+        <location filename="../../app/conversiontask.cpp" line="372"/>
         <source>Cannot convert %1:
 %2
 

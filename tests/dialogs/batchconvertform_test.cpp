@@ -5,7 +5,8 @@
 // the input checks and their order; a failing file skipped or stopping the
 // batch; a typed output folder checked (made, or refused with the reason)
 // before any work; inputs of one name; replacing existing outputs asked in
-// the open dialog; the closing note (written, skipped, without notes);
+// the open dialog; the closing note (written, skipped, without notes,
+// damaged with where their audio ends);
 // Cancel in the progress dialog half-way and after the work's last check;
 // Cancel of the dialog keeping the list.
 #include <chrono>
@@ -34,6 +35,7 @@
 #include "foundation/progress.h"
 #include "model/algdat.h"
 #include "model/midireader.h"
+#include "model/wavereader.h"
 #include "recognition/tuning.h"
 #include "tests/app/app_fixture.h"
 #include "tests/platform/audio_fixture.h"
@@ -620,4 +622,65 @@ TEST_F(BatchConvertTest, LateCancelInALongFileEndsTheBatch)
         expectMelody(*readMidi(outDir + "first.mid"), kWavMelody, 60, "first file");
     }
     Data::AlgorithmSettings = parameters;
+}
+
+// A damaged FLAC among intact files: its last part is junk that no block of
+// it decodes from, so its audio can be read only up to a point. Its MIDI
+// file is written with the notes before that point, and the closing note
+// names the file with the time its audio ends at, as the reader finds it.
+TEST_F(BatchConvertTest, DamagedFileIsConvertedAndTheEndSaysWhereItsAudioEnds)
+{
+    const QString intact = QString::fromStdString(makeWav("intact.wav", kWavMelody));
+    // The melody at the start, one more note after the damage; a little
+    // noise throughout makes FLAC's blocks of like size, so the second half
+    // of the file's bytes is about the second half of its audio.
+    Melody played = kFlacMelody;
+    played.push_back({69, 5000});
+    std::vector<short> samples = render(played, 6.0);
+    unsigned noise = 7;
+    for (short& s : samples) {
+        noise = noise * 1103515245u + 12345u;
+        s = static_cast<short>(s + static_cast<int>((noise >> 16) & 0x7F) - 64);
+    }
+    const std::string path = dir + "damaged.flac";
+    ASSERT_TRUE(writeSndfile(path, samples, synth::kRate, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    std::vector<char> bytes = ruvo::test::readFile(path);
+    ASSERT_GT(bytes.size(), 4096u);
+    for (std::size_t i = bytes.size() / 2; i < bytes.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(noise >> 16);
+    }
+    ruvo::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+
+    // The reader finds where the audio ends: past the melody, before the
+    // late note.
+    std::int64_t end = -1;
+    {
+        TWaveReader reader;
+        ASSERT_TRUE(reader.Open(hfilename(path), 22050, 1, 16));
+        std::vector<short> buffer(4096);
+        while (reader.ReadSamples(buffer.data(), 4096) > 0) {
+        }
+        end = reader.readableEnd;
+    }
+    ASSERT_GT(end, 22050 * 13 / 10);
+    ASSERT_LT(end, 22050 * 5);
+
+    const QString damaged = QString::fromStdString(path);
+    runDialog({damaged, intact}, QString::fromStdString(outDir));
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Processing complete\nMIDI files written: 2 of 2, in " + outFolder +
+                           "\n\nThese files are damaged: their audio could only be read up to the time given, and "
+                           "their MIDI files hold the notes up to there:\n" +
+                           path + ": " + QString::number(static_cast<double>(end) / 22050, 'f', 2).toStdString() +
+                           " s"}));
+    std::vector<hfilename> found;
+    hfile::getFileListInDir(hfilename(outDir), found);
+    std::set<std::string> written;
+    for (const hfilename& name : found)
+        written.insert(name.str());
+    EXPECT_EQ(written, (std::set<std::string>{"damaged.mid", "intact.mid"}));
+    expectMelody(*readMidi(outDir + "intact.mid"), kWavMelody, 60, "intact file");
+    // The notes of the readable part, nothing of the late note.
+    expectMelody(*readMidi(outDir + "damaged.mid"), kFlacMelody, 60, "damaged file");
 }
