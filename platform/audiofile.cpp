@@ -839,14 +839,8 @@ public:
             if (mixed.frames < 0) {
                 if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
                     return false;
-                std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
-                mixed.frames = 0;
                 at_ = 0;
-                counting_ = true;
-                for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
-                    mixed.frames += got;
-                counting_ = false;
-                failed_ = false;
+                mixed.frames = decodedToTheEnd();
             }
             frames_ = mixed.frames;
         }
@@ -865,6 +859,20 @@ private:
     {
         static std::map<CountKey, Mixed> files;
         return files;
+    }
+
+    // The frames decoded from where the handle is to the end, whatever the
+    // length says; the handle is then at the end and not failed.
+    sf_count_t decodedToTheEnd()
+    {
+        std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+        sf_count_t frames = 0;
+        counting_ = true;
+        for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
+            frames += got;
+        counting_ = false;
+        failed_ = false;
+        return frames;
     }
 
     bool seekByDecoding(sf_count_t frame)
@@ -989,15 +997,8 @@ private:
         handle_ = newHandle();
         if (!handle_)
             return false;
-        if (frames < 0) {
-            std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
-            frames = 0;
-            counting_ = true;
-            for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
-                frames += got;
-            counting_ = false;
-            failed_ = false;
-        }
+        if (frames < 0)
+            frames = decodedToTheEnd();
         frames_ = frames;
         if (!known)
             remember(MpegDecoder::known(), key_, frames_);
