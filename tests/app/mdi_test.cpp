@@ -26,6 +26,7 @@
 #include "model/notes.h"
 #include "tests/app/app_fixture.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/synth.h"
 
 using ruvo::test::ShellTest;
 
@@ -1235,14 +1236,7 @@ TEST_F(MdiTest, SavingATakeOverAReadOnlyFileIsRefused)
 TEST_F(MdiTest, AudioWindowSaysWhereADamagedFileEnds)
 {
     const int rate = 44100, frames = 30 * rate;
-    std::vector<short> samples(static_cast<std::size_t>(frames) * 2);
-    // A tone with noise, which FLAC packs into many frames of real size.
-    unsigned noise = 7;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        noise = noise * 1103515245u + 12345u;
-        samples[i] = static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i / 2) / rate))
-                                        + static_cast<int>((noise >> 16) & 0x0FFF) - 2048);
-    }
+    const std::vector<short> samples = ruvo::test::synth::noisyToneStereo(rate, frames);
     const std::string path = dir + "cut.flac";
     ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, rate, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     const auto size = static_cast<off_t>(ruvo::test::readFile(path).size());

@@ -5,6 +5,7 @@
 #include "platform/audiofile.h"
 #include "platform/status.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -490,14 +491,7 @@ TEST(AudioFileDamaged, FileCutAfterItWasOpenedEndsWhereItsAudioEnds)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-cut-later");
     const int rate = 44100, frames = 30 * rate;
-    std::vector<short> samples(static_cast<std::size_t>(frames) * 2);
-    // A tone with noise, which FLAC packs into many frames of real size.
-    unsigned noise = 7;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        noise = noise * 1103515245u + 12345u;
-        samples[i] = static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i / 2) / rate))
-                                        + static_cast<int>((noise >> 16) & 0x0FFF) - 2048);
-    }
+    const std::vector<short> samples = ruvo::test::synth::noisyToneStereo(rate, frames);
     ASSERT_TRUE(ruvo::test::writeSndfile(dir + "whole.flac", samples, rate, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     const bool lame = ruvo::test::writeMp3WithLame(dir + "whole.mp3", samples, rate, 2);
     // The FLAC also behind junk, where it is read through a view that starts

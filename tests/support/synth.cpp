@@ -154,6 +154,19 @@ void writeWav16(const std::string& path, const std::vector<std::int16_t>& interl
     if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<std::int16_t> noisyToneStereo(int rate, int frames)
+{
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * 2);
+    unsigned noise = 7;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        samples[i] = static_cast<std::int16_t>(
+            std::lround(8000 * std::sin(2 * M_PI * 440.0 * static_cast<double>(i / 2) / rate))
+            + static_cast<int>((noise >> 16) & 0x0FFF) - 2048);
+    }
+    return samples;
+}
+
 void writeWav16(const std::string& path, const TSignal& signal)
 {
     writeWav16(path, signal.toPcm16(), signal.rate(), 1);

@@ -72,6 +72,12 @@ private:
     int mRate;
 };
 
+// `frames` stereo frames (interleaved 16-bit) of a 440 Hz tone at 8000 with
+// seeded noise of +-2048 in both channels: audio that FLAC and MP3 pack into
+// many frames of real size, so that a file cut at a fraction of its bytes
+// is cut at about that fraction of its audio.
+std::vector<std::int16_t> noisyToneStereo(int rate, int frames);
+
 // Writes a 16-bit PCM WAV file (interleaved frames for several channels).
 // Throws std::runtime_error when the file cannot be written.
 void writeWav16(const std::string& path, const std::vector<std::int16_t>& interleaved, int rate,
