@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the audio file reader (audiofile.cpp), the search for where audio
+// starts (audiostart.cpp) and the MPEG decoder (mpegdecoder.cpp) share: the
+// block the decoders deliver at a time, reading a few bytes of the file at an
+// offset, and the memory of counts already made for a file, by its identity,
+// so that opening the same unchanged file again (each copy of the cached
+// samples does) decodes or scans it only once.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pal::audiofile_internal {
+
+constexpr std::size_t kBlockFrames = 4096;
+
+inline std::uint32_t le32(const unsigned char* p)
+{
+    return p[0] | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+inline bool readAt(int fd, void* buffer, std::size_t size, off_t offset)
+{
+    return ::pread(fd, buffer, size, offset) == static_cast<ssize_t>(size);
+}
+
+// Counts already made, by file identity, so that reopening a file (each
+// copy of the cached samples does) decodes it only once.
+struct CountKey
+{
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    std::int64_t mtimeNs;
+    bool operator<(const CountKey& o) const
+    {
+        return std::tie(dev, ino, size, mtimeNs) < std::tie(o.dev, o.ino, o.size, o.mtimeNs);
+    }
+};
+
+inline CountKey keyOf(const struct stat& st)
+{
+    return CountKey{st.st_dev, st.st_ino, st.st_size,
+                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Guards every map of remembered counts.
+inline std::mutex countsMutex;
+
+// Keeps at most 256 entries: the oldest are simply all dropped.
+template <typename Value>
+void remember(std::map<CountKey, Value>& known, const CountKey& key, const Value& value)
+{
+    std::lock_guard<std::mutex> lock(countsMutex);
+    if (known.size() >= 256)
+        known.clear();
+    known[key] = value;
+}
+
+}  // namespace pal::audiofile_internal

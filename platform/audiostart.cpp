@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The search for where audio starts behind tags and junk (see audiostart.h).
+#include "platform/audiostart.h"
+
+#include "platform/audiofile_internal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace pal::audiofile_internal {
+
+namespace {
+
+constexpr sf_count_t kJunkLimit = sf_count_t(1) << 20;
+
+// `header(at, h)` reads the 4 bytes at `at` into `h`.
+template <typename Header>
+bool mpegChainAt(Header header, sf_count_t fileSize, sf_count_t at)
+{
+    int first = -1;
+    for (int frames = 0; frames < 4; ++frames) {
+        unsigned char h[4];
+        int kind = 0;
+        if (at == fileSize && frames >= 2)
+            return true;
+        if (at + 4 > fileSize || !header(at, h))
+            return false;
+        const sf_count_t length = mpegFrame(h, kind);
+        if (length == 0 || (first >= 0 && kind != first))
+            return false;
+        first = kind;
+        at += length;
+    }
+    return true;
+}
+
+bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    return mpegChainAt([fd](sf_count_t from, unsigned char* h) { return readAt(fd, h, 4, static_cast<off_t>(from)); },
+                       fileSize, at);
+}
+
+// An Ogg page that begins a stream (the first of its stream, no granule
+// position yet) whose first packet starts with a codec's identification.
+bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    unsigned char h[27 + 255 + 8];
+    if (at + 27 > fileSize || !readAt(fd, h, 27, static_cast<off_t>(at)) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0
+        || h[5] != 0x02 || le32(h + 6) != 0 || le32(h + 10) != 0 || le32(h + 18) != 0 || h[26] == 0)
+        return false;
+    const std::size_t segments = h[26];
+    if (at + 27 + static_cast<sf_count_t>(segments) + 8 > fileSize
+        || !readAt(fd, h + 27, segments + 8, static_cast<off_t>(at + 27)))
+        return false;
+    const unsigned char* packet = h + 27 + segments;
+    return std::memcmp(packet, "\x01vorbis", 7) == 0 || std::memcmp(packet, "OpusHead", 8) == 0
+           || std::memcmp(packet, "\x7F" "FLAC", 5) == 0 || std::memcmp(packet, "Speex   ", 8) == 0;
+}
+
+}  // namespace
+
+sf_count_t pastTags(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    for (int tags = 0; tags < 64; ++tags) {
+        unsigned char h[32];
+        if (at + 10 > fileSize || !readAt(fd, h, 10, static_cast<off_t>(at)))
+            break;
+        if (std::memcmp(h, "ID3", 3) == 0 && h[3] != 0xFF && h[4] != 0xFF && (h[6] | h[7] | h[8] | h[9]) < 0x80) {
+            const sf_count_t size = (sf_count_t(h[6]) << 21) | (sf_count_t(h[7]) << 14) | (sf_count_t(h[8]) << 7) | h[9];
+            at += 10 + size + ((h[5] & 0x10) ? 10 : 0);
+            continue;
+        }
+        // An APEv2 header (flag bit 29): its size counts the items and the
+        // footer.
+        if (at + 32 <= fileSize && readAt(fd, h, 32, static_cast<off_t>(at)) && std::memcmp(h, "APETAGEX", 8) == 0
+            && (le32(h + 20) & (1u << 29)) != 0) {
+            at += 32 + static_cast<sf_count_t>(le32(h + 12));
+            continue;
+        }
+        break;
+    }
+    return at;
+}
+
+sf_count_t mpegFrame(const unsigned char* h, int& kind, int* format)
+{
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)
+        return 0;
+    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;  // version 3: MPEG-1; layer 3: I
+    const int bitrateIndex = h[2] >> 4, rateIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3 || (h[3] & 3) == 2)
+        return 0;
+    static const short kbps[2][3][15] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+    static const int rates[3] = {44100, 48000, 32000};
+    const bool mpeg1 = version == 3;
+    const int rate = rates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
+    const sf_count_t bitrate = 1000 * sf_count_t(kbps[mpeg1 ? 0 : 1][3 - layer][bitrateIndex]);
+    kind = (version << 4) | (layer << 2) | rateIndex;
+    if (format)
+        *format = rate * 2 + ((h[3] >> 6) == 3 ? 0 : 1);
+    if (layer == 3)
+        return (12 * bitrate / rate + padding) * 4;
+    return (layer == 1 && !mpeg1 ? 72 : 144) * bitrate / rate + padding;
+}
+
+sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_count_t base)
+{
+    sf_count_t start = base;
+    unsigned char tag[10];
+    if (base == 0 && fileSize >= 10 && readAt(fd, tag, 10, 0) && std::memcmp(tag, "ID3", 3) == 0) {
+        const sf_count_t size = (sf_count_t(tag[6] & 0x7F) << 21) | (sf_count_t(tag[7] & 0x7F) << 14)
+                                | (sf_count_t(tag[8] & 0x7F) << 7) | sf_count_t(tag[9] & 0x7F);
+        start = 10 + size + ((tag[5] & 0x10) ? 10 : 0);
+    }
+    unsigned char head[26];
+    if (start + 26 > fileSize || !readAt(fd, head, 26, static_cast<off_t>(start)) || std::memcmp(head, "fLaC", 4) != 0
+        || (head[4] & 0x7F) != 0 || head[5] != 0 || head[6] != 0 || head[7] != 34)
+        return -1;
+    claim = (std::uint64_t(head[21] & 0x0F) << 32) | (std::uint64_t(head[22]) << 24) | (std::uint64_t(head[23]) << 16)
+            | (std::uint64_t(head[24]) << 8) | head[25];
+    return start + 21;
+}
+
+bool mpegFile(int fd, sf_count_t fileSize, int& subtype)
+{
+    const sf_count_t at = pastTags(fd, fileSize, 0);
+    unsigned char h[4];
+    if (!readAt(fd, h, 4, static_cast<off_t>(at)) || !mpegStartsAt(fd, fileSize, at))
+        return false;
+    const int layer = (h[1] >> 1) & 3;
+    subtype = layer == 3 ? SF_FORMAT_MPEG_LAYER_I : layer == 2 ? SF_FORMAT_MPEG_LAYER_II : SF_FORMAT_MPEG_LAYER_III;
+    return true;
+}
+
+sf_count_t audioStart(int fd, sf_count_t fileSize)
+{
+    const sf_count_t from = pastTags(fd, fileSize, 0);
+    const sf_count_t to = std::min(fileSize - 3, from + kJunkLimit);
+    Window window{fd};
+    for (sf_count_t here = from; here < to; ++here) {
+        unsigned char b[4];
+        int kind = 0;
+        std::uint64_t claim = 0;
+        if (!window.get(here, here, b))
+            break;
+        const auto header = [&window, here](sf_count_t at, unsigned char* h) { return window.get(at, here, h); };
+        if ((b[0] == 0xFF && mpegFrame(b, kind) > 0 && mpegChainAt(header, fileSize, here))
+            || (std::memcmp(b, "fLaC", 4) == 0 && flacTotalAt(fd, fileSize, claim, here) >= 0)
+            || (std::memcmp(b, "OggS", 4) == 0 && oggStartsAt(fd, fileSize, here)))
+            return here;
+    }
+    return 0;
+}
+
+}  // namespace pal::audiofile_internal

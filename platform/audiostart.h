@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Where the audio of a file starts when libsndfile does not find it at the
+// file's first byte: past tags that libsndfile does not step over (ID3v2 with
+// a footer, APEv2) and past junk before the first frame of MPEG audio, FLAC
+// or Ogg (up to a megabyte of it), as other players find it. Also the pieces
+// of that search the MPEG decoder uses: an MPEG frame header read, whether a
+// file is MPEG audio from its start or from the end of its tags, and a
+// window through which a file is read forward a few bytes at a time.
+#pragma once
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+#include <unistd.h>
+
+namespace pal::audiofile_internal {
+
+// Past the ID3v2 and APEv2 tags at `at`.
+sf_count_t pastTags(int fd, sf_count_t fileSize, sf_count_t at);
+
+// An MPEG audio frame header: what must stay the same from frame to frame
+// (`kind`), and the frame's length in bytes; 0 when `h` is none (free format
+// is not taken: its length is not in the header). `format`, when asked: the
+// rate and channel count of what the frame decodes to, as one number.
+sf_count_t mpegFrame(const unsigned char* h, int& kind, int* format = nullptr);
+
+// Where a FLAC file's STREAMINFO keeps its total sample count (36 bits, from
+// the low half of the byte at the offset returned), after an ID3v2 tag when
+// the file starts with one, or at `base` when the stream was found there;
+// -1 for any other file.
+sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_count_t base = 0);
+
+// Whether a file is MPEG audio from its start or from the end of its tags
+// on (the libsndfile subtype of its layer in `subtype`).
+bool mpegFile(int fd, sf_count_t fileSize, int& subtype);
+
+// Where the audio of a file libsndfile does not recognise starts when it is
+// MPEG audio, FLAC or Ogg, as other players find it: past tags at its start
+// that libsndfile does not step over (ID3v2 with a footer, APEv2) and past
+// junk before the first frame (up to kJunkLimit bytes of it). A stream is
+// taken to start where junk does not look like one by chance: a FLAC
+// marker with its STREAMINFO header, an Ogg page that begins a stream and
+// whose checksum is right, or four MPEG frames in a row of one version,
+// layer and rate (fewer when they end with the file). 0 when none is found.
+sf_count_t audioStart(int fd, sf_count_t fileSize);
+
+// A file read forward through a window: the 4 bytes at a position come
+// from the window when it holds them; otherwise the window moves to
+// `from`, the position the caller walks, so that looking a few frames
+// ahead of it never moves the window back and forth.
+struct Window
+{
+    int fd;
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(65536);
+    sf_count_t at = 0, end = 0;
+
+    bool get(sf_count_t position, sf_count_t from, unsigned char* h)
+    {
+        if (position < at || position + 4 > end) {
+            ssize_t got = -1;
+            do {
+                got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(from));
+            } while (got < 0 && errno == EINTR);
+            at = from;
+            end = from + std::max<ssize_t>(got, 0);
+            if (position < at || position + 4 > end)
+                return false;
+        }
+        std::memcpy(h, bytes.data() + (position - at), 4);
+        return true;
+    }
+};
+
+}  // namespace pal::audiofile_internal

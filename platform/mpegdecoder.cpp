@@ -1,0 +1,311 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The MPEG audio decoder (see mpegdecoder.h).
+#include "platform/mpegdecoder.h"
+
+#include "platform/audiostart.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pal::audiofile_internal {
+
+namespace {
+
+// Whether the frames of MPEG audio change their rate or channel count
+// somewhere (files of different rates joined), read from their headers
+// through a buffer. The first frame's format is the file's; a new format
+// counts where three frames in a row have it (or its frames run to the end
+// of the file); bytes that are no frame (damage, tags) are stepped over.
+bool mpegFormatChanges(int fd, sf_count_t fileSize)
+{
+    Window window{fd};
+    // Where the frames start: past the tags, or past junk.
+    sf_count_t start = pastTags(fd, fileSize, 0);
+    unsigned char first[4];
+    int firstKind = 0;
+    if (!window.get(start, start, first) || mpegFrame(first, firstKind) == 0)
+        start = audioStart(fd, fileSize);
+    int current = -1;
+    for (sf_count_t at = start; at + 4 <= fileSize;) {
+        unsigned char h[4];
+        int kind = 0, format = 0;
+        if (!window.get(at, at, h))
+            break;
+        const sf_count_t length = mpegFrame(h, kind, &format);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (format != current && current >= 0) {
+            bool run = true;
+            for (sf_count_t next = at + length, frames = 1; run && frames < 3 && next < fileSize; ++frames) {
+                int nextKind = 0;
+                const sf_count_t nextLength = window.get(next, at, h) ? mpegFrame(h, nextKind) : 0;
+                run = nextLength > 0 && nextKind == kind;
+                next += nextLength;
+            }
+            if (run)
+                return true;
+            ++at;
+            continue;
+        }
+        current = format;
+        at += length;
+    }
+    return false;
+}
+
+}  // namespace
+
+MpegDecoder::~MpegDecoder()
+{
+    if (handle_) {
+        mpg123_close(handle_);
+        mpg123_delete(handle_);
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool MpegDecoder::open(int fd)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { mpg123_init(); });
+    fd_ = fd;
+    struct stat st{};
+    if (::fstat(fd_, &st) != 0)
+        return false;
+    key_ = keyOf(st);
+    size_ = st.st_size;
+    {
+        std::lock_guard<std::mutex> lock(countsMutex);
+        const auto it = known().find(key_);
+        if (it != known().end())
+            return start(it->second);
+    }
+    return start(-1);
+}
+
+sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
+{
+    if (!counting_)
+        frames = std::min(frames, std::max<sf_count_t>(frames_ - at_, 0));
+    const std::size_t n = static_cast<std::size_t>(channels_);
+    block_.resize(static_cast<std::size_t>(frames) * n);
+    std::size_t total = 0;  // samples
+    while (total < block_.size() && !failed_) {
+        std::size_t done = 0;
+        const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(block_.data() + total),
+                                       (block_.size() - total) * sizeof(float), &done);
+        total += done / sizeof(float);
+        if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            mpg123_getformat(handle_, &rate, &channels, &encoding);
+            if (rate != rate_ || channels != channels_) {
+                failed_ = true;
+                break;
+            }
+            continue;
+        }
+        if (result != MPG123_OK) {
+            // A read error of the file, or a decoder that cannot go on:
+            // the audio read so far is all there is.
+            failed_ = failed_ || result != MPG123_DONE;
+            break;
+        }
+        if (done == 0)
+            break;
+    }
+    const std::size_t whole = total / n * n;
+    for (std::size_t i = 0; i < whole; ++i)
+        out[i] = static_cast<double>(block_[i]);
+    at_ += static_cast<sf_count_t>(whole / n);
+    return static_cast<sf_count_t>(whole / n);
+}
+
+bool MpegDecoder::seek(sf_count_t frame)
+{
+    if (frame > frames_)
+        return false;
+    failed_ = false;
+    if (mixed_)
+        return seekByDecoding(frame);
+    at_ = frame;
+    return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
+}
+
+bool MpegDecoder::adoptFormatChanges()
+{
+    Mixed mixed{false, -1};
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(countsMutex);
+        const auto it = mixedFiles().find(key_);
+        if (it != mixedFiles().end()) {
+            mixed = it->second;
+            known = true;
+        }
+    }
+    if (!known) {
+        struct stat st{};
+        mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size);
+    }
+    mixed_ = mixed.changes;
+    if (mixed_) {
+        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+        if (mixed.frames < 0) {
+            if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+                return false;
+            at_ = 0;
+            mixed.frames = decodedToTheEnd();
+        }
+        frames_ = mixed.frames;
+    }
+    if (!known)
+        remember(mixedFiles(), key_, mixed);
+    return seek(0);
+}
+
+std::map<CountKey, MpegDecoder::Mixed>& MpegDecoder::mixedFiles()
+{
+    static std::map<CountKey, Mixed> files;
+    return files;
+}
+
+sf_count_t MpegDecoder::decodedToTheEnd()
+{
+    std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+    sf_count_t frames = 0;
+    counting_ = true;
+    for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
+        frames += got;
+    counting_ = false;
+    failed_ = false;
+    return frames;
+}
+
+bool MpegDecoder::seekByDecoding(sf_count_t frame)
+{
+    at_ = 0;
+    if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+        return false;
+    std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
+    for (sf_count_t left = frame, got = 0; left > 0; left -= got)
+        if ((got = read(block.data(), std::min<sf_count_t>(left, kBlockFrames))) <= 0)
+            return false;
+    return true;
+}
+
+std::map<CountKey, sf_count_t>& MpegDecoder::known()
+{
+    static std::map<CountKey, sf_count_t> found;
+    return found;
+}
+
+mpg123_ssize_t MpegDecoder::readFrom(void* self, void* into, size_t bytes)
+{
+    auto* d = static_cast<MpegDecoder*>(self);
+    std::size_t done = 0;
+    while (done < bytes) {
+        if (d->position_ >= d->bufferStart_ && d->position_ < d->bufferStart_ + static_cast<off_t>(d->buffer_.size())) {
+            const std::size_t from = static_cast<std::size_t>(d->position_ - d->bufferStart_);
+            const std::size_t take = std::min(bytes - done, d->buffer_.size() - from);
+            std::memcpy(static_cast<char*>(into) + done, d->buffer_.data() + from, take);
+            done += take;
+            d->position_ += static_cast<off_t>(take);
+            continue;
+        }
+        d->buffer_.resize(kReadBuffer);
+        ssize_t got = -1;
+        do {
+            got = ::pread(d->fd_, d->buffer_.data(), d->buffer_.size(), d->position_);
+        } while (got < 0 && errno == EINTR);
+        d->bufferStart_ = d->position_;
+        d->buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        if (got < 0)
+            return done > 0 ? static_cast<mpg123_ssize_t>(done) : -1;
+        if (got == 0)
+            break;
+    }
+    return static_cast<mpg123_ssize_t>(done);
+}
+
+off_t MpegDecoder::seekIn(void* self, off_t offset, int whence)
+{
+    auto* d = static_cast<MpegDecoder*>(self);
+    const off_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->position_ + offset : d->size_ + offset;
+    if (to < 0)
+        return -1;
+    d->position_ = to;
+    return to;
+}
+
+mpg123_handle* MpegDecoder::newHandle()
+{
+    int error = 0;
+    mpg123_handle* handle = mpg123_new(nullptr, &error);
+    if (!handle)
+        return nullptr;
+    mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
+    mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
+    long rate = 0;
+    int encoding = 0;
+    if (mpg123_replace_reader_handle(handle, &MpegDecoder::readFrom, &MpegDecoder::seekIn, nullptr) != MPG123_OK
+        || mpg123_open_handle(handle, this) != MPG123_OK
+        || mpg123_getformat(handle, &rate, &channels_, &encoding) != MPG123_OK || rate <= 0 || channels_ < 1) {
+        mpg123_delete(handle);
+        return nullptr;
+    }
+    rate_ = static_cast<int>(rate);
+    mpg123_format_none(handle);
+    if (mpg123_format(handle, rate, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK) {
+        mpg123_close(handle);
+        mpg123_delete(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+sf_count_t MpegDecoder::counted()
+{
+    mpg123_handle* handle = newHandle();
+    if (!handle)
+        return -1;
+    const off_t claimed = mpg123_framelength(handle);
+    sf_count_t frames = -1;
+    if (mpg123_scan(handle) == MPG123_OK) {
+        frames = std::max<sf_count_t>(mpg123_length(handle), 0);
+        long delay = -1;
+        mpg123_getstate(handle, MPG123_ENC_DELAY, &delay, nullptr);
+        const off_t found = mpg123_framelength(handle);
+        if (delay >= 0 && claimed > 0 && found < claimed && frames == static_cast<sf_count_t>(found) * mpg123_spf(handle))
+            frames = std::max<sf_count_t>(frames - delay - kDecoderDelay, 0);
+    }
+    mpg123_close(handle);
+    mpg123_delete(handle);
+    return frames;
+}
+
+bool MpegDecoder::start(sf_count_t frames)
+{
+    const bool known = frames >= 0;
+    if (!known)
+        frames = counted();
+    handle_ = newHandle();
+    if (!handle_)
+        return false;
+    if (frames < 0)
+        frames = decodedToTheEnd();
+    frames_ = frames;
+    if (!known)
+        remember(MpegDecoder::known(), key_, frames_);
+    return seek(0);
+}
+
+}  // namespace pal::audiofile_internal

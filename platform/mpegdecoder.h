@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The MPEG audio decoder of the audio file reader: MP3 (and layers I and II)
+// decoded by libmpg123 directly rather than through libsndfile, so that a
+// file is read to its real end and its length is what its frames hold.
+// It counts the frames from their headers once per file, reads on past
+// damage as the mpg123 program does with an unlimited resync limit, and
+// resamples parts of other rates of files joined to the first part's format.
+#pragma once
+
+#include "platform/audiofile_internal.h"
+
+#include <mpg123.h>
+#include <sndfile.h>
+
+#include <cstddef>
+#include <map>
+#include <vector>
+
+namespace pal::audiofile_internal {
+
+// MPEG audio (layers I to III) decoded by libmpg123 directly, with the
+// options libsndfile gives it (32-bit float, gapless, no resampling):
+// libsndfile would stop at mpg123's first estimate of the length. At the
+// first open of a file every frame header is read (mpg123_scan), which gives
+// the exact length; later opens take it from there. Seeks are exact.
+//
+// A LAME/Info header's start is kept whatever its frame count says (the
+// header frame is no audio, the encoder's delay is removed): a file cut
+// short, two files joined or a file with damage inside keep their timing,
+// and their length is that of the frames there are. Frames after the count
+// a header gives are decoded too: mpg123 would stop at that count if told
+// to keep to one stream. Damage (zeros, junk) is skipped however long it
+// is, as the mpg123 program does with an unlimited resync limit; the
+// decoder's notes to standard error are quieted.
+//
+// The file is read through a buffer of its own: libmpg123 reads a frame
+// header and a frame body at a time, which through the descriptor would
+// cost two system calls a frame in the count and two more in the decoding.
+class MpegDecoder
+{
+public:
+    MpegDecoder() = default;
+    ~MpegDecoder();
+    MpegDecoder(const MpegDecoder&) = delete;
+    MpegDecoder& operator=(const MpegDecoder&) = delete;
+
+    // Takes the descriptor.
+    bool open(int fd);
+
+    int rate() const { return rate_; }
+    int channels() const { return channels_; }
+    sf_count_t frames() const { return frames_; }
+    bool failed() const { return failed_; }
+
+    // Up to `frames` frames as doubles; 0 at the end. Nothing beyond the
+    // length is delivered (after a seek near the end libmpg123 would deliver
+    // the padding that reading from the start removes).
+    sf_count_t read(double* out, sf_count_t frames);
+
+    bool seek(sf_count_t frame);
+
+    // Parts of other rates or channel counts (files of different rates
+    // joined) are resampled by libmpg123 to the first part's rate and mixed
+    // or spread to its channels; the length of such a file is counted by
+    // decoding it (once for the file), and seeks decode from the start:
+    // libmpg123 counts the samples of each part at the part's own rate.
+    // False when the file cannot be read.
+    bool adoptFormatChanges();
+
+private:
+    struct Mixed
+    {
+        bool changes;
+        sf_count_t frames;  // counted by decoding; -1: not yet
+    };
+    static std::map<CountKey, Mixed>& mixedFiles();
+
+    // The frames decoded from where the handle is to the end, whatever the
+    // length says; the handle is then at the end and not failed.
+    sf_count_t decodedToTheEnd();
+
+    bool seekByDecoding(sf_count_t frame);
+
+    // What the first open of a file counted, so that opening it again (each
+    // copy of the cached samples does) reads no frame headers.
+    static std::map<CountKey, sf_count_t>& known();
+
+    // The reader libmpg123 is given: the file through a buffer.
+    static mpg123_ssize_t readFrom(void* self, void* into, size_t bytes);
+
+    static off_t seekIn(void* self, off_t offset, int whence);
+
+    // A handle on the file with the reader's options, at its start; the
+    // format is taken from its first frame. Null when it cannot be opened.
+    mpg123_handle* newHandle();
+
+    // The frames a handle that reads the file from its start delivers,
+    // counted from the frame headers on a handle of its own; -1 when they
+    // cannot be counted. (libmpg123's count drops the LAME/Info header's
+    // delay and padding from then on when it finds fewer frames than the
+    // header claims; the decoding handle keeps removing the delay.)
+    sf_count_t counted();
+
+    // `frames`: the length counted before, or -1.
+    bool start(sf_count_t frames);
+
+    // The layer III decoder's own delay, which libmpg123 removes with the
+    // encoder's.
+    static constexpr long kDecoderDelay = 529;
+    static constexpr std::size_t kReadBuffer = 65536;
+
+    mpg123_handle* handle_ = nullptr;
+    int fd_ = -1;
+    off_t size_ = 0;
+    off_t position_ = 0;                 // of the reader libmpg123 is given
+    off_t bufferStart_ = 0;              // the file offset `buffer_` holds
+    std::vector<unsigned char> buffer_;
+    CountKey key_{};
+    int rate_ = 0;
+    int channels_ = 0;
+    sf_count_t frames_ = 0;
+    sf_count_t at_ = 0;       // the frame read next
+    bool counting_ = false;   // frames_ is not known yet
+    bool failed_ = false;
+    bool mixed_ = false;  // parts of other formats are resampled
+    std::vector<float> block_;
+};
+
+}  // namespace pal::audiofile_internal
