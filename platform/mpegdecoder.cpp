@@ -98,18 +98,40 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
     block_.resize(static_cast<std::size_t>(frames) * n);
     std::size_t total = 0;  // samples
     while (total < block_.size() && !failed_) {
+        if (silence_ > 0) {
+            const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(silence_), (block_.size() - total) / n);
+            std::fill(block_.begin() + static_cast<std::ptrdiff_t>(total),
+                      block_.begin() + static_cast<std::ptrdiff_t>(total + take * n), 0.0f);
+            total += take * n;
+            silence_ -= static_cast<sf_count_t>(take);
+            if (take == 0)
+                break;
+            continue;
+        }
         std::size_t done = 0;
-        const int result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(block_.data() + total),
-                                       (block_.size() - total) * sizeof(float), &done);
-        total += done / sizeof(float);
+        int result = MPG123_OK;
+        if (otherFormat_) {
+            // A frame of another rate or channel count inside the stream
+            // (a false header in damage): decoded, so that the decoder goes
+            // on as the mpg123 program does, and delivered as silence of as
+            // many samples as the program writes for it, so that the audio
+            // after it is where the program puts it.
+            foreignBlock_.resize(kForeignSamples);
+            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(foreignBlock_.data()),
+                                 foreignBlock_.size() * sizeof(float), &done);
+            foreignSamples_ += static_cast<sf_count_t>(done / sizeof(float));
+            silence_ += foreignSamples_ / channels_;
+            foreignSamples_ %= channels_;
+        } else {
+            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(block_.data() + total),
+                                 (block_.size() - total) * sizeof(float), &done);
+            total += done / sizeof(float);
+        }
         if (result == MPG123_NEW_FORMAT) {
             long rate = 0;
             int channels = 0, encoding = 0;
             mpg123_getformat(handle_, &rate, &channels, &encoding);
-            if (rate != rate_ || channels != channels_) {
-                failed_ = true;
-                break;
-            }
+            otherFormat_ = rate != rate_ || channels != channels_;
             continue;
         }
         if (result != MPG123_OK) {
@@ -133,6 +155,8 @@ bool MpegDecoder::seek(sf_count_t frame)
     if (frame > frames_)
         return false;
     failed_ = false;
+    silence_ = 0;
+    foreignSamples_ = 0;
     if (mixed_)
         return seekByDecoding(frame);
     at_ = frame;
@@ -157,7 +181,12 @@ bool MpegDecoder::adoptFormatChanges()
     }
     mixed_ = mixed.changes;
     if (mixed_) {
+        // Every part in the first part's format: resampled, never a
+        // format of its own.
         mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+        mpg123_format_none(handle_);
+        if (mpg123_format(handle_, rate_, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK)
+            return false;
         if (mixed.frames < 0) {
             if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
                 return false;
@@ -263,8 +292,15 @@ mpg123_handle* MpegDecoder::newHandle()
         return nullptr;
     }
     rate_ = static_cast<int>(rate);
+    // Frames of another format (a false header in damage) are taken in their
+    // own format, so that libmpg123 decodes them instead of stopping there.
     mpg123_format_none(handle);
-    if (mpg123_format(handle, rate, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK) {
+    const long* rates = nullptr;
+    std::size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (std::size_t i = 0; i < rateCount; ++i)
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    if (mpg123_format_support(handle, rate, MPG123_ENC_FLOAT_32) == 0) {
         mpg123_close(handle);
         mpg123_delete(handle);
         return nullptr;
@@ -279,7 +315,9 @@ sf_count_t MpegDecoder::counted()
         return -1;
     const off_t claimed = mpg123_framelength(handle);
     sf_count_t frames = -1;
-    if (mpg123_scan(handle) == MPG123_OK) {
+    long frankenstein = 0;
+    if (mpg123_scan(handle) == MPG123_OK && mpg123_getstate(handle, MPG123_FRANKENSTEIN, &frankenstein, nullptr) == MPG123_OK
+        && frankenstein == 0) {
         frames = std::max<sf_count_t>(mpg123_length(handle), 0);
         long delay = -1;
         mpg123_getstate(handle, MPG123_ENC_DELAY, &delay, nullptr);
@@ -300,8 +338,18 @@ bool MpegDecoder::start(sf_count_t frames)
     handle_ = newHandle();
     if (!handle_)
         return false;
-    if (frames < 0)
+    if (frames < 0) {
+        // Counted by decoding: the audio is then read by a fresh handle, as
+        // from a first open (a handle sought back to the start after the
+        // end keeps a little of the decoder's state).
         frames = decodedToTheEnd();
+        mpg123_close(handle_);
+        mpg123_delete(handle_);
+        otherFormat_ = false;
+        handle_ = newHandle();
+        if (!handle_)
+            return false;
+    }
     frames_ = frames;
     if (!known)
         remember(MpegDecoder::known(), key_, frames_);

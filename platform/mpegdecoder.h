@@ -30,8 +30,12 @@ namespace pal::audiofile_internal {
 // and their length is that of the frames there are. Frames after the count
 // a header gives are decoded too: mpg123 would stop at that count if told
 // to keep to one stream. Damage (zeros, junk) is skipped however long it
-// is, as the mpg123 program does with an unlimited resync limit; the
-// decoder's notes to standard error are quieted.
+// is, as the mpg123 program does with an unlimited resync limit; a frame
+// of another rate, layer or channel count inside the damage (a false frame
+// header) is decoded and delivered as silence as long as what the program
+// writes for it, so that the audio after it is where the program puts it.
+// The file keeps its first frame's format. The decoder's notes to standard
+// error are quieted.
 //
 // The file is read through a buffer of its own: libmpg123 reads a frame
 // header and a frame body at a time, which through the descriptor would
@@ -96,9 +100,13 @@ private:
 
     // The frames a handle that reads the file from its start delivers,
     // counted from the frame headers on a handle of its own; -1 when they
-    // cannot be counted. (libmpg123's count drops the LAME/Info header's
-    // delay and padding from then on when it finds fewer frames than the
-    // header claims; the decoding handle keeps removing the delay.)
+    // cannot be counted, or when the stream changes its kind somewhere
+    // (files joined, a frame of another rate or layer in damage: what the
+    // decoder delivers then differs from the count by the LAME/Info header's
+    // delay and padding in ways the count does not tell). (libmpg123's count
+    // drops the LAME/Info header's delay and padding from then on when it
+    // finds fewer frames than the header claims; the decoding handle keeps
+    // removing the delay.)
     sf_count_t counted();
 
     // `frames`: the length counted before, or -1.
@@ -108,6 +116,8 @@ private:
     // encoder's.
     static constexpr long kDecoderDelay = 529;
     static constexpr std::size_t kReadBuffer = 65536;
+    // Room for a frame of another format as libmpg123 delivers it.
+    static constexpr std::size_t kForeignSamples = 2 * 4608;
 
     mpg123_handle* handle_ = nullptr;
     int fd_ = -1;
@@ -124,6 +134,10 @@ private:
     bool failed_ = false;
     bool mixed_ = false;  // parts of other formats are resampled
     std::vector<float> block_;
+    bool otherFormat_ = false;  // the frames decoded now are of another format
+    sf_count_t silence_ = 0;   // frames of silence still to deliver for them
+    sf_count_t foreignSamples_ = 0;  // of them, less than a frame of the file's
+    std::vector<float> foreignBlock_;
 };
 
 }  // namespace pal::audiofile_internal

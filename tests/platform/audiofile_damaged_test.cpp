@@ -434,6 +434,113 @@ TEST(AudioFileDamaged, Mp3sCutJoinedOrDamagedStartInPlaceAndReadOn)
     }
 }
 
+// MP3s of a piece, mono and stereo, at a constant and a variable bit rate,
+// damaged in the middle by 1 KB of zeros, by 2 KB of junk holding frame
+// syncs, and by a false frame header of another rate or layer written over a
+// frame's own (what libmpg123 meets in damage and takes for a stream of
+// another format): each reads to its end without a failing status, as long
+// as the mpg123 program with an unlimited resync limit decodes it, and sample
+// for sample what it decodes but for the audio of false frames within the
+// damaged stretch, which is silence. (The program's raw output is the
+// reference: its WAV output starts the file again at each change of format
+// and keeps only the audio after the last.)
+TEST(AudioFileDamaged, Mp3sWithFalseFrameHeadersInDamageReadOnAsMpg123Does)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-mp3-false-headers");
+    const int rate = 44100;
+    ruvo::test::synth::TSignal piece(12.0, rate);
+    for (int i = 0; i < 24; ++i)
+        piece.note(48 + (i * 7) % 24, i * 0.5, 0.9, 0.15);
+    const std::vector<std::int16_t> mono = piece.toPcm16();
+    std::vector<short> stereo;
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        stereo.push_back(mono[i]);
+        stereo.push_back(static_cast<short>(mono[(i + 300) % mono.size()] / 2));
+    }
+    // The offsets of the MPEG-1 layer III frames lame writes (its Info frame
+    // first).
+    auto frameStarts = [](const std::string& b) {
+        static const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at + 4 <= b.size();) {
+            const auto h1 = static_cast<unsigned char>(b[at + 1]), h2 = static_cast<unsigned char>(b[at + 2]);
+            if (static_cast<unsigned char>(b[at]) != 0xFF || (h1 & 0xFE) != 0xFA || (h2 >> 4) == 0 || (h2 >> 4) == 15) {
+                ++at;
+                continue;
+            }
+            starts.push_back(at);
+            at += static_cast<std::size_t>(144 * 1000 * kbps[h2 >> 4] / rate + ((h2 >> 1) & 1));
+        }
+        return starts;
+    };
+    struct Encoding { const char* name; int channels; const char* options; };
+    const Encoding encodings[] = {{"cbr-mono", 1, "-b 128"}, {"cbr-stereo", 2, "-b 128"},
+                                  {"vbr-mono", 1, "-V 2"}, {"vbr-stereo", 2, "-V 2"}};
+    for (const Encoding& e : encodings) {
+        const std::string intact = dir + e.name + ".mp3";
+        ASSERT_TRUE(ruvo::test::writeMp3WithLame(intact, e.channels == 1 ? mono : stereo, rate, e.channels, e.options));
+        const std::vector<char> file = ruvo::test::readFile(intact);
+        const std::string bytes(file.begin(), file.end());
+        const std::vector<std::size_t> starts = frameStarts(bytes);
+        ASSERT_GT(starts.size(), 400u) << e.name;
+        const std::size_t middle = bytes.size() / 2, frameAt = starts[starts.size() / 2];
+        std::string junk;
+        unsigned noise = 5;
+        for (int i = 0; i < 2048; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            junk += static_cast<char>(i % 97 == 0 ? 0xFF : (noise >> 24) & 0xFF);
+        }
+        std::string at48k = bytes, layerI = bytes;
+        at48k[frameAt + 2] = static_cast<char>((at48k[frameAt + 2] & 0xF3) | 0x04);
+        layerI[frameAt + 1] = static_cast<char>(0xFF);
+        struct Variant { const char* name; std::string bytes; };
+        const Variant variants[] = {
+            {"zeros", bytes.substr(0, middle) + std::string(1024, '\0') + bytes.substr(middle + 1024)},
+            {"junk", bytes.substr(0, middle) + junk + bytes.substr(middle + junk.size())},
+            {"false-48k", at48k},
+            {"false-layer-1", layerI}};
+        for (const Variant& v : variants) {
+            const std::string name = std::string(e.name) + "-" + v.name;
+            SCOPED_TRACE(name);
+            const std::string path = dir + name + ".mp3";
+            ruvo::test::writeFile(path, v.bytes);
+            const std::string reference = dir + name + ".mpg123.raw";
+            const std::string command =
+                "mpg123 -q --resync-limit -1 -s '" + path + "' 2>/dev/null | cat > '" + reference + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << "the mpg123 program decodes it";
+            const std::vector<char> raw = ruvo::test::readFile(reference);
+            std::vector<short> theirs(raw.size() / 2);
+            std::memcpy(theirs.data(), raw.data(), theirs.size() * 2);
+
+            pal::AudioFile reader;
+            ASSERT_EQ(reader.open(path), st::kOk);
+            std::int64_t length = 0;
+            reader.lengthFrames(length);
+            std::vector<short> ours, block(4096 * static_cast<std::size_t>(e.channels));
+            for (;;) {
+                std::uint32_t frames = 4096;
+                ASSERT_EQ(reader.read(block.data(), frames), st::kOk) << "at " << ours.size() / e.channels;
+                if (frames == 0)
+                    break;
+                ours.insert(ours.end(), block.begin(), block.begin() + frames * e.channels);
+            }
+            EXPECT_EQ(static_cast<std::int64_t>(ours.size()) / e.channels, length) << "as long as it says";
+            ASSERT_EQ(ours.size(), theirs.size()) << "as long as mpg123 decodes it";
+            std::size_t first = 0;
+            while (first < ours.size() && std::abs(ours[first] - theirs[first]) <= 1)
+                ++first;
+            // The damage spans a few frames.
+            const std::size_t stretch = 6 * 1152 * static_cast<std::size_t>(e.channels);
+            for (std::size_t i = first; i < ours.size(); ++i) {
+                if (std::abs(ours[i] - theirs[i]) <= 1)
+                    continue;
+                ASSERT_LT(i, first + stretch) << "after the damage the audio is mpg123's, at " << i / e.channels;
+                ASSERT_EQ(ours[i], 0) << "a false frame's audio is silence, at " << i / e.channels;
+            }
+        }
+    }
+}
+
 // A FLAC with junk over a stretch of it (2 KB, and a third of the file) is
 // read past the damage: as long as it is, the audio before and after the
 // stretch where it is, sample for sample, silence in between.
