@@ -223,6 +223,15 @@ unsigned int TWaveReader::ReadSamples(void* buffer, unsigned int frames)
 {
     if (!fileRef || frames == 0)
         return 0;
+    // The audio that can be read ends where a read failed: nothing from
+    // there on is delivered, also after a seek past it (a decoder may
+    // find audio there again, which the reader that stopped never had).
+    if (readableEnd >= 0) {
+        if (static_cast<std::int64_t>(curSample) >= readableEnd)
+            return 0;
+        frames = static_cast<unsigned int>(
+            std::min<std::int64_t>(frames, readableEnd - static_cast<std::int64_t>(curSample)));
+    }
     std::uint32_t got = frames;
     bool failed = checkErr(fileRef->read(buffer, got));
     unsigned int total = got;

@@ -110,7 +110,8 @@ public:
     TStreamFormat clientFormat;
     // The client frame at which a read found the file unreadable (damage the
     // decoder cannot read past, a read error): the audio that can be read
-    // ends there. -1 while no read has failed; cleared by Close and CloseAll.
+    // ends there, and reads deliver nothing beyond it. -1 while no read has
+    // failed; cleared by Close and CloseAll.
     std::int64_t readableEnd = -1;
 
 private:

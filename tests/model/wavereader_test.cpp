@@ -252,6 +252,16 @@ TEST_F(WaveReaderTest, FileUnreadableToItsEndSaysWhereItsAudioEnds)
         EXPECT_EQ(reader.readableEnd, static_cast<std::int64_t>(total));
         EXPECT_NE(reader.lastStatus, 0);
         EXPECT_FALSE(reader.errorText.empty());
+        // Nothing is delivered beyond that end, also when the file is whole
+        // again and the decoder could read there (the MP3's can; the FLAC's
+        // refuses to seek after its failure); before it, the audio is still
+        // there.
+        ruvo::test::writeFile(path, std::string(bytes.begin(), bytes.end()));
+        reader.SetCurSample(static_cast<unsigned long>(total + 22050));
+        EXPECT_EQ(reader.ReadSamples(buffer.data(), 4096), 0u);
+        if (reader.SetCurSample(static_cast<unsigned long>(total - 100))) {
+            EXPECT_EQ(reader.ReadSamples(buffer.data(), 4096), 100u);
+        }
         reader.CloseAll();
         EXPECT_EQ(reader.readableEnd, -1);
     }
