@@ -68,6 +68,11 @@ int openStatus(int sfError)
     }
 }
 
+// libsndfile's own error (SFE_NO_EMBED_SUPPORT, "embedding not supported
+// for this file format") for an Ogg file behind an ID3v2 tag: it steps over
+// the tag and then refuses a stream that does not start the file.
+constexpr int kSfNoEmbedSupport = 26;
+
 // Rates no recording has: a header claiming one is damaged (1 Hz would make
 // a few bytes last for days at the client's rate).
 constexpr int kMinSampleRate = 1000;
@@ -792,7 +797,7 @@ int AudioFile::open(const std::string& path)
         if (!file) {
             // sf_open_fd closed the descriptor.
             const int error = sf_error(nullptr);
-            if (error == SF_ERR_UNRECOGNISED_FORMAT && spare >= 0)
+            if ((error == SF_ERR_UNRECOGNISED_FORMAT || error == kSfNoEmbedSupport) && spare >= 0)
                 base = audioStart(spare, st.st_size);
             fd = base > 0 ? ::dup(spare) : -1;
             if (fd < 0) {

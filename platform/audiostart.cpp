@@ -5,6 +5,7 @@
 #include "platform/audiofile_internal.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -41,19 +42,53 @@ bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
                        fileSize, at);
 }
 
+// The checksum of an Ogg page: CRC-32 of polynomial 0x04C11DB7, not
+// reflected, starting at 0, over the page with its checksum field zeroed.
+std::uint32_t oggCrc(const unsigned char* page, std::size_t size)
+{
+    static const auto table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char byte = i >= 22 && i < 26 ? 0 : page[i];
+        crc = (crc << 8) ^ table[((crc >> 24) ^ byte) & 0xFF];
+    }
+    return crc;
+}
+
 // An Ogg page that begins a stream (the first of its stream, no granule
-// position yet) whose first packet starts with a codec's identification.
+// position yet) whose first packet starts with a codec's identification and
+// whose checksum is right.
 bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
 {
-    unsigned char h[27 + 255 + 8];
+    unsigned char h[27 + 255];
     if (at + 27 > fileSize || !readAt(fd, h, 27, static_cast<off_t>(at)) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0
         || h[5] != 0x02 || le32(h + 6) != 0 || le32(h + 10) != 0 || le32(h + 18) != 0 || h[26] == 0)
         return false;
     const std::size_t segments = h[26];
-    if (at + 27 + static_cast<sf_count_t>(segments) + 8 > fileSize
-        || !readAt(fd, h + 27, segments + 8, static_cast<off_t>(at + 27)))
+    if (at + 27 + static_cast<sf_count_t>(segments) > fileSize
+        || !readAt(fd, h + 27, segments, static_cast<off_t>(at + 27)))
         return false;
-    const unsigned char* packet = h + 27 + segments;
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i)
+        body += h[27 + i];
+    const std::size_t size = 27 + segments + body;
+    if (body < 8 || at + static_cast<sf_count_t>(size) > fileSize)
+        return false;
+    std::vector<unsigned char> page(h, h + 27 + segments);
+    page.resize(size);
+    if (!readAt(fd, page.data() + 27 + segments, body, static_cast<off_t>(at + 27 + static_cast<sf_count_t>(segments)))
+        || oggCrc(page.data(), size) != le32(page.data() + 22))
+        return false;
+    const unsigned char* packet = page.data() + 27 + segments;
     return std::memcmp(packet, "\x01vorbis", 7) == 0 || std::memcmp(packet, "OpusHead", 8) == 0
            || std::memcmp(packet, "\x7F" "FLAC", 5) == 0 || std::memcmp(packet, "Speex   ", 8) == 0;
 }

@@ -64,6 +64,23 @@ std::string apeTag()
            + le32(2000) + le32(size) + le32(1) + le32(0x80000000u) + reserved;
 }
 
+// An ordinary ID3v2.3 tag (no footer) with a title frame and padding.
+std::string id3v23()
+{
+    std::string body = "TIT2" + std::string(3, '\0') + "\x06" + std::string(2, '\0') + "\x00title";
+    body += std::string(300, '\0');
+    return "ID3\x03" + std::string(2, '\0') + syncsafe(body.size()) + body;
+}
+
+// The first page of an Ogg Vorbis stream whose checksum is wrong (the rest
+// of it right), as junk holds one by chance.
+std::string oggPageWithWrongChecksum()
+{
+    const std::string packet = "\x01vorbis" + std::string(23, '\x01');
+    return "OggS" + std::string(1, '\0') + "\x02" + std::string(8, '\0') + le32(4711) + le32(0) + le32(0x12345678)
+           + "\x01" + static_cast<char>(packet.size()) + packet;
+}
+
 // Bytes that are no audio: a noise generator's, with a few bytes that look
 // like the start of an MPEG frame, a FLAC or an Ogg stream.
 std::string junk(std::size_t size)
@@ -134,8 +151,9 @@ double power(const std::vector<short>& s, std::size_t from, std::size_t to, doub
 }  // namespace
 
 // MP3, FLAC and Ogg files with tags the reader's decoders do not know at
-// their start (ID3v2.4 with a footer, APEv2) or junk before their first
-// frame open, with the same length and the same samples as the file
+// their start (ID3v2.4 with a footer, APEv2, any ID3v2 before Ogg) or junk
+// before their first frame (also junk holding an Ogg page whose checksum is
+// wrong) open, with the same length and the same samples as the file
 // without them: the audio starts where it does in the intact file.
 TEST(AudioFileFound, AudioAfterTagsAndJunkIsReadAtItsPlace)
 {
@@ -156,6 +174,8 @@ TEST(AudioFileFound, AudioAfterTagsAndJunkIsReadAtItsPlace)
         {"junk", "flac", junk(2048)},
         {"ape-tag", "flac", apeTag()},
         {"junk", "ogg", junk(2048)},
+        {"id3v23", "ogg", id3v23()},
+        {"junk-with-ogg-page-wrong-checksum", "flac", junk(2048) + oggPageWithWrongChecksum() + junk(2048)},
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.name) + "." + c.ext;
