@@ -73,10 +73,11 @@ public:
     // and says fewer bytes than follow (0, or the size of a recorder's last
     // header update before it died) is read to the end of the file. Samples
     // that are no number read as silence. MP3, FLAC and Ogg audio behind tags
-    // libsndfile does not step over (ID3v2 with a footer, APEv2) or behind up
-    // to a megabyte of junk is read from where it starts. An MP3 whose later
-    // part has another rate or channel count (files joined) is read whole,
-    // that part resampled to the first part's rate and channels.
+    // libsndfile does not step over (ID3v2 with a footer, APEv2; any ID3v2
+    // before Ogg) or behind up to a megabyte of junk is read from where it
+    // starts. An MP3 whose later part has another rate or channel count
+    // (files joined) is read whole, that part resampled to the first part's
+    // rate and channels; a frame of another format inside damage is silence.
     int open(const std::string& path);
     void close();
     bool isOpen() const;
