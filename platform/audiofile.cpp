@@ -845,7 +845,7 @@ int AudioFile::open(const std::string& path)
             sf_close(file);
         d->file = nullptr;
         d->mpeg = std::make_unique<MpegDecoder>();
-        if (!d->mpeg->open(spare) || !d->mpeg->adoptFormatChanges()) {
+        if (!d->mpeg->open(spare) || !d->mpeg->adoptFormatChanges(base)) {
             d->closeFile();
             return status::kFileInvalid;
         }

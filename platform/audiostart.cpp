@@ -66,31 +66,37 @@ std::uint32_t oggCrc(const unsigned char* page, std::size_t size)
 
 // An Ogg page that begins a stream (the first of its stream, no granule
 // position yet) whose first packet starts with a codec's identification and
-// whose checksum is right.
-bool oggStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
+// whose checksum is right; read through `window` (a page is smaller than it).
+bool oggStartsAt(Window& window, sf_count_t at)
 {
     unsigned char h[27 + 255];
-    if (at + 27 > fileSize || !readAt(fd, h, 27, static_cast<off_t>(at)) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0
-        || h[5] != 0x02 || le32(h + 6) != 0 || le32(h + 10) != 0 || le32(h + 18) != 0 || h[26] == 0)
+    if (!window.get(at, at, h, 27) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0 || h[5] != 0x02
+        || le32(h + 6) != 0 || le32(h + 10) != 0 || le32(h + 18) != 0 || h[26] == 0)
         return false;
     const std::size_t segments = h[26];
-    if (at + 27 + static_cast<sf_count_t>(segments) > fileSize
-        || !readAt(fd, h + 27, segments, static_cast<off_t>(at + 27)))
+    if (!window.get(at, at, h, 27 + segments))
         return false;
     std::size_t body = 0;
     for (std::size_t i = 0; i < segments; ++i)
         body += h[27 + i];
     const std::size_t size = 27 + segments + body;
-    if (body < 8 || at + static_cast<sf_count_t>(size) > fileSize)
-        return false;
-    std::vector<unsigned char> page(h, h + 27 + segments);
-    page.resize(size);
-    if (!readAt(fd, page.data() + 27 + segments, body, static_cast<off_t>(at + 27 + static_cast<sf_count_t>(segments)))
-        || oggCrc(page.data(), size) != le32(page.data() + 22))
+    std::vector<unsigned char> page(size);
+    if (body < 8 || !window.get(at, at, page.data(), size) || oggCrc(page.data(), size) != le32(page.data() + 22))
         return false;
     const unsigned char* packet = page.data() + 27 + segments;
     return std::memcmp(packet, "\x01vorbis", 7) == 0 || std::memcmp(packet, "OpusHead", 8) == 0
            || std::memcmp(packet, "\x7F" "FLAC", 5) == 0 || std::memcmp(packet, "Speex   ", 8) == 0;
+}
+
+// Whether `head` (26 bytes) is a FLAC marker followed by the STREAMINFO
+// block's header; `claim` gets the total sample count it claims.
+bool streamInfoAt(const unsigned char* head, std::uint64_t& claim)
+{
+    if (std::memcmp(head, "fLaC", 4) != 0 || (head[4] & 0x7F) != 0 || head[5] != 0 || head[6] != 0 || head[7] != 34)
+        return false;
+    claim = (std::uint64_t(head[21] & 0x0F) << 32) | (std::uint64_t(head[22]) << 24) | (std::uint64_t(head[23]) << 16)
+            | (std::uint64_t(head[24]) << 8) | head[25];
+    return true;
 }
 
 }  // namespace
@@ -155,11 +161,8 @@ sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_cou
         start = 10 + size + ((tag[5] & 0x10) ? 10 : 0);
     }
     unsigned char head[26];
-    if (start + 26 > fileSize || !readAt(fd, head, 26, static_cast<off_t>(start)) || std::memcmp(head, "fLaC", 4) != 0
-        || (head[4] & 0x7F) != 0 || head[5] != 0 || head[6] != 0 || head[7] != 34)
+    if (start + 26 > fileSize || !readAt(fd, head, 26, static_cast<off_t>(start)) || !streamInfoAt(head, claim))
         return -1;
-    claim = (std::uint64_t(head[21] & 0x0F) << 32) | (std::uint64_t(head[22]) << 24) | (std::uint64_t(head[23]) << 16)
-            | (std::uint64_t(head[24]) << 8) | head[25];
     return start + 21;
 }
 
@@ -179,16 +182,18 @@ sf_count_t audioStart(int fd, sf_count_t fileSize)
     const sf_count_t from = pastTags(fd, fileSize, 0);
     const sf_count_t to = std::min(fileSize - 3, from + kJunkLimit);
     Window window{fd};
+    // Every look goes through the window: a step costs no system call of
+    // its own, whatever the junk looks like.
     for (sf_count_t here = from; here < to; ++here) {
-        unsigned char b[4];
+        unsigned char b[26];
         int kind = 0;
         std::uint64_t claim = 0;
         if (!window.get(here, here, b))
             break;
         const auto header = [&window, here](sf_count_t at, unsigned char* h) { return window.get(at, here, h); };
         if ((b[0] == 0xFF && mpegFrame(b, kind) > 0 && mpegChainAt(header, fileSize, here))
-            || (std::memcmp(b, "fLaC", 4) == 0 && flacTotalAt(fd, fileSize, claim, here) >= 0)
-            || (std::memcmp(b, "OggS", 4) == 0 && oggStartsAt(fd, fileSize, here)))
+            || (std::memcmp(b, "fLaC", 4) == 0 && window.get(here, here, b, 26) && streamInfoAt(b, claim))
+            || (std::memcmp(b, "OggS", 4) == 0 && oggStartsAt(window, here)))
             return here;
     }
     return 0;

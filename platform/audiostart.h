@@ -48,29 +48,31 @@ bool mpegFile(int fd, sf_count_t fileSize, int& subtype);
 // layer and rate (fewer when they end with the file). 0 when none is found.
 sf_count_t audioStart(int fd, sf_count_t fileSize);
 
-// A file read forward through a window: the 4 bytes at a position come
-// from the window when it holds them; otherwise the window moves to
-// `from`, the position the caller walks, so that looking a few frames
-// ahead of it never moves the window back and forth.
+// A file read forward through a window: the `count` bytes (at most the
+// window's size) at a position come from the window when it holds them;
+// otherwise the window moves to `from`, the position the caller walks, so
+// that looking a few frames ahead of it never moves the window back and
+// forth.
 struct Window
 {
     int fd;
     std::vector<unsigned char> bytes = std::vector<unsigned char>(65536);
     sf_count_t at = 0, end = 0;
 
-    bool get(sf_count_t position, sf_count_t from, unsigned char* h)
+    bool get(sf_count_t position, sf_count_t from, unsigned char* h, std::size_t count = 4)
     {
-        if (position < at || position + 4 > end) {
+        const auto n = static_cast<sf_count_t>(count);
+        if (position < at || position + n > end) {
             ssize_t got = -1;
             do {
                 got = ::pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(from));
             } while (got < 0 && errno == EINTR);
             at = from;
             end = from + std::max<ssize_t>(got, 0);
-            if (position < at || position + 4 > end)
+            if (position < at || position + n > end)
                 return false;
         }
-        std::memcpy(h, bytes.data() + (position - at), 4);
+        std::memcpy(h, bytes.data() + (position - at), count);
         return true;
     }
 };

@@ -20,15 +20,19 @@ namespace {
 // through a buffer. The first frame's format is the file's; a new format
 // counts where three frames in a row have it (or its frames run to the end
 // of the file); bytes that are no frame (damage, tags) are stepped over.
-bool mpegFormatChanges(int fd, sf_count_t fileSize)
+// `start`: where the frames start when the caller found it (0: found here).
+bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start)
 {
     Window window{fd};
-    // Where the frames start: past the tags, or past junk.
-    sf_count_t start = pastTags(fd, fileSize, 0);
+    // Where the frames start, when not known yet: past the tags, or past
+    // junk.
     unsigned char first[4];
     int firstKind = 0;
-    if (!window.get(start, start, first) || mpegFrame(first, firstKind) == 0)
-        start = audioStart(fd, fileSize);
+    if (start <= 0) {
+        start = pastTags(fd, fileSize, 0);
+        if (!window.get(start, start, first) || mpegFrame(first, firstKind) == 0)
+            start = audioStart(fd, fileSize);
+    }
     int current = -1;
     for (sf_count_t at = start; at + 4 <= fileSize;) {
         unsigned char h[4];
@@ -163,7 +167,7 @@ bool MpegDecoder::seek(sf_count_t frame)
     return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
 }
 
-bool MpegDecoder::adoptFormatChanges()
+bool MpegDecoder::adoptFormatChanges(sf_count_t start)
 {
     Mixed mixed{false, -1};
     bool known = false;
@@ -177,7 +181,7 @@ bool MpegDecoder::adoptFormatChanges()
     }
     if (!known) {
         struct stat st{};
-        mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size);
+        mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size, start);
     }
     mixed_ = mixed.changes;
     if (mixed_) {

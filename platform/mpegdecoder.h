@@ -68,8 +68,9 @@ public:
     // or spread to its channels; the length of such a file is counted by
     // decoding it (once for the file), and seeks decode from the start:
     // libmpg123 counts the samples of each part at the part's own rate.
-    // False when the file cannot be read.
-    bool adoptFormatChanges();
+    // False when the file cannot be read. `start`: where the frames start
+    // when the caller found them behind junk (0: not searched for).
+    bool adoptFormatChanges(sf_count_t start);
 
 private:
     struct Mixed

@@ -10,7 +10,8 @@ export CMAKE_BUILD_PARALLEL_LEVEL
 scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target ruvo_bench_transcribe ruvo_bench_load bench_live_detectors \
-  ruvo_bench_live bench_device_scans ruvo_bench_window_transcribe ruvo_bench_batch ruvo_bench_audio_window
+  ruvo_bench_live bench_device_scans ruvo_bench_window_transcribe ruvo_bench_batch ruvo_bench_audio_window \
+  ruvo_bench_audio_start
 
 inputs=build/bench/inputs
 [[ -f $inputs/poly300.mp3 ]] || bench/make_transcribe_inputs.sh "$inputs" >/dev/null
@@ -24,6 +25,8 @@ trap 'rm -rf "$out"' EXIT
 
 echo "== cached samples: a 3-minute 44.1 kHz stereo MP3 loaded at 22050 Hz and read whole"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/poly180.mp3"
+echo "== opening a 60 s MP3 behind nearly a megabyte of junk that looks like a stream's start at every step"
+"${one[@]}" build/bench/ruvo_bench_audio_start "$inputs/poly60.mp3"
 echo "== transcription: 60 s polyphonic, cached samples at 22050 Hz"
 "${one[@]}" build/bench/ruvo_bench_transcribe --out "$out/a.mid" "$inputs/poly60_22k.wav"
 echo "== transcription: 60 s polyphonic, 44.1 kHz stereo MP3 to MIDI file (target: realtime_x >= 250, startup_cpu_ms < 20)"

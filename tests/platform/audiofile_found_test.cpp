@@ -350,7 +350,56 @@ long long bytesRead()
     return -1;
 }
 
+// Read system calls this process has made so far.
+long long readCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
+}
+
 }  // namespace
+
+// Junk of nearly a megabyte that looks like the start of a stream at every
+// step (FLAC markers, first Ogg pages whose checksum is wrong) before an
+// MP3: the file opens as the MP3 and the search reads the junk through a
+// buffer, once per open: a few hundred read calls, not one or more per
+// step.
+TEST(AudioFileFound, JunkIsSearchedOncePerOpenThroughABuffer)
+{
+    if (readCalls() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    const std::string dir = ruvo::test::scratchDir("audiofile-large-junk");
+    const int rate = 44100;
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "plain.mp3", onsetSignal(rate), rate, 2));
+    pal::AudioFile plain;
+    ASSERT_EQ(plain.open(dir + "plain.mp3"), st::kOk);
+    const std::vector<short> want = readAll(plain, 2);
+    const std::string packet = "\x01vorbis" + std::string(23, '\x01');
+    const std::string oggPage = "OggS" + std::string(1, '\0') + "\x02" + std::string(8, '\0') + le32(1) + le32(0)
+                                + le32(0x12345678) + "\x01" + static_cast<char>(packet.size()) + packet;
+    for (const std::string& unit : {std::string("fLaC"), oggPage}) {
+        SCOPED_TRACE(unit.substr(0, 4));
+        std::string junk = "x";
+        while (junk.size() + 2 * unit.size() < (std::size_t(1) << 20))
+            junk += unit;
+        spill(dir + "behind-junk.mp3", junk + slurp(dir + "plain.mp3"));
+        pal::AudioFile file;
+        for (int i = 0; i < 2; ++i) {
+            const long long before = readCalls();
+            ASSERT_EQ(file.open(dir + "behind-junk.mp3"), st::kOk);
+            EXPECT_LT(readCalls() - before, 1000) << "open " << i;
+        }
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        EXPECT_EQ(static_cast<std::size_t>(length), want.size() / 2);
+        EXPECT_TRUE(readAll(file, 2) == want);
+    }
+}
 
 // An MP3 whose tag holds a picture of megabytes: opening it again and again
 // (the audio window does, for each copy of its samples) reads the tag's
