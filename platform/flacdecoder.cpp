@@ -98,6 +98,7 @@ struct FlacDecoder::Impl
     bool lostSync = false;
     bool crcMismatch = false;
     unsigned gotBlock = 0;
+    std::int64_t gotEnd = -1;
 
     ~Impl()
     {
@@ -279,9 +280,7 @@ struct FlacDecoder::Impl
             pending.clear();
             pendingPos = 0;
             FLAC__stream_decoder_process_single(decoder);
-            FLAC__uint64 position = 0;
-            const bool known = FLAC__stream_decoder_get_decode_position(decoder, &position);
-            if (!gotFrame || !known || (crcMismatch && !follows)) {
+            if (!gotFrame || gotEnd <= found || ((crcMismatch || lostSync) && !follows)) {
                 // No frame after all: search on from the byte after its sync.
                 pending.clear();
                 restartLibflac(found + 1);
@@ -291,9 +290,27 @@ struct FlacDecoder::Impl
             }
             silence = sample - expected;
             expected = sample + gotBlock;
-            lastEnd = libflacAt = static_cast<std::int64_t>(position);
+            if (crcMismatch || lostSync) {
+                // libFLAC may have read on past a frame it could not
+                // decode: the search goes on from the byte after its sync.
+                lastEnd = found + 1;
+                libflacAt = -1;
+            } else {
+                lastEnd = libflacAt = gotEnd;
+            }
             scanFrom = lastEnd;
             return true;
+        }
+    }
+
+    // After the last sample of the length: whether anything but tags
+    // follows.
+    void checkTheEnd()
+    {
+        ended = true;
+        if (pendingPos >= pending.size() && silence == 0 && nextFrame()) {
+            pending.clear();
+            silence = 0;
         }
     }
 
@@ -327,6 +344,8 @@ struct FlacDecoder::Impl
                 break;
             }
         }
+        if (at >= length && !ended && done < frames)
+            checkTheEnd();
         return done;
     }
 
@@ -408,13 +427,14 @@ struct FlacDecoder::Impl
         const auto* d = static_cast<Impl*>(self);
         return d->readPos >= d->size;
     }
-    static FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+    static FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder* decoder, const FLAC__Frame* frame,
                                                   const FLAC__int32* const buffer[], void* self)
     {
         auto* d = static_cast<Impl*>(self);
-        // Only the frame asked for, decoded without losing the sync on the
-        // way: anything else is libFLAC reading on by itself.
-        if (d->gotFrame || d->lostSync || frame->header.channels != d->channels
+        // Only the frame asked for (libFLAC gives a frame it could not
+        // decode as silence): anything else is libFLAC reading on by
+        // itself, or the silence it makes up for frames it missed.
+        if (d->gotFrame || frame->header.channels != d->channels
             || frame->header.bits_per_sample != d->bits
             || static_cast<std::int64_t>(frame->header.number.sample_number) != d->wantSample)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -427,6 +447,10 @@ struct FlacDecoder::Impl
                 d->pending[i * n + c] = buffer[c][i] * scale;
         d->gotBlock = block;
         d->gotFrame = true;
+        // Where it ends (where libFLAC stopped, for a frame it could not
+        // decode): the search goes on from there.
+        FLAC__uint64 position = 0;
+        d->gotEnd = FLAC__stream_decoder_get_decode_position(decoder, &position) ? static_cast<std::int64_t>(position) : -1;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
     static void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)

@@ -12,10 +12,10 @@
 // readable frame is read, however the damage is scattered. The samples a
 // frame after damage skips are silence, delivered block by block; a frame
 // that jumps further than the bytes before it could hold, or goes back, is
-// damage itself. A frame whose header is good but whose contents fail their
-// CRC-16 is silence at its place when it follows the frame before it without
-// a gap (as the flac program keeps it), and damage when it was found by the
-// search (a header made by chance in junk).
+
+
+
+
 //
 // The length is what the file holds: the stream's claim when a seek to its
 // last sample finds that sample last, otherwise the frames are decoded once
