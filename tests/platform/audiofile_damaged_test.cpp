@@ -618,12 +618,15 @@ std::string renumberedFlacFrame(const std::string& bytes, std::size_t at, std::s
 }  // namespace
 
 // Damaged FLACs made by the flac program (mono and stereo; zeros, junk,
-// scattered damage over every other frame, a frame cut at the end, junk
-// after the end) read as `flac -d -F` reads them, sample for sample, and a
-// seek after the damage lands where that decoding has the audio. A frame
-// whose number jumps far ahead (CRCs right) is damage: the audio around it
-// stays where it is, and a jump to the largest frame number costs nothing.
-// Bytes at the end that are no frame are reported by the last read.
+// scattered damage over every other frame, a frame cut at the end, junk or
+// an ID3v1 tag after the end) read as `flac -d -F` reads them: as long, its
+// audio where it has audio, and where it has silence either silence or the
+// file's own audio there (the flac program also silences good frames next
+// to damage; every readable frame is read). A seek after the damage lands
+// where reading from the start has the audio. A frame whose number jumps
+// far ahead (CRCs right) is damage: the audio around it stays where it is,
+// and a jump to the largest frame number costs nothing. Bytes at the end
+// that are no frame and no tag are reported by the last read.
 TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
 {
     if (std::system("flac --version >/dev/null 2>&1") != 0)
@@ -671,6 +674,7 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
             {"scattered", scattered, at.size() % 2 == 0, 49},
             {"cut", bytes.substr(0, n - 300), true, 99},
             {"tail", bytes + junk(3000), true, 99},
+            {"id3v1", bytes + "TAG" + std::string(125, 'x'), false, 99},
             {"jump", bytes.substr(0, at[1]) + renumberedFlacFrame(bytes, at[1], at[2], 1, 38759) + bytes.substr(at[2]),
              false, 98},
             {"jump-far",
