@@ -98,6 +98,7 @@ struct FlacDecoder::Impl
     bool lostSync = false;
     bool crcMismatch = false;
     unsigned gotBlock = 0;
+    unsigned largestBlock = 0;  // of the frames taken
     std::int64_t gotEnd = -1;
 
     ~Impl()
@@ -244,10 +245,12 @@ struct FlacDecoder::Impl
         return end <= offset;
     }
 
-    // The most samples `bytes` of damage could have held.
+    // The most samples `bytes` of damage could have held: frames of the
+    // largest block the stream says it has or has shown.
     std::int64_t couldHold(std::int64_t bytes) const
     {
-        return bytes / kSmallestFrame * static_cast<std::int64_t>(std::clamp(maxBlock, 16u, 65535u));
+        const unsigned block = std::clamp(std::max(maxBlock, largestBlock), 16u, 65535u);
+        return bytes / kSmallestFrame * static_cast<std::int64_t>(block);
     }
 
     void restartLibflac(std::int64_t offset)
@@ -290,6 +293,7 @@ struct FlacDecoder::Impl
             }
             silence = sample - expected;
             expected = sample + gotBlock;
+            largestBlock = std::max(largestBlock, gotBlock);
             if (crcMismatch || lostSync) {
                 // libFLAC may have read on past a frame it could not
                 // decode: the search goes on from the byte after its sync.
@@ -517,11 +521,13 @@ bool FlacDecoder::open(int fd, std::int64_t base)
             return true;
         }
     }
-    // The claim holds when its last sample is the last one there is.
+    // The claim holds when its last sample is the last one there is (a
+    // claim of more than the bytes could hold is not even looked at).
     const auto claim = static_cast<std::int64_t>(std::min<std::uint64_t>(d->claim, INT64_MAX / 2));
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
-    if (claim > 0 && d->seek(claim - 1) && d->read(block.data(), 2) == 1)
+    if (claim > 0 && claim <= d->couldHold(d->size - d->firstFrame) && d->seek(claim - 1)
+        && d->read(block.data(), 2) == 1)
         length = claim;
     if (length < 0) {
         d->startAt(d->firstFrame, 0);
