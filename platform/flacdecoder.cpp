@@ -25,6 +25,9 @@ namespace {
 // over this, times the stream's largest block.
 constexpr std::int64_t kSmallestFrame = 10;
 constexpr std::size_t kWindow = 65536;
+// What libFLAC is given at a time for a frame found by the search: it reads
+// no more than the frame it tries.
+constexpr std::size_t kSearchFeed = 4096;
 
 std::uint8_t crc8(const unsigned char* p, std::size_t n)
 {
@@ -68,6 +71,15 @@ struct FlacDecoder::Impl
 
     // What libFLAC reads next (an offset from `base`).
     std::int64_t readPos = 0;
+    std::int64_t fed = 0;        // bytes given to libFLAC
+    bool searching = false;      // the frame tried was found by the search
+    // Bytes given to libFLAC for headers that turned out to be no frame,
+    // since decoding started: once they reach twice the stream (a file made
+    // of headers whose frames read long and fail), the search stops there,
+    // so that no file costs more than a few times its own bytes.
+    std::int64_t wasted = 0;
+    // Past this much fed, libFLAC is reading on beyond the frame tried.
+    std::int64_t feedLimit = INT64_MAX;
     // The bytes the frame search looks at.
     std::vector<unsigned char> window;
     std::int64_t windowAt = -1;
@@ -143,7 +155,7 @@ struct FlacDecoder::Impl
 
     // A frame header at `offset` whose fields agree with the stream and
     // whose CRC-8 is right: its first sample in `sample`.
-    bool headerAt(std::int64_t offset, std::int64_t& sample)
+    bool headerAt(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr)
     {
         unsigned char h[16];
         for (int i = 0; i < 4; ++i) {
@@ -187,9 +199,19 @@ struct FlacDecoder::Impl
                 return false;
             number = (number << 6) | (h[n - 1] & 0x3F);
         }
-        // A block size of its own (8 or 16 bits).
-        if ((blockCode == 6 || blockCode == 7) && (!next() || (blockCode == 7 && !next())))
-            return false;
+        unsigned block = 0;
+        if (blockCode == 1) {
+            block = 192;
+        } else if (blockCode <= 5) {
+            block = 576u << (blockCode - 2);
+        } else if (blockCode <= 7) {
+            // A block size of its own (8 or 16 bits).
+            if (!next() || (blockCode == 7 && !next()))
+                return false;
+            block = (blockCode == 6 ? h[n - 1] : (h[n - 2] << 8 | h[n - 1])) + 1u;
+        } else {
+            block = 256u << (blockCode - 8);
+        }
         static const unsigned rates[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
         unsigned frameRate = rateCode < 12 ? rates[rateCode] : 0;
         if (rateCode >= 12) {
@@ -204,11 +226,13 @@ struct FlacDecoder::Impl
         if (crc < 0 || crc8(h, n) != crc)
             return false;
         sample = static_cast<std::int64_t>(variable ? number : number * minBlock);
+        if (blockSize)
+            *blockSize = block;
         return true;
     }
 
     // The first frame header at or after `offset` (-1: none before the end).
-    std::int64_t findHeader(std::int64_t offset, std::int64_t& sample)
+    std::int64_t findHeader(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr)
     {
         for (; offset < size; ++offset) {
             const int b = byteAt(offset);
@@ -223,7 +247,7 @@ struct FlacDecoder::Impl
                             : windowAt + static_cast<std::int64_t>(window.size()) - 1;
                 continue;
             }
-            if (headerAt(offset, sample))
+            if (headerAt(offset, sample, blockSize))
                 return offset;
         }
         return -1;
@@ -266,7 +290,8 @@ struct FlacDecoder::Impl
     {
         for (;;) {
             std::int64_t sample = 0;
-            const std::int64_t found = findHeader(scanFrom, sample);
+            unsigned block = 0;
+            const std::int64_t found = findHeader(scanFrom, sample, &block);
             if (found < 0) {
                 damagedEnd = !onlyTagsFrom(lastEnd);
                 return false;
@@ -278,6 +303,12 @@ struct FlacDecoder::Impl
             }
             if (found != libflacAt || sample != expected)
                 restartLibflac(found);
+            searching = !follows;
+            const std::int64_t fedBefore = fed;
+            // No frame of this block size takes more bytes than 32 bits a
+            // sample and its headers (an encoder stores a block that does
+            // not pack as it is).
+            feedLimit = fed + 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
             wantSample = sample;
             gotFrame = lostSync = crcMismatch = false;
             pending.clear();
@@ -286,6 +317,12 @@ struct FlacDecoder::Impl
             if (!gotFrame || gotEnd <= found || ((crcMismatch || lostSync) && !follows)) {
                 // No frame after all: search on from the byte after its sync.
                 pending.clear();
+                wasted += fed - fedBefore;
+                if (wasted > 2 * size + static_cast<std::int64_t>(kWindow)) {
+                    scanFrom = size;
+                    damagedEnd = true;
+                    return false;
+                }
                 restartLibflac(found + 1);
                 libflacAt = -1;
                 scanFrom = found + 1;
@@ -365,6 +402,7 @@ struct FlacDecoder::Impl
         pendingPos = 0;
         ended = false;
         damagedEnd = false;
+        wasted = 0;
     }
 
     bool seek(std::int64_t target)
@@ -406,8 +444,15 @@ struct FlacDecoder::Impl
     static FLAC__StreamDecoderReadStatus onRead(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
     {
         auto* d = static_cast<Impl*>(self);
-        const std::size_t got = d->readBytes(buffer, *bytes, d->readPos);
+        // libFLAC lost the frame tried and looks for another by itself, or
+        // reads further than the frame could take: that is the search's job.
+        if (!d->gotFrame && (d->lostSync || d->fed >= d->feedLimit)) {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+        const std::size_t got = d->readBytes(buffer, d->searching ? std::min(*bytes, kSearchFeed) : *bytes, d->readPos);
         d->readPos += static_cast<std::int64_t>(got);
+        d->fed += static_cast<std::int64_t>(got);
         *bytes = got;
         return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
