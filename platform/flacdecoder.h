@@ -12,10 +12,17 @@
 // readable frame is read, however the damage is scattered. The samples a
 // frame after damage skips are silence, delivered block by block; a frame
 // that jumps further than the bytes before it could hold, or goes back, is
-
-
-
-
+// damage itself. A frame whose header is good but whose contents cannot be
+// decoded (CRC-16 wrong, a subframe that makes no sense) is silence at its
+// place when it follows the frame before it without a gap (as the flac
+// program keeps it), and damage when it was found by the search (a header
+// made by chance in junk).
+//
+// The cost stays that of the file's bytes: libFLAC is given no more of a
+// frame it tries than a frame of that block size can take, and is stopped
+// when it loses the frame and would look for another by itself; the bytes
+// spent on headers that turn out to be no frame stop the search once they
+// reach twice the stream (a file made of such headers ends there).
 //
 // The length is what the file holds: the stream's claim when a seek to its
 // last sample finds that sample last, otherwise the frames are decoded once
