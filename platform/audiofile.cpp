@@ -3,6 +3,7 @@
 
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
+#include "platform/flacdecoder.h"
 #include "platform/mpegdecoder.h"
 #include "platform/status.h"
 
@@ -221,11 +222,11 @@ std::vector<PatchedFile::Patch> unwrittenWavSizes(int fd, sf_count_t fileSize)
 // Xing header is measured by its first frame's bit rate (loud first frames
 // make it look far shorter than it is), and a damaged or made-up header
 // claims anything. The decoder never stops at a
-// claim (a FLAC is read with its claim made unknown, MPEG audio through
+// claim (FLAC is decoded by libFLAC through FlacDecoder, MPEG audio by
 // libmpg123 itself), and the length is what the file holds, found at the
 // cost of the file's own bytes: an MP3's frames are counted from their
-// headers; a FLAC's claim is kept when its last claimed frame is the last
-// one the decoder gives (two seeks); an Ogg file's when no page's granule
+// headers; a FLAC's claim is kept when a seek to its last sample finds that
+// sample last (flacdecoder.h); an Ogg file's when no page's granule
 // position runs ahead of the packets before it. Otherwise the file is
 // decoded once to its real end and the frames are counted.
 
@@ -326,15 +327,6 @@ struct Probe
             total += got;
         return total;
     }
-
-    // Whether frame `claim` - 1 is the last frame the decoder gives.
-    bool endsAt(sf_count_t claim)
-    {
-        if (!file || !info.seekable || claim <= 0)
-            return false;
-        std::vector<double> frames(static_cast<std::size_t>(std::max(info.channels, 1)) * 2);
-        return sf_seek(file, claim - 1, SEEK_SET) == claim - 1 && sf_readf_double(file, frames.data(), 2) == 1;
-    }
 };
 
 // Whether an Ogg file's claim is backed by its pages: walking the pages of
@@ -410,14 +402,12 @@ bool oggClaimBacked(const std::string& path, sf_count_t claim, int rate, sf_coun
            && static_cast<long double>(claim) * granuleRate <= static_cast<long double>(lastGranule) * rate;
 }
 
-enum class Container { Flac, Ogg, Other };
+enum class Container { Ogg, Other };
 
 sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t claim, Container container,
                       const std::vector<PatchedFile::Patch>& patches, int rate, sf_count_t base)
 {
     const bool known = claim > 0 && claim != SF_COUNT_MAX;
-    if (known && container == Container::Flac && Probe(path, patches, base).endsAt(claim))
-        return claim;
     if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate, base))
         return claim;
     const CountKey key = keyOf(st);
@@ -439,6 +429,7 @@ struct AudioFile::Impl
     SNDFILE* file = nullptr;
     std::unique_ptr<PatchedFile> patched;  // the decoder's view of a patched file
     std::unique_ptr<MpegDecoder> mpeg;     // MPEG audio, instead of `file`
+    std::unique_ptr<FlacDecoder> flac;     // FLAC, instead of `file`
     bool wavSizesPatched = false;          // `patched` mends a WAV's sizes
     SF_INFO info{};
     AudioFileFormat format;
@@ -456,14 +447,13 @@ struct AudioFile::Impl
     bool exactLength = false;
     std::int64_t decoderAt = 0;     // the file frame the decoder delivers next
     bool cutShort = false;          // the decoder stopped before the length
-    int reopenFd = -1;              // FLAC read directly: the file, to decode it afresh
 
     // Position: the file frame of the last seek plus the client frames
     // delivered since, scaled to the file's rate.
     std::int64_t seekBase = 0;
     std::int64_t deliveredSinceSeek = 0;
 
-    bool opened() const { return file || mpeg; }
+    bool opened() const { return file || mpeg || flac; }
 
     void closeFile()
     {
@@ -472,6 +462,7 @@ struct AudioFile::Impl
             sf_close(file);
         file = nullptr;
         mpeg.reset();
+        flac.reset();
         if (patched && patched->fd >= 0)
             ::close(patched->fd);
         patched.reset();
@@ -484,9 +475,6 @@ struct AudioFile::Impl
         exactLength = false;
         decoderAt = 0;
         cutShort = false;
-        if (reopenFd >= 0)
-            ::close(reopenFd);
-        reopenFd = -1;
     }
 
     // The position after a seek; `atEnd`: nothing more is decoded.
@@ -539,61 +527,19 @@ struct AudioFile::Impl
         fileBlock.resize(kBlockFrames * static_cast<std::size_t>(n));
         sf_count_t got = 0;
         if (!ended)
-            got = mpeg ? mpeg->read(fileBlock.data(), kBlockFrames)
-                       : sf_readf_double(file, fileBlock.data(), kBlockFrames);
-        std::int64_t skipped = 0;
-        if (got <= 0 && !ended && exactLength && decoderAt < info.frames && file) {
-            // libsndfile's FLAC decoder ends at a damaged stretch, and seeks
-            // no more after it; a fresh one starts at the next frame it can
-            // read. The first block past the damage is found by leaps that
-            // double, then halving; what lies between is silence, so the
-            // audio after it keeps its place.
-            const std::int64_t block = static_cast<std::int64_t>(kBlockFrames);
-            auto readsAt = [this](std::int64_t frame) {
-                return reopenDecoder() && sf_seek(file, static_cast<sf_count_t>(frame), SEEK_SET) >= 0
-                       && sf_readf_double(file, fileBlock.data(), kBlockFrames) > 0;
-            };
-            std::int64_t failedAt = -1, readAt = -1;
-            for (std::int64_t leap = 0; decoderAt + leap < info.frames; leap = leap == 0 ? block : leap * 2) {
-                if (readsAt(decoderAt + leap)) {
-                    readAt = decoderAt + leap;
-                    break;
-                }
-                failedAt = decoderAt + leap;
-            }
-            if (readAt < 0 && failedAt >= 0 && failedAt < info.frames - block && readsAt(info.frames - block))
-                readAt = info.frames - block;
-            if (readAt > decoderAt) {
-                while (readAt - failedAt > block) {
-                    const std::int64_t middle = failedAt + (readAt - failedAt) / 2 / block * block;
-                    if (middle <= failedAt)
-                        break;
-                    if (readsAt(middle))
-                        readAt = middle;
-                    else
-                        failedAt = middle;
-                }
-            }
-            if (readAt >= 0 && reopenDecoder() && sf_seek(file, static_cast<sf_count_t>(readAt), SEEK_SET) >= 0)
-                got = sf_readf_double(file, fileBlock.data(), kBlockFrames);
-            if (got > 0) {
-                skipped = readAt - decoderAt;
-            } else {
-                // The audio that can be read ends here.
-                cutShort = true;
-                got = 0;
-            }
+            got = mpeg   ? mpeg->read(fileBlock.data(), kBlockFrames)
+                  : flac ? flac->read(fileBlock.data(), kBlockFrames)
+                         : sf_readf_double(file, fileBlock.data(), kBlockFrames);
+        if (got <= 0 && !ended && flac && decoderAt < info.frames) {
+            // The file was cut short after it was opened.
+            cutShort = true;
         }
         if (got <= 0) {
             ended = true;
             return 0;
         }
-        if (skipped > 0) {
-            const std::size_t silence = static_cast<std::size_t>(skipped) * static_cast<std::size_t>(n);
-            fileBlock.insert(fileBlock.begin(), silence, 0.0);
-        }
-        decoderAt += skipped + got;
-        const std::size_t frames = static_cast<std::size_t>(got + skipped);
+        decoderAt += got;
+        const std::size_t frames = static_cast<std::size_t>(got);
         // Samples that are no number (damaged float data) are silence, before
         // they can spread through the resampler.
         for (std::size_t i = 0; i < frames * static_cast<std::size_t>(n); ++i)
@@ -619,35 +565,6 @@ struct AudioFile::Impl
             }
         }
         return frames;
-    }
-
-    // Replaces libsndfile's decoder with a fresh one on the same file.
-    bool reopenDecoder()
-    {
-        SF_INFO again{};
-        SNDFILE* fresh = nullptr;
-        if (patched) {
-            SF_VIRTUAL_IO io{&PatchedFile::length, &PatchedFile::seekTo, &PatchedFile::readBytes,
-                             &PatchedFile::writeBytes, &PatchedFile::tellPosition};
-            patched->position = 0;
-            fresh = sf_open_virtual(&io, SFM_READ, &again, patched.get());
-        } else if (reopenFd >= 0) {
-            const int fd = ::dup(reopenFd);  // sf_open_fd takes it
-            if (fd < 0)
-                return false;
-            ::lseek(fd, 0, SEEK_SET);
-            fresh = sf_open_fd(fd, SFM_READ, &again, SF_TRUE);
-        }
-        if (!fresh)
-            return false;
-        if (again.channels != info.channels || again.samplerate != info.samplerate) {
-            sf_close(fresh);
-            return false;
-        }
-        sf_close(file);
-        file = fresh;
-        sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
-        return true;
     }
 
     // Fills `out` with up to `frames` client frames; the count delivered.
@@ -854,8 +771,20 @@ int AudioFile::open(const std::string& path)
         info.frames = d->mpeg->frames();
         info.seekable = SF_TRUE;
         d->exactLength = true;
-    } else if (spare >= 0 && major == SF_FORMAT_FLAC && !d->patched) {
-        d->reopenFd = spare;
+    } else if (major == SF_FORMAT_FLAC && spare >= 0) {
+        // libFLAC directly (see FlacDecoder), from where the stream starts.
+        sf_close(file);
+        d->file = nullptr;
+        d->flac = std::make_unique<FlacDecoder>();
+        if (!d->flac->open(spare, base)) {
+            d->closeFile();
+            return status::kFileInvalid;
+        }
+        info.samplerate = d->flac->rate();
+        info.channels = d->flac->channels();
+        info.frames = d->flac->frames();
+        info.seekable = SF_TRUE;
+        d->exactLength = true;
     } else if (spare >= 0) {
         ::close(spare);
     }
@@ -885,13 +814,10 @@ int AudioFile::open(const std::string& path)
     f.bitsPerChannel = f.linearPCM ? bitsOf(subtype) : 0;
     f.bytesPerFrame = f.linearPCM ? f.channels * f.bitsPerChannel / 8 : 0;
     f.mpegLayer3 = subtype == SF_FORMAT_MPEG_LAYER_III;
-    if (compressedContainer && !d->mpeg) {
-        const Container container = major == SF_FORMAT_FLAC  ? Container::Flac
-                                    : major == SF_FORMAT_OGG ? Container::Ogg
-                                                             : Container::Other;
+    if (compressedContainer && !d->mpeg && !d->flac) {
+        const Container container = major == SF_FORMAT_OGG ? Container::Ogg : Container::Other;
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
         d->info.frames = realLength(path, st, claim, container, patches, info.samplerate, base);
-        d->exactLength = container == Container::Flac;
     }
 
     d->client.sampleRate = f.sampleRate;
@@ -996,7 +922,10 @@ int AudioFile::read(void* buffer, std::uint32_t& frames)
     }
     frames = static_cast<std::uint32_t>(total);
     d->deliveredSinceSeek += static_cast<std::int64_t>(total);
-    const bool failed = d->cutShort || (d->mpeg ? d->mpeg->failed() : sf_error(d->file) != SF_ERR_NO_ERROR);
+    const bool failed = d->cutShort
+                        || (d->mpeg   ? d->mpeg->failed()
+                            : d->flac ? d->flac->damagedEnd()
+                                      : sf_error(d->file) != SF_ERR_NO_ERROR);
     return failed ? status::kFileInvalid : status::kOk;
 }
 
@@ -1028,8 +957,9 @@ int AudioFile::seek(std::int64_t fileFrame)
         return fileFrame == 0 && d->seekBase == 0 && d->deliveredSinceSeek == 0
                    ? status::kOk
                    : status::kExtFileInvalidSeek;
-    const bool moved = d->mpeg ? d->mpeg->seek(fileFrame)
-                               : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
+    const bool moved = d->mpeg   ? d->mpeg->seek(fileFrame)
+                       : d->flac ? d->flac->seek(fileFrame)
+                                 : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
     if (!moved) {
         // The decoder could not get there (damage where it looked).
         return status::kExtFileInvalidSeek;

@@ -642,3 +642,207 @@ TEST(AudioFileDamaged, FileCutAfterItWasOpenedEndsWhereItsAudioEnds)
             }
     }
 }
+
+namespace {
+
+std::uint8_t flacCrc8(const std::string& bytes, std::size_t from, std::size_t to)
+{
+    std::uint8_t crc = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        crc ^= static_cast<std::uint8_t>(bytes[i]);
+        for (int b = 0; b < 8; ++b)
+            crc = static_cast<std::uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+std::uint16_t flacCrc16(const std::string& bytes)
+{
+    std::uint16_t crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(c) << 8);
+        for (int b = 0; b < 8; ++b)
+            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x8005 : crc << 1);
+    }
+    return crc;
+}
+
+// The length of the header of a fixed-blocksize FLAC frame at `at` (with its
+// CRC-8) whose frame number is `number`; 0 when there is none.
+std::size_t flacFrameHeader(const std::string& bytes, std::size_t at, unsigned number)
+{
+    if (at + 16 > bytes.size() || static_cast<unsigned char>(bytes[at]) != 0xFF
+        || static_cast<unsigned char>(bytes[at + 1]) != 0xF8)
+        return 0;
+    const unsigned first = static_cast<unsigned char>(bytes[at + 4]);
+    const int extra = first < 0x80 ? 0 : first < 0xE0 ? 1 : first < 0xF0 ? 2 : 3;
+    unsigned value = extra == 0 ? first : first & (0x3Fu >> extra);
+    for (int i = 1; i <= extra; ++i)
+        value = (value << 6) | (static_cast<unsigned char>(bytes[at + 4 + i]) & 0x3F);
+    std::size_t length = 5 + static_cast<std::size_t>(extra);
+    const unsigned block = static_cast<unsigned char>(bytes[at + 2]) >> 4, rate = bytes[at + 2] & 0x0F;
+    length += block == 6 ? 1 : block == 7 ? 2 : 0;
+    length += rate == 12 ? 1 : rate == 13 || rate == 14 ? 2 : 0;
+    if (value != number || flacCrc8(bytes, at, at + length) != static_cast<unsigned char>(bytes[at + length]))
+        return 0;
+    return length + 1;
+}
+
+// Where the frames of an intact FLAC made by the flac program start.
+std::vector<std::size_t> flacFrames(const std::string& bytes)
+{
+    std::vector<std::size_t> frames;
+    for (std::size_t at = 42; at < bytes.size(); ++at)
+        if (flacFrameHeader(bytes, at, static_cast<unsigned>(frames.size())) > 0)
+            frames.push_back(at);
+    return frames;
+}
+
+// The frame [at, end) with another frame number (its CRCs made right).
+std::string renumberedFlacFrame(const std::string& bytes, std::size_t at, std::size_t end, unsigned from, unsigned number)
+{
+    const std::size_t header = flacFrameHeader(bytes, at, from);
+    std::string utf8;
+    if (number < 0x80) {
+        utf8 = std::string(1, static_cast<char>(number));
+    } else {
+        int extra = 1;
+        while (number >= (1u << (5 * (extra + 1) + 1)))
+            ++extra;
+        for (int i = 0; i < extra; ++i)
+            utf8.insert(utf8.begin(), static_cast<char>(0x80 | ((number >> (6 * i)) & 0x3F)));
+        utf8.insert(utf8.begin(), static_cast<char>(((0xFF00u >> (extra + 1)) & 0xFF) | (number >> (6 * extra))));
+    }
+    const unsigned first = static_cast<unsigned char>(bytes[at + 4]);
+    const std::size_t oldNumber = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+    std::string frame = bytes.substr(at, 4) + utf8 + bytes.substr(at + 4 + oldNumber, header - 5 - oldNumber);
+    frame += static_cast<char>(flacCrc8(frame, 0, frame.size()));
+    frame += bytes.substr(at + header, end - 2 - at - header);
+    const std::uint16_t crc = flacCrc16(frame);
+    return frame + static_cast<char>(crc >> 8) + static_cast<char>(crc & 0xFF);
+}
+
+}  // namespace
+
+// Damaged FLACs made by the flac program (mono and stereo; zeros, junk,
+// scattered damage over every other frame, a frame cut at the end, junk or
+// an ID3v1 tag after the end) read as `flac -d -F` reads them: as long, its
+// audio where it has audio, and where it has silence either silence or the
+// file's own audio there (the flac program also silences good frames next
+// to damage; every readable frame is read). A seek after the damage lands
+// where reading from the start has the audio. A frame whose number jumps
+// far ahead (CRCs right) is damage: the audio around it stays where it is,
+// and a jump to the largest frame number costs nothing. Bytes at the end
+// that are no frame and no tag are reported by the last read.
+TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-program");
+    const int rate = 44100, frames = 10 * rate;
+    const std::vector<short> stereo = ruvo::test::synth::noisyToneStereo(rate, frames);
+    unsigned noise = 5;
+    auto junk = [&noise](std::size_t n) {
+        std::string bytes;
+        for (std::size_t i = 0; i < n; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            bytes += static_cast<char>((noise >> 16) & 0xFF);
+        }
+        return bytes;
+    };
+    for (const int channels : {1, 2}) {
+        std::vector<short> samples = stereo;
+        if (channels == 1)
+            for (int f = 0; f < frames; ++f)
+                samples[static_cast<std::size_t>(f)] = stereo[2 * static_cast<std::size_t>(f)];
+        samples.resize(static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+        const std::string name = channels == 1 ? "mono" : "stereo";
+        ASSERT_TRUE(ruvo::test::writeSndfile(dir + name + ".wav", samples, rate, channels));
+        const std::string encode = std::string("flac -s -f ") + (channels == 1 ? "-8" : "-5") + " '" + dir + name
+                                   + ".wav' -o '" + dir + name + ".flac'";
+        ASSERT_EQ(std::system(encode.c_str()), 0);
+        const std::vector<char> file = ruvo::test::readFile(dir + name + ".flac");
+        const std::string bytes(file.begin(), file.end());
+        const std::vector<std::size_t> at = flacFrames(bytes);
+        ASSERT_GT(at.size(), 100u);
+        const std::size_t n = bytes.size();
+        std::string zeros = bytes, junked = bytes, scattered = bytes;
+        for (int k = 1; k <= 4; ++k)
+            zeros.replace(n * static_cast<std::size_t>(k) / 6, 1024, std::string(1024, '\0'));
+        for (int k = 1; k <= 2; ++k)
+            junked.replace(n * static_cast<std::size_t>(k) / 3, 2048, junk(2048));
+        for (std::size_t i = 1; i < at.size(); i += 2)
+            scattered.replace(at[i], 2, std::string(2, '\0'));
+        // `kept`: the share of samples (%) that must be the file's own.
+        struct Case { std::string name; std::string bytes; bool damagedEnd; std::size_t kept; };
+        const Case cases[] = {
+            {"zeros", zeros, false, 90},
+            {"junk", junked, false, 90},
+            {"scattered", scattered, at.size() % 2 == 0, 49},
+            {"cut", bytes.substr(0, n - 300), true, 99},
+            {"tail", bytes + junk(3000), true, 99},
+            {"id3v1", bytes + "TAG" + std::string(125, 'x'), false, 99},
+            {"jump", bytes.substr(0, at[1]) + renumberedFlacFrame(bytes, at[1], at[2], 1, 38759) + bytes.substr(at[2]),
+             false, 98},
+            {"jump-far",
+             bytes.substr(0, at[1]) + renumberedFlacFrame(bytes, at[1], at[2], 1, 0x7FFFFFFF) + bytes.substr(at[2]),
+             false, 98}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + "-" + c.name);
+            const std::string path = dir + name + "-" + c.name + ".flac";
+            ruvo::test::writeFile(path, c.bytes);
+            const bool jump = c.name.rfind("jump", 0) == 0;
+            std::vector<short> theirs;
+            if (jump) {
+                // The flac program puts silence of its own before such a
+                // frame, which moves the audio after it: the reference is
+                // the intact file with the jumping frame's block silent.
+                theirs = samples;
+                std::fill(theirs.begin() + 4096 * channels, theirs.begin() + 8192 * channels, 0);
+            } else {
+                const std::string reference = dir + name + "-" + c.name + ".flac.wav";
+                const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + reference + "' >/dev/null 2>&1";
+                std::system(decode.c_str());
+                theirs = ruvo::test::readSndfile(reference);
+                ASSERT_GT(theirs.size(), samples.size() / 2) << "the flac program decodes it";
+            }
+            pal::AudioFile reader;
+            ASSERT_EQ(reader.open(path), st::kOk);
+            std::int64_t length = 0;
+            reader.lengthFrames(length);
+            EXPECT_EQ(length * channels, static_cast<std::int64_t>(theirs.size())) << "as long as the flac program reads it";
+            std::vector<short> ours, block(4096 * static_cast<std::size_t>(channels));
+            int status = st::kOk;
+            for (;;) {
+                std::uint32_t got = 4096;
+                status = reader.read(block.data(), got);
+                ours.insert(ours.end(), block.begin(), block.begin() + got * static_cast<std::uint32_t>(channels));
+                if (got < 4096)
+                    break;
+            }
+            EXPECT_EQ(status, c.damagedEnd ? st::kFileInvalid : st::kOk) << "the last read says whether it ends in damage";
+            ASSERT_EQ(ours.size(), theirs.size());
+            // Where the flac program has audio, the same audio; where it
+            // has silence, silence or the audio the file held there (the
+            // flac program also silences good frames next to damage).
+            std::size_t wrong = 0, first = ours.size(), kept = 0;
+            for (std::size_t i = 0; i < ours.size(); ++i) {
+                kept += ours[i] == samples[i] ? 1 : 0;
+                if (ours[i] != theirs[i] && (theirs[i] != 0 || ours[i] != samples[i])) {
+                    ++wrong;
+                    first = std::min(first, i);
+                }
+            }
+            EXPECT_EQ(wrong, 0u) << "samples unlike the flac program's, the first at frame " << first / static_cast<std::size_t>(channels);
+            EXPECT_GE(kept, ours.size() * c.kept / 100) << "the readable frames are read";
+            // A seek into the last third, after every damaged stretch.
+            const std::int64_t to = length * 3 / 4 + 17;
+            ASSERT_EQ(reader.seek(to), st::kOk);
+            std::uint32_t got = 1000;
+            ASSERT_EQ(reader.read(block.data(), got), st::kOk);
+            ASSERT_EQ(got, 1000u);
+            EXPECT_TRUE(std::equal(block.begin(), block.begin() + 1000 * channels, ours.begin() + to * channels))
+                << "where the seek lands";
+        }
+    }
+}

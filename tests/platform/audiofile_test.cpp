@@ -67,6 +67,8 @@ const Format kFormats[] = {
     {"au", "au", SF_FORMAT_AU | SF_FORMAT_PCM_16, true, 16, false, 0, 0},
     {"caf", "caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, true, 16, false, 0, 0},
     {"flac", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, false, 0, false, 0, 0},
+    {"flac24", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, false, 0, false, 0, 0},
+    {"flac8", "flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8, false, 0, false, 0, 0.01},
     {"ogg", "ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, false, 0, false, 0, 0.06},
     {"mp3", "mp3", 0, false, 0, true, 3000, 0.08},  // made by lame
 };

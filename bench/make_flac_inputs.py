@@ -1,0 +1,146 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Damaged FLAC files for the load benchmark (bench/ruvo_bench_load).
+
+  bench/make_flac_inputs.py OUTDIR
+
+writes into OUTDIR, from a tone made by sox and encoded by the flac program:
+  jump.flac        a 10 s mono file whose second frame says it is frame
+                   38,759 (its header's CRC-8 and the frame's CRC-16 right)
+  jump-far.flac    the same with frame number 2^31 - 1
+  scattered.flac   a 10-minute stereo file with every other frame's sync
+                   wiped
+  padded.flac      a 60 s stereo file with a 16 MB padding block and every
+                   other frame's sync wiped
+
+Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.flac
+"""
+import os
+import subprocess
+import sys
+
+
+def crc8(data):
+    crc = 0
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+    return crc
+
+
+def crc16(data):
+    crc = 0
+    for b in data:
+        crc ^= b << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x8005) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+    return crc
+
+
+def utf8(n):
+    if n < 0x80:
+        return bytes([n])
+    length = 2
+    while n >= 1 << (5 * length + 1):
+        length += 1
+    out = []
+    for _ in range(length - 1):
+        out.append(0x80 | (n & 0x3F))
+        n >>= 6
+    out.append(((0xFF00 >> length) & 0xFF) | n)
+    return bytes(reversed(out))
+
+
+def audio_start(data):
+    at = 4
+    while True:
+        last = data[at] & 0x80
+        length = int.from_bytes(data[at + 1:at + 4], "big")
+        at += 4 + length
+        if last:
+            return at
+
+
+def header(data, at):
+    """(length of the frame header, frame number) of a fixed-blocksize
+    frame header at `at`, or None."""
+    if data[at] != 0xFF or data[at + 1] != 0xF8:
+        return None
+    first = data[at + 4]
+    extra = 0
+    while first & (0x80 >> extra) and extra < 7:
+        extra += 1
+    if extra == 1 or extra == 7:
+        return None
+    number = first & (0x7F >> extra) if extra else first
+    for i in range(1, max(extra, 1)):
+        number = (number << 6) | (data[at + 4 + i] & 0x3F)
+    length = 4 + max(extra, 1)
+    code, rate = data[at + 2] >> 4, data[at + 2] & 0x0F
+    length += 1 if code == 6 else 2 if code == 7 else 0
+    length += 1 if rate == 12 else 2 if rate in (13, 14) else 0
+    if crc8(data[at:at + length]) != data[at + length]:
+        return None
+    return length + 1, number
+
+
+def frames(data):
+    """The offsets of the frames of an intact fixed-blocksize file."""
+    found, at, expected = [], audio_start(data), 0
+    while True:
+        at = data.find(b"\xff\xf8", at)
+        if at < 0 or at + 16 >= len(data):
+            return found
+        h = header(data, at)
+        if h and h[1] == expected:
+            found.append(at)
+            expected += 1
+        at += 1
+
+
+def renumbered(data, at, end, number):
+    """The frame at [at, end) of `data` with another frame number."""
+    length, _ = header(data, at)
+    old = data[at:at + length - 1]
+    first = old[4]
+    extra = 0
+    while first & (0x80 >> extra) and extra < 7:
+        extra += 1
+    head = old[:4] + utf8(number) + old[4 + max(extra, 1):]
+    head += bytes([crc8(head)])
+    body = head + data[at + length:end - 2]
+    return body + crc16(body).to_bytes(2, "big")
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    tone = os.path.join(out, "tone.wav")
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "10", "sine", "440",
+                    "gain", "-6"], check=True)
+    flac = os.path.join(out, "tone.flac")
+    subprocess.run(["flac", "-s", "-f", "-8", tone, "-o", flac], check=True)
+    data = open(flac, "rb").read()
+    at = frames(data)
+    for name, number in (("jump.flac", 38759), ("jump-far.flac", (1 << 31) - 1)):
+        damaged = data[:at[1]] + renumbered(data, at[1], at[2], number) + data[at[2]:]
+        open(os.path.join(out, name), "wb").write(damaged)
+    long = os.path.join(out, "long.wav")
+    for name, seconds, options in (("scattered.flac", "600", []), ("padded.flac", "60", ["-P", "16777000"])):
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", long, "synth", seconds, "sine", "440",
+                        "sine", "660", "gain", "-6"], check=True)
+        encoded = os.path.join(out, "long.flac")
+        subprocess.run(["flac", "-s", "-f", "-5"] + options + [long, "-o", encoded], check=True)
+        data = bytearray(open(encoded, "rb").read())
+        for i, offset in enumerate(frames(bytes(data))):
+            if i % 2 == 1:
+                data[offset:offset + 2] = b"\0\0"
+        open(os.path.join(out, name), "wb").write(bytes(data))
+        os.remove(encoded)
+    for name in ("tone.wav", "tone.flac", "long.wav"):
+        os.remove(os.path.join(out, name))
+
+
+if __name__ == "__main__":
+    main()

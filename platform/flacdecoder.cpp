@@ -1,0 +1,624 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The FLAC decoder of the audio file reader: frames found by their headers
+// and placed at their own sample numbers, libFLAC decoding each one (see
+// flacdecoder.h for what it does with damage).
+#include "platform/flacdecoder.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pal {
+
+namespace {
+
+// The fewest bytes a frame can take (header, one constant subframe, CRC-16):
+// the most samples a stretch of damaged bytes could have held is its length
+// over this, times the stream's largest block.
+constexpr std::int64_t kSmallestFrame = 10;
+constexpr std::size_t kWindow = 65536;
+// What libFLAC is given at a time for a frame found by the search: it reads
+// no more than the frame it tries.
+constexpr std::size_t kSearchFeed = 4096;
+
+std::uint8_t crc8(const unsigned char* p, std::size_t n)
+{
+    std::uint8_t crc = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int b = 0; b < 8; ++b)
+            crc = static_cast<std::uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
+    }
+    return crc;
+}
+
+// Lengths counted by decoding, by file identity.
+struct FileKey
+{
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    std::int64_t mtimeNs;
+    bool operator<(const FileKey& o) const
+    {
+        return std::tie(dev, ino, size, mtimeNs) < std::tie(o.dev, o.ino, o.size, o.mtimeNs);
+    }
+};
+
+std::mutex countedMutex;
+std::map<FileKey, std::int64_t>& counted()
+{
+    static std::map<FileKey, std::int64_t> lengths;
+    return lengths;
+}
+
+}  // namespace
+
+struct FlacDecoder::Impl
+{
+    int fd = -1;
+    std::int64_t base = 0;
+    std::int64_t size = 0;  // of the stream from `base`
+    FLAC__StreamDecoder* decoder = nullptr;
+
+    // What libFLAC reads next (an offset from `base`).
+    std::int64_t readPos = 0;
+    std::int64_t fed = 0;        // bytes given to libFLAC
+    bool searching = false;      // the frame tried was found by the search
+    // Bytes given to libFLAC for headers that turned out to be no frame,
+    // since decoding started: once they reach twice the stream (a file made
+    // of headers whose frames read long and fail), the search stops there,
+    // so that no file costs more than a few times its own bytes.
+    std::int64_t wasted = 0;
+    // Past this much fed, libFLAC is reading on beyond the frame tried.
+    std::int64_t feedLimit = INT64_MAX;
+    // The bytes the frame search looks at.
+    std::vector<unsigned char> window;
+    std::int64_t windowAt = -1;
+
+    // The stream.
+    bool haveInfo = false;
+    unsigned rate = 0, channels = 0, bits = 0, minBlock = 0, maxBlock = 0;
+    std::uint64_t claim = 0;
+    std::int64_t firstFrame = 0;  // offset of the first frame
+    std::int64_t length = 0;
+
+    // Decoding: the sample the next frame should start at, where the last
+    // frame taken ended, where the search for the next one starts.
+    std::int64_t expected = 0;
+    std::int64_t lastEnd = 0;
+    std::int64_t scanFrom = 0;
+    std::int64_t libflacAt = -1;  // where libFLAC's input stands; -1: unknown
+    std::int64_t at = 0;          // the sample delivered next
+    std::int64_t silence = 0;     // samples of a gap still to deliver
+    std::vector<double> pending;  // the last frame's samples, interleaved
+    std::size_t pendingPos = 0;   // samples of `pending` delivered
+    bool ended = false;
+    bool damagedEnd = false;
+
+    // The frame asked of libFLAC.
+    std::int64_t wantSample = -1;
+    bool gotFrame = false;
+    bool lostSync = false;
+    bool crcMismatch = false;
+    unsigned gotBlock = 0;
+    unsigned largestBlock = 0;  // of the frames taken
+    std::int64_t gotEnd = -1;
+
+    ~Impl()
+    {
+        if (decoder)
+            FLAC__stream_decoder_delete(decoder);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    std::size_t readBytes(void* into, std::size_t bytes, std::int64_t offset) const
+    {
+        std::size_t done = 0;
+        while (done < bytes && offset + static_cast<std::int64_t>(done) < size) {
+            const ssize_t got = ::pread(fd, static_cast<char*>(into) + done, bytes - done,
+                                        static_cast<off_t>(base + offset + static_cast<std::int64_t>(done)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return done;
+    }
+
+    // The byte at `offset`, or -1 beyond the end.
+    int byteAt(std::int64_t offset)
+    {
+        if (offset < 0 || offset >= size)
+            return -1;
+        if (windowAt < 0 || offset < windowAt || offset >= windowAt + static_cast<std::int64_t>(window.size())) {
+            window.resize(kWindow);
+            windowAt = offset;
+            window.resize(readBytes(window.data(), kWindow, offset));
+            if (window.empty()) {
+                windowAt = -1;
+                return -1;
+            }
+        }
+        return window[static_cast<std::size_t>(offset - windowAt)];
+    }
+
+    // A frame header at `offset` whose fields agree with the stream and
+    // whose CRC-8 is right: its first sample in `sample`.
+    bool headerAt(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr)
+    {
+        unsigned char h[16];
+        for (int i = 0; i < 4; ++i) {
+            const int b = byteAt(offset + i);
+            if (b < 0)
+                return false;
+            h[i] = static_cast<unsigned char>(b);
+        }
+        if (h[0] != 0xFF || (h[1] & 0xFE) != 0xF8)
+            return false;
+        const unsigned blockCode = h[2] >> 4, rateCode = h[2] & 0x0F;
+        const unsigned channelCode = h[3] >> 4, sizeCode = (h[3] >> 1) & 0x07;
+        if (blockCode == 0 || rateCode == 15 || channelCode > 10 || sizeCode == 3 || (h[3] & 1))
+            return false;
+        if ((channelCode < 8 ? channelCode + 1 : 2) != channels)
+            return false;
+        static const unsigned sizes[8] = {0, 8, 12, 0, 16, 20, 24, 32};
+        if (sizeCode != 0 && sizes[sizeCode] != bits)
+            return false;
+        std::size_t n = 4;
+        auto next = [&]() {
+            const int b = byteAt(offset + static_cast<std::int64_t>(n));
+            if (b < 0 || n >= sizeof h)
+                return false;
+            h[n++] = static_cast<unsigned char>(b);
+            return true;
+        };
+        // The frame or sample number, UTF-8 coded.
+        const bool variable = (h[1] & 1) || minBlock != maxBlock;
+        if (!next())
+            return false;
+        const unsigned first = h[4];
+        int extra = 0;
+        while (extra < 7 && (first & (0x80u >> extra)))
+            ++extra;
+        if (extra == 1 || (extra == 7 && (first & 1)) || (!variable && extra == 7))
+            return false;
+        std::uint64_t number = extra == 0 ? first : first & (0x7Fu >> extra);
+        for (int i = 1; i < extra; ++i) {
+            if (!next() || (h[n - 1] & 0xC0) != 0x80)
+                return false;
+            number = (number << 6) | (h[n - 1] & 0x3F);
+        }
+        unsigned block = 0;
+        if (blockCode == 1) {
+            block = 192;
+        } else if (blockCode <= 5) {
+            block = 576u << (blockCode - 2);
+        } else if (blockCode <= 7) {
+            // A block size of its own (8 or 16 bits).
+            if (!next() || (blockCode == 7 && !next()))
+                return false;
+            block = (blockCode == 6 ? h[n - 1] : (h[n - 2] << 8 | h[n - 1])) + 1u;
+        } else {
+            block = 256u << (blockCode - 8);
+        }
+        static const unsigned rates[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
+        unsigned frameRate = rateCode < 12 ? rates[rateCode] : 0;
+        if (rateCode >= 12) {
+            if (!next() || (rateCode != 12 && !next()))
+                return false;
+            frameRate = rateCode == 12 ? h[n - 1] * 1000u
+                                       : (h[n - 2] << 8 | h[n - 1]) * (rateCode == 14 ? 10u : 1u);
+        }
+        if (rateCode != 0 && frameRate != rate)
+            return false;
+        const int crc = byteAt(offset + static_cast<std::int64_t>(n));
+        if (crc < 0 || crc8(h, n) != crc)
+            return false;
+        sample = static_cast<std::int64_t>(variable ? number : number * minBlock);
+        if (blockSize)
+            *blockSize = block;
+        return true;
+    }
+
+    // The first frame header at or after `offset` (-1: none before the end).
+    std::int64_t findHeader(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr)
+    {
+        for (; offset < size; ++offset) {
+            const int b = byteAt(offset);
+            if (b < 0)
+                return -1;
+            if (b != 0xFF) {
+                // Skip to the next 0xFF within the window.
+                const auto* start = window.data() + (offset - windowAt);
+                const auto* end = window.data() + window.size();
+                const void* ff = std::memchr(start, 0xFF, static_cast<std::size_t>(end - start));
+                offset = ff ? windowAt + (static_cast<const unsigned char*>(ff) - window.data()) - 1
+                            : windowAt + static_cast<std::int64_t>(window.size()) - 1;
+                continue;
+            }
+            if (headerAt(offset, sample, blockSize))
+                return offset;
+        }
+        return -1;
+    }
+
+    // Whether the bytes from `offset` to the end are a tag (ID3v1, APE
+    // with or without an ID3v1 after it) or nothing.
+    bool onlyTagsFrom(std::int64_t offset)
+    {
+        std::int64_t end = size;
+        unsigned char tag[32];
+        if (end - offset >= 128 && readBytes(tag, 3, end - 128) == 3 && std::memcmp(tag, "TAG", 3) == 0)
+            end -= 128;
+        if (end - offset >= 32 && readBytes(tag, 32, end - 32) == 32 && std::memcmp(tag, "APETAGEX", 8) == 0) {
+            const std::int64_t tagSize = tag[12] | (tag[13] << 8) | (tag[14] << 16) | (std::int64_t(tag[15]) << 24);
+            const bool header = tag[23] & 0x80;
+            end -= tagSize + (header ? 32 : 0);
+        }
+        return end <= offset;
+    }
+
+    // The most samples `bytes` of damage could have held: frames of the
+    // largest block the stream says it has or has shown.
+    std::int64_t couldHold(std::int64_t bytes) const
+    {
+        const unsigned block = std::clamp(std::max(maxBlock, largestBlock), 16u, 65535u);
+        return bytes / kSmallestFrame * static_cast<std::int64_t>(block);
+    }
+
+    void restartLibflac(std::int64_t offset)
+    {
+        FLAC__stream_decoder_flush(decoder);
+        readPos = offset;
+        libflacAt = offset;
+    }
+
+    // Finds and decodes the next frame into `pending` (with the gap before
+    // it in `silence`); false at the end of the readable audio.
+    bool nextFrame()
+    {
+        for (;;) {
+            std::int64_t sample = 0;
+            unsigned block = 0;
+            const std::int64_t found = findHeader(scanFrom, sample, &block);
+            if (found < 0) {
+                damagedEnd = !onlyTagsFrom(lastEnd);
+                return false;
+            }
+            const bool follows = found == lastEnd && sample == expected;
+            if (sample < expected || sample - expected > couldHold(found - lastEnd)) {
+                scanFrom = found + 1;
+                continue;
+            }
+            if (found != libflacAt || sample != expected)
+                restartLibflac(found);
+            searching = !follows;
+            const std::int64_t fedBefore = fed;
+            // No frame of this block size takes more bytes than 32 bits a
+            // sample and its headers (an encoder stores a block that does
+            // not pack as it is).
+            feedLimit = fed + 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
+            wantSample = sample;
+            gotFrame = lostSync = crcMismatch = false;
+            pending.clear();
+            pendingPos = 0;
+            FLAC__stream_decoder_process_single(decoder);
+            if (!gotFrame || gotEnd <= found || ((crcMismatch || lostSync) && !follows)) {
+                // No frame after all: search on from the byte after its sync.
+                pending.clear();
+                wasted += fed - fedBefore;
+                if (wasted > 2 * size + static_cast<std::int64_t>(kWindow)) {
+                    scanFrom = size;
+                    damagedEnd = true;
+                    return false;
+                }
+                restartLibflac(found + 1);
+                libflacAt = -1;
+                scanFrom = found + 1;
+                continue;
+            }
+            silence = sample - expected;
+            expected = sample + gotBlock;
+            largestBlock = std::max(largestBlock, gotBlock);
+            if (crcMismatch || lostSync) {
+                // libFLAC may have read on past a frame it could not
+                // decode: the search goes on from the byte after its sync.
+                lastEnd = found + 1;
+                libflacAt = -1;
+            } else {
+                lastEnd = libflacAt = gotEnd;
+            }
+            scanFrom = lastEnd;
+            return true;
+        }
+    }
+
+    // After the last sample of the length: whether anything but tags
+    // follows.
+    void checkTheEnd()
+    {
+        ended = true;
+        if (pendingPos >= pending.size() && silence == 0 && nextFrame()) {
+            pending.clear();
+            silence = 0;
+        }
+    }
+
+    std::int64_t read(double* out, std::int64_t frames)
+    {
+        std::int64_t done = 0;
+        const std::size_t n = channels;
+        while (done < frames && at < length) {
+            const std::int64_t room = std::min(frames - done, length - at);
+            if (silence > 0) {
+                const std::int64_t take = std::min(room, silence);
+                std::fill(out + done * static_cast<std::int64_t>(n), out + (done + take) * static_cast<std::int64_t>(n), 0.0);
+                silence -= take;
+                done += take;
+                at += take;
+                continue;
+            }
+            if (pendingPos < pending.size()) {
+                const std::int64_t take =
+                    std::min<std::int64_t>(room, static_cast<std::int64_t>((pending.size() - pendingPos) / n));
+                std::copy(pending.begin() + static_cast<std::ptrdiff_t>(pendingPos),
+                          pending.begin() + static_cast<std::ptrdiff_t>(pendingPos + static_cast<std::size_t>(take) * n),
+                          out + done * static_cast<std::int64_t>(n));
+                pendingPos += static_cast<std::size_t>(take) * n;
+                done += take;
+                at += take;
+                continue;
+            }
+            if (ended || !nextFrame()) {
+                ended = true;
+                break;
+            }
+        }
+        if (at >= length && !ended && done < frames)
+            checkTheEnd();
+        return done;
+    }
+
+    // Starts decoding at the frame whose header is at `offset` and says
+    // `sample`.
+    void startAt(std::int64_t offset, std::int64_t sample)
+    {
+        restartLibflac(offset);
+        expected = at = sample;
+        lastEnd = scanFrom = offset;
+        silence = 0;
+        pending.clear();
+        pendingPos = 0;
+        ended = false;
+        damagedEnd = false;
+        wasted = 0;
+    }
+
+    bool seek(std::int64_t target)
+    {
+        if (target < 0 || target > length)
+            return false;
+        // A frame at or before the target, found by halving the bytes.
+        std::int64_t lo = firstFrame, loSample = 0, hi = size;
+        while (hi - lo > static_cast<std::int64_t>(kWindow)) {
+            const std::int64_t middle = lo + (hi - lo) / 2;
+            std::int64_t sample = 0;
+            const std::int64_t found = findHeader(middle, sample);
+            if (found < 0 || found >= hi || sample > target || sample < loSample) {
+                hi = middle;
+            } else {
+                lo = found;
+                loSample = sample;
+            }
+        }
+        startAt(lo, lo == firstFrame ? 0 : loSample);
+        std::vector<double> scratch(4096 * static_cast<std::size_t>(channels));
+        while (at < target) {
+            if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
+                break;
+        }
+        if (at == target)
+            return true;
+        if (lo == firstFrame)
+            return false;
+        // A header that misled the search: decode from the start.
+        startAt(firstFrame, 0);
+        while (at < target)
+            if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
+                return false;
+        return true;
+    }
+
+    // libFLAC's callbacks.
+    static FLAC__StreamDecoderReadStatus onRead(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        // libFLAC lost the frame tried and looks for another by itself, or
+        // reads further than the frame could take: that is the search's job.
+        if (!d->gotFrame && (d->lostSync || d->fed >= d->feedLimit)) {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+        const std::size_t got = d->readBytes(buffer, d->searching ? std::min(*bytes, kSearchFeed) : *bytes, d->readPos);
+        d->readPos += static_cast<std::int64_t>(got);
+        d->fed += static_cast<std::int64_t>(got);
+        *bytes = got;
+        return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+    static FLAC__StreamDecoderSeekStatus onSeek(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* self)
+    {
+        static_cast<Impl*>(self)->readPos = static_cast<std::int64_t>(offset);
+        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+    }
+    static FLAC__StreamDecoderTellStatus onTell(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* self)
+    {
+        *offset = static_cast<FLAC__uint64>(static_cast<Impl*>(self)->readPos);
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+    static FLAC__StreamDecoderLengthStatus onLength(const FLAC__StreamDecoder*, FLAC__uint64* length, void* self)
+    {
+        *length = static_cast<FLAC__uint64>(static_cast<Impl*>(self)->size);
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+    static FLAC__bool onEof(const FLAC__StreamDecoder*, void* self)
+    {
+        const auto* d = static_cast<Impl*>(self);
+        return d->readPos >= d->size;
+    }
+    static FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder* decoder, const FLAC__Frame* frame,
+                                                  const FLAC__int32* const buffer[], void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        // Only the frame asked for (libFLAC gives a frame it could not
+        // decode as silence): anything else is libFLAC reading on by
+        // itself, or the silence it makes up for frames it missed.
+        if (d->gotFrame || frame->header.channels != d->channels
+            || frame->header.bits_per_sample != d->bits
+            || static_cast<std::int64_t>(frame->header.number.sample_number) != d->wantSample)
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        const unsigned block = frame->header.blocksize;
+        const std::size_t n = d->channels;
+        d->pending.resize(static_cast<std::size_t>(block) * n);
+        const double scale = 1.0 / static_cast<double>(std::int64_t(1) << (d->bits - 1));
+        for (std::size_t c = 0; c < n; ++c)
+            for (unsigned i = 0; i < block; ++i)
+                d->pending[i * n + c] = buffer[c][i] * scale;
+        d->gotBlock = block;
+        d->gotFrame = true;
+        // Where it ends (where libFLAC stopped, for a frame it could not
+        // decode): the search goes on from there.
+        FLAC__uint64 position = 0;
+        d->gotEnd = FLAC__stream_decoder_get_decode_position(decoder, &position) ? static_cast<std::int64_t>(position) : -1;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    static void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+            return;
+        const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+        d->haveInfo = true;
+        d->rate = info.sample_rate;
+        d->channels = info.channels;
+        d->bits = info.bits_per_sample;
+        d->minBlock = info.min_blocksize;
+        d->maxBlock = info.max_blocksize;
+        d->claim = info.total_samples;
+    }
+    static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
+            d->crcMismatch = true;
+        else
+            d->lostSync = true;
+    }
+};
+
+FlacDecoder::FlacDecoder() : d(std::make_unique<Impl>()) {}
+
+FlacDecoder::~FlacDecoder() = default;
+
+bool FlacDecoder::open(int fd, std::int64_t base)
+{
+    d->fd = fd;
+    d->base = base;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || st.st_size <= base)
+        return false;
+    d->size = st.st_size - base;
+    d->decoder = FLAC__stream_decoder_new();
+    if (!d->decoder)
+        return false;
+    FLAC__stream_decoder_set_md5_checking(d->decoder, false);
+    if (FLAC__stream_decoder_init_stream(d->decoder, &Impl::onRead, &Impl::onSeek, &Impl::onTell, &Impl::onLength,
+                                         &Impl::onEof, &Impl::onWrite, &Impl::onMetadata, &Impl::onError, d.get())
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK
+        || !FLAC__stream_decoder_process_until_end_of_metadata(d->decoder) || !d->haveInfo || d->channels < 1
+        || d->bits < 4 || d->bits > 32 || d->rate < 1)
+        return false;
+    FLAC__uint64 position = 0;
+    if (!FLAC__stream_decoder_get_decode_position(d->decoder, &position))
+        return false;
+    d->firstFrame = static_cast<std::int64_t>(position);
+    d->libflacAt = d->firstFrame;
+    d->lastEnd = d->scanFrom = d->firstFrame;
+    d->length = INT64_MAX;
+
+    const FileKey key{st.st_dev, st.st_ino, st.st_size,
+                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    {
+        std::lock_guard<std::mutex> lock(countedMutex);
+        const auto it = counted().find(key);
+        if (it != counted().end()) {
+            d->length = it->second;
+            return true;
+        }
+    }
+    // The claim holds when its last sample is the last one there is (a
+    // claim of more than the bytes could hold is not even looked at).
+    const auto claim = static_cast<std::int64_t>(std::min<std::uint64_t>(d->claim, INT64_MAX / 2));
+    std::int64_t length = -1;
+    std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
+    if (claim > 0 && claim <= d->couldHold(d->size - d->firstFrame) && d->seek(claim - 1)
+        && d->read(block.data(), 2) == 1)
+        length = claim;
+    if (length < 0) {
+        d->startAt(d->firstFrame, 0);
+        length = 0;
+        for (std::int64_t got = 0; (got = d->read(block.data(), 4096)) > 0;)
+            length += got;
+    }
+    d->length = length;
+    {
+        std::lock_guard<std::mutex> lock(countedMutex);
+        if (counted().size() >= 256)
+            counted().clear();
+        counted()[key] = length;
+    }
+    d->startAt(d->firstFrame, 0);
+    return true;
+}
+
+int FlacDecoder::rate() const
+{
+    return static_cast<int>(d->rate);
+}
+
+int FlacDecoder::channels() const
+{
+    return static_cast<int>(d->channels);
+}
+
+std::int64_t FlacDecoder::frames() const
+{
+    return d->length;
+}
+
+std::int64_t FlacDecoder::read(double* out, std::int64_t frames)
+{
+    return d->read(out, frames);
+}
+
+bool FlacDecoder::seek(std::int64_t frame)
+{
+    return d->seek(frame);
+}
+
+bool FlacDecoder::damagedEnd() const
+{
+    return d->damagedEnd;
+}
+
+}  // namespace pal

@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The FLAC decoder of the audio file reader: libFLAC decodes the frames, this
+// class decides which frames there are and where each one goes, so that a
+// damaged file reads on as the flac program does and costs what it holds.
+//
+// Each frame is placed at the sample number its header carries (a frame
+// number times the block size, or a sample number), so the audio after a
+// damaged stretch keeps its place. Where the decoder meets bytes that are no
+// frame, the next frame is found by its header (sync code, fields that agree
+// with the stream, CRC-8) from where the last frame ended, and decoding goes
+// on there on the same decoder, without reading the metadata again; every
+// readable frame is read, however the damage is scattered. The samples a
+// frame after damage skips are silence, delivered block by block; a frame
+// that jumps further than the bytes before it could hold, or goes back, is
+// damage itself. A frame whose header is good but whose contents cannot be
+// decoded (CRC-16 wrong, a subframe that makes no sense) is silence at its
+// place when it follows the frame before it without a gap (as the flac
+// program keeps it), and damage when it was found by the search (a header
+// made by chance in junk).
+//
+// The cost stays that of the file's bytes: libFLAC is given no more of a
+// frame it tries than a frame of that block size can take, and is stopped
+// when it loses the frame and would look for another by itself; the bytes
+// spent on headers that turn out to be no frame stop the search once they
+// reach twice the stream (a file made of such headers ends there).
+//
+// The length is what the file holds: the stream's claim when a seek to its
+// last sample finds that sample last, otherwise the frames are decoded once
+// and counted (remembered while the file stays unchanged). Bytes after the
+// last readable frame that are no tag (ID3v1, APE) and a frame cut short at
+// the end are damage: the audio ends there, and damagedEnd() says so once a
+// read has reached it. Seeks look for a frame by its header by halving the
+// bytes, then decode forward to the sample.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace pal {
+
+class FlacDecoder
+{
+public:
+    FlacDecoder();
+    ~FlacDecoder();
+    FlacDecoder(const FlacDecoder&) = delete;
+    FlacDecoder& operator=(const FlacDecoder&) = delete;
+
+    // Takes the descriptor; the stream (its "fLaC" marker, or an ID3v2 tag
+    // before it) starts at `base`. False when it is no FLAC stream libFLAC
+    // can read.
+    bool open(int fd, std::int64_t base);
+
+    int rate() const;
+    int channels() const;
+    // The frames the file holds.
+    std::int64_t frames() const;
+
+    // Up to `frames` frames, interleaved, each sample in [-1, 1); 0 at the
+    // end.
+    std::int64_t read(double* out, std::int64_t frames);
+    // Moves to a frame (at most the length); false when it cannot be found.
+    bool seek(std::int64_t frame);
+    // The reads have reached bytes at the end that are no frame and no tag.
+    bool damagedEnd() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace pal
