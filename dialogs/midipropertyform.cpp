@@ -64,6 +64,10 @@ bool TMidiPropertyForm::editMidiProperty(const std::shared_ptr<TNotes>& notes, c
     mChanged = false;
     if (mNotes)
         showUserControls();
+    // Every opening starts at the first field with OK as the default button,
+    // whatever was used the last time (a focused Analyse would take Return).
+    ui->OKBtn->setDefault(true);
+    ui->CopyrightEdit->setFocus(Qt::OtherFocusReason);
     gui::dialogs::executeAsModal(this);
     mNotes.reset();
     return mChanged;
@@ -96,7 +100,9 @@ void TMidiPropertyForm::showUserControls()
     const double tempo = notes.bars.tempo;
     const int lowest = ui->SMidiTempo->minimum();
     const int highest = ui->SMidiTempo->maximum();
-    ui->SMidiTempo->setValue(!(tempo > lowest) ? lowest : tempo >= highest ? highest : static_cast<int>(tempo));
+    mShownTempo = !(tempo > lowest) ? lowest : tempo >= highest ? highest : static_cast<int>(tempo);
+    mTempoShownAsNearest = !(tempo >= lowest && tempo <= highest);
+    ui->SMidiTempo->setValue(mShownTempo);
     ui->SMidiMeterU->setValue(static_cast<int>(std::min(notes.bars.metreNumerator, 1000u)));
     showMetreExponent(convertMetreDownToMIDI(static_cast<int>(std::min(notes.bars.metreDenominator, 1u << 20))));
 }
@@ -106,11 +112,6 @@ void TMidiPropertyForm::on_OKBtn_clicked()
     if (mNotes) {
         TNotes& notes = *mNotes;
         TBars& bars = notes.bars;
-        const double tempo = ui->SMidiTempo->value();
-        if (bars.tempo != tempo) {
-            bars.tempo = tempo;
-            mChanged = true;
-        }
         const unsigned numerator = static_cast<unsigned>(ui->SMidiMeterU->value());
         if (bars.metreNumerator != numerator) {
             bars.metreNumerator = numerator;
@@ -124,6 +125,15 @@ void TMidiPropertyForm::on_OKBtn_clicked()
                 bars.metreDenominator = denominator;
                 mChanged = true;
             }
+        }
+        // A new tempo is the piece's one tempo: the grid is laid anew at it
+        // (in the metre just set) and the file's tempo changes go. A tempo
+        // within the control's range left as shown (a file's 120.5 shows as
+        // 120) keeps the document's tempo and its changes.
+        const int tempo = ui->SMidiTempo->value();
+        if ((tempo != mShownTempo || mTempoShownAsNearest) && bars.tempo != tempo) {
+            bars.setTempo(tempo);
+            mChanged = true;
         }
         const int keyRow = ui->SMidiKey->currentIndex();
         if (keyRow >= 0 && keyRow <= kHighestKey - kLowestKey && notes.key - kLowestKey != keyRow) {

@@ -50,6 +50,8 @@ private:
 
     Ui::TMidiPropertyForm* ui;
     bool mChanged = false;
+    int mShownTempo = 0;                 // the tempo the controls were filled with
+    bool mTempoShownAsNearest = false;  // the document's lies beyond the control's range
     std::shared_ptr<TNotes> mNotes;  // only while editMidiProperty runs
 };
 

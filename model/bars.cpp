@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "foundation/translation.h"
@@ -469,3 +470,61 @@ void TBars::fromXMLNode(const TiXmlElement& parent)
     }
     makeConsistent();
 }
+
+// ------------------------------------------------------- the own tempo map
+
+std::uint64_t TBars::fingerprint() const
+{
+    // FNV-1a over the tempo's bits and every bar's times.
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= (v >> (8 * i)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    };
+    std::uint64_t tempoBits = 0;
+    static_assert(sizeof tempoBits == sizeof tempo, "a tempo is 64 bits");
+    std::memcpy(&tempoBits, &tempo, sizeof tempoBits);
+    mix(tempoBits);
+    mix(size());
+    for (const TBar& bar : *this) {
+        mix(static_cast<std::uint64_t>(bar.begin));
+        mix(static_cast<std::uint64_t>(bar.end));
+        mix(bar.offbeats.size());
+        for (long long t : bar.offbeats)
+            mix(static_cast<std::uint64_t>(t));
+    }
+    return h ? h : 1;
+}
+
+void TBars::keepTempoMap()
+{
+    tempoMapGrid = fingerprint();
+}
+
+bool TBars::followsTempoMap() const
+{
+    return tempoMapGrid != 0 && tempoMapGrid == fingerprint();
+}
+
+void TBars::setTempo(double beatsPerMinute)
+{
+    tempo = beatsPerMinute;
+    tempoChanges.clear();
+    const long long length = getDefaultBarLength();
+    if (!empty() && length > 0) {
+        const long long from = getBeginTime();
+        const long long to = getEndTime();
+        clear();
+        for (long long t = from; t < to; t += length) {
+            TBar bar(t, t + length);
+            if (metreNumerator != 0)
+                bar.createOffbeatsUniformly(static_cast<int>(metreNumerator));
+            insert(end(), bar);
+        }
+        enumerateBars();
+    }
+    keepTempoMap();
+}
+

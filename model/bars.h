@@ -6,6 +6,7 @@
 // belongs to its notes document and is used by one thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -170,10 +171,26 @@ public:
     unsigned metreNumerator = 4;     // beats per bar
     unsigned metreDenominator = 4;   // the beat's note value, 4 = quarter note
     // The tempo changes after the start of the MIDI file the document was
-    // read from, in time order. The MIDI writer follows them while the grid
-    // has no bars (the bars carry the tempo otherwise). Not part of the XML
-    // form.
+    // read from, in time order. With `tempo` they are the grid's own tempo
+    // map: the MIDI writer follows them while the grid has no bars or is
+    // still the grid laid with them (followsTempoMap); a grid changed since
+    // carries the tempo in its beats. Not part of the XML form.
     std::vector<TTempoChange> tempoChanges;
+
+    // Records the grid as it stands as the one laid with `tempo` and
+    // `tempoChanges` (the reader, after reading a file).
+    void keepTempoMap();
+    // True while the bars and the tempo are as keepTempoMap last found them.
+    bool followsTempoMap() const;
+    // The user's tempo for the whole piece: it replaces the tempo changes,
+    // lays the bars anew at default length from the grid's begin over at
+    // least the span they covered, and keeps that as the grid's tempo map.
+    // A tempo without a usable bar length leaves the bars as they are.
+    void setTempo(double beatsPerMinute);
+    // A fingerprint of the bars and the tempo (never 0).
+    std::uint64_t fingerprint() const;
+    // The fingerprint of the grid laid with the tempo map; 0 for none.
+    std::uint64_t tempoMapGrid = 0;
 
 private:
     // Bars are keyed by begin; other fields may be edited in place.

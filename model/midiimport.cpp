@@ -232,6 +232,8 @@ RESULT import(TNotes& notes, TMidiParser& parser)
         const RESULT r = importInto(doc, parser);
         if (r != RESULT_OK)
             return r;
+        // The grid as read follows the file's tempo map.
+        doc.bars.keepTempoMap();
         notes.TakeContentsOf(doc);
         return RESULT_OK;
     } catch (const std::bad_alloc&) {

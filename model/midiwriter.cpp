@@ -264,8 +264,16 @@ TransMid::TransMid(TNotes& notes, TMIDIWriter& writer) : mNotes(notes), mWriter(
     mTempoMap.insertTempoItem({0, 0, 1.0});
     setNames();
     resetPositions();
-    mNotes.bars.adjustBarsForMIDI();
-    convertBarsToTempoMap(mNotes.bars);
+    // A grid still as it was laid with the document's tempo map (read from a
+    // file, or laid at the user's tempo) is written with that map, not with
+    // one derived from its beats; the adjustment for MIDI is the writer's,
+    // not a change of the grid.
+    TBars& bars = mNotes.bars;
+    const bool ownMap = !bars.empty() && bars.followsTempoMap();
+    bars.adjustBarsForMIDI();
+    if (ownMap)
+        bars.keepTempoMap();
+    convertBarsToTempoMap(bars, ownMap);
     transmid();
 }
 
@@ -281,15 +289,25 @@ unsigned int TransMid::convertSamplesPerTickToQuarterDuration(double samplesPerT
     return quarterDuration(samplesPerTick);
 }
 
-void TransMid::convertBarsToTempoMap(const TBars& bars)
+void TransMid::convertBarsToTempoMap(const TBars& bars, bool ownMap)
 {
     // 22050 samples x 60 seconds over 120 ticks per quarter note.
     const double s0 = 1323000.0 / (bars.tempo * kTicksPerQuarter);
-    mTempoMap.insertTempoItem({0, 0, s0});
-    if (bars.empty()) {
+    if (bars.empty() || ownMap) {
+        // A file's own tempo at tick 0 is whole microseconds, which the
+        // division into beats per minute blurs: it is written as the same
+        // number again.
+        const double us = 60000000.0 / bars.tempo;
+        const double whole = std::round(us);
+        const bool fileTempo = whole >= 1.0 && whole <= double(kMaxTempo) && std::fabs(us - whole) < 1e-6;
+        if (fileTempo && quarterDuration(s0) != static_cast<unsigned>(whole))
+            mTempoMap.insertTempoItem({0, 0, samplesPerTickOf(static_cast<unsigned>(whole))});
+        else
+            mTempoMap.insertTempoItem({0, 0, s0});
         convertTempoChangesToTempoMap(bars.tempoChanges);
         return;
     }
+    mTempoMap.insertTempoItem({0, 0, s0});
     // 120 ticks for a quarter-note beat, 60 for an eighth. A metre without a
     // beat of at least one tick (denominator 0 or above 480) gives no map.
     const unsigned ticksPerBeat = bars.metreDenominator ? 480 / bars.metreDenominator : 0;
@@ -323,13 +341,22 @@ void TransMid::convertTempoChangesToTempoMap(const std::vector<TTempoChange>& ch
         if (change.time <= 0 || change.microsPerQuarter == 0)
             continue;
         const unsigned int tempo = unsigned(std::min<unsigned long>(change.microsPerQuarter, kMaxTempo));
-        // The samples per tick that are written as this tempo again (the
-        // conversion back truncates).
-        double samplesPerTick = double(tempo) * 22050.0 / (1000000.0 * kTicksPerQuarter);
-        while (quarterDuration(samplesPerTick) < tempo)
-            samplesPerTick = std::nextafter(samplesPerTick, std::numeric_limits<double>::infinity());
-        mTempoMap.insertTempoItem({change.time, mTempoMap.convertSamplesToTicks(change.time), samplesPerTick});
+        // The change's tick from the map before it; its sample is where that
+        // tick lies on the map, not the reader's time cut to milliseconds,
+        // so that the cut does not move the notes after it as well.
+        const int tick = mTempoMap.convertSamplesToTicks(change.time);
+        mTempoMap.insertTempoItem({mTempoMap.convertTicksToSamples(tick), tick, samplesPerTickOf(tempo)});
     }
+}
+
+// The samples per tick that are written as this tempo again (the conversion
+// back truncates).
+double TransMid::samplesPerTickOf(unsigned int tempo)
+{
+    double samplesPerTick = double(tempo) * 22050.0 / (1000000.0 * kTicksPerQuarter);
+    while (quarterDuration(samplesPerTick) < tempo)
+        samplesPerTick = std::nextafter(samplesPerTick, std::numeric_limits<double>::infinity());
+    return samplesPerTick;
 }
 
 void TransMid::setNames()

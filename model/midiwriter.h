@@ -5,9 +5,11 @@
 // track n becomes track chunk n.
 //
 // Notes are timed in samples at 22050 Hz and the file in ticks, so the
-// writer first turns the document's bar grid into a tempo map: every beat
-// becomes a tempo item, and items that move no event by more than 4 ticks
-// are merged into their predecessors.
+// writer first makes a tempo map. A grid still as it was laid with its tempo
+// map (read from a file, or laid at a tempo the user set) is written with
+// that map as it stands, as is a document without bars. Any other grid gives
+// the map from its beats: every beat becomes a tempo item, and items that
+// move no event by more than 4 ticks are merged into their predecessors.
 //
 // Everything here runs on the caller's thread with objects of its own; the
 // document must not change during a call.
@@ -111,15 +113,19 @@ public:
     // adjustBarsForMIDI refuses.
     TransMid(TNotes& notes, TMIDIWriter& writer);
 
-    // The grid's beats as the tempo map; without bars, the tempo changes of
-    // the file the document was read from.
-    void convertBarsToTempoMap(const TBars& bars);
+    // The grid's beats as the tempo map; without bars, or with `ownMap` (a
+    // grid still as laid with its tempo map), the grid's tempo and the tempo
+    // changes of the file the document was read from, each as it stands.
+    void convertBarsToTempoMap(const TBars& bars, bool ownMap = false);
     void convertTempoChangesToTempoMap(const std::vector<TTempoChange>& changes);
     void setNames();
     void transmid();
     void resetPositions();
     // Microseconds per quarter note (120 ticks) for a tick of this many samples.
     static unsigned int convertSamplesPerTickToQuarterDuration(double samplesPerTick);
+    // The samples per tick written as exactly this tempo (microseconds per
+    // quarter note, at most 0xFFFFFF).
+    static double samplesPerTickOf(unsigned int tempo);
 
     const TTempoMap& tempoMap() const { return mTempoMap; }
 

@@ -408,6 +408,7 @@ void TNotes::CopyFrom(const TNotes& other)
         bars.metreNumerator = other.bars.metreNumerator;
         bars.metreDenominator = other.bars.metreDenominator;
         bars.tempoChanges = other.bars.tempoChanges;
+        bars.tempoMapGrid = other.bars.tempoMapGrid;
     }
     mCachedEnd = other.mCachedEnd;
     mEndValid = other.mEndValid;
@@ -433,6 +434,7 @@ void TNotes::TakeContentsOf(TNotes& other) noexcept
     std::swap(bars.metreNumerator, other.bars.metreNumerator);
     std::swap(bars.metreDenominator, other.bars.metreDenominator);
     bars.tempoChanges.swap(other.bars.tempoChanges);
+    std::swap(bars.tempoMapGrid, other.bars.tempoMapGrid);
     tracks.swap(other.tracks);
     mNotes.swap(other.mNotes);
     mTimeIndex.swap(other.mTimeIndex);

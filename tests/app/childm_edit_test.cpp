@@ -21,8 +21,10 @@
 #include "dialogs/showfeaturesform.h"
 #include "foundation/shellservices.h"
 #include "model/algdat.h"
+#include "model/midireader.h"
 #include "model/spectralmatrix.h"
 #include "tests/app/app_fixture.h"
+#include "tests/model/midi_bytes.h"
 
 using namespace ruvo::test;
 
@@ -100,6 +102,50 @@ protected:
 
 // Harmonic tones from E1 to D7: a low, a middle and a high note.
 constexpr int kLow = 28, kMiddle = 60, kHigh = 98;
+
+// What a MIDI file holds, read back from its bytes: its tempo events and its
+// note events, each with its tick and its time in microseconds (counted from
+// the file's tempo events, not cut to milliseconds).
+struct FileContents
+{
+    struct Note
+    {
+        std::uint64_t tick;
+        double micros;
+        int key;
+        bool on;
+    };
+    std::uint64_t division = 0;
+    std::vector<MIDIParser::TMidiParser::TempoEntry> tempos;
+    std::vector<Note> notes;
+
+    static FileContents read(const std::string& path)
+    {
+        FileContents out;
+        MIDIParser::TMidiParser file;
+        EXPECT_EQ(file.Open(hfilename(path)), 0u) << path;
+        out.division = file.division();
+        out.tempos = file.tempoEntries();
+        if (out.tempos.empty())
+            return out;
+        MIDIParser::EVENT ev;
+        while (file.GetNextEvent(ev, 0xFFFFFFFFul) == 0u) {
+            const unsigned kind = ev.status & 0xF0u;
+            if (ev.status < 0xF0 && (kind == 0x80 || kind == 0x90))
+                out.notes.push_back({file.currentTick(), out.microsAt(file.currentTick()), ev.data1,
+                                     kind == 0x90 && ev.data2 > 0});
+        }
+        return out;
+    }
+    double microsAt(std::uint64_t tick) const
+    {
+        const MIDIParser::TMidiParser::TempoEntry* at = &tempos.front();
+        for (const auto& e : tempos)
+            if (e.tick <= tick)
+                at = &e;
+        return double(at->micros) + double(tick - at->tick) * double(at->tempo) / double(division);
+    }
+};
 
 }  // namespace
 
@@ -292,8 +338,10 @@ TEST_F(MidiEditTest, EditCommandsOnATranscription)
     EXPECT_TRUE(QTest::qWaitFor([&] { return manager.getActiveWindow() == reopened; }));
 }
 
-// Properties: a tempo or denominator change marks the document unsaved and
-// leaves the bar grid; a numerator change tidies it.
+// Properties: a denominator change marks the document unsaved and leaves the
+// bar grid; a numerator change tidies it; a tempo change lays it anew at the
+// new tempo (bars of 58,800 samples at 90 per minute, from 0 over the grid's
+// span).
 TEST_F(MidiEditTest, PropertiesTidyBarsOnlyForANewNumerator)
 {
     struct Case
@@ -301,22 +349,22 @@ TEST_F(MidiEditTest, PropertiesTidyBarsOnlyForANewNumerator)
         const char* what;
         std::function<void(QDialog*)> edit;
         bool changed;
-        bool tidied;
+        size_t barsAfter;  // of two
     };
     const std::vector<Case> cases = {
-        {"nothing", [](QDialog* d) { click(d, "OKBtn"); }, false, false},
+        {"nothing", [](QDialog* d) { click(d, "OKBtn"); }, false, 2},
         {"cancel",
          [](QDialog* d) {
              typeInto(child<QSpinBox>(d, "SMidiMeterU"), "3");
              click(d, "CancelBtn");
          },
-         false, false},
+         false, 2},
         {"tempo",
          [](QDialog* d) {
              typeInto(child<QSpinBox>(d, "SMidiTempo"), "90");
              click(d, "OKBtn");
          },
-         true, false},
+         true, 1},
         {"denominator",
          [](QDialog* d) {
              auto* box = child<QComboBox>(d, "SMidiMeterD");
@@ -324,13 +372,13 @@ TEST_F(MidiEditTest, PropertiesTidyBarsOnlyForANewNumerator)
              QTest::keyClick(box, Qt::Key_Down);
              click(d, "OKBtn");
          },
-         true, false},
+         true, 2},
         {"numerator",
          [](QDialog* d) {
              typeInto(child<QSpinBox>(d, "SMidiMeterU"), "3");
              click(d, "OKBtn");
          },
-         true, true},
+         true, 1},
     };
     TMDIChild::noToAll = true;
     for (const Case& c : cases) {
@@ -341,7 +389,7 @@ TEST_F(MidiEditTest, PropertiesTidyBarsOnlyForANewNumerator)
         notes->bars.insertBar(TBar(0, 500));
         for (long long t = 500; t < 22050 * 2; t += 44100)
             notes->bars.insertBar(TBar(t, t + 44100));
-        const size_t bars = notes->bars.size();
+        ASSERT_EQ(notes->bars.size(), 2u);
         std::shared_ptr<TMidData> document;
         TMidData::New(nullptr, notes, nullptr, "props", document);
         document->saved = true;
@@ -353,10 +401,144 @@ TEST_F(MidiEditTest, PropertiesTidyBarsOnlyForANewNumerator)
         });
         window->findChild<QAction*>("doProperty_2")->trigger();
         EXPECT_EQ(document->saved, !c.changed);
-        EXPECT_EQ(document->notes->bars.size(), c.tidied ? bars - 1 : bars);
+        EXPECT_EQ(document->notes->bars.size(), c.barsAfter);
+        if (std::string(c.what) == "tempo") {
+            const TBar& bar = *document->notes->bars.begin();
+            EXPECT_EQ(bar.begin, 0);
+            EXPECT_EQ(bar.end, 58800);
+            EXPECT_EQ(bar.offbeats, (std::vector<long long>{14700, 29400, 44100}));
+        }
         window->close();
         settle();
     }
+}
+
+// Save As of a MIDI file with a bar grid and tempo changes keeps the file's
+// own tempo map: read back, it holds every tempo event at its tick and every
+// note event within a tick of its place (at the file's division of 120, at
+// its tick), at the same time within a tick's length.
+TEST_F(MidiEditTest, SaveAsKeepsTheTempoChangesAndNotesOfAFileWithAGrid)
+{
+    using namespace ruvo::test::midi;
+    struct Change
+    {
+        std::uint32_t tick;  // at 120 per quarter note
+        std::uint32_t tempo;
+    };
+    const std::vector<Change> changes = {
+        {0, 500000}, {1500, 612245}, {4001, 428571}, {9000, 731707}, {15017, 350000}, {21000, 500001},
+    };
+    for (const std::uint32_t division : {120u, 480u}) {
+        SCOPED_TRACE(division);
+        const std::uint32_t scale = division / 120;
+        Bytes conductor = meta(0, 0x58, {3, 2, 24, 8});
+        std::uint32_t at = 0;
+        for (const Change& c : changes) {
+            const Bytes next = tempo(c.tick * scale - at, c.tempo);
+            conductor.insert(conductor.end(), next.begin(), next.end());
+            at = c.tick * scale;
+        }
+        // 400 notes of varied lengths, keys and gaps, one after the other;
+        // at 480 per quarter note also between the writer's ticks.
+        Bytes notes;
+        std::uint32_t seed = 12345, last = 0, tick = 0;
+        for (int i = 0; i < 400; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const std::uint32_t gap = ((seed >> 16) % 37) * scale + (seed >> 3) % scale;
+            const std::uint32_t length = (1 + (seed >> 8) % 91) * scale;
+            const std::uint8_t key = std::uint8_t(40 + (seed >> 4) % 40);
+            tick += gap;
+            const Bytes note = cat({event(tick - last, {0x90, key, 100}), event(length, {0x80, key, 0})});
+            notes.insert(notes.end(), note.begin(), note.end());
+            tick += length;
+            last = tick;
+        }
+        ASSERT_GT(tick, changes.back().tick * scale) << "the notes outlast the last tempo change";
+        const std::string original = dir + "grid" + std::to_string(division) + ".mid";
+        writeText(original, str(cat({header(1, 2, int(division)), track(conductor), track(notes)})));
+
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(original), false));
+        TChildM* midi = midiWindow();
+        ASSERT_NE(midi, nullptr);
+        ASSERT_FALSE(midi->getMidData()->notes->bars.empty()) << "the file has a bar grid";
+        const std::string copy = dir + "copy" + std::to_string(division) + ".mid";
+        answers.fileAnswers.push_back({QString::fromStdString(copy)});
+        ASSERT_TRUE(midi->saveAsWindow());
+        midi->close();
+        settle();
+
+        const FileContents before = FileContents::read(original);
+        const FileContents after = FileContents::read(copy);
+        ASSERT_EQ(after.division, 120u);
+        ASSERT_EQ(after.tempos.size(), changes.size());
+        for (size_t i = 0; i < changes.size(); ++i) {
+            EXPECT_EQ(after.tempos[i].tick, changes[i].tick) << i;
+            EXPECT_EQ(after.tempos[i].tempo, changes[i].tempo) << i;
+        }
+        ASSERT_EQ(after.notes.size(), before.notes.size());
+        int exact = 0;
+        for (size_t i = 0; i < before.notes.size(); ++i) {
+            const FileContents::Note& b = before.notes[i];
+            const FileContents::Note& a = after.notes[i];
+            ASSERT_EQ(a.key, b.key) << i;
+            ASSERT_EQ(a.on, b.on) << i;
+            const double tick = double(b.tick) / scale;
+            EXPECT_LE(std::abs(double(a.tick) - tick), 1.0) << "event " << i << " at tick " << tick;
+            // A tick lasts at most 731707 / 120 microseconds here.
+            EXPECT_LE(std::abs(a.micros - b.micros), 731707.0 / 120) << "event " << i << " at tick " << tick;
+            exact += double(a.tick) == tick;
+        }
+        if (division == 120) {
+            EXPECT_EQ(exact, int(before.notes.size())) << "at the writer's division every tick is kept";
+        }
+    }
+}
+
+// A tempo set in Properties is the saved file's tempo from tick 0: a saved
+// file of 4/4 at 120 per minute, set to 90 and saved, holds the one tempo 90
+// at tick 0 and its notes at their times, and reopens at 90.
+TEST_F(MidiEditTest, TempoSetInPropertiesIsTheSavedTempo)
+{
+    const std::string path = makeMidi("eight.mid", 8);  // eight quarter notes at 120
+    const FileContents before = FileContents::read(path);
+    ASSERT_EQ(before.tempos.size(), 1u);
+    ASSERT_EQ(before.tempos[0].tempo, 500000u);
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(path), false));
+    TChildM* midi = midiWindow();
+    ASSERT_NE(midi, nullptr);
+    ASSERT_FALSE(midi->getMidData()->notes->bars.empty());
+    script([](QDialog* d) {
+        typeInto(child<QSpinBox>(d, "SMidiTempo"), "90");
+        click(d, "OKBtn");
+    });
+    midi->findChild<QAction*>("doProperty_2")->trigger();
+    ASSERT_FALSE(midi->getMidData()->saved);
+    ASSERT_TRUE(midi->saveWindow());
+    midi->close();
+    settle();
+
+    const FileContents after = FileContents::read(path);
+    ASSERT_EQ(after.tempos.size(), 1u) << "no tempo change after the start";
+    EXPECT_EQ(after.tempos[0].tick, 0u);
+    EXPECT_EQ(after.tempos[0].tempo, 666666u);  // 90 per minute
+    ASSERT_EQ(after.notes.size(), before.notes.size());
+    for (size_t i = 0; i < before.notes.size(); ++i) {
+        EXPECT_EQ(after.notes[i].tick, before.notes[i].tick * 90 / 120) << i;
+        EXPECT_NEAR(after.notes[i].micros, before.notes[i].micros, 1000.0) << i;
+    }
+
+    // Reopened, Properties shows 90.
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(path), false));
+    midi = midiWindow();
+    ASSERT_NE(midi, nullptr);
+    EXPECT_NEAR(midi->getMidData()->notes->bars.tempo, 90.0, 0.001);
+    int shown = 0;
+    script([&](QDialog* d) {
+        shown = child<QSpinBox>(d, "SMidiTempo")->value();
+        click(d, "CancelBtn");
+    });
+    midi->findChild<QAction*>("doProperty_2")->trigger();
+    EXPECT_EQ(shown, 90);
 }
 
 // Linking a MIDI file to an audio file: Cancel changes nothing; the link

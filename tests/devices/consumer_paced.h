@@ -3,13 +3,17 @@
 // check every block arrives: the device gives its next block only while
 // fewer than `lag` blocks wait for the consumer, so a slow or busy machine
 // slows the input down instead of overrunning the capture's ring. A block
-// dropped under it is a fault of capture, never of the machine.
+// dropped under it is a fault of capture, never of the machine. With a
+// `playing` condition the input also waits until that holds (a player who
+// starts after the take does), so that where a take begins in the input does
+// not hang on how fast the test got there.
 #pragma once
 
 #include "devices/audioinput.h"
 #include "platform/virtualaudio.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace ruvo::test {
 
@@ -17,9 +21,12 @@ class ConsumerPacedInput
 {
 public:
     // Made before the capture starts: a device takes the gate as it starts.
-    explicit ConsumerPacedInput(const audio::Input& capture, std::uint32_t lag = 4)
+    explicit ConsumerPacedInput(const audio::Input& capture, std::uint32_t lag = 4,
+                                std::function<bool()> playing = nullptr)
     {
-        pal::testing::setVirtualInputGate([&capture, lag] { return capture.GetQueuedBlocks() < lag; });
+        pal::testing::setVirtualInputGate([&capture, lag, playing] {
+            return (!playing || playing()) && capture.GetQueuedBlocks() < lag;
+        });
     }
     ~ConsumerPacedInput() { pal::testing::setVirtualInputGate(nullptr); }
     ConsumerPacedInput(const ConsumerPacedInput&) = delete;

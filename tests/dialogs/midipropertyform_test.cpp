@@ -208,7 +208,8 @@ TEST_F(MidiPropertyFormTest, EachFieldEditedThroughItsControlCountsAsAChange)
 }
 
 // Values that no control offers: what is shown is the nearest value the
-// control has, and OK writes what is shown (a change).
+// control has, and OK writes what is shown (a change); a tempo within the
+// control's range, shown truncated and left so, stays as it was.
 TEST_F(MidiPropertyFormTest, ValuesOutsideTheControlsAreShownAtTheNearestRow)
 {
     struct Case
@@ -222,8 +223,8 @@ TEST_F(MidiPropertyFormTest, ValuesOutsideTheControlsAreShownAtTheNearestRow)
         Fields written;
     };
     const std::vector<Case> cases = {
-        // The tempo is truncated; 6 is not a power of two and shows as 8.
-        {120.5, 4, 6, 0, 120, 4, "8", 7, {120, 4, 8, 0, false, ""}},
+        // The tempo is shown truncated; 6 is not a power of two and shows as 8.
+        {120.5, 4, 6, 0, 120, 4, "8", 7, {120.5, 4, 8, 0, false, ""}},
         // A MIDI file's 32nd and 64th notes, and keys beyond seven.
         {300, 40, 32, -9, 250, 32, "16", 0, {250, 32, 16, -7, false, ""}},
         {12.25, 0, 64, 12, 30, 1, "16", 14, {30, 1, 16, 7, false, ""}},
@@ -327,6 +328,37 @@ TEST_F(MidiPropertyFormTest, AnalyseShowsTheAcceptedKeyAndCountsEvenWhenCancelle
         click("DetectBtn");  // no script: the analysis is closed at once
         click("OKBtn");
     }));
+}
+
+// Each opening starts at the first field (the copyright text) with OK as the
+// default button, whatever had the focus when it last closed: Return then
+// takes what was typed, it does not analyse again.
+TEST_F(MidiPropertyFormTest, EachOpeningStartsAtTheFirstFieldWithOkAsDefault)
+{
+    auto notes = document();
+    QPushButton* ok = child<QPushButton>("OKBtn");
+    QPushButton* analyse = child<QPushButton>("DetectBtn");
+    EXPECT_FALSE(edit(notes, [&](QDialog* dialog) {
+        EXPECT_EQ(dialog->focusWidget(), copyrightEdit());
+        EXPECT_TRUE(ok->isDefault());
+        click("DetectBtn");  // no script: the analysis is closed at once
+        ASSERT_EQ(dialog->focusWidget(), analyse) << "the click left the focus on Analyse";
+        QTest::keyClick(analyse, Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+    }));
+    ui.modalRuns.clear();
+
+    EXPECT_TRUE(edit(notes, [&](QDialog* dialog) {
+        EXPECT_EQ(dialog->focusWidget(), copyrightEdit());
+        EXPECT_TRUE(ok->isDefault());
+        EXPECT_FALSE(analyse->isDefault());
+        type(copyrightEdit(), "(c) Bea");
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    }));
+    EXPECT_EQ(notes->copyright, "(c) Bea");
+    EXPECT_EQ(ui.modalRuns, QStringList{"TMidiPropertyForm"}) << "Return did not analyse";
 }
 
 TEST_F(MidiPropertyFormTest, AnalyseWithoutNotesShowsTheMessageOnly)

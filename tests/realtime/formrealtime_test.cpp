@@ -5,6 +5,7 @@
 #include "realtime/formrealtime.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <QLayout>
 
@@ -213,6 +214,12 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
 {
     const auto melody = testMelody();
     ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    // The melody is played once the take has begun, as a player does: on a
+    // busy machine the input would otherwise run on from the window's
+    // opening, and a late R would begin the take after the first note.
+    std::atomic<bool> playing{false};
+    paced.reset();
+    paced = std::make_unique<ConsumerPacedInput>(form->engine().GetCapture(), 4, [&playing] { return playing.load(); });
     int registered = 0;
     rtshell::addEqualizerListener = [&](TEqualizerListener* l) {
         EXPECT_EQ(l, &RealTimeModule);
@@ -227,6 +234,7 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
 
     key(Qt::Key_R);
     EXPECT_TRUE(form->engine().IsRecording());
+    playing = true;
     EXPECT_FALSE(form->doRecord->isEnabled());
     EXPECT_TRUE(form->doStop->isEnabled());
     EXPECT_FALSE(form->AlgorithmListBox->isEnabled());
