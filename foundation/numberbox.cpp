@@ -91,10 +91,10 @@ bool TNumberBox::takeOrRefuse()
         mTyped = false;
         return true;
     }
-    const QLocale shown = locale();
+    // Without thousands separators, as the box shows its numbers.
     ui::warning(window(), window()->windowTitle(),
                 QLL("Enter a whole number from %1 to %2.", 96100)
-                    .arg(shown.toString(minimum()), shown.toString(maximum())));
+                    .arg(QString::number(minimum()), QString::number(maximum())));
     bringForward(this);
     setFocus(Qt::OtherFocusReason);
     selectAll();

@@ -183,7 +183,7 @@ TEST_F(NumberFieldsTable, TypedNumbersAreAppliedAndNumbersOutOfRangeRefused)
             EXPECT_TRUE(refused);
             ASSERT_EQ(ui.messages.size(), 1u);
             EXPECT_EQ(ui.messages[0].text, QStringLiteral("Enter a whole number from %1 to %2.")
-                                               .arg(QLocale().toString(f.lowest), QLocale().toString(f.highest)));
+                                               .arg(f.lowest).arg(f.highest));
             EXPECT_EQ(f.applied(*this), f.kept);
         }
     }
