@@ -429,6 +429,8 @@ TEST_F(AudioWindowTest, TimesTypedWithEitherMarkInEitherLanguage)
         QLocale::setDefault(QLocale(c.language, c.language == QLocale::German ? QLocale::Germany : QLocale::UnitedStates));
         TChildW* w = open(path);
         QLocale::setDefault(saved);
+        w->activateWindow();
+        ASSERT_TRUE(waitFor([w] { return w->isActiveWindow(); }));
         for (const auto& [box, typed] : {std::make_pair(spin(w, "BegPosSpin"), c.begin), std::make_pair(spin(w, "EndPosSpin"), c.end)}) {
             QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(box->findChild<QLineEdit*>()->width() / 2, 5));
             QTest::keyClicks(box, typed);
@@ -500,7 +502,9 @@ TEST_F(AudioWindowTest, TimeBoxesHoldTheirLongestTime)
     settle();
     for (const char* name : {"BegPosSpin", "EndPosSpin"}) {
         QDoubleSpinBox* box = spin(w, name);
-        const QString text = box->locale().toString(box->maximum(), 'f', box->decimals());
+        QLocale shown = box->locale();
+        shown.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString text = shown.toString(box->maximum(), 'f', box->decimals());
         EXPECT_EQ(text, "1003,000");
         EXPECT_GE(box->findChild<QLineEdit*>()->width(), box->findChild<QLineEdit*>()->fontMetrics().horizontalAdvance(text) + 4) << name;
     }
