@@ -593,110 +593,110 @@
         <translation>R</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="145"/>
+        <location filename="../../app/childw.ui" line="139"/>
         <source>&amp;Transcribe</source>
         <translation>&amp;Transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="153"/>
+        <location filename="../../app/childw.ui" line="147"/>
         <source>View</source>
         <translation>Ansicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="192"/>
+        <location filename="../../app/childw.ui" line="186"/>
         <source>&amp;Transcribe Audio into MIDI</source>
         <translation>Audio in MIDI &amp;transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="195"/>
+        <location filename="../../app/childw.ui" line="189"/>
         <source>Transcribe Audio into MIDI commands</source>
         <translation>Audio in MIDI-Befehle transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="198"/>
+        <location filename="../../app/childw.ui" line="192"/>
         <source>Ctrl+Return</source>
         <translation>Ctrl+Return</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="207"/>
-        <location filename="../../app/childw.ui" line="210"/>
+        <location filename="../../app/childw.ui" line="201"/>
+        <location filename="../../app/childw.ui" line="204"/>
         <source>Play All</source>
         <translation>Alles wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="219"/>
-        <location filename="../../app/childw.ui" line="222"/>
+        <location filename="../../app/childw.ui" line="213"/>
+        <location filename="../../app/childw.ui" line="216"/>
         <source>Play Selection</source>
         <translation>Auswahl wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="231"/>
-        <location filename="../../app/childw.ui" line="234"/>
+        <location filename="../../app/childw.ui" line="225"/>
+        <location filename="../../app/childw.ui" line="228"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="243"/>
-        <location filename="../../app/childw.ui" line="246"/>
+        <location filename="../../app/childw.ui" line="237"/>
+        <location filename="../../app/childw.ui" line="240"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
+        <location filename="../../app/childw.ui" line="245"/>
+        <location filename="../../app/childw.ui" line="248"/>
         <location filename="../../app/childw.ui" line="251"/>
-        <location filename="../../app/childw.ui" line="254"/>
-        <location filename="../../app/childw.ui" line="257"/>
         <source>Select All</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="260"/>
+        <location filename="../../app/childw.ui" line="254"/>
         <source>Ctrl+A</source>
         <translation>Ctrl+A</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="269"/>
-        <location filename="../../app/childw.ui" line="272"/>
+        <location filename="../../app/childw.ui" line="263"/>
+        <location filename="../../app/childw.ui" line="266"/>
         <source>Select From Start</source>
         <translation>Ab Anfang auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="281"/>
+        <location filename="../../app/childw.ui" line="275"/>
         <source>Select To End</source>
         <translation>Bis Ende auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="284"/>
+        <location filename="../../app/childw.ui" line="278"/>
         <source>Select up to End</source>
         <translation>Bis zum Ende auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="296"/>
-        <location filename="../../app/childw.ui" line="299"/>
+        <location filename="../../app/childw.ui" line="290"/>
+        <location filename="../../app/childw.ui" line="293"/>
         <source>Left Channel</source>
         <translation>Linker Kanal</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="311"/>
-        <location filename="../../app/childw.ui" line="314"/>
+        <location filename="../../app/childw.ui" line="305"/>
+        <location filename="../../app/childw.ui" line="308"/>
         <source>Right Channel</source>
         <translation>Rechter Kanal</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="326"/>
-        <location filename="../../app/childw.ui" line="329"/>
+        <location filename="../../app/childw.ui" line="320"/>
+        <location filename="../../app/childw.ui" line="323"/>
         <source>Channel Sum</source>
         <translation>Kanalsumme</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="341"/>
-        <location filename="../../app/childw.ui" line="344"/>
+        <location filename="../../app/childw.ui" line="335"/>
+        <location filename="../../app/childw.ui" line="338"/>
         <source>Channel Difference</source>
         <translation>Kanaldifferenz</translation>
     </message>
     <message>
+        <location filename="../../app/childw.ui" line="350"/>
+        <location filename="../../app/childw.ui" line="353"/>
         <location filename="../../app/childw.ui" line="356"/>
-        <location filename="../../app/childw.ui" line="359"/>
-        <location filename="../../app/childw.ui" line="362"/>
         <source>Slow Playback</source>
         <translation>Langsame Wiedergabe</translation>
     </message>
