@@ -27,6 +27,7 @@
 #include "foundation/longoperation.h"
 #include "foundation/progress.h"
 #include "foundation/shellservices.h"
+#include "foundation/timebox.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
 #include "foundation/widgets.h"
@@ -166,8 +167,8 @@ TChildW::TChildW(std::shared_ptr<TWavData> wavDocument)
     form->toolbar->insertWidget(form->doSelectToEnd, lengthButton);
     form->toolbar->insertWidget(form->doSelectToEnd, endSpin);
 
-    connect(begSpin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TChildW::onBegEndValueChanged);
-    connect(endSpin, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TChildW::onBegEndValueChanged);
+    connect(begSpin, QOverload<double>::of(&TTimeBox::valueChanged), this, &TChildW::onBegEndValueChanged);
+    connect(endSpin, QOverload<double>::of(&TTimeBox::valueChanged), this, &TChildW::onBegEndValueChanged);
     connect(lengthButton, &QToolButton::clicked, this, &TChildW::on_doSelectAll_triggered);
 
     // The cursor moves at the display's pace (interval set when playback
@@ -452,25 +453,38 @@ void TChildW::setSpinsToSelection()
 
 void TChildW::onBegEndValueChanged(double)
 {
-    if (sender() == begSpin && begSpin->value() > endSpin->value())
-        endSpin->setValue(begSpin->value());
-    else if (sender() == endSpin && begSpin->value() > endSpin->value())
-        begSpin->setValue(endSpin->value());
-    if (!spinUpdateGuard)
-        selectionTimer->start(200);
+    if (spinUpdateGuard) {
+        if (sender() == begSpin && begSpin->value() > endSpin->value())
+            endSpin->setValue(begSpin->value());
+        else if (sender() == endSpin && begSpin->value() > endSpin->value())
+            begSpin->setValue(endSpin->value());
+        return;
+    }
+    // A begin typed after the end, or an end before the begin: the two
+    // times swap boxes, so that each stays as it was typed or shown.
+    const double begin = begSpin->value();
+    const double end = endSpin->value();
+    if (begin > end) {
+        spinUpdateGuard = true;
+        begSpin->setValue(end);
+        endSpin->setValue(begin);
+        spinUpdateGuard = false;
+    }
+    selectionTimer->start(200);
 }
 
-void TChildW::takeTypedSelection()
+bool TChildW::takeTypedSelection()
 {
     // What the boxes show is what is used: a time still being typed (the
     // boxes take their text at Return or when they lose the focus) is taken
-    // now; text that is no time gives way to the box's value.
-    begSpin->interpretText();
-    endSpin->interpretText();
-    if (!selectionTimer->isActive())
-        return;
-    selectionTimer->stop();
-    GuiTimerTimer();
+    // now; text that is no time is refused.
+    if (!begSpin->takeOrRefuse() || !endSpin->takeOrRefuse())
+        return false;
+    if (selectionTimer->isActive()) {
+        selectionTimer->stop();
+        GuiTimerTimer();
+    }
+    return true;
 }
 
 void TChildW::GuiTimerTimer()
@@ -608,7 +622,8 @@ void TChildW::on_doSelectAll_triggered()
 
 void TChildW::on_doSelectFromStart_triggered()
 {
-    takeTypedSelection();
+    if (!takeTypedSelection())
+        return;
     if (document->selectionEnd > 0)
         storeSelection(0, document->selectionEnd);
     setSpinsToSelection();
@@ -617,7 +632,8 @@ void TChildW::on_doSelectFromStart_triggered()
 
 void TChildW::on_doSelectToEnd_triggered()
 {
-    takeTypedSelection();
+    if (!takeTypedSelection())
+        return;
     if (document->selectionBegin >= 0 && document->selectionBegin < sampleCount())
         storeSelection(document->selectionBegin, sampleCount());
     setSpinsToSelection();
@@ -658,7 +674,8 @@ void TChildW::on_doChannelDiff_triggered()
 
 void TChildW::on_doTranscribe_triggered()
 {
-    takeTypedSelection();
+    if (!takeTypedSelection())
+        return;
     TGenUtil::processWaveWindow(this);
 }
 
@@ -706,7 +723,8 @@ void TChildW::on_doPlayAll_triggered()
 
 void TChildW::on_doPlay_triggered()
 {
-    takeTypedSelection();
+    if (!takeTypedSelection())
+        return;
     preparePlayback(document->selectionBegin, document->selectionEnd, slow, nullptr);
     resumePlayback();
 }

@@ -38,7 +38,7 @@
 #include "foundation/longoperation.h"
 
 class QAction;
-class QDoubleSpinBox;
+class TTimeBox;
 class QTimer;
 class QToolButton;
 class TPaintableWidget;
@@ -228,8 +228,9 @@ private:
     void setSpinsToSelection();
     // A selection typed into the time boxes is taken 200 ms after the last
     // change; a command that uses it before then takes it now, together
-    // with a time still being typed into a box.
-    void takeTypedSelection();
+    // with a time still being typed into a box. Text in a box that is no
+    // time is refused with a message: false, and the command is not run.
+    bool takeTypedSelection();
     void selectionStart(int x);
     void selectionUpdate(int x);
     bool selectionStop();
@@ -249,8 +250,8 @@ private:
     std::unique_ptr<Ui::TChildW> form;
     QTimer* positionTimer = nullptr;
     QTimer* selectionTimer = nullptr;
-    QDoubleSpinBox* begSpin = nullptr;
-    QDoubleSpinBox* endSpin = nullptr;
+    TTimeBox* begSpin = nullptr;
+    TTimeBox* endSpin = nullptr;
     QToolButton* lengthButton = nullptr;
     TPaintableWidget* paintBox = nullptr;
     QAction* channelActions[4] = {};

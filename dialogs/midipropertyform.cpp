@@ -5,6 +5,7 @@
 
 #include "dialogs/showfeaturesform.h"
 #include "foundation/dialoghelpers.h"
+#include "foundation/numberbox.h"
 #include "foundation/translation.h"
 #include "model/algdat.h"
 #include "model/bars.h"
@@ -109,6 +110,8 @@ void TMidiPropertyForm::showUserControls()
 
 void TMidiPropertyForm::on_OKBtn_clicked()
 {
+    if (!checkNumberBoxes(this))
+        return;
     if (mNotes) {
         TNotes& notes = *mNotes;
         TBars& bars = notes.bars;

@@ -10,6 +10,7 @@
 #include "foundation/dialoghelpers.h"
 #include "foundation/filedialog.h"
 #include "foundation/hfile.h"
+#include "foundation/numberbox.h"
 #include "foundation/translation.h"
 
 #include <QApplication>
@@ -242,6 +243,8 @@ void TOptionsForm::get_dt_from_cntrls()
 
 void TOptionsForm::on_OKBtn_clicked()
 {
+    if (!checkNumberBoxes(this))
+        return;
     get_dt_from_cntrls();
     Data::Options = mWorking;
     // A failure has been reported by the shell; the dialog stays open for a

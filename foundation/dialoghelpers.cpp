@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include "foundation/help.h"
+#include "foundation/numberbox.h"
 #include "foundation/uiseams.h"
 
 namespace gui::dialogs {
@@ -347,7 +348,10 @@ void setHelpButton(QDialog* dialog, QAbstractButton* help)
 void setBasicButtons(QDialog* dialog, QAbstractButton* ok, QAbstractButton* cancel, QAbstractButton* help)
 {
     if (ok)
-        QObject::connect(ok, &QAbstractButton::clicked, dialog, &QDialog::accept);
+        QObject::connect(ok, &QAbstractButton::clicked, dialog, [dialog] {
+            if (checkNumberBoxes(dialog))
+                dialog->accept();
+        });
     if (cancel)
         QObject::connect(cancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
     setHelpButton(dialog, help);

@@ -20,6 +20,7 @@
 
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
+#include "foundation/numberbox.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
 #include "model/names.h"
@@ -40,7 +41,7 @@ W* named(QWidget* parent, const char* name)
 
 QSpinBox* spin(QWidget* parent, const char* name, int min, int max)
 {
-    auto* s = named<QSpinBox>(parent, name);
+    auto* s = named<TNumberBox>(parent, name);
     s->setRange(min, max);
     return s;
 }
@@ -325,6 +326,8 @@ bool TDrumDetectionForm::readAllControls()
 
 void TDrumDetectionForm::on_OKBtn_clicked()
 {
+    if (!checkNumberBoxes(this))
+        return;
     if (!readAllControls())
         return;
     const bool valid = (working.Pitch_Drums_DiffInstruments != 0

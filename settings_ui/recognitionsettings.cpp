@@ -24,6 +24,7 @@
 
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
+#include "foundation/numberbox.h"
 #include "foundation/translation.h"
 #include "model/filetypes.h"
 #include "model/names.h"
@@ -48,7 +49,7 @@ W* named(QWidget* parent, const char* name)
 
 QSpinBox* spin(QWidget* parent, const char* name, int min, int max, int value)
 {
-    auto* s = named<QSpinBox>(parent, name);
+    auto* s = named<TNumberBox>(parent, name);
     s->setRange(min, max);
     s->setValue(value);
     return s;
@@ -585,6 +586,8 @@ void TRecognitionSettings::ControlChange()
 
 void TRecognitionSettings::on_OKBtn_clicked(bool)
 {
+    if (!checkNumberBoxes(this))
+        return;
     if (!get_dt_from_cntrls())
         return;
     Data::AlgorithmSettings = working;

@@ -593,110 +593,110 @@
         <translation>R</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="145"/>
+        <location filename="../../app/childw.ui" line="139"/>
         <source>&amp;Transcribe</source>
         <translation>&amp;Transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="153"/>
+        <location filename="../../app/childw.ui" line="147"/>
         <source>View</source>
         <translation>Ansicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="192"/>
+        <location filename="../../app/childw.ui" line="186"/>
         <source>&amp;Transcribe Audio into MIDI</source>
         <translation>Audio in MIDI &amp;transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="195"/>
+        <location filename="../../app/childw.ui" line="189"/>
         <source>Transcribe Audio into MIDI commands</source>
         <translation>Audio in MIDI-Befehle transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="198"/>
+        <location filename="../../app/childw.ui" line="192"/>
         <source>Ctrl+Return</source>
         <translation>Ctrl+Return</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="207"/>
-        <location filename="../../app/childw.ui" line="210"/>
+        <location filename="../../app/childw.ui" line="201"/>
+        <location filename="../../app/childw.ui" line="204"/>
         <source>Play All</source>
         <translation>Alles wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="219"/>
-        <location filename="../../app/childw.ui" line="222"/>
+        <location filename="../../app/childw.ui" line="213"/>
+        <location filename="../../app/childw.ui" line="216"/>
         <source>Play Selection</source>
         <translation>Auswahl wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="231"/>
-        <location filename="../../app/childw.ui" line="234"/>
+        <location filename="../../app/childw.ui" line="225"/>
+        <location filename="../../app/childw.ui" line="228"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="243"/>
-        <location filename="../../app/childw.ui" line="246"/>
+        <location filename="../../app/childw.ui" line="237"/>
+        <location filename="../../app/childw.ui" line="240"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
+        <location filename="../../app/childw.ui" line="245"/>
+        <location filename="../../app/childw.ui" line="248"/>
         <location filename="../../app/childw.ui" line="251"/>
-        <location filename="../../app/childw.ui" line="254"/>
-        <location filename="../../app/childw.ui" line="257"/>
         <source>Select All</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="260"/>
+        <location filename="../../app/childw.ui" line="254"/>
         <source>Ctrl+A</source>
         <translation>Ctrl+A</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="269"/>
-        <location filename="../../app/childw.ui" line="272"/>
+        <location filename="../../app/childw.ui" line="263"/>
+        <location filename="../../app/childw.ui" line="266"/>
         <source>Select From Start</source>
         <translation>Ab Anfang auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="281"/>
+        <location filename="../../app/childw.ui" line="275"/>
         <source>Select To End</source>
         <translation>Bis Ende auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="284"/>
+        <location filename="../../app/childw.ui" line="278"/>
         <source>Select up to End</source>
         <translation>Bis zum Ende auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="296"/>
-        <location filename="../../app/childw.ui" line="299"/>
+        <location filename="../../app/childw.ui" line="290"/>
+        <location filename="../../app/childw.ui" line="293"/>
         <source>Left Channel</source>
         <translation>Linker Kanal</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="311"/>
-        <location filename="../../app/childw.ui" line="314"/>
+        <location filename="../../app/childw.ui" line="305"/>
+        <location filename="../../app/childw.ui" line="308"/>
         <source>Right Channel</source>
         <translation>Rechter Kanal</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="326"/>
-        <location filename="../../app/childw.ui" line="329"/>
+        <location filename="../../app/childw.ui" line="320"/>
+        <location filename="../../app/childw.ui" line="323"/>
         <source>Channel Sum</source>
         <translation>Kanalsumme</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="341"/>
-        <location filename="../../app/childw.ui" line="344"/>
+        <location filename="../../app/childw.ui" line="335"/>
+        <location filename="../../app/childw.ui" line="338"/>
         <source>Channel Difference</source>
         <translation>Kanaldifferenz</translation>
     </message>
     <message>
+        <location filename="../../app/childw.ui" line="350"/>
+        <location filename="../../app/childw.ui" line="353"/>
         <location filename="../../app/childw.ui" line="356"/>
-        <location filename="../../app/childw.ui" line="359"/>
-        <location filename="../../app/childw.ui" line="362"/>
         <source>Slow Playback</source>
         <translation>Langsame Wiedergabe</translation>
     </message>
@@ -704,92 +704,92 @@
 <context>
     <name>TDrumDetectionForm</name>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="185"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="186"/>
         <source>Drum Detection</source>
         <translation>Schlagzeugerkennung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="186"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="187"/>
         <source>Parameters</source>
         <translation>Parameter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="187"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="188"/>
         <source>Detection sensitivity:</source>
         <translation>Erkennungsempfindlichkeit:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="189"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="190"/>
         <source>Ignore Velocities</source>
         <translation>Anschlagstärken ignorieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="190"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="191"/>
         <source>Percussions</source>
         <translation>Schlaginstrumente</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="191"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="192"/>
         <source>Differentiate Instruments by Pitch</source>
         <translation>Instrumente nach Tonhöhe unterscheiden</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="192"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="193"/>
         <source>High-pitched</source>
         <translation>Hoch</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="193"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="194"/>
         <source>above</source>
         <translation>über</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="194"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="195"/>
         <source>Medium (Default)</source>
         <translation>Mittel (Standard)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="195"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="196"/>
         <source>Bass Drum</source>
         <translation>Bassdrum</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="196"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="197"/>
         <source>below</source>
         <translation>unter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="198"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="199"/>
         <source>Boost</source>
         <translation>Verstärkung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="200"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="201"/>
         <source>Assign to</source>
         <translation>Zuweisen an</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="202"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="203"/>
         <source>Play</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="203"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="204"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="204"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="205"/>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="205"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="206"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="206"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="207"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -1643,248 +1643,248 @@
 <context>
     <name>TRecognitionSettings</name>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="307"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="308"/>
         <source>Recognition Settings</source>
         <translation>Erkennungseinstellungen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="308"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="309"/>
         <source>Wave-&gt;Pitch</source>
         <translation>Wave-&gt;Tonhöhe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="309"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="310"/>
         <source>Pitch-&gt;MIDI</source>
         <translation>Tonhöhe-&gt;MIDI</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="310"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="311"/>
         <source>Tuning</source>
         <translation>Stimmung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="311"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="312"/>
         <source>MIDI Options</source>
         <translation>MIDI-Optionen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="312"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="313"/>
         <source>Pitch Detection</source>
         <translation>Tonhöhenerkennung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="313"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="314"/>
         <source>Current Method Setup</source>
         <translation>Einstellungen des aktuellen Verfahrens</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="314"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="315"/>
         <source>Veltrin algorithm is a general purpose recognition algorithm.</source>
         <translation>Der Veltrin-Algorithmus ist ein Erkennungsverfahren für alle Zwecke.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="315"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="318"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="316"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="319"/>
         <source>Setup...</source>
         <translation>Einrichten...</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="317"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="318"/>
         <source>Drum Detection algorithm is used to recognize drum tracks. Drums can be differentiated by pitch.</source>
         <translation>Der Schlagzeug-Algorithmus erkennt Schlagzeugspuren. Die Trommeln lassen sich nach Tonhöhe unterscheiden.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="319"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="320"/>
         <source>Local Auto Tuning</source>
         <translation>Lokale automatische Stimmung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="320"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="321"/>
         <source>Time Shift of Bass (Shifted Back)</source>
         <translation>Zeitversatz des Basses (zurück)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="321"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="322"/>
         <source>Monophonic Mode</source>
         <translation>Monophoner Modus</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="322"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="323"/>
         <source>Harmonic Filter</source>
         <translation>Obertonfilter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="323"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="324"/>
         <source>Use Equalizer to choose pitch ranges for recognition.</source>
         <translation>Tonhöhenbereiche der Erkennung im Equalizer wählen.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="324"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="325"/>
         <source>Set Equalizer...</source>
         <translation>Equalizer einstellen...</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="325"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="326"/>
         <source>Read more on &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;how to choose recognition settings&lt;/a&gt;.</source>
         <translation>Lesen Sie mehr darüber, &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;wie Sie die Erkennungseinstellungen wählen&lt;/a&gt;.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="327"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="328"/>
         <source>Filtering</source>
         <translation>Filterung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="328"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="329"/>
         <source>Minimal Note Duration, ms</source>
         <translation>Minimale Notendauer, ms</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="329"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="330"/>
         <source>Minimal Note Velocity</source>
         <translation>Minimale Anschlagstärke</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="330"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="331"/>
         <source>Transcription</source>
         <translation>Transkription</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="331"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="332"/>
         <source>Maximal Polyphony</source>
         <translation>Maximale Polyphonie</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="332"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="333"/>
         <source>Separate Tracks by Volume</source>
         <translation>Spuren nach Lautstärke trennen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="333"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="334"/>
         <source>Dynamics:</source>
         <translation>Dynamik:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="334"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="335"/>
         <source>decrease</source>
         <translation>verringern</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="335"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="336"/>
         <source>increase</source>
         <translation>erhöhen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="336"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="337"/>
         <source>Try to autodetect Global Tuning</source>
         <translation>Globale Stimmung automatisch erkennen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="337"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="338"/>
         <source>Autodetect Global Tuning even if algorithm ignores it</source>
         <translation>Globale Stimmung auch dann erkennen, wenn der Algorithmus sie nicht verwendet</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="338"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="339"/>
         <source>Manual Global Tuning:</source>
         <translation>Globale Stimmung manuell:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="339"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="340"/>
         <source>cents</source>
         <translation>Cent</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="340"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="341"/>
         <source>Tonality</source>
         <translation>Tonart</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="341"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="342"/>
         <source>Determine Automatically</source>
         <translation>Automatisch bestimmen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="342"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="343"/>
         <source>Major</source>
         <translation>Dur</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="343"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="344"/>
         <source>Minor</source>
         <translation>Moll</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="344"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="345"/>
         <source>Meter</source>
         <translation>Taktart</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="345"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="346"/>
         <source>Meter  =</source>
         <translation>Taktart  =</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="346"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="347"/>
         <source>Tempo</source>
         <translation>Tempo</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="347"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="348"/>
         <source>Quarters per minute</source>
         <translation>Viertel pro Minute</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="348"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="349"/>
         <source>MIDI Instrument</source>
         <translation>MIDI-Instrument</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="349"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="350"/>
         <source>Play</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="350"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="351"/>
         <source>Presets</source>
         <translation>Voreinstellungen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="351"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="352"/>
         <source>Add</source>
         <translation>Hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="352"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="353"/>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="353"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="354"/>
         <source>Import</source>
         <translation>Importieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="354"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="355"/>
         <source>Export</source>
         <translation>Exportieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="355"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="356"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="356"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="357"/>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="357"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="358"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="358"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="359"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>

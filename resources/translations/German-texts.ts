@@ -12,9 +12,9 @@
     <message>
         <location filename="../../foundation/errors.cpp" line="73"/>
         <location filename="../../foundation/errors.cpp" line="88"/>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="426"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="429"/>
         <location filename="../../settings_ui/equalizer.cpp" line="884"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="570"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="571"/>
         <source>Error</source>
         <comment>10315</comment>
         <translation>Fehler</translation>
@@ -193,10 +193,22 @@
         <translation>Fortsetzen</translation>
     </message>
     <message>
+        <location filename="../../foundation/numberbox.cpp" line="96"/>
+        <source>Enter a whole number from %1 to %2.</source>
+        <comment>96100</comment>
+        <translation>Geben Sie eine ganze Zahl von %1 bis %2 ein.</translation>
+    </message>
+    <message>
         <location filename="../../foundation/shellservices.cpp" line="61"/>
         <source>Discard the recording?</source>
         <comment>93104</comment>
         <translation>Die Aufnahme verwerfen?</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/timebox.cpp" line="91"/>
+        <source>Enter a time in seconds, such as %1.</source>
+        <comment>96101</comment>
+        <translation>Geben Sie eine Zeit in Sekunden ein, etwa %1.</translation>
     </message>
     <message>
         <location filename="../../foundation/winmac.cpp" line="98"/>
@@ -1645,7 +1657,7 @@
     </message>
     <message>
         <location filename="../../recognition/advsensorsrecognizer.cpp" line="38"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="409"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="410"/>
         <source>Advanced Sensors</source>
         <comment>00401</comment>
         <translation>Erweiterte Sensoren</translation>
@@ -1673,7 +1685,7 @@
     </message>
     <message>
         <location filename="../../recognition/generalrecognizer.cpp" line="72"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="407"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="408"/>
         <source>Veltrin</source>
         <comment>01041</comment>
         <translation>Veltrin</translation>
@@ -1848,15 +1860,15 @@
         <translation>Es wurden keine Noten aufgenommen.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="321"/>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="539"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="322"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="540"/>
         <location filename="../../settings_ui/veltrinsettingsform.cpp" line="186"/>
         <source>Incorrect Value in Dialog</source>
         <comment>10179</comment>
         <translation>Ungültiger Wert im Dialog</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="335"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="338"/>
         <source>Nothing to detect!</source>
         <comment>11491</comment>
         <translation>Nichts zu erkennen!</translation>
@@ -1949,35 +1961,35 @@
         <translation>Name der Voreinstellung:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="370"/>
-        <location filename="../../dialogs/midipropertyform.cpp" line="37"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="371"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="38"/>
         <source>flat</source>
         <comment>11451</comment>
         <translation>b</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="371"/>
-        <location filename="../../dialogs/midipropertyform.cpp" line="37"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="372"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="38"/>
         <source>flats</source>
         <comment>11452</comment>
         <translation>b</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="372"/>
-        <location filename="../../dialogs/midipropertyform.cpp" line="39"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="373"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="40"/>
         <source>sharp</source>
         <comment>11453</comment>
         <translation>Kreuz</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="373"/>
-        <location filename="../../dialogs/midipropertyform.cpp" line="39"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="374"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="40"/>
         <source>sharps</source>
         <comment>11454</comment>
         <translation>Kreuze</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/recognitionsettings.cpp" line="408"/>
+        <location filename="../../settings_ui/recognitionsettings.cpp" line="409"/>
         <source>Drum Detection</source>
         <comment>01020</comment>
         <translation>Schlagzeugerkennung</translation>
@@ -2189,7 +2201,7 @@
  Bitte versuchen Sie es noch einmal.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/midipropertyform.cpp" line="62"/>
+        <location filename="../../dialogs/midipropertyform.cpp" line="63"/>
         <source>Properties</source>
         <comment>10169</comment>
         <translation>Eigenschaften</translation>
@@ -2201,7 +2213,7 @@
         <translation>&lt;Nicht festgelegt&gt;</translation>
     </message>
     <message>
-        <location filename="../../dialogs/optionsform.cpp" line="94"/>
+        <location filename="../../dialogs/optionsform.cpp" line="95"/>
         <source>Built-in Synthesizer</source>
         <comment>94414</comment>
         <translation>Integrierter Synthesizer</translation>
@@ -2249,7 +2261,7 @@
     </message>
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="165"/>
-        <location filename="../../app/childw.cpp" line="151"/>
+        <location filename="../../app/childw.cpp" line="152"/>
         <location filename="../../app/genutil.cpp" line="77"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
@@ -2373,7 +2385,7 @@
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="261"/>
-        <location filename="../../app/childw.cpp" line="214"/>
+        <location filename="../../app/childw.cpp" line="215"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
@@ -2432,57 +2444,57 @@ Trotzdem transponieren?</translation>
         <translation>Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="225"/>
+        <location filename="../../app/childw.cpp" line="226"/>
         <source>The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.</source>
         <comment>95650</comment>
         <translation>Die Audiodatei lässt sich nicht über %1 hinaus lesen: Sie ist dort beschädigt. Das Audio endet an dieser Stelle.</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="227"/>
+        <location filename="../../app/childw.cpp" line="228"/>
         <source>Damaged audio file</source>
         <comment>95651</comment>
         <translation>Beschädigte Audiodatei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="237"/>
+        <location filename="../../app/childw.cpp" line="238"/>
         <source>Audio file is too short</source>
         <comment>10148</comment>
         <translation>Die Audiodatei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="250"/>
+        <location filename="../../app/childw.cpp" line="251"/>
         <source>Preparing Display...</source>
         <comment>10149</comment>
         <translation>Anzeige wird vorbereitet...</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="439"/>
+        <location filename="../../app/childw.cpp" line="440"/>
         <source>s</source>
         <comment>00702</comment>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="761"/>
-        <location filename="../../app/childw.cpp" line="816"/>
+        <location filename="../../app/childw.cpp" line="779"/>
+        <location filename="../../app/childw.cpp" line="834"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="931"/>
+        <location filename="../../app/childw.cpp" line="949"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses WAVE-Gerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="952"/>
+        <location filename="../../app/childw.cpp" line="970"/>
         <location filename="../../app/genutil.cpp" line="87"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="972"/>
+        <location filename="../../app/childw.cpp" line="990"/>
         <location filename="../../app/documents.cpp" line="558"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>

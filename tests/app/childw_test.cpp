@@ -335,10 +335,9 @@ TEST_F(AudioWindowTest, SelectionBySpinBoxesAndCommands)
     EXPECT_EQ(length->text(), "0.500 s");
 
     typeInto(begin, 2.5);
-    EXPECT_EQ(end->value(), 2.5) << "the end is pushed at once";
-    ASSERT_TRUE(waitFor([&] { return selection(w).first == 55125; }, 2000));
-    EXPECT_EQ(selection(w).second, static_cast<long long>(2.51 * 22050));
-    EXPECT_NEAR(end->value(), 2.51, 1e-9);
+    EXPECT_EQ(begin->value(), 2.0) << "a begin after the end swaps with it at once";
+    EXPECT_EQ(end->value(), 2.5);
+    ASSERT_TRUE(waitFor([&] { return selection(w) == std::make_pair(44100LL, 55125LL); }, 2000));
 
     typeInto(end, 900.0);
     ASSERT_TRUE(waitFor([&] { return selection(w).second == 66150; }, 2000));
@@ -402,6 +401,115 @@ TEST_F(AudioWindowTest, TabThenSpacePlaysTheTypedSelection)
 // selection's frames; the end closes the player and the buttons return.
 // The length beside the time boxes is written as they write their numbers:
 // with the desktop's decimal separator (a comma in German).
+// Times typed as a person does (a click into the box, keys, Return), with
+// either decimal mark, in English and in German: the mark is a decimal mark
+// in both languages, and the boxes show the times with the language's own.
+TEST_F(AudioWindowTest, TimesTypedWithEitherMarkInEitherLanguage)
+{
+    const std::string path = writeSignal("tone.wav", 66150, 1);  // 3 s
+    struct Case
+    {
+        QLocale::Language language;
+        const char* begin;
+        const char* end;
+        std::pair<long long, long long> selected;
+        const char* beginShown;
+        const char* endShown;
+    } cases[] = {
+        {QLocale::English, "1.5", "2.25", range(33075, 49612), "1.500", "2.250"},
+        {QLocale::English, "1,5", "2,25", range(33075, 49612), "1.500", "2.250"},
+        {QLocale::German, "1,5", "2,25", range(33075, 49612), "1,500", "2,250"},
+        {QLocale::German, "1.5", "2.25", range(33075, 49612), "1,500", "2,250"},
+        {QLocale::German, "0,5", "2", range(11025, 44100), "0,500", "2,000"},
+        {QLocale::English, ".25", "2.", range(5512, 44100), "0.250", "2.000"},
+    };
+    const QLocale saved;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.begin) + " " + c.end + (c.language == QLocale::German ? " de" : " en"));
+        QLocale::setDefault(QLocale(c.language, c.language == QLocale::German ? QLocale::Germany : QLocale::UnitedStates));
+        TChildW* w = open(path);
+        QLocale::setDefault(saved);
+        w->activateWindow();
+        ASSERT_TRUE(waitFor([w] { return w->isActiveWindow(); }));
+        for (const auto& [box, typed] : {std::make_pair(spin(w, "BegPosSpin"), c.begin), std::make_pair(spin(w, "EndPosSpin"), c.end)}) {
+            QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton, {}, QPoint(box->findChild<QLineEdit*>()->width() / 2, 5));
+            QTest::keyClicks(box, typed);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        EXPECT_TRUE(waitFor([&] { return selection(w) == c.selected; }, 2000));
+        EXPECT_EQ(selection(w), c.selected);
+        EXPECT_EQ(spin(w, "BegPosSpin")->text(), c.beginShown);
+        EXPECT_EQ(spin(w, "EndPosSpin")->text(), c.endShown);
+        EXPECT_TRUE(answers.messages.empty());
+        delete w;
+    }
+}
+
+// An end typed before the begin, or a begin after the end: the two swap, and
+// the times stay as typed (no 10 ms are added to either).
+TEST_F(AudioWindowTest, AnEndBeforeTheBeginSwapsWithIt)
+{
+    TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
+    QDoubleSpinBox* begin = spin(w, "BegPosSpin");
+    QDoubleSpinBox* end = spin(w, "EndPosSpin");
+    typeInto(begin, 2.0);
+    typeInto(end, 1.0);
+    EXPECT_EQ(begin->value(), 1.0);
+    EXPECT_EQ(end->value(), 2.0);
+    ASSERT_TRUE(waitFor([&] { return selection(w) == range(22050, 44100); }, 2000));
+    typeInto(begin, 2.5);
+    EXPECT_EQ(begin->value(), 2.0);
+    EXPECT_EQ(end->value(), 2.5);
+    QTest::mouseClick(button(w, "doPlay"), Qt::LeftButton);
+    EXPECT_EQ(selection(w), range(44100, 55125));
+    EXPECT_EQ(w->getPlayer().GetSelectionBeginMs(), 2000u);
+}
+
+// Text that is no time is refused with a word, at Return and by Play; the
+// selection stays and nothing plays.
+TEST_F(AudioWindowTest, TextThatIsNoTimeIsRefused)
+{
+    TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
+    QDoubleSpinBox* end = spin(w, "EndPosSpin");
+    typeInto(end, 2.0);
+    ASSERT_TRUE(waitFor([&] { return selection(w).second == 44100; }, 2000));
+    end->setFocus();
+    end->selectAll();
+    QTest::keyClicks(end, "1,2,5");
+    QTest::keyClick(end, Qt::Key_Return);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].text, "Enter a time in seconds, such as 2.5.");
+    EXPECT_EQ(end->text(), "1,2,5");
+    EXPECT_EQ(end->findChild<QLineEdit*>()->selectedText(), "1,2,5");
+    QTest::mouseClick(button(w, "doPlay"), Qt::LeftButton);
+    EXPECT_EQ(answers.messages.size(), 2u);
+    EXPECT_FALSE(w->isPlaying());
+    EXPECT_EQ(selection(w).second, 44100);
+}
+
+// The time boxes hold the longest time they show, in the window's language
+// and font (German, a larger font).
+TEST_F(AudioWindowTest, TimeBoxesHoldTheirLongestTime)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
+    QLocale::setDefault(saved);
+    QFont font = w->font();
+    font.setPixelSize(17);
+    w->setFont(font);
+    w->show();
+    settle();
+    for (const char* name : {"BegPosSpin", "EndPosSpin"}) {
+        QDoubleSpinBox* box = spin(w, name);
+        QLocale shown = box->locale();
+        shown.setNumberOptions(QLocale::OmitGroupSeparator);
+        const QString text = shown.toString(box->maximum(), 'f', box->decimals());
+        EXPECT_EQ(text, "1003,000");
+        EXPECT_GE(box->findChild<QLineEdit*>()->width(), box->findChild<QLineEdit*>()->fontMetrics().horizontalAdvance(text) + 4) << name;
+    }
+}
+
 TEST_F(AudioWindowTest, LengthUsesTheDecimalSeparatorOfTheTimeBoxes)
 {
     const QLocale saved;

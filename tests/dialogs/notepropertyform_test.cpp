@@ -109,8 +109,7 @@ TEST_F(NotePropertyFormTest, TransposeStartsAtZeroAndOnlyOkAnswers)
     EXPECT_TRUE(NotePropertyTranspose(semitones));
     EXPECT_EQ(semitones, 0);
 
-    // Typed beyond the range: the spin box keeps it within -36..36.
-    for (const auto& [typed, expected] : std::vector<std::pair<QString, int>>{{"-5", -5}, {"12", 12}, {"-99", -9}}) {
+    for (const auto& [typed, expected] : std::vector<std::pair<QString, int>>{{"-5", -5}, {"12", 12}}) {
         SCOPED_TRACE(typed.toStdString());
         script([&, typed = typed](QDialog*) {
             type(transpose(), typed);
@@ -120,9 +119,21 @@ TEST_F(NotePropertyFormTest, TransposeStartsAtZeroAndOnlyOkAnswers)
         EXPECT_EQ(static_cast<signed char>(semitones), expected);
     }
 
+    // Typed beyond the range: OK refuses it with the range named, and the
+    // dialog stays open (here until Escape).
+    semitones = 7;
+    script([&](QDialog* d) {
+        type(transpose(), "-99");
+        click("OKBtn");
+        EXPECT_TRUE(d->isVisible());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, "Enter a whole number from -36 to 36.");
+    });
+    EXPECT_FALSE(NotePropertyTranspose(semitones));
+    EXPECT_EQ(semitones, 7);
+
     // Cancel and Escape leave the argument alone, and the next use starts
     // at 0 again.
-    semitones = 7;
     script([&](QDialog*) {
         type(transpose(), "-12");
         click("CancelBtn");

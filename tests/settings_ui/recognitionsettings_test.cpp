@@ -464,3 +464,52 @@ TEST_F(RecognitionSettingsTest, PlayFailureIsShownInAnErrorBox)
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
+
+// A number out of a field's range, typed on its page and left there for
+// another page: OK refuses it with the range named, shows its page with the
+// number selected, and takes the next number typed.
+TEST_F(RecognitionSettingsTest, OkRefusesANumberOutOfRangeOnAnyPage)
+{
+    struct Case
+    {
+        QSpinBox* Form::*box;
+        const char* refused;
+        const char* message;
+        TDataItem halgdat::*kept;
+        int good;
+    };
+    const Case cases[] = {
+        {&Form::SMinDuration, "5", "Enter a whole number from 7 to 2000.", &halgdat::Notes_MinDuration, 9},
+        {&Form::SMinVelocity, "1270", "Enter a whole number from 1 to 127.", &halgdat::Notes_MinVelocity, 64},
+        {&Form::SPeakVoice, "180", "Enter a whole number from 1 to 18.", &halgdat::Notes_Peak_Polyphony, 3},
+        {&Form::SMidiMeterU, "0", "Enter a whole number from 1 to 32.", &halgdat::MIDI_MetreUp, 6},
+        {&Form::SMidiTempo, "300", "Enter a whole number from 30 to 250.", &halgdat::MIDI_Tempo, 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        ui.messages.clear();
+        Data::AlgorithmSettings = halgdat();
+        bool stayedOpen = false;
+        ASSERT_EQ(run([&](Form* f) {
+                      QSpinBox* box = f->*c.box;
+                      int page = 0;
+                      while (!f->TabSettings->widget(page)->isAncestorOf(box))
+                          ++page;
+                      f->TabSettings->setCurrentIndex(page);
+                      box->selectAll();
+                      QTest::keyClicks(box, c.refused);
+                      f->TabSettings->setCurrentIndex(page == 0 ? 1 : 0);
+                      ok(f);
+                      stayedOpen = f->OKBtn->isVisible();
+                      EXPECT_EQ(f->TabSettings->currentIndex(), page);
+                      EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), c.refused);
+                      setSpin(box, c.good);
+                      ok(f);
+                  }),
+                  1);
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].text, c.message);
+        EXPECT_EQ(int(Data::AlgorithmSettings.*c.kept), c.good);
+    }
+}

@@ -1,0 +1,194 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "foundation/numberbox.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include "foundation/translation.h"
+#include "foundation/uiseams.h"
+
+namespace {
+
+// More digits than this are no number a box can hold (nor overflow an int).
+constexpr int kMostDigits = 9;
+
+// The number part of a box's text: without prefix, suffix and spaces.
+QString numberPart(const QSpinBox& box, const QString& text)
+{
+    QString part = text;
+    if (!box.prefix().isEmpty() && part.startsWith(box.prefix()))
+        part.remove(0, box.prefix().size());
+    if (!box.suffix().isEmpty() && part.endsWith(box.suffix()))
+        part.chop(box.suffix().size());
+    return part.trimmed();
+}
+
+// An optional sign and up to kMostDigits digits; `digits` tells whether
+// there is at least one.
+bool wellFormed(const QString& part, bool& digits)
+{
+    digits = false;
+    for (int i = 0; i < part.size(); ++i) {
+        const QChar c = part.at(i);
+        if (i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+')))
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        digits = true;
+    }
+    const int signLength = !part.isEmpty() && !part.at(0).isDigit() ? 1 : 0;
+    return part.size() - signLength <= kMostDigits;
+}
+
+// Shows the tab pages that hold `widget`, inside its window.
+void bringForward(QWidget* widget)
+{
+    for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
+        if (!stack)
+            continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+            tabs->setCurrentWidget(w);
+    }
+}
+
+}  // namespace
+
+TNumberBox::TNumberBox(QWidget* parent) : QSpinBox(parent)
+{
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { mTyped = true; });
+}
+
+bool TNumberBox::refusable() const
+{
+    return mTyped && !hasAcceptableText();
+}
+
+bool TNumberBox::hasAcceptableText() const
+{
+    const QString text = lineEdit()->displayText();
+    if (!specialValueText().isEmpty() && text == specialValueText())
+        return true;
+    const QString part = numberPart(*this, text);
+    bool digits = false;
+    if (!wellFormed(part, digits) || !digits)
+        return false;
+    bool ok = false;
+    const int n = part.toInt(&ok);
+    return ok && n >= minimum() && n <= maximum();
+}
+
+bool TNumberBox::takeOrRefuse()
+{
+    if (!refusable()) {
+        if (mTyped)
+            interpretText();
+        mTyped = false;
+        return true;
+    }
+    // Without thousands separators, as the box shows its numbers.
+    ui::warning(window(), window()->windowTitle(),
+                QLL("Enter a whole number from %1 to %2.", 96100)
+                    .arg(QString::number(minimum()), QString::number(maximum())));
+    bringForward(this);
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    return false;
+}
+
+QValidator::State TNumberBox::validate(QString& text, int& pos) const
+{
+    Q_UNUSED(pos)
+    if (!specialValueText().isEmpty() && text == specialValueText())
+        return QValidator::Acceptable;
+    const QString part = numberPart(*this, text);
+    bool digits = false;
+    if (!wellFormed(part, digits))
+        return QValidator::Invalid;
+    if (!digits)
+        return QValidator::Intermediate;
+    bool ok = false;
+    const int n = part.toInt(&ok);
+    return ok && n >= minimum() && n <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TNumberBox::fixup(QString&) const
+{
+    // Nothing is corrected: a number out of range is refused, not replaced.
+}
+
+void TNumberBox::focusInEvent(QFocusEvent* event)
+{
+    QSpinBox::focusInEvent(event);
+    selectAll();
+    // The press that follows a click places the cursor; its release selects
+    // the text again.
+    mSelectOnRelease = event->reason() == Qt::MouseFocusReason;
+}
+
+void TNumberBox::focusOutEvent(QFocusEvent* event)
+{
+    mSelectOnRelease = false;
+    if (!refusable()) {
+        QSpinBox::focusOutEvent(event);
+        return;
+    }
+    // The base class would put the last value back in place of what was
+    // typed: the text stays until it is taken or refused.
+    QCoreApplication::sendEvent(lineEdit(), event);
+    QWidget::focusOutEvent(event);
+}
+
+void TNumberBox::hideEvent(QHideEvent* event)
+{
+    // Hidden with its page, or shown again, the box keeps what was typed.
+    if (!refusable())
+        QSpinBox::hideEvent(event);
+    else
+        QWidget::hideEvent(event);
+}
+
+void TNumberBox::showEvent(QShowEvent* event)
+{
+    if (!refusable())
+        QSpinBox::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+void TNumberBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && refusable()) {
+        takeOrRefuse();
+        event->accept();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}
+
+bool TNumberBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && mSelectOnRelease) {
+        mSelectOnRelease = false;
+        const bool result = QSpinBox::eventFilter(watched, event);
+        if (!lineEdit()->hasSelectedText())
+            selectAll();
+        return result;
+    }
+    return QSpinBox::eventFilter(watched, event);
+}
+
+bool checkNumberBoxes(QWidget* window)
+{
+    if (!window)
+        return true;
+    for (TNumberBox* box : window->findChildren<TNumberBox*>())
+        if (box->isEnabled() && !box->takeOrRefuse())
+            return false;
+    return true;
+}

@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "foundation/timebox.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+
+#include "foundation/translation.h"
+#include "foundation/uiseams.h"
+
+namespace {
+
+// Longer text is no time a box can hold.
+constexpr int kLongestText = 24;
+// The inner text field keeps this many pixels free at each side (the
+// toolkit's fixed margin), and one more for the cursor.
+constexpr int kTextMargin = 2;
+
+}  // namespace
+
+TTimeBox::TTimeBox(QWidget* parent) : QDoubleSpinBox(parent)
+{
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { mTyped = true; });
+}
+
+bool TTimeBox::refusable() const
+{
+    return mTyped && !hasAcceptableText();
+}
+
+bool TTimeBox::readSeconds(const QString& text, double& seconds)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t.size() > kLongestText)
+        return false;
+    QString plain;
+    bool mark = false;
+    bool digits = false;
+    for (const QChar c : t) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            plain += c;
+            digits = true;
+        } else if ((c == QLatin1Char('.') || c == QLatin1Char(',')) && !mark) {
+            plain += QLatin1Char('.');
+            mark = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits)
+        return false;
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return false;
+    seconds = value;
+    return true;
+}
+
+QString TTimeBox::numberPart(const QString& text) const
+{
+    QString part = text;
+    if (!prefix().isEmpty() && part.startsWith(prefix()))
+        part.remove(0, prefix().size());
+    if (!suffix().isEmpty() && part.endsWith(suffix()))
+        part.chop(suffix().size());
+    return part.trimmed();
+}
+
+bool TTimeBox::hasAcceptableText() const
+{
+    double seconds = 0;
+    return readSeconds(numberPart(lineEdit()->displayText()), seconds);
+}
+
+bool TTimeBox::takeOrRefuse()
+{
+    if (!refusable()) {
+        if (mTyped)
+            interpretText();
+        mTyped = false;
+        return true;
+    }
+    ui::warning(window(), window()->windowTitle(),
+                QLL("Enter a time in seconds, such as %1.", 96101).arg(locale().toString(2.5, 'f', 1)));
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+    return false;
+}
+
+QValidator::State TTimeBox::validate(QString& text, int&) const
+{
+    // Anything short may be typed; Return or takeOrRefuse judges it.
+    const QString part = numberPart(text);
+    if (part.size() > kLongestText)
+        return QValidator::Invalid;
+    double seconds = 0;
+    return readSeconds(part, seconds) ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TTimeBox::fixup(QString&) const
+{
+    // Text that is no time is refused, never replaced.
+}
+
+double TTimeBox::valueFromText(const QString& text) const
+{
+    double seconds = 0;
+    if (!readSeconds(numberPart(text), seconds))
+        return value();
+    const double scale = std::pow(10.0, decimals());
+    return std::min(std::round(seconds * scale) / scale, maximum());
+}
+
+QString TTimeBox::textFromValue(double value) const
+{
+    QLocale shown = locale();
+    shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
+    return shown.toString(value, 'f', decimals());
+}
+
+QSize TTimeBox::sizeHint() const
+{
+    ensurePolished();
+    // The longest text the box shows: its maximum, each digit as wide as the
+    // widest digit of the font.
+    const QFontMetrics metrics(fontMetrics());
+    int widestDigit = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QLatin1Char(d)));
+    int width = 0;
+    for (const double limit : {minimum(), maximum()}) {
+        const QString text = textFromValue(limit);
+        int advance = metrics.horizontalAdvance(prefix() + suffix());
+        for (const QChar c : text)
+            advance += c.isDigit() ? widestDigit : metrics.horizontalAdvance(c);
+        width = std::max(width, advance);
+    }
+    width += 2 * kTextMargin + 1;
+    QStyleOptionSpinBox option;
+    initStyleOption(&option);
+    const QSize content(width, lineEdit()->sizeHint().height());
+    // The style turns the text field's size into the box's: measure what it
+    // leaves the text field and add what is missing.
+    QSize box = style()->sizeFromContents(QStyle::CT_SpinBox, &option, content, this);
+    option.rect = QRect(QPoint(0, 0), box);
+    const int field = style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, this).width();
+    if (field < width)
+        box.rwidth() += width - field;
+    return box.expandedTo(QApplication::globalStrut());
+}
+
+QSize TTimeBox::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TTimeBox::changeEvent(QEvent* event)
+{
+    QDoubleSpinBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LocaleChange ||
+        event->type() == QEvent::StyleChange)
+        updateGeometry();
+}
+
+void TTimeBox::focusInEvent(QFocusEvent* event)
+{
+    QDoubleSpinBox::focusInEvent(event);
+    selectAll();
+    mSelectOnRelease = event->reason() == Qt::MouseFocusReason;
+}
+
+void TTimeBox::focusOutEvent(QFocusEvent* event)
+{
+    mSelectOnRelease = false;
+    if (!refusable()) {
+        QDoubleSpinBox::focusOutEvent(event);
+        return;
+    }
+    // The base class would put the last time back in place of what was
+    // typed: the text stays until it is taken or refused.
+    QCoreApplication::sendEvent(lineEdit(), event);
+    QWidget::focusOutEvent(event);
+}
+
+void TTimeBox::hideEvent(QHideEvent* event)
+{
+    // Hidden with its page, or shown again, the box keeps what was typed.
+    if (!refusable())
+        QDoubleSpinBox::hideEvent(event);
+    else
+        QWidget::hideEvent(event);
+}
+
+void TTimeBox::showEvent(QShowEvent* event)
+{
+    if (!refusable())
+        QDoubleSpinBox::showEvent(event);
+    else
+        QWidget::showEvent(event);
+}
+
+void TTimeBox::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && refusable()) {
+        takeOrRefuse();
+        event->accept();
+        return;
+    }
+    QDoubleSpinBox::keyPressEvent(event);
+}
+
+bool TTimeBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && mSelectOnRelease) {
+        mSelectOnRelease = false;
+        const bool result = QDoubleSpinBox::eventFilter(watched, event);
+        if (!lineEdit()->hasSelectedText())
+            selectAll();
+        return result;
+    }
+    return QDoubleSpinBox::eventFilter(watched, event);
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A box for a time in seconds. It takes a point or a comma as the decimal
+// mark, whatever the language (a time holds no thousands), and shows its
+// value with the language's mark. Its text is selected whenever it gets the
+// focus, so that what is typed replaces the time. Text that is no time is
+// refused at Return, or through takeOrRefuse, with a message giving an
+// example, and the focus is back in the box with its text selected; a time
+// beyond the maximum is taken as the maximum. Its width holds the longest
+// time it can show, in its language and font. GUI thread.
+#pragma once
+
+#include <QDoubleSpinBox>
+
+class TTimeBox : public QDoubleSpinBox
+{
+    Q_OBJECT
+public:
+    explicit TTimeBox(QWidget* parent = nullptr);
+
+    // Reads `text` (the box's prefix and suffix removed) as seconds: digits
+    // with at most one point or comma, not negative; false for anything else.
+    static bool readSeconds(const QString& text, double& seconds);
+
+    // Whether the text is a time.
+    bool hasAcceptableText() const;
+    // Takes the text when it is a time and returns true; otherwise refuses it
+    // ("Enter a time in seconds, such as %1."), gives the box the focus with
+    // its text selected and returns false.
+    bool takeOrRefuse();
+
+    QValidator::State validate(QString& text, int& pos) const override;
+    void fixup(QString& text) const override;
+    double valueFromText(const QString& text) const override;
+    QString textFromValue(double value) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Typed text that cannot be taken: what Return and OK refuse, and what
+    // stays in the box when it loses the focus or is hidden.
+    bool refusable() const;
+
+    // The text was typed (not set by the program) since it was last taken.
+    bool mTyped = false;
+    QString numberPart(const QString& text) const;
+
+    bool mSelectOnRelease = false;
+};
