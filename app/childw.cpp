@@ -667,6 +667,8 @@ void TChildW::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))
         form->doSelectAll->trigger();
+    else if (key == Qt::Key_Space && (event->modifiers() & Qt::ShiftModifier))
+        form->doPlayAll->trigger();
     else if (key == Qt::Key_Space)
         (playing ? form->doPause : form->doPlay)->trigger();
     else if (key == Qt::Key_F1 || key == Qt::Key_Help)
@@ -676,8 +678,9 @@ void TChildW::keyPressEvent(QKeyEvent* event)
 
 bool TChildW::eventFilter(QObject* watched, QEvent* event)
 {
-    // Space plays or pauses wherever the focus is among the time boxes: the
-    // length button between them would take it as a click (Select All).
+    // Space plays or pauses (Shift+Space plays all) wherever the focus is
+    // among the time boxes: the length button between them would take it as
+    // a click (Select All), a time box as text.
     if ((watched == begSpin || watched == endSpin || watched == lengthButton) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
         keyPressEvent(static_cast<QKeyEvent*>(event));

@@ -579,6 +579,11 @@
         <source>O&amp;perations</source>
         <translation>Ak&amp;tionen</translation>
     </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="256"/>
+        <source>P&amp;layback</source>
+        <translation>&amp;Wiedergabe</translation>
+    </message>
 </context>
 <context>
     <name>TChildW</name>
@@ -598,105 +603,110 @@
         <translation>&amp;Transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="153"/>
+        <location filename="../../app/childw.ui" line="151"/>
+        <source>P&amp;layback</source>
+        <translation>&amp;Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="165"/>
         <source>View</source>
         <translation>Ansicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="192"/>
+        <location filename="../../app/childw.ui" line="204"/>
         <source>&amp;Transcribe Audio into MIDI</source>
         <translation>Audio in MIDI &amp;transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="195"/>
+        <location filename="../../app/childw.ui" line="207"/>
         <source>Transcribe Audio into MIDI commands</source>
         <translation>Audio in MIDI-Befehle transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="198"/>
+        <location filename="../../app/childw.ui" line="210"/>
         <source>Ctrl+Return</source>
         <translation>Ctrl+Return</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="207"/>
-        <location filename="../../app/childw.ui" line="210"/>
+        <location filename="../../app/childw.ui" line="219"/>
+        <location filename="../../app/childw.ui" line="222"/>
         <source>Play All</source>
         <translation>Alles wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="219"/>
-        <location filename="../../app/childw.ui" line="222"/>
+        <location filename="../../app/childw.ui" line="234"/>
+        <location filename="../../app/childw.ui" line="237"/>
         <source>Play Selection</source>
         <translation>Auswahl wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="231"/>
-        <location filename="../../app/childw.ui" line="234"/>
+        <location filename="../../app/childw.ui" line="252"/>
+        <location filename="../../app/childw.ui" line="255"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="243"/>
-        <location filename="../../app/childw.ui" line="246"/>
+        <location filename="../../app/childw.ui" line="270"/>
+        <location filename="../../app/childw.ui" line="273"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="251"/>
-        <location filename="../../app/childw.ui" line="254"/>
-        <location filename="../../app/childw.ui" line="257"/>
+        <location filename="../../app/childw.ui" line="281"/>
+        <location filename="../../app/childw.ui" line="284"/>
+        <location filename="../../app/childw.ui" line="287"/>
         <source>Select All</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="260"/>
+        <location filename="../../app/childw.ui" line="290"/>
         <source>Ctrl+A</source>
         <translation>Ctrl+A</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="269"/>
-        <location filename="../../app/childw.ui" line="272"/>
+        <location filename="../../app/childw.ui" line="299"/>
+        <location filename="../../app/childw.ui" line="302"/>
         <source>Select From Start</source>
         <translation>Ab Anfang auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="281"/>
+        <location filename="../../app/childw.ui" line="311"/>
         <source>Select To End</source>
         <translation>Bis Ende auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="284"/>
+        <location filename="../../app/childw.ui" line="314"/>
         <source>Select up to End</source>
         <translation>Bis zum Ende auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="296"/>
-        <location filename="../../app/childw.ui" line="299"/>
+        <location filename="../../app/childw.ui" line="326"/>
+        <location filename="../../app/childw.ui" line="329"/>
         <source>Left Channel</source>
         <translation>Linker Kanal</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="311"/>
-        <location filename="../../app/childw.ui" line="314"/>
+        <location filename="../../app/childw.ui" line="341"/>
+        <location filename="../../app/childw.ui" line="344"/>
         <source>Right Channel</source>
         <translation>Rechter Kanal</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="326"/>
-        <location filename="../../app/childw.ui" line="329"/>
+        <location filename="../../app/childw.ui" line="356"/>
+        <location filename="../../app/childw.ui" line="359"/>
         <source>Channel Sum</source>
         <translation>Kanalsumme</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="341"/>
-        <location filename="../../app/childw.ui" line="344"/>
+        <location filename="../../app/childw.ui" line="371"/>
+        <location filename="../../app/childw.ui" line="374"/>
         <source>Channel Difference</source>
         <translation>Kanaldifferenz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="356"/>
-        <location filename="../../app/childw.ui" line="359"/>
-        <location filename="../../app/childw.ui" line="362"/>
+        <location filename="../../app/childw.ui" line="386"/>
+        <location filename="../../app/childw.ui" line="389"/>
+        <location filename="../../app/childw.ui" line="392"/>
         <source>Slow Playback</source>
         <translation>Langsame Wiedergabe</translation>
     </message>
