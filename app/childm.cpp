@@ -261,6 +261,11 @@ void TChildM::buildForm()
     doPause->setShortcutContext(Qt::WidgetShortcut);
     doSyncPlay->setShortcut(QKeySequence(Qt::SHIFT + Qt::Key_Space));
     doStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    // The menu's texts with their mnemonics; the tool tips stay as they are.
+    doPlay->setText(tr_("&Play"));
+    doSyncPlay->setText(tr_("S&ync Play"));
+    doPause->setText(tr_("Pa&use"));
+    doStop->setText(tr_("&Stop"));
     menuPlayback->addAction(doPlay);
     menuPlayback->addAction(doSyncPlay);
     menuPlayback->addAction(doPause);

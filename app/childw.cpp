@@ -223,7 +223,7 @@ TChildW* TChildW::New(std::shared_ptr<TWavData> document)
     if (readableEnd >= 0) {
         // Once the window is up: the file is damaged, the audio ends early.
         const QString text = QLL("The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.", 95650)
-                                 .arg(QString::number(static_cast<double>(readableEnd) / kRate, 'f', 2) + " s");
+                                 .arg(xGraphics::decimalText(static_cast<double>(readableEnd) / kRate, 2) + " s");
         QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Damaged audio file", 95651), text); });
     }
     return window;

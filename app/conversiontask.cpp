@@ -195,7 +195,7 @@ void applyMidiProperties()
     notes.bars.metreNumerator = static_cast<unsigned>(static_cast<int>(p.MIDI_MetreUp));
     notes.bars.metreDenominator = 1u << static_cast<unsigned>(static_cast<int>(p.MIDI_MetreDown));
     notes.bars.tempo = static_cast<double>(static_cast<int>(p.MIDI_Tempo));
-    notes.copyright = Version::CopyrightMsg;
+    notes.copyright = Version::transcribedWith();
 }
 
 void processWaveData(const std::shared_ptr<TWavData>& audioDocument, halgdat& parameters, bool quiet)
