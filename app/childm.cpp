@@ -251,6 +251,25 @@ void TChildM::buildForm()
     menuOperations->addSeparator();
     menuOperations->addAction(doAssociateWithSource);
     menuOperations->addAction(doOpenSource);
+    // Space plays or pauses through the window's own key handling (the
+    // menu names it); the other keys are the window's shortcuts.
+    QMenu* menuPlayback = bar->addMenu(tr_("P&layback"));
+    menuPlayback->setObjectName(QStringLiteral("menuPlayback"));
+    doPlay->setShortcut(QKeySequence(Qt::Key_Space));
+    doPlay->setShortcutContext(Qt::WidgetShortcut);
+    doPause->setShortcut(QKeySequence(Qt::Key_Space));
+    doPause->setShortcutContext(Qt::WidgetShortcut);
+    doSyncPlay->setShortcut(QKeySequence(Qt::SHIFT + Qt::Key_Space));
+    doStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    // The menu's texts with their mnemonics; the tool tips stay as they are.
+    doPlay->setText(tr_("&Play"));
+    doSyncPlay->setText(tr_("S&ync Play"));
+    doPause->setText(tr_("Pa&use"));
+    doStop->setText(tr_("&Stop"));
+    menuPlayback->addAction(doPlay);
+    menuPlayback->addAction(doSyncPlay);
+    menuPlayback->addAction(doPause);
+    menuPlayback->addAction(doStop);
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -658,7 +677,9 @@ void TChildM::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Space:
-        if (playing)
+        if (e->modifiers() & Qt::ShiftModifier)
+            doSyncPlay->trigger();
+        else if (playing)
             Play(true);
         else
             Play(false);

@@ -224,7 +224,7 @@ TChildW* TChildW::New(std::shared_ptr<TWavData> document)
     if (readableEnd >= 0) {
         // Once the window is up: the file is damaged, the audio ends early.
         const QString text = QLL("The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.", 95650)
-                                 .arg(QString::number(static_cast<double>(readableEnd) / kRate, 'f', 2) + " s");
+                                 .arg(xGraphics::decimalText(static_cast<double>(readableEnd) / kRate, 2) + " s");
         QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Damaged audio file", 95651), text); });
     }
     return window;
@@ -684,6 +684,8 @@ void TChildW::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))
         form->doSelectAll->trigger();
+    else if (key == Qt::Key_Space && (event->modifiers() & Qt::ShiftModifier))
+        form->doPlayAll->trigger();
     else if (key == Qt::Key_Space)
         (playing ? form->doPause : form->doPlay)->trigger();
     else if (key == Qt::Key_F1 || key == Qt::Key_Help)
@@ -693,8 +695,9 @@ void TChildW::keyPressEvent(QKeyEvent* event)
 
 bool TChildW::eventFilter(QObject* watched, QEvent* event)
 {
-    // Space plays or pauses wherever the focus is among the time boxes: the
-    // length button between them would take it as a click (Select All).
+    // Space plays or pauses (Shift+Space plays all) wherever the focus is
+    // among the time boxes: the length button between them would take it as
+    // a click (Select All), a time box as text.
     if ((watched == begSpin || watched == endSpin || watched == lengthButton) && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
         keyPressEvent(static_cast<QKeyEvent*>(event));

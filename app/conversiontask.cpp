@@ -14,6 +14,7 @@
 #include "dialogs/showfeaturesform.h"
 #include "foundation/hfile.h"
 #include "foundation/longoperation.h"
+#include "foundation/progressseries.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
@@ -194,7 +195,7 @@ void applyMidiProperties()
     notes.bars.metreNumerator = static_cast<unsigned>(static_cast<int>(p.MIDI_MetreUp));
     notes.bars.metreDenominator = 1u << static_cast<unsigned>(static_cast<int>(p.MIDI_MetreDown));
     notes.bars.tempo = static_cast<double>(static_cast<int>(p.MIDI_Tempo));
-    notes.copyright = Version::CopyrightMsg;
+    notes.copyright = Version::transcribedWith();
 }
 
 void processWaveData(const std::shared_ptr<TWavData>& audioDocument, halgdat& parameters, bool quiet)
@@ -353,9 +354,13 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
             Context.progressText.clear();
         }
     } end;
+    // One progress window from the first file to the closing note, which
+    // takes a Cancel at any moment, in a file's steps or between them.
+    TProgressSeries series(processingTitle(), files.empty() ? std::string() : batchProgressText(0, files.size(), files[0]));
     for (std::size_t i = 0; i < files.size(); ++i) {
         Context.progressText = batchProgressText(i, files.size(), files[i]);
         try {
+            series.checkpoint(Context.progressText);
             std::int64_t readableEnd = -1;
             if (!convertOne(files[i], outputs[i], saveMIDI, parameters, readableEnd))
                 outcome.withoutNotes.push_back(files[i]);
@@ -381,6 +386,13 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
         }
         releaseConversionData();
         Context.source = nullptr;
+    }
+    // A Cancel after the last file's last step is told too (the files are
+    // written all the same).
+    try {
+        series.checkpoint(Context.progressText);
+    } catch (const operation_canceled&) {
+        outcome.canceled = true;
     }
     return outcome;
 }

@@ -88,9 +88,10 @@ std::vector<hfilename> batchOutputNames(const std::vector<hfilename>& files);
 // (when `saveMIDI`), quietly and without windows, replacing files of that
 // name (the batch dialog has asked before). A file that cannot be opened,
 // recognized or written is named with its cause in a question: Yes skips it,
-// No stops the batch. A cancellation in a progress dialog stops the batch
-// (`canceled`; the files before it are written). The progress dialogs name the file and
-// "i of N". The outcome names the skipped files with their causes, the
+// No stops the batch. The batch runs in one progress window from its first
+// file to its end (TProgressSeries), which names the file and "i of N"; a
+// Cancel there at any moment, in a file's steps or between them, stops the
+// batch (`canceled`; the files before it are written). The outcome names the skipped files with their causes, the
 // files without notes and the damaged files with where their audio ends
 // (their MIDI files hold the notes before it). `saveEditorFiles` is not used.
 TBatchOutcome batchProcess(const std::vector<hfilename>& files, const hfilename& outputFolder, bool saveMIDI,

@@ -17,6 +17,7 @@
 #include "app/mdichild.h"
 #include "app/mdimanager.h"
 #include "dialogs/midipropertyform.h"
+#include "foundation/drawing.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
 #include "foundation/hfile.h"
@@ -52,7 +53,7 @@ QString unwrittenEndsText(const std::vector<hfilename>& left)
         if (held < 0 || recorded.bytes <= static_cast<std::uint64_t>(held))
             continue;
         const auto seconds = [&recorded](std::uint64_t bytes) {
-            return QString::number(double(bytes) / recorded.bytesPerSecond, 'f', 2);
+            return xGraphics::decimalText(double(bytes) / recorded.bytesPerSecond, 2);
         };
         text += QStringLiteral("\n")
                 + QLL("A take lacks its last %1 s of the %2 s recorded: the program ended before the disk had "

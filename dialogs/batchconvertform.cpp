@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/dialogshell.h"
+#include "foundation/drawing.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
@@ -360,7 +361,7 @@ QString TBatchConvertForm::outcomeText(const dlgshell::TBatchOutcome& outcome, i
         // The time as the audio window's warning gives it.
         for (const auto& [file, end] : outcome.damaged)
             text += QStringLiteral("\n") + file.toQString() + QStringLiteral(": ")
-                    + QString::number(static_cast<double>(end) / 22050, 'f', 2) + QStringLiteral(" s");
+                    + xGraphics::decimalText(static_cast<double>(end) / 22050, 2) + QStringLiteral(" s");
     }
     return text;
 }

@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "foundation/drawing.h"
 #include "foundation/appservices.h"
 #include "foundation/binarystream.h"
 #include "foundation/dialoghelpers.h"
@@ -738,12 +739,14 @@ void TWaveRecForm::UpdateTimeDisplay()
         lost += gap.bytes;
     // The row is kept empty rather than hidden: the window does not change
     // size while recording.
-    LostL->setText(lost > 0 && perSecond ? QLL("Lost: %1 s", 94205).arg(double(lost) / perSecond, 0, 'f', 2)
-                                         : QString());
+    LostL->setText(lost > 0 && perSecond
+                       ? QLL("Lost: %1 s", 94205).arg(xGraphics::decimalText(double(lost) / perSecond, 2))
+                       : QString());
     // An ended take that the disk has not taken yet.
     const bool writing = mFinishing || mRecorder.IsFinishing();
     const double left = perSecond ? double(mRecorder.GetQueuedBytes()) / perSecond : 0.0;
-    WritingL->setText(writing ? QLL("Writing to disk: %1 s of audio left", 95100).arg(left, 0, 'f', 1) : QString());
+    WritingL->setText(writing ? QLL("Writing to disk: %1 s of audio left", 95100).arg(xGraphics::decimalText(left, 1))
+                              : QString());
     // Earlier takes still being written: which, and where.
     QStringList earlier = earlierTakesText();
     if (!earlier.isEmpty() && !Data::Options.recordToTemporaryFiles)
@@ -762,7 +765,7 @@ QStringList TWaveRecForm::earlierTakesText() const
             continue;
         lines << QLL("Still being written to disk: %1 (%2 s of audio left)", 95110)
                      .arg(take.path.toQString())
-                     .arg(double(take.bytesLeft) / take.bytesPerSecond, 0, 'f', 1);
+                     .arg(xGraphics::decimalText(double(take.bytesLeft) / take.bytesPerSecond, 1));
     }
     return lines;
 }
@@ -789,7 +792,7 @@ bool TWaveRecForm::mayQuit(QWidget* parent)
     for (const TWaveFileRecorder::TUnwritten& take : mRecorder.GetTakesBeingWritten())
         takes << QLL("%1 (%2 s of audio left)", 95112)
                      .arg(take.path.toQString())
-                     .arg(double(take.bytesLeft) / take.bytesPerSecond, 0, 'f', 1);
+                     .arg(xGraphics::decimalText(double(take.bytesLeft) / take.bytesPerSecond, 1));
     const QString text =
         QLL("A take is still being written to disk: %1. If the program ends now, the audio not yet written is "
             "lost from it.",
@@ -826,7 +829,7 @@ bool TWaveRecForm::mayQuit(QWidget* parent)
         for (const TWaveFileRecorder::TUnwritten& take : left)
             seconds += double(take.bytesLeft) / take.bytesPerSecond;
         label->setText(QLL("Waiting for the take to be written to disk: %1 s of audio left.", 95117)
-                           .arg(seconds, 0, 'f', 1));
+                           .arg(xGraphics::decimalText(seconds, 1)));
     };
     update();
     if (waiting.result() == QDialog::Accepted)

@@ -15,7 +15,9 @@
 #include "foundation/guithread.h"
 #include "foundation/longoperation.h"
 #include "foundation/progress.h"
+#include "foundation/progressseries.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
 #include "ui_longoperationform.h"
 
 namespace {
@@ -100,6 +102,9 @@ void TLongOperationForm::ProcessTask(TLongTask* t)
 {
     if (task)
         throw std::logic_error("A long operation is already running");
+    // A cancelled series starts nothing more.
+    if (mSeriesOpen && mSeriesCanceled)
+        throw operation_canceled(LLL("The operation was canceled by user.", 10154));
 
     setWindowTitle(QString::fromStdString(t->title));
     ui->btnPause->setText(QLL("Pause", 10157));
@@ -133,11 +138,15 @@ void TLongOperationForm::ProcessTask(TLongTask* t)
     worker = std::thread(&TLongTask::_runthread, t);
     guiTimer->start();
 
-    makeWindowFor(t->brief);
-    if (t->brief)
-        runBeside();
-    else
-        gui::dialogs::executeAsModal(this);
+    if (seriesShown() && !t->brief) {
+        runInSeries();
+    } else {
+        makeWindowFor(t->brief);
+        if (t->brief)
+            runBeside();
+        else
+            gui::dialogs::executeAsModal(this);
+    }
 
     // The modal loop ends only through reject() after the worker has set
     // `finished`, so this join does not wait for long.
@@ -179,6 +188,57 @@ void TLongOperationForm::runBeside()
     disconnect(done);
 }
 
+void TLongOperationForm::runInSeries()
+{
+    mRunEnded = false;
+    TProgressSeries::notifyStep(task->description, task);
+    if (mRunEnded)
+        return;
+    QEventLoop loop;
+    mRunLoop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    mRunLoop = nullptr;
+}
+
+void TLongOperationForm::beginSeries(const QString& title, const QString& description)
+{
+    mSeriesOpen = true;
+    mSeriesCanceled = false;
+    if (ui::unattended())
+        return;
+    setWindowTitle(title);
+    ui->LDescription->setText(description);
+    ui->CommentLabel->clear();
+    ui->AdditionalInfoLabel->clear();
+    ui->AdditionalInfoLabel->setVisible(false);
+    ui->DividerLine->setVisible(false);
+    ui->InfoIconLabel->setVisible(false);
+    ui->ProgressBar->setValue(0);
+    ui->btnCancel->setEnabled(true);
+    ui->btnPause->setText(QLL("Pause", 10157));
+    makeWindowFor(false);
+    show();
+    activateWindow();
+}
+
+void TLongOperationForm::seriesCheckpoint(const QString& description)
+{
+    if (!seriesShown())
+        return;
+    ui->LDescription->setText(description);
+    QTUtil::elideLabel(ui->LDescription, Qt::ElideMiddle);
+    ui->CommentLabel->clear();
+    ui->ProgressBar->setValue(0);
+}
+
+void TLongOperationForm::endSeries()
+{
+    mSeriesOpen = false;
+    mSeriesCanceled = false;
+    if (isVisible())
+        hide();
+}
+
 void TLongOperationForm::makeWindowFor(bool brief)
 {
     if (brief == (windowModality() == Qt::NonModal))
@@ -207,6 +267,19 @@ void TLongOperationForm::resetState()
 
 void TLongOperationForm::reject()
 {
+    if (mSeriesOpen) {
+        // The series stays in its window until it ends; the run going on
+        // ends as cancelled, and so does every later one.
+        mSeriesCanceled = true;
+        ui->btnCancel->setEnabled(false);
+        if (task) {
+            task->canceled = true;
+            task->paused = false;
+            if (task->finished && mRunLoop)
+                mRunLoop->quit();
+        }
+        return;
+    }
     if (!task || task->finished) {
         // A Cancel pressed as the work ended is kept on the task: its
         // finalize decides whether the finished work still counts.
@@ -262,5 +335,11 @@ void TLongOperationForm::onWorkerEnd(std::uint64_t run)
 {
     if (run != runSerial || !task)
         return;
+    if (seriesShown()) {
+        mRunEnded = true;
+        if (mRunLoop)
+            mRunLoop->quit();
+        return;
+    }
     QDialog::reject();
 }

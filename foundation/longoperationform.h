@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QString>
 
+class QEventLoop;
 class QTimer;
 class TLongTask;
 
@@ -39,6 +40,17 @@ public:
     void setPaused(bool paused);
     // Global progress 0, Cancel enabled, bar 0. Nothing in the program calls it.
     void resetState();
+
+    // A series of runs in the dialog shown once (see
+    // foundation/progressseries.h): begin shows it application-modal with
+    // the title and description, end hides it. Between them each run waits
+    // in the shown dialog, and a Cancel (in a run or between runs) cancels
+    // the series. Virtual for the reason ProcessTask is.
+    virtual void beginSeries(const QString& title, const QString& description);
+    virtual void endSeries();
+    // Between runs: the description shown, the bar and comment cleared.
+    virtual void seriesCheckpoint(const QString& description);
+    virtual bool seriesCanceled() const { return mSeriesCanceled; }
 
 public slots:
     // Closes the dialog once the work has finished, marking the task
@@ -66,6 +78,11 @@ private:
     // activation) or for a modal one.
     void makeWindowFor(bool brief);
     void onWorkerEnd(std::uint64_t run);
+    // Waits in the series' shown dialog until the run's end, or a Cancel
+    // after the work's end, quits the wait.
+    void runInSeries();
+    // Whether runs go in the series' shown dialog.
+    bool seriesShown() const { return mSeriesOpen && isVisible(); }
 
     Ui::TiLongOperationForm* ui;
     std::thread worker;
@@ -77,4 +94,10 @@ private:
     // LongOperationCommentMutex; `commentChanged` is tested without the lock.
     QString pendingComment;
     std::atomic<bool> commentChanged{false};
+    // The series (GUI thread): open, cancelled, the wait of the run going on
+    // and whether that run's end has come.
+    bool mSeriesOpen = false;
+    bool mSeriesCanceled = false;
+    QEventLoop* mRunLoop = nullptr;
+    bool mRunEnded = false;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "foundation/version.h"
 
+#include "foundation/translation.h"
+
 namespace Version {
 
 const char* const ProgramName = "RUVO";
@@ -11,6 +13,11 @@ const char* const VersionString = "1.0.0";
 const char* const ProgramID = "ruvo1";
 const char* const CopyrightMsg = "Transcribed with RUVO";
 const char* const ProductFolder = "/Sonarel/RUVO1";
+
+const char* transcribedWith()
+{
+    return LLL("Transcribed with RUVO", 96157);
+}
 
 }  // namespace Version
 

@@ -11,7 +11,9 @@ extern const char* const Organization;      // the maker, first level of the set
 extern const char* const DomainName;        // the maker's internet domain
 extern const char* const VersionString;
 extern const char* const ProgramID;         // sent with web links
-extern const char* const CopyrightMsg;      // written into every transcription result
+extern const char* const CopyrightMsg;      // written into every transcription result, in English
+// CopyrightMsg in the interface language, as a transcription writes it.
+const char* transcribedWith();
 extern const char* const ProductFolder;     // the program's folder below the preferences folder
 
 }  // namespace Version

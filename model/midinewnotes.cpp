@@ -10,7 +10,7 @@
 void Notes::createNewNotes(const halgdat& settings, std::shared_ptr<TNotes>& result)
 {
     auto notes = std::make_shared<TNotes>();
-    notes->copyright = Version::CopyrightMsg;
+    notes->copyright = Version::transcribedWith();
     notes->bars.tempo = double(int(settings.MIDI_Tempo));
     notes->bars.metreNumerator = unsigned(int(settings.MIDI_MetreUp));
     // The parameter is the exponent (0..4 for 1..16).

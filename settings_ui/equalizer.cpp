@@ -299,7 +299,7 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     NoteNameLbl->setText(QStringLiteral("A#"));
     NoteDefisLbl->setText(QStringLiteral("-"));
     NoteOctaveLbl->setText(QStringLiteral("5"));
-    NoteFreqLbl->setText(QStringLiteral("2200.9"));
+    NoteFreqLbl->setText(xGraphics::decimalText(2200.9, 1));
     NotePercentLbl->setText(QStringLiteral("100"));
     NotePersSymbolLbl->setText(QStringLiteral("%"));
     AT100Btn->setText(QStringLiteral("100%"));
@@ -687,7 +687,7 @@ void TEquaForm::CapReport(int band)
     if (band >= 0 && band < kBands) {
         ui->NoteNameLbl->setText(QString::fromStdString(getNoteName(band, true)));
         ui->NoteOctaveLbl->setText(QString::asprintf("%d", band / 12));
-        ui->NoteFreqLbl->setText(QString::asprintf("%#2.1f", NotesF[band]));
+        ui->NoteFreqLbl->setText(xGraphics::decimalText(NotesF[band], 1));
         ui->NotePercentLbl->setText(QString::asprintf("%d", working.pitchCoefficients[band] / 10));
     }
     PianoNoteShow(band);

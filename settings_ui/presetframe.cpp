@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <QComboBox>
@@ -52,7 +53,40 @@ std::function<void()> takeSnapshot(TXMLSerial* data)
     return [data, xml] { data->fromXMLString(*xml); };
 }
 
+// The presets the program comes with: their files carry the English name
+// (first), the list shows it in the interface language (second).
+std::vector<std::pair<QString, QString>> ownPresets()
+{
+    return {{QStringLiteral("Default"), QLL("Default", 96150)},
+            {QStringLiteral("Piano"), QLL("Piano", 96151)},
+            {QStringLiteral("Voice"), QLL("Voice", 96152)},
+            {QStringLiteral("Drums"), QLL("Drums", 96153)},
+            {QStringLiteral("C major scale"), QLL("C major scale", 96154)},
+            {QStringLiteral("Bass only"), QLL("Bass only", 96155)},
+            {QStringLiteral("Flat"), QLL("Flat", 96156)}};
+}
+
 }  // namespace
+
+QString TPresetFrame::shownPresetName(const QString& filePart)
+{
+    for (const auto& [file, shown] : ownPresets())
+        if (filePart == file)
+            return shown;
+    return filePart;
+}
+
+QString TPresetFrame::presetFilePart(const QString& shown) const
+{
+    // A preset of the person's own with that very name is that one.
+    if (hfile::exists(hfilename::fromDirAndName(
+            mFolder, hfilename::fromNameAndExtension(hfilename::fromQString(shown), mExtension))))
+        return shown;
+    for (const auto& [file, ownShown] : ownPresets())
+        if (shown == ownShown)
+            return file;
+    return shown;
+}
 
 TPresetFrame::TPresetFrame(QWidget* parent, QPushButton* add, QPushButton* remove, QPushButton* import,
                            QPushButton* exportButton, QComboBox* combo)
@@ -157,7 +191,7 @@ void TPresetFrame::RefreshPresetsList(const QString& selected)
     std::vector<QString> names;
     for (const hfilename& file : files)
         if (file.getExtension().isEqualTo(mExtension))
-            names.push_back(file.getNamePart().toQString());
+            names.push_back(shownPresetName(file.getNamePart().toQString()));
     std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
@@ -209,8 +243,8 @@ bool TPresetFrame::IsValidPresetName(const QString& name)
 
 hfilename TPresetFrame::PresetToFileName(const QString& name) const
 {
-    return hfilename::fromDirAndName(mFolder, hfilename::fromNameAndExtension(hfilename::fromQString(name),
-                                                                               mExtension));
+    return hfilename::fromDirAndName(
+        mFolder, hfilename::fromNameAndExtension(hfilename::fromQString(presetFilePart(name)), mExtension));
 }
 
 QString TPresetFrame::FileNameToPreset(const hfilename& file)
@@ -388,7 +422,7 @@ void TPresetFrame::onImportPresetBtnClicked()
             const hfilename to = mFolder.expandAndCanonize();
             if (!from.isEqualTo(to))
                 SavePreset(name);
-            RefreshPresetsList(name);
+            RefreshPresetsList(shownPresetName(name));
             CallFOnSettingsChange();
         }
     }

@@ -74,7 +74,15 @@ public:
     bool DeletePreset(const QString& name);
     // No . / \ | : * ? " and not blank.
     static bool IsValidPresetName(const QString& name);
+    // The file of the preset the list shows as `name`.
     hfilename PresetToFileName(const QString& name) const;
+    // How the list shows the preset of a file's name part: the program's own
+    // presets (files with English names) in the interface language, the
+    // person's as they are named.
+    static QString shownPresetName(const QString& filePart);
+    // The file's name part of a shown name: the person's preset of that
+    // name when there is one, else the program's own preset shown so.
+    QString presetFilePart(const QString& shown) const;
     // The file's name part with each refused character made a blank, trimmed.
     static QString FileNameToPreset(const hfilename& file);
 

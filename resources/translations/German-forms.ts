@@ -29,7 +29,7 @@
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="164"/>
         <source>Transcribe Pre-recorded MP3 or Wave</source>
-        <translation>Vorhandene MP3- oder Wave-Aufnahme transkribieren</translation>
+        <translation>Vorhandene MP3- oder WAV-Aufnahme transkribieren</translation>
     </message>
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="165"/>
@@ -199,12 +199,12 @@
     <message>
         <location filename="../../app/mainwindow.ui" line="146"/>
         <source>&amp;Record Wave</source>
-        <translation>&amp;Wave aufnehmen</translation>
+        <translation>Audio auf&amp;nehmen</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="147"/>
         <source>Record a new Wave</source>
-        <translation>Eine neue Wave-Datei aufnehmen</translation>
+        <translation>Eine neue Audioaufnahme machen</translation>
     </message>
     <message>
         <location filename="../../app/mainwindow.ui" line="148"/>
@@ -579,6 +579,31 @@
         <source>O&amp;perations</source>
         <translation>Ak&amp;tionen</translation>
     </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="256"/>
+        <source>P&amp;layback</source>
+        <translation>&amp;Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="265"/>
+        <source>&amp;Play</source>
+        <translation>&amp;Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="266"/>
+        <source>S&amp;ync Play</source>
+        <translation>S&amp;ynchrone Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="267"/>
+        <source>Pa&amp;use</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="268"/>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
+    </message>
 </context>
 <context>
     <name>TChildW</name>
@@ -599,45 +624,82 @@
     </message>
     <message>
         <location filename="../../app/childw.ui" line="147"/>
+        <location filename="../../app/childw.ui" line="151"/>
+        <source>P&amp;layback</source>
+        <translation>&amp;Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="165"/>
         <source>View</source>
         <translation>Ansicht</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="186"/>
+        <location filename="../../app/childw.ui" line="204"/>
         <source>&amp;Transcribe Audio into MIDI</source>
         <translation>Audio in MIDI &amp;transkribieren</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="189"/>
+        <location filename="../../app/childw.ui" line="207"/>
         <source>Transcribe Audio into MIDI commands</source>
         <translation>Audio in MIDI-Befehle transkribieren</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="192"/>
+        <location filename="../../app/childw.ui" line="210"/>
         <source>Ctrl+Return</source>
         <translation>Ctrl+Return</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="201"/>
         <location filename="../../app/childw.ui" line="204"/>
+        <location filename="../../app/childw.ui" line="219"/>
+        <source>Play &amp;All</source>
+        <translation>&amp;Alles wiedergeben</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="222"/>
+        <location filename="../../app/childw.ui" line="225"/>
         <source>Play All</source>
         <translation>Alles wiedergeben</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="213"/>
         <location filename="../../app/childw.ui" line="216"/>
+        <location filename="../../app/childw.ui" line="237"/>
+        <source>&amp;Play Selection</source>
+        <translation>Auswahl &amp;wiedergeben</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="240"/>
+        <location filename="../../app/childw.ui" line="243"/>
         <source>Play Selection</source>
         <translation>Auswahl wiedergeben</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="225"/>
         <location filename="../../app/childw.ui" line="228"/>
+        <location filename="../../app/childw.ui" line="258"/>
+        <source>Pa&amp;use</source>
+        <translation>&amp;Pause</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="261"/>
+        <location filename="../../app/childw.ui" line="264"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="237"/>
         <location filename="../../app/childw.ui" line="240"/>
+        <location filename="../../app/childw.ui" line="279"/>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="282"/>
+        <location filename="../../app/childw.ui" line="285"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
@@ -645,51 +707,67 @@
         <location filename="../../app/childw.ui" line="245"/>
         <location filename="../../app/childw.ui" line="248"/>
         <location filename="../../app/childw.ui" line="251"/>
+        <location filename="../../app/childw.ui" line="293"/>
+        <location filename="../../app/childw.ui" line="296"/>
+        <location filename="../../app/childw.ui" line="299"/>
         <source>Select All</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="254"/>
+        <location filename="../../app/childw.ui" line="302"/>
         <source>Ctrl+A</source>
         <translation>Ctrl+A</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="263"/>
         <location filename="../../app/childw.ui" line="266"/>
+        <location filename="../../app/childw.ui" line="311"/>
+        <location filename="../../app/childw.ui" line="314"/>
         <source>Select From Start</source>
         <translation>Ab Anfang auswählen</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="275"/>
+        <location filename="../../app/childw.ui" line="323"/>
         <source>Select To End</source>
         <translation>Bis Ende auswählen</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="278"/>
+        <location filename="../../app/childw.ui" line="326"/>
         <source>Select up to End</source>
         <translation>Bis zum Ende auswählen</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="290"/>
         <location filename="../../app/childw.ui" line="293"/>
+        <location filename="../../app/childw.ui" line="338"/>
+        <location filename="../../app/childw.ui" line="341"/>
         <source>Left Channel</source>
         <translation>Linker Kanal</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="305"/>
         <location filename="../../app/childw.ui" line="308"/>
+        <location filename="../../app/childw.ui" line="353"/>
+        <location filename="../../app/childw.ui" line="356"/>
         <source>Right Channel</source>
         <translation>Rechter Kanal</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="320"/>
         <location filename="../../app/childw.ui" line="323"/>
+        <location filename="../../app/childw.ui" line="368"/>
+        <location filename="../../app/childw.ui" line="371"/>
         <source>Channel Sum</source>
         <translation>Kanalsumme</translation>
     </message>
     <message>
         <location filename="../../app/childw.ui" line="335"/>
         <location filename="../../app/childw.ui" line="338"/>
+        <location filename="../../app/childw.ui" line="383"/>
+        <location filename="../../app/childw.ui" line="386"/>
         <source>Channel Difference</source>
         <translation>Kanaldifferenz</translation>
     </message>
@@ -697,6 +775,13 @@
         <location filename="../../app/childw.ui" line="350"/>
         <location filename="../../app/childw.ui" line="353"/>
         <location filename="../../app/childw.ui" line="356"/>
+        <location filename="../../app/childw.ui" line="398"/>
+        <source>Slo&amp;w Playback</source>
+        <translation>&amp;Langsame Wiedergabe</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.ui" line="401"/>
+        <location filename="../../app/childw.ui" line="404"/>
         <source>Slow Playback</source>
         <translation>Langsame Wiedergabe</translation>
     </message>
@@ -1427,12 +1512,12 @@
     <message>
         <location filename="../../dialogs/optionsform.ui" line="42"/>
         <source>Save Unsaved Wave</source>
-        <translation>Speichern ungespeicherter Wave-Daten</translation>
+        <translation>Speichern ungespeicherter Audiodaten</translation>
     </message>
     <message>
         <location filename="../../dialogs/optionsform.ui" line="49"/>
         <source>Close Previous Wave</source>
-        <translation>Schließen der vorherigen Wave-Datei</translation>
+        <translation>Schließen der vorherigen Audiodatei</translation>
     </message>
     <message>
         <location filename="../../dialogs/optionsform.ui" line="56"/>
@@ -1577,7 +1662,7 @@
     <message>
         <location filename="../../dialogs/optionsform.ui" line="358"/>
         <source>Wave Latency</source>
-        <translation>Wave-Latenz</translation>
+        <translation>Audio-Latenz</translation>
     </message>
     <message>
         <location filename="../../dialogs/optionsform.ui" line="372"/>
@@ -1650,7 +1735,7 @@
     <message>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="309"/>
         <source>Wave-&gt;Pitch</source>
-        <translation>Wave-&gt;Tonhöhe</translation>
+        <translation>Audio-&gt;Tonhöhe</translation>
     </message>
     <message>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="310"/>
@@ -1894,7 +1979,7 @@
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="386"/>
         <source>Click &lt;b&gt;Next&lt;/b&gt; to open Wave Recorder and make the recording. </source>
-        <translation>Klicken Sie auf &lt;b&gt;Weiter&lt;/b&gt;, um den Wave-Recorder zu öffnen und die Aufnahme zu machen. </translation>
+        <translation>Klicken Sie auf &lt;b&gt;Weiter&lt;/b&gt;, um die Audioaufnahme zu öffnen und die Aufnahme zu machen. </translation>
     </message>
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="388"/>
@@ -2026,119 +2111,119 @@
 <context>
     <name>TWaveRecForm</name>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="358"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="359"/>
         <source>Wave Recorder</source>
-        <translation>Wave-Recorder</translation>
+        <translation>Audioaufnahme</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="359"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="360"/>
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="360"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="361"/>
         <source>Start Recording</source>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="361"/>
         <location filename="../../dialogs/waverecorderform.cpp" line="362"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="363"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="363"/>
         <location filename="../../dialogs/waverecorderform.cpp" line="364"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
         <source>Mixer</source>
         <translation>Mixer</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
         <source>Mixer Settings</source>
         <translation>Mixer-Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
         <source>Main Toolbar</source>
         <translation>Hauptwerkzeugleiste</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
         <source>Samples Per Second</source>
         <translation>Abtastrate</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="370"/>
         <source>Number of samples per second</source>
         <translation>Anzahl der Abtastwerte pro Sekunde</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="370"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="371"/>
         <source>Channels</source>
         <translation>Kanäle</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="371"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="372"/>
         <source>Stereo</source>
         <translation>Stereo</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="372"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="373"/>
         <source>Mono</source>
         <translation>Mono</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="373"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="374"/>
         <source>Recorded Data</source>
         <translation>Aufgenommene Daten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="374"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="375"/>
         <source>Time:</source>
         <translation>Zeit:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="375"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="376"/>
         <source>Bytes:</source>
         <translation>Bytes:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="376"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="377"/>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="377"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="378"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="378"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="379"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="379"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="380"/>
         <source>Left Level Meter</source>
         <translation>Pegelanzeige links</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="380"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="381"/>
         <source>Right Level Meter</source>
         <translation>Pegelanzeige rechts</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="381"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="382"/>
         <source>Level</source>
         <translation>Pegel</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="382"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="383"/>
         <source>Turns Meter on or off.</source>
         <translation>Schaltet die Pegelanzeige ein oder aus.</translation>
     </message>
@@ -2204,7 +2289,7 @@
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="229"/>
         <source>The Wave window will open automatically.</source>
-        <translation>Das Wave-Fenster wird automatisch geöffnet.</translation>
+        <translation>Das Audiofenster wird automatisch geöffnet.</translation>
     </message>
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="231"/>

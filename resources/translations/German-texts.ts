@@ -109,7 +109,7 @@
         <location filename="../../foundation/filedialog.cpp" line="269"/>
         <source>Wave Files</source>
         <comment>94410</comment>
-        <translation>Wave-Dateien</translation>
+        <translation>WAV-Dateien</translation>
     </message>
     <message>
         <location filename="../../foundation/filedialog.cpp" line="274"/>
@@ -173,21 +173,24 @@
     </message>
     <message>
         <location filename="../../foundation/longoperation.cpp" line="32"/>
+        <location filename="../../foundation/longoperationform.cpp" line="107"/>
+        <location filename="../../foundation/progressseries.cpp" line="43"/>
         <location filename="../../recognition/tuning.cpp" line="271"/>
-        <location filename="../../app/conversiontask.cpp" line="145"/>
+        <location filename="../../app/conversiontask.cpp" line="146"/>
         <source>The operation was canceled by user.</source>
         <comment>10154</comment>
         <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
     </message>
     <message>
-        <location filename="../../foundation/longoperationform.cpp" line="105"/>
-        <location filename="../../foundation/longoperationform.cpp" line="250"/>
+        <location filename="../../foundation/longoperationform.cpp" line="110"/>
+        <location filename="../../foundation/longoperationform.cpp" line="218"/>
+        <location filename="../../foundation/longoperationform.cpp" line="323"/>
         <source>Pause</source>
         <comment>10157</comment>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../foundation/longoperationform.cpp" line="250"/>
+        <location filename="../../foundation/longoperationform.cpp" line="323"/>
         <source>Resume</source>
         <comment>10156</comment>
         <translation>Fortsetzen</translation>
@@ -209,6 +212,10 @@
         <source>Enter a time in seconds, such as %1.</source>
         <comment>96101</comment>
         <translation>Geben Sie eine Zeit in Sekunden ein, etwa %1.</translation>
+        <location filename="../../foundation/version.cpp" line="19"/>
+        <source>Transcribed with RUVO</source>
+        <comment>96157</comment>
+        <translation>Transkribiert mit RUVO</translation>
     </message>
     <message>
         <location filename="../../foundation/winmac.cpp" line="98"/>
@@ -1645,7 +1652,7 @@
         <location filename="../../model/wavexpand.cpp" line="174"/>
         <source>Saving Wave file to...</source>
         <comment>10183</comment>
-        <translation>Wave-Datei wird gespeichert unter...</translation>
+        <translation>WAV-Datei wird gespeichert unter...</translation>
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="200"/>
@@ -1729,7 +1736,7 @@
     </message>
     <message>
         <location filename="../../recognition/tuning.cpp" line="280"/>
-        <location filename="../../app/conversiontask.cpp" line="46"/>
+        <location filename="../../app/conversiontask.cpp" line="47"/>
         <source>Processing...</source>
         <comment>00943</comment>
         <translation>Verarbeitung läuft...</translation>
@@ -1742,7 +1749,7 @@
     </message>
     <message>
         <location filename="../../recognition/tuning.cpp" line="283"/>
-        <location filename="../../app/conversiontask.cpp" line="129"/>
+        <location filename="../../app/conversiontask.cpp" line="130"/>
         <source>Play with &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Recognition Settings&lt;/a&gt; to get better results</source>
         <comment>20000</comment>
         <translation>Probieren Sie andere &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Erkennungseinstellungen&lt;/a&gt; aus, um bessere Ergebnisse zu erhalten</translation>
@@ -1834,7 +1841,7 @@
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="718"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="741"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="743"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
@@ -1904,58 +1911,100 @@
         <translation>Melodisches Moll</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="35"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="36"/>
         <source>Illegal preset name. Please do not use symbols .,/,\,*,?,&quot;</source>
         <comment>11487</comment>
         <translation>Ungültiger Name für die Voreinstellung. Bitte verwenden Sie die Zeichen .,/,\,*,?,&quot; nicht</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="234"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="408"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="60"/>
+        <source>Default</source>
+        <comment>96150</comment>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="61"/>
+        <source>Piano</source>
+        <comment>96151</comment>
+        <translation>Klavier</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="62"/>
+        <source>Voice</source>
+        <comment>96152</comment>
+        <translation>Gesang</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="63"/>
+        <source>Drums</source>
+        <comment>96153</comment>
+        <translation>Schlagzeug</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="64"/>
+        <source>C major scale</source>
+        <comment>96154</comment>
+        <translation>C-Dur-Tonleiter</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="65"/>
+        <source>Bass only</source>
+        <comment>96155</comment>
+        <translation>Nur Bass</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="66"/>
+        <source>Flat</source>
+        <comment>96156</comment>
+        <translation>Linear</translation>
+    </message>
+    <message>
+        <location filename="../../settings_ui/presetframe.cpp" line="268"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="442"/>
         <source>Error saving preset</source>
         <comment>10257</comment>
         <translation>Fehler beim Speichern der Voreinstellung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="244"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="278"/>
         <source>Save Preset</source>
         <comment>10256</comment>
         <translation>Voreinstellung speichern</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="244"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="278"/>
         <source>This preset already exists. Overwrite it?</source>
         <comment>10255</comment>
         <translation>Diese Voreinstellung gibt es bereits. Überschreiben?</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="257"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="288"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="291"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="322"/>
         <source>Error loading preset</source>
         <comment>10264</comment>
         <translation>Fehler beim Laden der Voreinstellung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="276"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="310"/>
         <source>The file does not exist.</source>
         <comment>10263</comment>
         <translation>Die Datei existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="299"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="305"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="333"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="339"/>
         <source>Delete preset</source>
         <comment>10258</comment>
         <translation>Voreinstellung löschen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="357"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="391"/>
         <source>Add Preset</source>
         <comment>10260</comment>
         <translation>Voreinstellung hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="357"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="391"/>
         <source>Enter preset name:</source>
         <comment>10261</comment>
         <translation>Name der Voreinstellung:</translation>
@@ -1995,101 +2044,101 @@
         <translation>Schlagzeugerkennung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="57"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="58"/>
         <source>Add Audio Files</source>
         <comment>00042</comment>
         <translation>Audiodateien hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="61"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="62"/>
         <source>Select Output Directory</source>
         <comment>00040</comment>
         <translation>Zielordner auswählen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="73"/>
-        <location filename="../../dialogs/batchconvertform.cpp" line="329"/>
-        <location filename="../../app/conversiontask.cpp" line="301"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="74"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="330"/>
+        <location filename="../../app/conversiontask.cpp" line="302"/>
         <source>Batch Conversion</source>
         <comment>00031</comment>
         <translation>Stapelumwandlung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="80"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="81"/>
         <source>Files:</source>
         <translation>Dateien:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="87"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="88"/>
         <source>Add...</source>
         <translation>Hinzufügen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="89"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="90"/>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="91"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="92"/>
         <source>Clear</source>
         <translation>Leeren</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="99"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="100"/>
         <source>Output Directory:</source>
         <translation>Zielordner:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="108"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="109"/>
         <source>Save MIDI files</source>
         <translation>MIDI-Dateien speichern</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="111"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="112"/>
         <source>Save Pelvaro Editor files</source>
         <translation>Pelvaro-Editor-Dateien speichern</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="130"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="131"/>
         <source>Convert</source>
         <translation>Umwandeln</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="133"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="134"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="135"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="136"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="226"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="227"/>
         <source>No files to convert</source>
         <comment>10140</comment>
         <translation>Keine Dateien zum Umwandeln</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="230"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="231"/>
         <source>No files to save after conversion</source>
         <comment>10141</comment>
         <translation>Nach der Umwandlung sind keine Dateien zu speichern</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="234"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="235"/>
         <source>Please select Output Directory</source>
         <comment>10142</comment>
         <translation>Bitte wählen Sie einen Zielordner aus</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="252"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="253"/>
         <source>The output folder %1 does not exist. Create it?</source>
         <comment>94300</comment>
         <translation>Der Ausgabeordner %1 ist nicht vorhanden. Anlegen?</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="258"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="259"/>
         <source>Cannot create the output folder %1:
 %2</source>
         <comment>94301</comment>
@@ -2097,7 +2146,7 @@
 %2</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="267"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="268"/>
         <source>Cannot write into the output folder %1:
 %2</source>
         <comment>94302</comment>
@@ -2105,51 +2154,51 @@
 %2</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="286"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="287"/>
         <source>%1 of the %2 output files already exist in the output folder. Replace them?</source>
         <comment>20332</comment>
         <translation>%1 der %2 Ausgabedateien sind im Ausgabeordner bereits vorhanden. Ersetzen?</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="312"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="313"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
-        <location filename="../../app/genutil.cpp" line="186"/>
+        <location filename="../../app/genutil.cpp" line="187"/>
         <source>Error in conversion process</source>
         <comment>10396</comment>
         <translation>Fehler bei der Umwandlung</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="335"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="336"/>
         <source>The conversion was canceled.</source>
         <comment>95401</comment>
         <translation>Die Umwandlung wurde abgebrochen.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="336"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="337"/>
         <source>Processing complete</source>
         <comment>10143</comment>
         <translation>Verarbeitung abgeschlossen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="337"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="338"/>
         <source>MIDI files written: %1 of %2, in %3</source>
         <comment>94303</comment>
         <translation>Geschriebene MIDI-Dateien: %1 von %2, in %3</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="343"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="344"/>
         <source>Files skipped: %1</source>
         <comment>20334</comment>
         <translation>Übersprungene Dateien: %1</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="349"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="350"/>
         <source>No notes were found in these files; their MIDI files hold only the tempo and the metre:</source>
         <comment>94304</comment>
         <translation>In diesen Dateien wurden keine Noten gefunden; ihre MIDI-Dateien enthalten nur Tempo und Taktart:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/batchconvertform.cpp" line="357"/>
+        <location filename="../../dialogs/batchconvertform.cpp" line="358"/>
         <source>These files are damaged: their audio could only be read up to the time given, and their MIDI files hold the notes up to there:</source>
         <comment>95660</comment>
         <translation>Diese Dateien sind beschädigt: Ihr Audio konnte nur bis zur angegebenen Zeit gelesen werden, und ihre MIDI-Dateien enthalten die Noten bis dorthin:</translation>
@@ -2227,9 +2276,9 @@
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="264"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
-        <location filename="../../app/childm.cpp" line="578"/>
-        <location filename="../../app/childm.cpp" line="601"/>
-        <location filename="../../app/genutil.cpp" line="123"/>
+        <location filename="../../app/childm.cpp" line="597"/>
+        <location filename="../../app/childm.cpp" line="620"/>
+        <location filename="../../app/genutil.cpp" line="124"/>
         <location filename="../../app/mainwindow.cpp" line="923"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
@@ -2263,116 +2312,119 @@
         <location filename="../../dialogs/waverecorderform.cpp" line="165"/>
         <location filename="../../app/childw.cpp" line="152"/>
         <location filename="../../app/genutil.cpp" line="77"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="166"/>
+        <location filename="../../app/childw.cpp" line="151"/>
+        <location filename="../../app/genutil.cpp" line="78"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
-        <translation>Audio als Wave speichern (unkomprimiert)</translation>
+        <translation>Audio als WAV speichern (unkomprimiert)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="395"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="396"/>
         <source>Selecting Device</source>
         <comment>10173</comment>
         <translation>Gerät wird ausgewählt</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="473"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="474"/>
         <source>Starting Device</source>
         <comment>10174</comment>
         <translation>Gerät wird gestartet</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="495"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="496"/>
         <source>Cannot create temporary file</source>
         <translation>Temporäre Datei kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="516"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="518"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="517"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="519"/>
         <source>Prepare recording</source>
         <comment>10523</comment>
         <translation>Aufnahme vorbereiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="544"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="545"/>
         <source>Start Recording</source>
         <comment>00382</comment>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="554"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="555"/>
         <source>Pause Recording</source>
         <comment>10176</comment>
         <translation>Aufnahme anhalten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="582"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="683"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="776"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="583"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="684"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="779"/>
         <source>Stop Recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="640"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="641"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background and offered at the next start.</source>
         <comment>95102</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund fertig geschrieben und beim nächsten Start angeboten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="643"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="644"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background in %1.</source>
         <comment>95103</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="746"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="748"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="750"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="753"/>
         <source>A new take goes to the temporary folder meanwhile.</source>
         <comment>95111</comment>
         <translation>Eine neue Aufnahme kommt so lange in den temporären Ordner.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="763"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="766"/>
         <source>Still being written to disk: %1 (%2 s of audio left)</source>
         <comment>95110</comment>
         <translation>Wird noch auf den Datenträger geschrieben: %1 (noch %2 s Audio)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="790"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="793"/>
         <source>%1 (%2 s of audio left)</source>
         <comment>95112</comment>
         <translation>%1 (noch %2 s Audio)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="794"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="797"/>
         <source>A take is still being written to disk: %1. If the program ends now, the audio not yet written is lost from it.</source>
         <comment>95113</comment>
         <translation>Eine Aufnahme wird noch auf den Datenträger geschrieben: %1. Wird das Programm jetzt beendet, fehlt ihr das noch nicht geschriebene Audio.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="799"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="802"/>
         <source>Wait until it is written, then quit? No quits now; Cancel goes back to the program.</source>
         <comment>95114</comment>
         <translation>Warten, bis sie geschrieben ist, und dann beenden? „Nein“ beendet sofort, „Abbrechen“ kehrt zum Programm zurück.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="800"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="810"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="803"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="813"/>
         <source>Quit</source>
         <comment>95115</comment>
         <translation>Beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="814"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="817"/>
         <source>Quit Now</source>
         <comment>95116</comment>
         <translation>Jetzt beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="828"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="831"/>
         <source>Waiting for the take to be written to disk: %1 s of audio left.</source>
         <comment>95117</comment>
         <translation>Warten, bis die Aufnahme auf den Datenträger geschrieben ist: noch %1 s Audio.</translation>
@@ -2386,49 +2438,51 @@
     <message>
         <location filename="../../app/childm.cpp" line="261"/>
         <location filename="../../app/childw.cpp" line="215"/>
+        <location filename="../../app/childm.cpp" line="280"/>
+        <location filename="../../app/childw.cpp" line="214"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="289"/>
+        <location filename="../../app/childm.cpp" line="308"/>
         <source>MIDI file too short</source>
         <comment>10145</comment>
         <translation>Die MIDI-Datei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="310"/>
+        <location filename="../../app/childm.cpp" line="329"/>
         <source>Error writing MIDI file</source>
         <comment>10401</comment>
         <translation>Fehler beim Schreiben der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="318"/>
+        <location filename="../../app/childm.cpp" line="337"/>
         <source>(RUVO damaged?)</source>
         <comment>20001</comment>
         <translation>(RUVO beschädigt?)</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="390"/>
-        <location filename="../../app/childm.cpp" line="393"/>
+        <location filename="../../app/childm.cpp" line="409"/>
+        <location filename="../../app/childm.cpp" line="412"/>
         <source>Error Playing MIDI</source>
         <comment>10405</comment>
         <translation>Fehler bei der MIDI-Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="432"/>
+        <location filename="../../app/childm.cpp" line="451"/>
         <source>Cannot find corresponding Source File</source>
         <comment>10146</comment>
         <translation>Die zugehörige Quelldatei wurde nicht gefunden</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="449"/>
+        <location filename="../../app/childm.cpp" line="468"/>
         <source>Error in Sync Playback</source>
         <comment>10403</comment>
         <translation>Fehler bei der synchronen Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="506"/>
+        <location filename="../../app/childm.cpp" line="525"/>
         <source>%1 of the %2 notes would leave the range of notes (MIDI notes 24 to 107) and be deleted.
 
 Transpose anyway?</source>
@@ -2438,7 +2492,7 @@ Transpose anyway?</source>
 Trotzdem transponieren?</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="511"/>
+        <location filename="../../app/childm.cpp" line="530"/>
         <source>Transpose</source>
         <comment>10432</comment>
         <translation>Transponieren</translation>
@@ -2476,12 +2530,15 @@ Trotzdem transponieren?</translation>
     <message>
         <location filename="../../app/childw.cpp" line="779"/>
         <location filename="../../app/childw.cpp" line="834"/>
+        <location filename="../../app/childw.cpp" line="764"/>
+        <location filename="../../app/childw.cpp" line="819"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="949"/>
+        <location filename="../../app/childw.cpp" line="934"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses WAVE-Gerät gibt es nicht</translation>
@@ -2489,12 +2546,15 @@ Trotzdem transponieren?</translation>
     <message>
         <location filename="../../app/childw.cpp" line="970"/>
         <location filename="../../app/genutil.cpp" line="87"/>
+        <location filename="../../app/childw.cpp" line="955"/>
+        <location filename="../../app/genutil.cpp" line="88"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="990"/>
+        <location filename="../../app/childw.cpp" line="975"/>
         <location filename="../../app/documents.cpp" line="558"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
@@ -2553,25 +2613,25 @@ Trotzdem transponieren?</translation>
         <translation>Fehler beim Öffnen der Datei</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="168"/>
+        <location filename="../../app/conversiontask.cpp" line="169"/>
         <source>Unknown error processing </source>
         <comment>10136</comment>
         <translation>Unbekannter Fehler bei der Verarbeitung von </translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="276"/>
+        <location filename="../../app/conversiontask.cpp" line="277"/>
         <source>No notes were found in the selection.</source>
         <comment>11620</comment>
         <translation>In der Auswahl wurden keine Noten gefunden.</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="307"/>
+        <location filename="../../app/conversiontask.cpp" line="308"/>
         <source>File %1 of %2: %3</source>
         <comment>20331</comment>
         <translation>Datei %1 von %2: %3</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="372"/>
+        <location filename="../../app/conversiontask.cpp" line="377"/>
         <source>Cannot convert %1:
 %2
 
@@ -2614,32 +2674,32 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="58"/>
+        <location filename="../../app/genutil.cpp" line="59"/>
         <source>A take lacks its last %1 s of the %2 s recorded: the program ended before the disk had taken them.</source>
         <comment>93108</comment>
         <translation>Einer Aufnahme fehlen die letzten %1 s der aufgenommenen %2 s: Das Programm wurde beendet, bevor sie auf den Datenträger geschrieben waren.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="98"/>
+        <location filename="../../app/genutil.cpp" line="99"/>
         <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
         <comment>93106</comment>
         <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="102"/>
-        <location filename="../../app/genutil.cpp" line="137"/>
+        <location filename="../../app/genutil.cpp" line="103"/>
+        <location filename="../../app/genutil.cpp" line="138"/>
         <source>Recordings</source>
         <comment>93107</comment>
         <translation>Aufnahmen</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="138"/>
+        <location filename="../../app/genutil.cpp" line="139"/>
         <source>A recording into %1 was not completed when the program ended before. Its file has been mended: it holds the whole recording, %2, for every program.</source>
         <comment>93160</comment>
         <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen. Ihre Datei wurde repariert: Sie enthält die ganze Aufnahme, %2, für jedes Programm.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="158"/>
+        <location filename="../../app/genutil.cpp" line="159"/>
         <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>

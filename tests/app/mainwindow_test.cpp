@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -53,6 +54,13 @@
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
 #include "foundation/widgets.h"
+#include "model/algdat.h"
+#include "model/filetypes.h"
+#include "model/midireader.h"
+#include "model/midiwriter.h"
+#include "model/notes.h"
+#include "settings_ui/equalizer.h"
+#include "settings_ui/presetframe.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -389,6 +397,66 @@ TEST_F(MainWindowTest, AGermanDesktopGetsQtsOwnTextsNewsDatesAndQuestionsInGerma
     document->window->close();
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text.toStdString(), "Nicht gespeichert \"melodie.mid\" #1 speichern?");
+}
+
+// In German the program's own presets are listed by German names and load
+// the presets they stand for, a transcription's MIDI file says in German
+// what made it, and the equalizer writes a note's frequency with a comma.
+TEST_F(MainWindowTest, AGermanDesktopGetsPresetNamesTheTranscriptionNoteAndNumbersInGerman)
+{
+    if (!isChild("RUVO_TEST_GERMAN_WORDS")) {
+        passesInItsOwnProcess("RUVO_TEST_GERMAN_WORDS", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+        return;
+    }
+    ASSERT_EQ(getInterfaceLanguage(), "German");
+    if (MainTranslator) {
+        ASSERT_TRUE(MainTranslator->load(
+            QStringLiteral("German.qm"),
+            SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
+    }
+    attachTranslatorToApplication();
+    ASSERT_EQ(shownInterfaceLanguage(), "German");
+
+    const std::string section = ruvo::filetypes::RecognitionPresetDir;
+    QDir(SystemFolders::getSpecificSettingsFolder(section).toQString()).removeRecursively();
+    TPresetFrame::copyPresetsIfNeeded(section);
+    QWidget host;
+    auto* combo = new QComboBox(&host);
+    halgdat parameters;
+    TPresetFrame bar(&host, nullptr, nullptr, nullptr, nullptr, combo);
+    bar.setXMLSettingData(&parameters);
+    bar.setPresetSection(section);
+    bar.setFileExtension(ruvo::filetypes::RecognitionPreset.extension);
+    bar.setPresetTypeName(ruvo::filetypes::RecognitionPreset.description);
+    bar.Init();
+    QStringList listed;
+    for (int i = 0; i < combo->count(); ++i)
+        listed << combo->itemText(i);
+    EXPECT_EQ(listed, (QStringList{"", "Gesang", "Klavier", "Schlagzeug", "Standard"}));
+    struct Chosen
+    {
+        const char* shown;
+        int method;
+    };
+    for (const Chosen& c : {Chosen{"Gesang", 3}, Chosen{"Schlagzeug", 9}, Chosen{"Standard", 10}}) {
+        combo->setCurrentIndex(combo->findText(c.shown));
+        EXPECT_EQ(int(parameters.Pitch_Method), c.method) << c.shown;
+    }
+
+    std::shared_ptr<TNotes> notes;
+    Notes::createNewNotes(halgdat(), notes);
+    notes->InsertNote(0, 11025, 45, 0, 0, 1, 1);
+    std::shared_ptr<TMidData> document;
+    TMidData::New(nullptr, notes, nullptr, "melodie", document);
+    const std::string path = dir + "melodie.mid";
+    document->saveAs(hfilename(path));
+    TNotes read;
+    ASSERT_EQ(MIDIParser::importmid(read, hfilename(path)), MIDIParser::RESULT_OK);
+    EXPECT_EQ(read.copyright, "Transkribiert mit RUVO");
+
+    TEquaForm equalizer(nullptr);
+    equalizer.CapReport(0);
+    EXPECT_EQ(equalizer.findChild<QLabel*>("NoteFreqLbl")->text(), QString("32,7"));
 }
 
 // The audio open dialog the start-up wizard's Browse opens (no folder of

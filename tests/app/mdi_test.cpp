@@ -466,11 +466,11 @@ TEST_F(MdiTest, CopiedMenusShareTheMainActions)
     EXPECT_EQ(mainWindow.listShownIn[0], list);
     EXPECT_TRUE(mainWindow.listShownIn[0] != mainWindow.windowMenu);
 
-    // The MIDI window keeps its own menus (Edit, View, Operations) after
-    // the first copy.
+    // The MIDI window keeps its own menus (Edit, View, Operations,
+    // Playback) after the first copy.
     auto* plain = resultWindow("p.wav", "plain");
     EXPECT_EQ(menuTitles(plain->menuBar()),
-              (std::vector<std::string>{"File", "&Edit", "&View", "O&perations", "Edit", "Window"}));
+              (std::vector<std::string>{"File", "&Edit", "&View", "O&perations", "P&layback", "Edit", "Window"}));
 }
 
 // Activation is tracked per document window: the previous window is

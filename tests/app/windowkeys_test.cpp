@@ -11,11 +11,15 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -168,6 +172,90 @@ TEST_F(WindowKeysTest, SpacePlaysInTheAudioWindowAfterOptions)
     EXPECT_EQ(QApplication::focusWidget(), focus);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : audio, Qt::Key_Space);
     EXPECT_TRUE(audio->isPlaying());
+}
+
+// What a window's Playback menu lists: each entry's action and the key it
+// shows.
+std::vector<std::pair<std::string, std::string>> playbackMenu(QMainWindow* window)
+{
+    std::vector<std::pair<std::string, std::string>> entries;
+    auto* menu = window->findChild<QMenu*>("menuPlayback");
+    if (!menu || !window->menuBar()->actions().contains(menu->menuAction()))
+        return entries;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            entries.emplace_back(action->objectName().toStdString(), action->shortcut().toString().toStdString());
+    return entries;
+}
+
+// A key typed as a person does, into the widget with the keys.
+void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key, modifiers);
+}
+
+// The audio window's Playback menu names every playback command with its
+// key, and the keys reach them: Shift+Space plays the whole file, Escape
+// stops, Space plays the selection and pauses it, Ctrl+L switches slow
+// playback on and off.
+TEST_F(WindowKeysTest, AudioWindowPlaybackMenuAndKeys)
+{
+    auto* audio = open<TChildW>(makeWav("tone.wav", 2.0));
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(audio->isActiveWindow());
+    EXPECT_EQ(playbackMenu(audio), (std::vector<std::pair<std::string, std::string>>{{"doPlay", "Space"},
+                                                                                      {"doPlayAll", "Shift+Space"},
+                                                                                      {"doPause", "Space"},
+                                                                                      {"doStop", "Esc"},
+                                                                                      {"doSetSlowPlayback", "Ctrl+L"}}));
+    QAction* playAll = audio->findChild<QAction*>("doPlayAll");
+    QAction* stop = audio->findChild<QAction*>("doStop");
+    QAction* slow = audio->findChild<QAction*>("doSetSlowPlayback");
+
+    press(audio, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_TRUE(audio->isPlaying());
+    EXPECT_FALSE(playAll->isEnabled()) << "the whole file plays";
+    press(audio, Qt::Key_Escape);
+    EXPECT_FALSE(audio->isPlaying());
+    EXPECT_FALSE(stop->isEnabled()) << "stopped, not paused";
+
+    press(audio, Qt::Key_Space);
+    EXPECT_TRUE(audio->isPlaying());
+    press(audio, Qt::Key_Space);
+    EXPECT_FALSE(audio->isPlaying());
+    EXPECT_TRUE(stop->isEnabled()) << "paused";
+    press(audio, Qt::Key_Escape);
+    EXPECT_FALSE(stop->isEnabled());
+
+    press(audio, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(slow->isChecked());
+    press(audio, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_FALSE(slow->isChecked());
+}
+
+// The MIDI window's Playback menu likewise: Space plays, Escape stops,
+// Shift+Space starts Sync Play (which, for a file without its recording,
+// says that it cannot find it).
+TEST_F(WindowKeysTest, MidiWindowPlaybackMenuAndKeys)
+{
+    auto* midi = open<TChildM>(makeMidi("steps.mid", 5));
+    ASSERT_NE(midi, nullptr);
+    ASSERT_TRUE(midi->isActiveWindow());
+    EXPECT_EQ(playbackMenu(midi), (std::vector<std::pair<std::string, std::string>>{{"doPlay", "Space"},
+                                                                                     {"doSyncPlay", "Shift+Space"},
+                                                                                     {"doPause", "Space"},
+                                                                                     {"doStop", "Esc"}}));
+    press(midi, Qt::Key_Space);
+    EXPECT_TRUE(midi->isPlaying());
+    press(midi, Qt::Key_Escape);
+    EXPECT_FALSE(midi->isPlaying());
+    EXPECT_FALSE(midi->findChild<QAction*>("doStop")->isEnabled());
+
+    answers.messages.clear();
+    press(midi, Qt::Key_Space, Qt::ShiftModifier);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title.toStdString(), "Error in Sync Playback");
+    EXPECT_EQ(answers.messages[0].text.toStdString(), "Cannot find corresponding Source File");
 }
 
 // Times typed into the audio window's boxes and not yet confirmed with Tab

@@ -7,7 +7,8 @@
 // before any work; inputs of one name; replacing existing outputs asked in
 // the open dialog; the closing note (written, skipped, without notes,
 // damaged with where their audio ends);
-// Cancel in the progress dialog half-way and after the work's last check;
+// Cancel in the progress window half-way and at every moment of a batch,
+// in a file's steps and between them;
 // Cancel of the dialog keeping the list.
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -33,6 +35,7 @@
 #include "dialogs/dialogshell.h"
 #include "foundation/longoperation.h"
 #include "foundation/progress.h"
+#include "foundation/progressseries.h"
 #include "model/algdat.h"
 #include "model/midireader.h"
 #include "model/wavereader.h"
@@ -554,74 +557,119 @@ TEST_F(BatchConvertTest, CancelHalfWayLeavesNothingHalfMade)
     EXPECT_EQ(left[0].str(), "first.mid");
 }
 
-// A Cancel that arrives after the work on a long file has made its last
-// check: clicked in the progress dialog once the work has ended but before
-// its end has closed the dialog, or requested in the moment between the
-// last check and the end; in the recognition or in the tuning detection
-// before it. Each time the batch ends there with the canceled box; the long
-// file is not written, not counted and not named as a file without notes;
-// the box counts exactly the MIDI files on disk.
-TEST_F(BatchConvertTest, LateCancelInALongFileEndsTheBatch)
+// A Cancel at every moment of a batch of three, pressed as a person does
+// in the window in front: Escape when a file's step (the tuning detection,
+// the recognition) starts, Escape between one file's last step and the next
+// file's first and after the last file's, Cancel clicked once a step's work
+// has ended but before its end has reached the window, and a cancel that
+// comes after the recognition's last check. The batch has one progress
+// window from its first file to its closing note, in front whenever the
+// person acts; each time the batch ends there with the canceled box, which
+// counts exactly the MIDI files on disk (the files before the moment).
+TEST_F(BatchConvertTest, CancelAtAnyMomentEndsTheBatch)
 {
     const QStringList files{QString::fromStdString(makeWav("first.wav", kWavMelody)),
-                            QString::fromStdString(makeWav("long.wav", kMp3Melody, 12.0)),
+                            QString::fromStdString(makeWav("second.wav", kMp3Melody)),
                             QString::fromStdString(makeWav("third.wav", kFlacMelody))};
+    const std::vector<std::string> mids{"first.mid", "second.mid", "third.mid"};
+    enum How { EscapeAtStart, ClickAfterTheEnd, CancelAfterTheLastCheck };
     struct Case
     {
-        const char* how;
-        bool click;
-        bool tuning;
+        int file;          // from 0; 3: after the last file
+        const char* step;  // "between" (before the file's first step), "tuning", "recognition"
+        How how;
     };
-    const std::vector<Case> cases = {{"Cancel clicked as the recognition ended", true, false},
-                                     {"recognition cancelled after its last check", false, false},
-                                     {"Cancel clicked as the tuning detection ended", true, true}};
-    const halgdat parameters = Data::AlgorithmSettings;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        Data::AlgorithmSettings = parameters;
-        if (c.tuning) {
-            Data::AlgorithmSettings.Tuning_DetectGlobal = 1;
-            Data::AlgorithmSettings.Tuning_DetectGlobalIfLocalUsed = 1;
-            ASSERT_TRUE(Data::AlgorithmSettings.NeedToDetectGlobalTuning());
+    std::vector<Case> cases;
+    for (int file = 0; file < 3; ++file)
+        for (const char* step : {"between", "tuning", "recognition"})
+            cases.push_back({file, step, EscapeAtStart});
+    cases.push_back({3, "between", EscapeAtStart});
+    cases.push_back({1, "recognition", ClickAfterTheEnd});
+    cases.push_back({1, "tuning", ClickAfterTheEnd});
+    cases.push_back({1, "recognition", CancelAfterTheLastCheck});
+
+    Data::AlgorithmSettings.Tuning_DetectGlobal = 1;
+    Data::AlgorithmSettings.Tuning_DetectGlobalIfLocalUsed = 1;
+    ASSERT_TRUE(Data::AlgorithmSettings.NeedToDetectGlobalTuning());
+
+    // The progress window's hiding: once, when the batch has ended.
+    struct HideCount : QObject
+    {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            hides += event->type() == QEvent::Hide;
+            return false;
         }
+    } hideCount;
+    progress->installEventFilter(&hideCount);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("file ") + std::to_string(c.file + 1) + ", " + c.step + ", way " +
+                     std::to_string(c.how));
         QDir(QString::fromStdString(outDir)).removeRecursively();
         ASSERT_TRUE(hfile::makePath(hfilename(outDir)));
         form->FilesLBox->clear();
         answers.messages.clear();
-        int longRuns = 0;
-        runDialog(files, QString::fromStdString(outDir), [&](QDialog* dialog) {
-            TLongTask* task = CurrentLongTask.load();
-            const bool chosen = c.tuning ? dynamic_cast<TAutoTuneTask*>(task) != nullptr
-                                         : dynamic_cast<TConversionTask*>(task) != nullptr;
-            if (!chosen || task->description.find("long.wav") == std::string::npos)
-                return int(QDialog::Rejected);
-            ++longRuns;
-            dialog->show();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-            // The work is done and its end is on the way to the dialog.
+        hideCount.hides = 0;
+        int checkpoints = 0;
+        int acted = 0;
+        const std::string fileText = c.file < 3 ? files[c.file].toStdString() : std::string();
+        const auto previous = TProgressSeries::setStepHook([&](const std::string& description, const TLongTask* run) {
+            EXPECT_TRUE(progress->isVisible());
+            EXPECT_EQ(hideCount.hides, 0);
+            bool chosen = false;
+            if (!run) {
+                chosen = ++checkpoints == c.file + 1 && std::string(c.step) == "between";
+            } else {
+                const bool tuning = dynamic_cast<const TAutoTuneTask*>(run) != nullptr;
+                const bool recognition = dynamic_cast<const TConversionTask*>(run) != nullptr;
+                chosen = description.find(fileText) != std::string::npos && c.file < 3 &&
+                         ((tuning && std::string(c.step) == "tuning") ||
+                          (recognition && std::string(c.step) == "recognition"));
+            }
+            if (!chosen)
+                return;
+            ++acted;
+            auto* task = const_cast<TLongTask*>(run);
+            if (c.how == EscapeAtStart) {
+                // The key goes where the person's keys go: the window in
+                // front, which is the progress window.
+                EXPECT_EQ(QApplication::activeWindow(), progress.get());
+                QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget()
+                                                              : QApplication::activeWindow();
+                ASSERT_NE(target, nullptr);
+                QApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                QApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+                return;
+            }
+            // The work is done and its end is on the way to the window.
             while (!task->finished)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (c.click)
-                QTest::mouseClick(dialog->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
+            if (c.how == ClickAfterTheEnd)
+                QTest::mouseClick(progress->findChild<QPushButton*>("btnCancel"), Qt::LeftButton);
             else
                 task->canceled = true;
-            EXPECT_EQ(dialog->isVisible(), !c.click);
-            dialog->hide();
-            return int(QDialog::Rejected);
         });
-        EXPECT_EQ(longRuns, 1);
-        EXPECT_EQ(answers.messages.size(), 1u) << ::testing::PrintToString(texts());
-        EXPECT_EQ(lastTitle(), "Batch Conversion");
-        EXPECT_EQ(lastText(), "The conversion was canceled.\nMIDI files written: 1 of 3, in " + outFolder);
+        runDialog(files, QString::fromStdString(outDir));
+        TProgressSeries::setStepHook(previous);
+
+        EXPECT_EQ(acted, 1);
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_EQ(hideCount.hides, 1);
+        const int before = std::min(c.file, 3);
+        EXPECT_EQ(texts(), (std::vector<std::string>{"The conversion was canceled.\nMIDI files written: " +
+                                                     std::to_string(before) + " of 3, in " + outFolder}));
         std::vector<hfilename> found;
         hfile::getFileListInDir(hfilename(outDir), found);
-        std::vector<std::string> written;
+        std::set<std::string> written;
         for (const hfilename& name : found)
-            written.push_back(name.str());
-        EXPECT_EQ(written, std::vector<std::string>{"first.mid"});
-        expectMelody(*readMidi(outDir + "first.mid"), kWavMelody, 60, "first file");
+            written.insert(name.str());
+        EXPECT_EQ(written, std::set<std::string>(mids.begin(), mids.begin() + before));
+        if (before > 1)
+            expectMelody(*readMidi(outDir + "second.mid"), kMp3Melody, 60, "second file");
     }
-    Data::AlgorithmSettings = parameters;
+    progress->removeEventFilter(&hideCount);
 }
 
 // A damaged FLAC among intact files: its last part is junk that no block of

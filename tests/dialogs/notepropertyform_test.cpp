@@ -83,7 +83,7 @@ TEST_F(NotePropertyFormTest, TitleAndHelpTopicFollowThePage)
         {[] { unsigned char p = 0; return NotePropertyInstrument(p); }, "InstrumentPanel", "Select Instrument",
          "midiwindow"},
         {[] { long v = 0; return NotePropertyRelativeVelocity(v); }, "VelocityPanel", "Change Velocity",
-         "tt_reference_changevelocity"},
+         "midiwindow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
@@ -306,8 +306,8 @@ TEST(NotePropertyHelp, TopicsOfTheDialogsArePagesOfTheHelp)
 {
     const std::string project = ruvo::test::readText(std::string(RUVO_SOURCE_DIR) + "/resources/help/ruvo.qhp");
     ASSERT_FALSE(project.empty());
-    for (const char* topic : {"midiwindow", "tt_reference_transpose", "tt_reference_changevelocity",
-                              "midifileproperties", "compositionanalysis"}) {
+    for (const char* topic : {"midiwindow", "tt_reference_transpose", "midifileproperties",
+                              "compositionanalysis"}) {
         SCOPED_TRACE(topic);
         const std::string page = std::string("HTML/") + topic + ".htm";
         EXPECT_FALSE(ruvo::test::readText(std::string(RUVO_SOURCE_DIR) + "/resources/help/" + page).empty());

@@ -17,6 +17,7 @@
 #include "foundation/appservices.h"
 #include "foundation/errors.h"
 #include "foundation/longoperation.h"
+#include "foundation/progressseries.h"
 #include "tests/foundation/longop_fixture.h"
 
 using ruvo::test::Gate;
@@ -597,4 +598,66 @@ TEST_F(LongOperationTest, LateEndNoticeAfterTheRunDoesNothing)
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(CurrentLongTask.load(), nullptr);
+}
+
+// A series keeps the one window shown from its start to its end, across its
+// runs and the work between them. A Cancel between two runs (Escape in the
+// window while no run goes on) is kept: the next run starts no work and ends
+// as cancelled, and so does the next checkpoint. A Cancel in a run cancels
+// the series too. The series' end hides the window; a run after it is a run
+// of its own again.
+TEST_F(LongOperationTest, SeriesKeepsOneWindowAndEveryCancel)
+{
+    struct HideCount : QObject
+    {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            hides += event->type() == QEvent::Hide;
+            return false;
+        }
+    } hideCount;
+    form->installEventFilter(&hideCount);
+    {
+        TProgressSeries series("Batch", "File 1 of 2");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(form->windowTitle(), "Batch");
+        TestTask first;
+        first.title = "Processing...";
+        first.description = "File 1 of 2";
+        EXPECT_NO_THROW(TLongOperator::takeOperation(&first));
+        EXPECT_TRUE(first.finalized);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_NO_THROW(series.checkpoint("File 2 of 2"));
+        EXPECT_EQ(child<QLabel>("LDescription")->text(), "File 2 of 2");
+
+        QTest::keyClick(form.get(), Qt::Key_Escape);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(series.canceled());
+        EXPECT_FALSE(cancelButton()->isEnabled());
+        TestTask second;
+        EXPECT_THROW(TLongOperator::takeOperation(&second), operation_canceled);
+        EXPECT_FALSE(second.working);
+        EXPECT_THROW(series.checkpoint("File 3 of 2"), operation_canceled);
+        EXPECT_EQ(hideCount.hides, 0);
+    }
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(hideCount.hides, 1);
+    {
+        TProgressSeries series("Batch", "File 1 of 2");
+        EXPECT_FALSE(series.canceled()) << "a new series starts afresh";
+        EXPECT_TRUE(cancelButton()->isEnabled());
+        TestTask cancelled;
+        cancelled.work = [](TestTask&) { checkUntilCancelled(); };
+        when([&cancelled] { return cancelled.working.load(); },
+             [this] { QTest::mouseClick(cancelButton(), Qt::LeftButton); });
+        EXPECT_THROW(TLongOperator::takeOperation(&cancelled), operation_canceled);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(series.canceled());
+    }
+    EXPECT_FALSE(form->isVisible());
+    TestTask alone;
+    EXPECT_NO_THROW(TLongOperator::takeOperation(&alone));
+    EXPECT_TRUE(alone.finalized);
+    form->removeEventFilter(&hideCount);
 }

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
+#include <QLocale>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -522,6 +523,14 @@ TEST_F(EqualizerTest, InformationLabelsNameTheBand)
         EXPECT_EQ(f->NoteOctaveLbl->text(), c.octave);
         EXPECT_EQ(f->NoteFreqLbl->text(), c.freq);
     }
+    // The frequency with the desktop's decimal mark (a comma in German).
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    form->CapReport(0);
+    EXPECT_EQ(f->NoteFreqLbl->text(), "32,7");
+    form->CapReport(83);
+    EXPECT_EQ(f->NoteFreqLbl->text(), "3951,1");
+    QLocale::setDefault(saved);
     form->CapReport(45);
     EXPECT_EQ(f->NotePercentLbl->text(), "37");
     form->CapReport(-1);
