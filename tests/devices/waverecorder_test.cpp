@@ -6,6 +6,7 @@
 #include "devices/devicecatalogue.h"
 #include "devices/waverecorder.h"
 #include "foundation/hfile.h"
+#include "foundation/takenote.h"
 #include "platform/virtualaudio.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/stalling_writer.h"
@@ -226,15 +227,38 @@ TEST_F(RecorderTest, ATakeIntoANamedFileIsNotedUntilItIsComplete)
         TWaveFileRecorder recorder;
         ASSERT_TRUE(recorder.Prepare(c.path, kRate, 2, 16)) << recorder.GetLastErrorText();
         const std::vector<std::string> whileWritten = notes();
+        takenote::TFileNote note;
         if (c.noted) {
             ASSERT_EQ(whileWritten.size(), 1u);
-            EXPECT_EQ(whileWritten[0].substr(whileWritten[0].find('\n') + 1), c.path);
+            ASSERT_TRUE(takenote::parseFileNote(whileWritten[0].data(), whileWritten[0].size(), note));
+            EXPECT_EQ(note.path, c.path);
+            EXPECT_EQ(note.header, 0u) << "the header tells no samples yet";
+            EXPECT_EQ(note.recorded.bytesPerSecond, 4u * kRate);
         } else {
             EXPECT_TRUE(whileWritten.empty());
         }
         ASSERT_TRUE(recorder.Start());
         ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4u * kRate / 10; }));
         EXPECT_EQ(notes().size(), whileWritten.size());
+        if (c.noted) {
+            // Past the first header update, the note tells what the header
+            // says.
+            const auto headerOfFile = [&c] {
+                const std::string bytes = ruvo::test::readText(c.path);
+                return bytes.size() < 46 ? 0u
+                                         : std::uint32_t(std::uint8_t(bytes[42])) | std::uint32_t(std::uint8_t(bytes[43])) << 8
+                                               | std::uint32_t(std::uint8_t(bytes[44])) << 16
+                                               | std::uint32_t(std::uint8_t(bytes[45])) << 24;
+            };
+            EXPECT_TRUE(waitFor([&] {
+                const std::vector<std::string> now = notes();
+                takenote::TFileNote n;
+                if (now.size() != 1 || !takenote::parseFileNote(now[0].data(), now[0].size(), n) || n.header == 0)
+                    return false;
+                const std::uint32_t told = headerOfFile();
+                return told == n.header || told == n.headerBefore;
+            })) << "the note follows the header";
+        }
         ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
         EXPECT_TRUE(notes().empty()) << "complete: nothing to mend";
     }
