@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -69,20 +70,22 @@ QString unwrittenEndsText(const std::vector<hfilename>& left)
 QString lengthText(std::uint64_t bytes, unsigned bytesPerSecond)
 {
     const std::uint64_t ms = bytesPerSecond ? bytes * 1000 / bytesPerSecond : 0;
-    return QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(ms)));
+    return QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)));
 }
 
 // Processes that were ending while this one started (the disk held their
 // takes back): once they have ended, their folders are tidied and their
 // takes offered, as at a start after them.
-void offerOnceEnded(std::vector<std::string> ending)
+bool gWaitingForEndingProcesses = false;
+
+void offerOnceEnded(const std::vector<std::string>& ending)
 {
-    static bool waiting = false;
-    if (waiting || ending.empty())
+    if (gWaitingForEndingProcesses || ending.empty())
         return;
-    waiting = true;
-    QObject* owner = mainWindowWidget() ? static_cast<QObject*>(mainWindowWidget()) : qApp;
+    gWaitingForEndingProcesses = true;
+    QObject* owner = mainWindowWidget() ? static_cast<QObject*>(mainWindowWidget()) : QCoreApplication::instance();
     auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QObject::destroyed, [] { gWaitingForEndingProcesses = false; });
     poll->setInterval(200);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, ending]() {
         for (const std::string& folder : ending)
@@ -90,7 +93,7 @@ void offerOnceEnded(std::vector<std::string> ending)
                 return;
         poll->stop();
         poll->deleteLater();
-        waiting = false;
+        gWaitingForEndingProcesses = false;
         TGenUtil::tidyAfterEndedProcesses();
         TGenUtil::offerLeftRecordings();
     });

@@ -829,8 +829,9 @@ TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
         int fd = -1;
         const hfilename note = hfile::noteTakeFile(file, 44100, toldDataBytes(file), &fd);
         ASSERT_FALSE(note.empty());
-        if (file == shortTake)
+        if (file == shortTake) {
             ASSERT_TRUE(takenote::putRecorded(fd, {3 * 44100, 44100}));
+        }
         ::close(fd);
         ASSERT_EQ(::rename(note.c_str(), (ended + note.getFullName().str()).c_str()), 0);
     }

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/stat.h>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -262,6 +263,63 @@ TEST_F(RecorderTest, ATakeIntoANamedFileIsNotedUntilItIsComplete)
         ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
         EXPECT_TRUE(notes().empty()) << "complete: nothing to mend";
     }
+    hfile::setTempDir(hfilename());
+}
+
+// A take into a file of the user's whose end the disk held back when the
+// process ended: the next start finds the note, mends the very file, and
+// tells what was recorded beyond what it holds.
+TEST_F(RecorderTest, ANamedTakeWhoseEndNeverReachedTheDiskIsToldWithWhatItLacks)
+{
+    const std::string temp = ruvo::test::scratchDir("recorder-lacking");
+    hfile::setTempDir(temp);
+    const std::string path = dir + "lacking take.wav";
+    ruvo::test::StallingWriter* writer = nullptr;
+    TWaveFileRecorder& recorder = stallingRecorder(writer, 10.0);
+    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
+    ASSERT_TRUE(recorder.Start());
+    // Past a header update, then the disk stalls with audio queued.
+    const std::uint64_t perSecond = 4u * kRate;
+    const auto headerOfFile = [&path] {
+        const std::string bytes = ruvo::test::readText(path);
+        return bytes.size() < 46 ? 0u
+                                 : std::uint32_t(std::uint8_t(bytes[42])) | std::uint32_t(std::uint8_t(bytes[43])) << 8
+                                       | std::uint32_t(std::uint8_t(bytes[44])) << 16
+                                       | std::uint32_t(std::uint8_t(bytes[45])) << 24;
+    };
+    ASSERT_TRUE(waitFor([&] { return headerOfFile() > 0; }));
+    const std::uint32_t firstHeader = headerOfFile();
+    writer->stall(true);
+    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= perSecond / 2; }));
+    recorder.BeginStop(true);
+    const std::uint64_t recorded = recorder.GetBytesWritten();
+
+    // The process ends here: its note is found in the folder of an ended
+    // process.
+    std::vector<hfilename> names;
+    hfile::getFileListInDir(hfile::getProcessTempDir(), names);
+    std::string note;
+    for (const hfilename& n : names)
+        if (hfile::isTakeNoteName(n))
+            note = n.str();
+    ASSERT_FALSE(note.empty());
+    const std::string ended = temp + "ruvo-999999-1/";
+    ASSERT_TRUE(hfile::makePath(ended));
+    ::chmod(ended.c_str(), 0700);
+    ruvo::test::writeFile(ended + ".lock", "");
+    ruvo::test::writeFile(ended + note, ruvo::test::readText(hfile::getProcessTempDir().str() + note));
+
+    const std::vector<hfile::TMendedTake> told = hfile::tidyEndedProcessFolders();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].file.str(), path);
+    EXPECT_EQ(told[0].recordedBytes, recorded);
+    EXPECT_EQ(told[0].bytesPerSecond, perSecond);
+    ASSERT_GE(told[0].dataBytes, std::int64_t(firstHeader)) << "what reached the disk";
+    EXPECT_LT(std::uint64_t(told[0].dataBytes), recorded) << "less than was recorded";
+    EXPECT_EQ(headerOfFile(), std::uint32_t(told[0].dataBytes)) << "its header tells what it holds";
+    stalls.releaseAll();
+    EXPECT_TRUE(recorder.WaitAllWritten(std::chrono::seconds(30)));
     hfile::setTempDir(hfilename());
 }
 
