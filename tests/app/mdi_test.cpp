@@ -825,7 +825,11 @@ TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
     // on disk.
     const std::string shortTake = dir + "short take.wav";
     writeKilledTake(shortTake, 2.0);
-    for (const std::string& file : {take, replaced, shortTake}) {
+    // A fourth copied over in place (the same inode) by a file whose header
+    // tells what the note says, its audio followed by a tag list.
+    const std::string tagged = dir + "tagged.wav";
+    writeKilledTake(tagged, 2.0);
+    for (const std::string& file : {take, replaced, shortTake, tagged}) {
         int fd = -1;
         const hfilename note = hfile::noteTakeFile(file, 44100, toldDataBytes(file), &fd);
         ASSERT_FALSE(note.empty());
@@ -835,6 +839,10 @@ TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
         ::close(fd);
         ASSERT_EQ(::rename(note.c_str(), (ended + note.getFullName().str()).c_str()), 0);
     }
+    std::string taggedBytes = ruvo::test::readText(tagged);
+    taggedBytes.resize(taggedBytes.find("data") + 8 + toldDataBytes(tagged));
+    taggedBytes += std::string("LIST\x1a\0\0\0INFOINAM\x0e\0\0\0A song title\0\0", 34);
+    writeText(tagged, taggedBytes);
     // Saved over by another program since: another file under that name.
     const std::string replacedBytes = ruvo::test::readText(replaced);
     writeText(replaced + ".new", replacedBytes);
@@ -856,6 +864,7 @@ TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
     const std::string mended = ruvo::test::readText(take);
     EXPECT_EQ(mended.size(), mended.find("data") + 8 + 2 * 44100 + 1) << "the user's file is never cut";
     EXPECT_EQ(ruvo::test::readText(replaced), replacedBytes) << "not the noted file";
+    EXPECT_EQ(ruvo::test::readText(tagged), taggedBytes) << "not what the recorder left";
     EXPECT_FALSE(hfile::dirExists(ended)) << "nothing left to do there";
 
     answers.messages.clear();
