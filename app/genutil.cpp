@@ -73,11 +73,12 @@ QString lengthText(std::uint64_t bytes, unsigned bytesPerSecond)
     return QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)));
 }
 
-// Processes that were ending while this one started (the disk held their
-// takes back): once they have ended, their folders are tidied and their
-// takes offered, as at a start after them.
+// Whether offerOnceEnded is polling.
 bool gWaitingForEndingProcesses = false;
 
+// Processes that were ending while this one started (the disk held their
+// takes back): once they have ended, their folders are tidied and their
+// takes offered, as at a start after them. Polled, so that nothing waits.
 void offerOnceEnded(const std::vector<std::string>& ending)
 {
     if (gWaitingForEndingProcesses || ending.empty())
