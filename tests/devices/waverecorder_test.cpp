@@ -323,6 +323,31 @@ TEST_F(RecorderTest, ANamedTakeWhoseEndNeverReachedTheDiskIsToldWithWhatItLacks)
     hfile::setTempDir(hfilename());
 }
 
+// The program's end waits for a take the disk holds back: meanwhile the
+// process's folder says that it is ending, so that a start in that time
+// offers the take once this process has ended; once the wait is over in
+// time, the mark goes.
+TEST_F(RecorderTest, AnEndWaitingForTheDiskMarksTheProcessAsEnding)
+{
+    const std::string temp = ruvo::test::scratchDir("recorder-ending");
+    hfile::setTempDir(temp);
+    const std::string mark = hfile::getProcessTempDir().str() + ".ending";
+    ruvo::test::StallingWriter* writer = nullptr;
+    auto recorder = std::make_unique<TWaveFileRecorder>(writer = stalls.make(), 10.0);
+    ASSERT_TRUE(recorder->Prepare(hfile::createTemporary("Record", "wav"), kRate, 2, 16));
+    ASSERT_TRUE(recorder->Start());
+    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
+    writer->stall(true);
+    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    std::thread ending([&recorder] { recorder.reset(); });
+    const bool marked = waitFor([&] { return ::access(mark.c_str(), F_OK) == 0; });
+    stalls.releaseAll();
+    ending.join();
+    EXPECT_TRUE(marked) << "ending while the disk holds the take";
+    EXPECT_NE(::access(mark.c_str(), F_OK), 0) << "the wait ended in time";
+    hfile::setTempDir(hfilename());
+}
+
 // Record one stretch, pause, record another: the file is a complete WAV
 // whose sizes equal the bytes written, holding two unbroken runs of the
 // input's frames with the paused audio missing between them. The input plays
