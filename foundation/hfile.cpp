@@ -444,7 +444,9 @@ void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse)
         if (isOwnFolder(folder)) {
             for (const std::string& name : plainFiles(folder)) {
                 const hfilename path(folder + name);
-                if (keptForNextStart(name) || (inUse && inUse(path)))
+                // The mark of an end still waiting for the disk stays until
+                // the process has ended.
+                if (keptForNextStart(name) || name == kEndingName || (inUse && inUse(path)))
                     continue;
                 std::remove(path.c_str());
             }

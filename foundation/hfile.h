@@ -100,7 +100,8 @@ bool isRecordingName(const hfilename& fileName);
 // nothing outside the process folders (above) of the temporary folder.
 // Folders of processes that have ended are deleted whole, except the
 // recordings and take notes in them; in this process's own folders, the
-// files for which `inUse` is false, recordings and take notes excepted.
+// files for which `inUse` is false, recordings, take notes and the mark of
+// an ending process (below) excepted.
 // Failed deletions are ignored.
 void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse);
 
