@@ -7,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include "app/childw.h"
 #include "app/conversiontask.h"
@@ -56,12 +58,48 @@ QString unwrittenEndsText(const std::vector<hfilename>& left)
             return xGraphics::decimalText(double(bytes) / recorded.bytesPerSecond, 2);
         };
         text += QStringLiteral("\n")
-                + QLL("A take lacks its last %1 s of the %2 s recorded: the program ended before the disk had "
+                + QLL("The take %1 lacks its last %2 s of the %3 s recorded: the program ended before the disk had "
                       "taken them.",
-                      93108)
-                      .arg(seconds(recorded.bytes - static_cast<std::uint64_t>(held)), seconds(recorded.bytes));
+                      96200)
+                      .arg(path.getFullName().toQString(), seconds(recorded.bytes - static_cast<std::uint64_t>(held)),
+                           seconds(recorded.bytes));
     }
     return text.isEmpty() ? text : QStringLiteral("\n") + text;
+}
+
+// The length of `bytes` of audio, "h:mm:ss.cc".
+QString lengthText(std::uint64_t bytes, unsigned bytesPerSecond)
+{
+    const std::uint64_t ms = bytesPerSecond ? bytes * 1000 / bytesPerSecond : 0;
+    return QString::fromStdString(TGenUtil::MsTime2string(static_cast<std::uint32_t>(ms)));
+}
+
+// Whether offerOnceEnded is polling.
+bool gWaitingForEndingProcesses = false;
+
+// Processes that were ending while this one started (the disk held their
+// takes back): once they have ended, their folders are tidied and their
+// takes offered, as at a start after them. Polled, so that nothing waits.
+void offerOnceEnded(const std::vector<std::string>& ending)
+{
+    if (gWaitingForEndingProcesses || ending.empty())
+        return;
+    gWaitingForEndingProcesses = true;
+    QObject* owner = mainWindowWidget() ? static_cast<QObject*>(mainWindowWidget()) : QCoreApplication::instance();
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QObject::destroyed, [] { gWaitingForEndingProcesses = false; });
+    poll->setInterval(200);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ending]() {
+        for (const std::string& folder : ending)
+            if (!hfile::hasEnded(folder))
+                return;
+        poll->stop();
+        poll->deleteLater();
+        gWaitingForEndingProcesses = false;
+        TGenUtil::tidyAfterEndedProcesses();
+        TGenUtil::offerLeftRecordings();
+    });
+    poll->start();
 }
 
 }  // namespace
@@ -92,6 +130,7 @@ void TGenUtil::showRecordedTake(std::shared_ptr<TWavData> take)
 
 void TGenUtil::offerLeftRecordings()
 {
+    offerOnceEnded(hfile::endingProcessFolders());
     const std::vector<hfilename> left = hfile::findLeftRecordings();
     if (left.empty())
         return;
@@ -135,12 +174,24 @@ void TGenUtil::tidyAfterEndedProcesses()
         const std::uint64_t ms = reader.Identify(take.file) && reader.fileSampleRate != 0
                                      ? reader.fileFrames * 1000 / reader.fileSampleRate
                                      : 0;
-        ui::information(mainWindowWidget(), QLL("Recordings", 93107),
-                        QLL("A recording into %1 was not completed when the program ended before. Its file has been "
-                            "mended: it holds the whole recording, %2, for every program.",
-                            93160)
-                            .arg(QString::fromUtf8(take.file.c_str()),
-                                 QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(ms)))));
+        const QString held = QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(ms)));
+        const QString file = QString::fromUtf8(take.file.c_str());
+        const std::uint64_t lacking = take.recordedBytes > static_cast<std::uint64_t>(take.dataBytes)
+                                          ? take.recordedBytes - static_cast<std::uint64_t>(take.dataBytes)
+                                          : 0;
+        const QString text =
+            lacking == 0
+                ? QLL("A recording into %1 was not completed when the program ended before. Its file has been "
+                      "mended: it holds the whole recording, %2, for every program.",
+                      93160)
+                      .arg(file, held)
+                : QLL("A recording into %1 was not completed when the program ended before: it lacks its last %2 "
+                      "of the %3 recorded, which the disk had not taken. Its file holds the rest, %4, for every "
+                      "program.",
+                      96201)
+                      .arg(file, lengthText(lacking, take.bytesPerSecond),
+                           lengthText(take.recordedBytes, take.bytesPerSecond), held);
+        ui::information(mainWindowWidget(), QLL("Recordings", 93107), text);
     }
 }
 

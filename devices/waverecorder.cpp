@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <unistd.h>
 
 const TDeferredText szRecorderInvalidState([] { return LLL("Invalid State.", 10208); });
 const TDeferredText szRecorderNotPrepared([] { return LLL("Recorder is not prepared.", 10209); });
@@ -25,6 +26,10 @@ constexpr int kRingMs = 1000;
 // Emptied buffers kept for the next blocks, so that the capture's thread
 // seldom allocates.
 constexpr std::size_t kSpareBuffers = 64;
+// What a file holds beyond its header: the last update's interval, a block
+// of the capture's ring, and the writer's buffer.
+static_assert(TWaveFileRecorder::kHeaderPatchSeconds + kRingMs / 1000 + 1 < takenote::kMostSecondsBeyondHeader,
+              "a take's file may hold more beyond its header than the start-up mending accepts");
 // Gaps named one by one in the report; the rest are only counted in.
 constexpr std::size_t kGapsNamed = 5;
 
@@ -78,8 +83,10 @@ struct TWaveFileRecorder::TWriting
     std::atomic<bool> failed{false};
     std::atomic<int> failureNumber{0};
     // The note naming a file of the user's while the take is written into
-    // it (hfile::noteTakeFile); removed once the file is complete.
+    // it (hfile::noteTakeFile); removed once the file is complete. Its
+    // descriptor: what the writer last wrote is noted through it.
     hfilename note;
+    int fileNoteFd = -1;
 
     // A loss of `bytes` at `at` sample bytes, joined to the last gap when it
     // follows it directly. mutex held.
@@ -113,7 +120,12 @@ void TWaveFileRecorder::writerLoop(const std::shared_ptr<TWriting>& shared)
             const std::uint64_t written = w.writer->GetBytesWritten();
             if (written - w.headerPatchedAt
                 >= std::uint64_t(w.bytesPerSecond) * kHeaderPatchSeconds) {
+                // While the header changes, the note allows both sizes.
+                takenote::putHeader(w.fileNoteFd, static_cast<std::uint32_t>(w.headerPatchedAt),
+                                    static_cast<std::uint32_t>(written));
                 w.writer->UpdateHeader();
+                takenote::putHeader(w.fileNoteFd, static_cast<std::uint32_t>(written),
+                                    static_cast<std::uint32_t>(written));
                 w.headerPatchedAt = written;
             }
         } else {
@@ -145,6 +157,8 @@ void TWaveFileRecorder::writerLoop(const std::shared_ptr<TWriting>& shared)
 
     // The file is completed here, so that nobody waits for the disk.
     const bool wasOpen = w.writer->IsOpen();
+    takenote::putHeader(w.fileNoteFd, static_cast<std::uint32_t>(w.headerPatchedAt),
+                        static_cast<std::uint32_t>(w.writer->GetBytesWritten()));
     w.writer->Close();
     lock.lock();
     if (wasOpen) {
@@ -163,9 +177,15 @@ void TWaveFileRecorder::writerLoop(const std::shared_ptr<TWriting>& shared)
     // completion keeps its note for that.
     hfilename note;
     std::swap(note, w.note);
-    if (!w.closeFailed && !note.empty()) {
+    const int fileNoteFd = w.fileNoteFd;
+    w.fileNoteFd = -1;
+    if (fileNoteFd >= 0 || (!w.closeFailed && !note.empty())) {
+        const bool remove = !w.closeFailed;
         lock.unlock();
-        hfile::removeTakeNote(note);
+        if (fileNoteFd >= 0)
+            ::close(fileNoteFd);
+        if (remove)
+            hfile::removeTakeNote(note);
         lock.lock();
     }
     // The take is complete (or as complete as it gets): its length note goes.
@@ -191,8 +211,15 @@ TWaveFileRecorder::~TWaveFileRecorder()
 {
     input_.Stop();
     BeginStop(false);
-    // One wait for all the takes still being written.
-    const bool written = WaitAllWritten(std::chrono::seconds(kExitWaitSeconds));
+    // One wait for all the takes still being written; meanwhile a start of
+    // the program knows that this process is ending.
+    bool written = WaitAllWritten(std::chrono::milliseconds(0));
+    if (!written) {
+        hfile::markEnding();
+        written = WaitAllWritten(std::chrono::seconds(kExitWaitSeconds));
+        if (written)
+            hfile::unmarkEnding();
+    }
     if (writerThread_.joinable()) {
         if (written)
             writerThread_.join();
@@ -484,7 +511,11 @@ bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned s
         return false;
     }
     path_ = path;
-    writing_->note = hfile::isProgramTemporary(path) ? hfilename() : hfile::noteTakeFile(path);
+    // The writer's header tells no samples yet.
+    int fileNoteFd = -1;
+    writing_->note =
+        hfile::isProgramTemporary(path) ? hfilename() : hfile::noteTakeFile(path, bytesPerSecond_, 0, &fileNoteFd);
+    writing_->fileNoteFd = fileNoteFd;
     startWriting();
     // Only a take in the temporary folder is offered at the next start.
     if (hfile::isProgramTemporary(path_)) {
@@ -619,12 +650,13 @@ int TWaveFileRecorder::GetFailureNumber() const
 
 void TWaveFileRecorder::noteRecordedLength()
 {
-    int fd;
+    int fd, fileFd;
     {
         std::lock_guard<std::mutex> lock(writing_->mutex);
-        if (writing_->discarded || writing_->noteFd < 0)
+        if (writing_->discarded)
             return;
         fd = writing_->noteFd;
+        fileFd = writing_->fileNoteFd;
     }
     // The writing thread closes the note only after BeginStop has let it
     // finish, which is after this.
@@ -632,6 +664,7 @@ void TWaveFileRecorder::noteRecordedLength()
     recorded.bytes = writing_->accepted.load();
     recorded.bytesPerSecond = bytesPerSecond_;
     takenote::put(fd, recorded);
+    takenote::putRecorded(fileFd, recorded);
 }
 
 bool TWaveFileRecorder::SetAsideUnwritten()

@@ -91,6 +91,22 @@ FILE* fopen(const hfilename& path, const char* mode)
     return std::fopen(path.c_str(), mode);
 }
 
+int openOwnFile(const hfilename& path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        ::close(fd);
+        return -1;
+    }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
 FILE* fopenRegular(const hfilename& path)
 {
     // Non-blocking, so that opening a named pipe does not wait for a writer;
@@ -206,6 +222,7 @@ namespace {
 
 const char kFolderPrefix[] = "ruvo-";
 const char kLockName[] = ".lock";
+const char kEndingName[] = ".ending";
 
 // A process folder of this process: the temporary folder it was made in,
 // itself (ending in '/'), and the descriptor that holds its lock.
@@ -225,6 +242,7 @@ struct OwnFolders
     ~OwnFolders()
     {
         for (OwnFolder& f : list) {
+            ::unlink((f.dir + kEndingName).c_str());
             QDir dir(QString::fromUtf8(f.dir.c_str()));
             const bool empty =
                 dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size() <= 1;
@@ -426,7 +444,9 @@ void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse)
         if (isOwnFolder(folder)) {
             for (const std::string& name : plainFiles(folder)) {
                 const hfilename path(folder + name);
-                if (keptForNextStart(name) || (inUse && inUse(path)))
+                // The mark of an end still waiting for the disk stays until
+                // the process has ended.
+                if (keptForNextStart(name) || name == kEndingName || (inUse && inUse(path)))
                     continue;
                 std::remove(path.c_str());
             }
@@ -450,12 +470,55 @@ std::vector<hfilename> findLeftRecordings()
         const int lock = lockEndedFolder(folder);
         if (lock < 0)
             continue;
-        for (const std::string& name : plainFiles(folder))
-            if (isRecordingName(hfilename(name)))
+        for (const std::string& name : plainFiles(folder)) {
+            struct stat info {};
+            if (isRecordingName(hfilename(name)) && ::lstat((folder + name).c_str(), &info) == 0
+                && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
                 found.push_back(hfilename(folder + name));
+        }
         ::close(lock);
     }
     return found;
+}
+
+void markEnding()
+{
+    for (const OwnFolder& f : ownFolders().list) {
+        const int fd = ::open((f.dir + kEndingName).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+void unmarkEnding()
+{
+    for (const OwnFolder& f : ownFolders().list)
+        ::unlink((f.dir + kEndingName).c_str());
+}
+
+std::vector<std::string> endingProcessFolders()
+{
+    std::vector<std::string> ending;
+    for (const std::string& folder : processFolders()) {
+        struct stat info {};
+        if (isOwnFolder(folder) || ::lstat((folder + kEndingName).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (!hasEnded(folder))
+            ending.push_back(folder);
+    }
+    return ending;
+}
+
+bool hasEnded(const std::string& folder)
+{
+    struct stat info {};
+    if (::lstat((folder + kLockName).c_str(), &info) != 0)
+        return true;  // gone: nothing is left of it to wait for
+    const int lock = lockEndedFolder(folder);
+    if (lock < 0)
+        return false;
+    ::close(lock);
+    return true;
 }
 
 std::int64_t freeSpace(const hfilename& folder)
@@ -582,8 +645,10 @@ bool isTakeNoteName(const hfilename& fileName)
     return isDigits(name.substr(0, name.size() - ext.size()), prefix.size());
 }
 
-hfilename noteTakeFile(const hfilename& file)
+hfilename noteTakeFile(const hfilename& file, unsigned bytesPerSecond, std::uint32_t headerDataBytes, int* fd)
 {
+    if (fd)
+        *fd = -1;
     // The file as it is now: a note names this very file, not whatever may
     // have its name later.
     struct stat info {};
@@ -593,13 +658,19 @@ hfilename noteTakeFile(const hfilename& file)
     const hfilename note = createTemporary("Take", "note");
     if (note.empty())
         return hfilename();
-    const std::string text = std::to_string(static_cast<unsigned long long>(info.st_dev)) + " "
-                             + std::to_string(static_cast<unsigned long long>(info.st_ino)) + "\n" + absolute;
-    const int fd = ::open(note.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-    bool written = fd >= 0;
-    if (written) {
-        written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        written = ::close(fd) == 0 && written;
+    takenote::TFileNote noted;
+    noted.headerBefore = noted.header = headerDataBytes;
+    noted.recorded.bytesPerSecond = std::max(1u, bytesPerSecond);
+    noted.device = static_cast<std::uint64_t>(info.st_dev);
+    noted.inode = static_cast<std::uint64_t>(info.st_ino);
+    noted.path = absolute;
+    const std::string text = takenote::fileNoteText(noted);
+    const int out = ::open(note.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    bool written = out >= 0 && ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (written && fd) {
+        *fd = out;
+    } else if (out >= 0) {
+        written = ::close(out) == 0 && written;
     }
     if (!written) {
         std::remove(note.c_str());
@@ -618,36 +689,16 @@ namespace {
 
 constexpr std::size_t kMaxNoteBytes = 8192;
 
-// The file a note names when it is still the file that was noted; empty
-// otherwise.
-hfilename notedFile(const std::string& note)
+// The note of a take into a file of the user's; false when it is not one.
+bool readFileNote(const std::string& path, takenote::TFileNote& note)
 {
-    const int fd = ::open(note.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = openOwnFile(hfilename(path), O_RDONLY);
     if (fd < 0)
-        return hfilename();
-    struct stat info {};
-    std::string text;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-        char buffer[kMaxNoteBytes];
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got > 0)
-            text.assign(buffer, static_cast<std::size_t>(got));
-    }
+        return false;
+    char buffer[kMaxNoteBytes];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
     ::close(fd);
-    const std::size_t line = text.find('\n');
-    if (line == std::string::npos)
-        return hfilename();
-    unsigned long long device = 0, inode = 0;
-    char rest = 0;
-    if (std::sscanf(text.substr(0, line).c_str(), "%llu %llu%c", &device, &inode, &rest) != 2)
-        return hfilename();
-    const std::string path = text.substr(line + 1);
-    struct stat file {};
-    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos || ::stat(path.c_str(), &file) != 0
-        || !S_ISREG(file.st_mode) || static_cast<unsigned long long>(file.st_dev) != device
-        || static_cast<unsigned long long>(file.st_ino) != inode)
-        return hfilename();
-    return hfilename(path);
+    return got > 0 && takenote::parseFileNote(buffer, static_cast<std::size_t>(got), note);
 }
 
 // A folder of this user's that nobody else can change.
@@ -675,11 +726,14 @@ std::vector<TMendedTake> tidyEndedProcessFolders()
             // offered, what the take lacks.
             if (takenote::isNote(hfilename(name)) && hasItsTake(folder, name))
                 continue;
-            if (trusted && isTakeNoteName(hfilename(name))) {
-                const hfilename file = notedFile(folder + name);
-                const std::int64_t bytes = file.empty() ? -1 : wavesizes::mendWaveSizes(file);
-                if (bytes >= 0)
-                    mended.push_back({file, bytes});
+            takenote::TFileNote noted;
+            if (trusted && isTakeNoteName(hfilename(name)) && readFileNote(folder + name, noted)) {
+                const wavesizes::TMended take = wavesizes::mendNotedTake(noted);
+                // Told when it changed, or when it lacks what the disk never took.
+                if (take.dataBytes >= 0
+                    && (take.changed || noted.recorded.bytes > static_cast<std::uint64_t>(take.dataBytes)))
+                    mended.push_back({hfilename(noted.path), take.dataBytes, take.changed, noted.recorded.bytes,
+                                      noted.recorded.bytesPerSecond});
             }
             std::remove((folder + name).c_str());
         }

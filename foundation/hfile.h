@@ -43,6 +43,13 @@ FILE* fopen(const hfilename& path, const char* mode);
 // without waiting for a writer or for data, as does a missing file. Readers
 // of files the user names use this.
 FILE* fopenRegular(const hfilename& path);
+// Opens a regular file of this user's without following a link and without
+// waiting (for a named pipe's writer): `flags` is O_RDONLY, O_WRONLY or
+// O_RDWR, to which O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC are added; the
+// descriptor, in blocking mode again, or -1 for anything else (a link, a
+// pipe, a device, another user's file, a missing one). Notes and takes left
+// by ended processes are opened with this.
+int openOwnFile(const hfilename& path, int flags);
 // Closes a non-null file and nulls the caller's pointer.
 void fclose(FILE*& file);
 // Opens the stream's file buffer with the standard open mode bits
@@ -93,12 +100,14 @@ bool isRecordingName(const hfilename& fileName);
 // nothing outside the process folders (above) of the temporary folder.
 // Folders of processes that have ended are deleted whole, except the
 // recordings and take notes in them; in this process's own folders, the
-// files for which `inUse` is false, recordings and take notes excepted.
+// files for which `inUse` is false, recordings, take notes and the mark of
+// an ending process (below) excepted.
 // Failed deletions are ignored.
 void removeUnusedTempFiles(const std::function<bool(const hfilename&)>& inUse);
 
 // Recordings left in the process folders of ended processes, found in the
-// temporary folder: full paths, in name order.
+// temporary folder: full paths, in name order. Only regular files of this
+// user's count; links, pipes and the like are left alone.
 std::vector<hfilename> findLeftRecordings();
 // Moves a left recording into this process's folder under a new temporary
 // name (so that it is the program's own again), its WAV sizes set to the
@@ -107,31 +116,52 @@ hfilename adoptLeftRecording(const hfilename& path);
 // Deletes a left recording, and its process folder when nothing else is in it.
 bool discardLeftRecording(const hfilename& path);
 
+// A process that is ending while the disk still holds back a take (the
+// windows are closed, the recorder waits for the writing) marks its folders
+// (".ending"), so that a start in that time knows to offer that process's
+// takes once it has ended. unmarkEnding takes the mark back when the wait
+// is over and the process carries on.
+void markEnding();
+void unmarkEnding();
+// The folders of other processes that still run and are ending (marked).
+std::vector<std::string> endingProcessFolders();
+// Whether a process folder's process has ended (its lock is free, or the
+// folder is gone).
+bool hasEnded(const std::string& folder);
+
 // A take written into a file of the user's (not into the temporary folder)
 // is noted while it is written: a note in this process's folder
-// ("Take<N>.note") names the file, so that a start after the process ended
-// without completing it can mend it. Made once the file is open; removed
-// (removeTakeNote) once the file is complete. The note's path, empty when
-// none could be made.
-hfilename noteTakeFile(const hfilename& file);
+// ("Take<N>.note", takenote::TFileNote) names the file and says what the
+// recorder last wrote into it, so that a start after the process ended
+// without completing it can mend it. Made once the file is open, its header
+// telling `headerDataBytes`, with the take's bytes per second; the
+// recorder keeps it up to date through `fd` (when not null: the note's
+// descriptor, for the caller to close) and removes it (removeTakeNote) once
+// the file is complete. The note's path, empty when none could be made.
+hfilename noteTakeFile(const hfilename& file, unsigned bytesPerSecond = 0, std::uint32_t headerDataBytes = 0,
+                       int* fd = nullptr);
 void removeTakeNote(const hfilename& note);
 // "Take<N>.note"
 bool isTakeNoteName(const hfilename& fileName);
 
-// A take file that a process which ended had noted, mended: its path and the
-// data bytes its header now tells.
+// A take file that a process which ended had noted: its path, the data
+// bytes its header now tells, whether it was changed, and what was recorded
+// into it (bytes 0 when the process ended before the take did).
 struct TMendedTake
 {
     hfilename file;
     std::int64_t dataBytes = 0;
+    bool changed = false;
+    std::uint64_t recordedBytes = 0;
+    unsigned bytesPerSecond = 0;
 };
 // At start: the folders of processes that have ended are emptied of
 // everything but their recordings (slowed-down copies, decoded audio and
 // anything else they left would take the disk of the next takes); a folder
 // with nothing else left goes. The files their notes name (above) are
-// mended first (wavesizes::mendWaveSizes), when the note is this user's in a
-// folder of this user's and the file is still the very file that was noted.
-// The files that were mended.
+// mended first (wavesizes::mendNotedTake), when the note is this user's in a
+// folder of this user's and the file is still the very file the recorder
+// left, as it left it. The takes whose files are still theirs.
 std::vector<TMendedTake> tidyEndedProcessFolders();
 
 // The bytes free for us on the disk of `folder`; -1 when unknown.

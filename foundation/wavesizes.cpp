@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,11 +80,93 @@ std::uint64_t wholeDataBytes(const Layout& layout, std::uint64_t size)
     return data;
 }
 
+// A regular file of this user's, reached without a link, as a stream.
+FILE* openOwn(const hfilename& path, int flags, const char* mode)
+{
+    const int fd = hfile::openOwnFile(path, flags);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+bool read32(FILE* file, std::uint64_t at, std::uint32_t& value)
+{
+    unsigned char bytes[4];
+    if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(bytes, 1, 4, file) != 4)
+        return false;
+    value = le32(bytes);
+    return true;
+}
+
+// Whether the bytes from `at` to the end of a file of `size` bytes are
+// chunks (a tag list, a cue list), each named by four printable characters.
+bool chunksFollow(FILE* file, std::uint64_t at, std::uint64_t size)
+{
+    for (int i = 0; i < kMaxChunks && at + 8 <= size; ++i) {
+        unsigned char chunk[8];
+        if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8)
+            return false;
+        for (int c = 0; c < 4; ++c)
+            if (chunk[c] < 0x20 || chunk[c] > 0x7E)
+                return false;
+        const std::uint64_t length = le32(chunk + 4);
+        at += 8 + length + (length & 1);
+        if (at == size || (at == size + 1 && (length & 1)))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+TMended mendNotedTake(const takenote::TFileNote& note)
+{
+    TMended result;
+    FILE* file = openOwn(hfilename(note.path), O_RDWR, "r+b");
+    if (!file)
+        return result;
+    struct stat info;
+    Layout layout;
+    std::uint32_t riff = 0, told = 0;
+    if (!layoutOf(file, info, layout) || static_cast<std::uint64_t>(info.st_dev) != note.device
+        || static_cast<std::uint64_t>(info.st_ino) != note.inode || !read32(file, 4, riff)
+        || !read32(file, layout.dataStart - 4, told)) {
+        std::fclose(file);
+        return result;
+    }
+    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t told64 = told;
+    // What the recorder can have written after its last header update.
+    const std::uint64_t mostBeyond =
+        std::uint64_t(note.recorded.bytesPerSecond) * takenote::kMostSecondsBeyondHeader + (std::uint64_t(1) << 20);
+    const bool isTheTake = (told == note.header || told == note.headerBefore)
+                           && riff == layout.dataStart - 8 + told64 && size >= layout.dataStart + told64
+                           && size - (layout.dataStart + told64) <= mostBeyond
+                           && !chunksFollow(file, layout.dataStart + told64 + (told64 & 1), size);
+    if (!isTheTake) {
+        std::fclose(file);
+        return result;
+    }
+    const std::uint64_t data = wholeDataBytes(layout, size);
+    bool ok = true;
+    if (data != told64) {
+        ok = put32(file, 4, static_cast<std::uint32_t>(layout.dataStart - 8 + data))
+             && put32(file, static_cast<long>(layout.dataStart - 4), static_cast<std::uint32_t>(data))
+             && std::fflush(file) == 0;
+        result.changed = ok;
+    }
+    ok = std::fclose(file) == 0 && ok;
+    if (ok)
+        result.dataBytes = static_cast<std::int64_t>(data);
+    return result;
+}
 
 std::int64_t mendWaveSizes(const hfilename& path)
 {
-    FILE* file = hfile::fopen(path, "r+b");
+    FILE* file = openOwn(path, O_RDWR, "r+b");
     if (!file)
         return -1;
     struct stat info;
@@ -104,7 +187,7 @@ std::int64_t mendWaveSizes(const hfilename& path)
 
 std::int64_t heldDataBytes(const hfilename& path)
 {
-    FILE* file = hfile::fopen(path, "rb");
+    FILE* file = openOwn(path, O_RDONLY, "rb");
     if (!file)
         return -1;
     struct stat info;

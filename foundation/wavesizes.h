@@ -6,7 +6,8 @@
 // frame: readers that trust the header lose the end. mendWaveSizes makes the
 // header tell the whole frames that follow the data chunk's start.
 //
-// Reads the file's first chunks only (at most kMaxChunks of them), whatever
+// Files are opened without following links or waiting (hfile::openOwnFile):
+// only regular files of this user's are read or changed. Reads the file's first chunks only (at most kMaxChunks of them), whatever
 // they claim. Nothing throws: -1 tells a failure. Any thread, one call per
 // file at a time.
 #pragma once
@@ -14,6 +15,7 @@
 #include <cstdint>
 
 #include "foundation/hfilename.h"
+#include "foundation/takenote.h"
 
 namespace wavesizes {
 
@@ -27,6 +29,21 @@ constexpr int kMaxChunks = 64;
 // The data bytes it now says it holds; -1 when the file is no RIFF WAVE with
 // a format chunk before its data chunk, or cannot be read or changed.
 std::int64_t mendWaveSizes(const hfilename& path);
+
+// A take the recorder left in a file of the user's (takenote::TFileNote),
+// mended only while the file is what the recorder left: the very file
+// (device and inode, a regular file of this user's, reached without a link),
+// its header telling one of the note's data sizes, at least that long, and
+// what follows those data no other chunk and no more than the recorder can
+// have written since its last header update. The sizes are then set to the
+// whole frames from the data chunk's start to the end of the file; the file
+// is never shortened (a torn last frame stays outside the RIFF chunk).
+struct TMended
+{
+    std::int64_t dataBytes = -1;  // what the header tells now; -1: left alone
+    bool changed = false;
+};
+TMended mendNotedTake(const takenote::TFileNote& note);
 
 // The data bytes mendWaveSizes would set, without changing the file; -1 as
 // there.

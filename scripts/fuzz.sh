@@ -9,13 +9,13 @@
 # break a rule land in build-fuzz/findings/<harness>/ (slow-unit-* files there
 # only note inputs slower than 10 s, usually on a busy machine) (copy them into
 # tests/data/fuzz-regressions/<harness>/ once mended: test_fuzz runs them).
-#   scripts/fuzz.sh [SECONDS] [HARNESS...]     harnesses: midi audio xml records
+#   scripts/fuzz.sh [SECONDS] [HARNESS...]     harnesses: midi audio xml records takes
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 harnesses=("$@")
-[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(midi audio xml records)
+[[ ${#harnesses[@]} -gt 0 ]] || harnesses=(midi audio xml records takes)
 
 scripts/deps.sh --fuzz
 build=build-fuzz
@@ -32,7 +32,7 @@ nice cmake --build "$build" --target "${targets[@]}"
 
 # Seed corpora.
 seeds=$build/seeds
-mkdir -p "$seeds"/{midi,audio,xml,records}
+mkdir -p "$seeds"/{midi,audio,xml,records,takes}
 cp tests/data/midi/*.mid "$seeds/midi/" 2>/dev/null || true
 cp tests/fuzz/seeds/midi/* "$seeds/midi/"
 # One track of 150,000 tempo changes a tick apart (1 MB): the tempo table's
@@ -85,7 +85,7 @@ if command -v sox >/dev/null && [[ ! -f $seeds/audio/junk-s16.flac ]]; then
       && cat "$seeds/audio/m44.mp3" "$seeds/audio/m.mp3" >"$seeds/audio/joined-rates.mp3"
   fi
 fi
-for h in midi audio xml records; do
+for h in midi audio xml records takes; do
   [[ -d tests/data/fuzz-regressions/$h ]] && cp tests/data/fuzz-regressions/$h/* "$seeds/$h/" 2>/dev/null || true
 done
 

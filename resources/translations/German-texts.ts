@@ -124,49 +124,49 @@
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="525"/>
+        <location filename="../../foundation/hfile.cpp" line="586"/>
         <source>recordings %1</source>
         <comment>95201</comment>
         <translation>Aufnahmen %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="526"/>
+        <location filename="../../foundation/hfile.cpp" line="587"/>
         <source>slowed-down copies %1</source>
         <comment>95202</comment>
         <translation>verlangsamte Kopien %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="527"/>
+        <location filename="../../foundation/hfile.cpp" line="588"/>
         <source>decoded audio %1</source>
         <comment>95203</comment>
         <translation>dekodiertes Audio %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="528"/>
+        <location filename="../../foundation/hfile.cpp" line="589"/>
         <source>other files there %1</source>
         <comment>95204</comment>
         <translation>andere Dateien dort %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="529"/>
+        <location filename="../../foundation/hfile.cpp" line="590"/>
         <source>files elsewhere on that disk %1</source>
         <comment>95205</comment>
         <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="532"/>
+        <location filename="../../foundation/hfile.cpp" line="593"/>
         <source>What fills the disk of the temporary folder %1: %2.</source>
         <comment>95200</comment>
         <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="799"/>
+        <location filename="../../foundation/hfile.cpp" line="851"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="833"/>
+        <location filename="../../foundation/hfile.cpp" line="885"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -1774,37 +1774,37 @@
     </message>
     <message>
         <location filename="../../devices/waveplayer.cpp" line="21"/>
-        <location filename="../../devices/waverecorder.cpp" line="17"/>
+        <location filename="../../devices/waverecorder.cpp" line="18"/>
         <source>Invalid State.</source>
         <comment>10208</comment>
         <translation>Ungültiger Zustand.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="18"/>
+        <location filename="../../devices/waverecorder.cpp" line="19"/>
         <source>Recorder is not prepared.</source>
         <comment>10209</comment>
         <translation>Die Aufnahme ist nicht vorbereitet.</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="360"/>
+        <location filename="../../devices/waverecorder.cpp" line="387"/>
         <source>The disk is full: the recording stopped at %1 (file %2).</source>
         <comment>94202</comment>
         <translation>Der Datenträger ist voll: Die Aufnahme wurde bei %1 beendet (Datei %2).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="370"/>
+        <location filename="../../devices/waverecorder.cpp" line="397"/>
         <source>The recording stopped at %1: %2 (file %3).</source>
         <comment>94203</comment>
         <translation>Die Aufnahme wurde bei %1 beendet: %2 (Datei %3).</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="388"/>
+        <location filename="../../devices/waverecorder.cpp" line="415"/>
         <source>%1 at %2</source>
         <comment>94208</comment>
         <translation>%1 bei %2</translation>
     </message>
     <message>
-        <location filename="../../devices/waverecorder.cpp" line="396"/>
+        <location filename="../../devices/waverecorder.cpp" line="423"/>
         <source>Audio was lost while recording (the computer or the disk could not keep up): %1 in all (%2). The recording holds the rest, with the lost audio missing (file %3).</source>
         <comment>94204</comment>
         <translation>Bei der Aufnahme ging Audio verloren (der Rechner oder der Datenträger kam nicht mit): insgesamt %1 (%2). Die Aufnahme enthält den Rest, das verlorene Audio fehlt darin (Datei %3).</translation>
@@ -2163,6 +2163,7 @@
         <location filename="../../dialogs/batchconvertform.cpp" line="313"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
         <location filename="../../app/genutil.cpp" line="187"/>
+        <location filename="../../app/genutil.cpp" line="233"/>
         <source>Error in conversion process</source>
         <comment>10396</comment>
         <translation>Fehler bei der Umwandlung</translation>
@@ -2279,6 +2280,9 @@
         <location filename="../../app/childm.cpp" line="597"/>
         <location filename="../../app/childm.cpp" line="620"/>
         <location filename="../../app/genutil.cpp" line="124"/>
+        <location filename="../../app/childm.cpp" line="578"/>
+        <location filename="../../app/childm.cpp" line="601"/>
+        <location filename="../../app/genutil.cpp" line="158"/>
         <location filename="../../app/mainwindow.cpp" line="923"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
@@ -2315,6 +2319,8 @@
         <location filename="../../dialogs/waverecorderform.cpp" line="166"/>
         <location filename="../../app/childw.cpp" line="151"/>
         <location filename="../../app/genutil.cpp" line="78"/>
+        <location filename="../../app/childw.cpp" line="151"/>
+        <location filename="../../app/genutil.cpp" line="111"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
         <translation>Audio als WAV speichern (unkomprimiert)</translation>
@@ -2548,6 +2554,8 @@ Trotzdem transponieren?</translation>
         <location filename="../../app/genutil.cpp" line="87"/>
         <location filename="../../app/childw.cpp" line="955"/>
         <location filename="../../app/genutil.cpp" line="88"/>
+        <location filename="../../app/childw.cpp" line="952"/>
+        <location filename="../../app/genutil.cpp" line="121"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
@@ -2681,6 +2689,12 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/genutil.cpp" line="99"/>
+        <source>The take %1 lacks its last %2 s of the %3 s recorded: the program ended before the disk had taken them.</source>
+        <comment>96200</comment>
+        <translation>Der Aufnahme %1 fehlen die letzten %2 s der aufgenommenen %3 s: Das Programm wurde beendet, bevor sie auf den Datenträger geschrieben waren.</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="133"/>
         <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
         <comment>93106</comment>
         <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
@@ -2688,18 +2702,28 @@ Diese Datei überspringen und fortfahren?</translation>
     <message>
         <location filename="../../app/genutil.cpp" line="103"/>
         <location filename="../../app/genutil.cpp" line="138"/>
+        <location filename="../../app/genutil.cpp" line="137"/>
+        <location filename="../../app/genutil.cpp" line="189"/>
         <source>Recordings</source>
         <comment>93107</comment>
         <translation>Aufnahmen</translation>
     </message>
     <message>
         <location filename="../../app/genutil.cpp" line="139"/>
+        <location filename="../../app/genutil.cpp" line="179"/>
         <source>A recording into %1 was not completed when the program ended before. Its file has been mended: it holds the whole recording, %2, for every program.</source>
         <comment>93160</comment>
         <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen. Ihre Datei wurde repariert: Sie enthält die ganze Aufnahme, %2, für jedes Programm.</translation>
     </message>
     <message>
         <location filename="../../app/genutil.cpp" line="159"/>
+        <location filename="../../app/genutil.cpp" line="183"/>
+        <source>A recording into %1 was not completed when the program ended before: it lacks its last %2 of the %3 recorded, which the disk had not taken. Its file holds the rest, %4, for every program.</source>
+        <comment>96201</comment>
+        <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen: Ihr fehlen die letzten %2 der aufgenommenen %3, die nicht mehr auf den Datenträger geschrieben waren. Ihre Datei enthält den Rest, %4, für jedes Programm.</translation>
+    </message>
+    <message>
+        <location filename="../../app/genutil.cpp" line="205"/>
         <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -23,6 +24,7 @@
 #include "devices/devicecatalogue.h"
 #include "devices/waverecorder.h"
 #include "foundation/shellservices.h"
+#include "foundation/takenote.h"
 #include "model/notes.h"
 #include "tests/app/app_fixture.h"
 #include "tests/platform/audio_fixture.h"
@@ -750,6 +752,15 @@ void writeKilledTake(const std::string& path, double seconds)
     ruvo::test::writeFile(path, bytes + '\x7f');
 }
 
+// The data size a WAV's header tells.
+std::uint32_t toldDataBytes(const std::string& path)
+{
+    const std::string bytes = ruvo::test::readText(path);
+    const std::size_t at = bytes.find("data") + 4;
+    return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8
+           | std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+}
+
 // A process folder of a process that has ended (its lock is held by nobody).
 std::string endedFolder(const std::string& tempDir, const std::string& name)
 {
@@ -810,11 +821,28 @@ TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
     const std::string replaced = dir + "replaced.wav";
     writeKilledTake(replaced, 1.0);
     const std::string ended = endedFolder(tempDir, "ruvo-999999-1");
-    for (const std::string& file : {take, replaced}) {
-        const hfilename note = hfile::noteTakeFile(file);
+    // A third whose end never reached the disk: three seconds recorded, two
+    // on disk.
+    const std::string shortTake = dir + "short take.wav";
+    writeKilledTake(shortTake, 2.0);
+    // A fourth copied over in place (the same inode) by a file whose header
+    // tells what the note says, its audio followed by a tag list.
+    const std::string tagged = dir + "tagged.wav";
+    writeKilledTake(tagged, 2.0);
+    for (const std::string& file : {take, replaced, shortTake, tagged}) {
+        int fd = -1;
+        const hfilename note = hfile::noteTakeFile(file, 44100, toldDataBytes(file), &fd);
         ASSERT_FALSE(note.empty());
+        if (file == shortTake) {
+            ASSERT_TRUE(takenote::putRecorded(fd, {3 * 44100, 44100}));
+        }
+        ::close(fd);
         ASSERT_EQ(::rename(note.c_str(), (ended + note.getFullName().str()).c_str()), 0);
     }
+    std::string taggedBytes = ruvo::test::readText(tagged);
+    taggedBytes.resize(taggedBytes.find("data") + 8 + toldDataBytes(tagged));
+    taggedBytes += std::string("LIST\x1a\0\0\0INFOINAM\x0e\0\0\0A song title\0\0", 34);
+    writeText(tagged, taggedBytes);
     // Saved over by another program since: another file under that name.
     const std::string replacedBytes = ruvo::test::readText(replaced);
     writeText(replaced + ".new", replacedBytes);
@@ -822,21 +850,53 @@ TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
 
     TGenUtil::tidyAfterEndedProcesses();
     TGenUtil::offerLeftRecordings();
-    ASSERT_EQ(answers.messages.size(), 1u);
+    ASSERT_EQ(answers.messages.size(), 2u);
     EXPECT_EQ(answers.messages[0].icon, QMessageBox::Information);
     EXPECT_EQ(answers.messages[0].text.toStdString(),
               "A recording into " + take + " was not completed when the program ended before. Its file has been "
               "mended: it holds the whole recording, 0:00:02.00, for every program.");
+    EXPECT_EQ(answers.messages[1].text.toStdString(),
+              "A recording into " + shortTake + " was not completed when the program ended before: it lacks its "
+              "last 0:00:01.00 of the 0:00:03.00 recorded, which the disk had not taken. Its file holds the rest, "
+              "0:00:02.00, for every program.");
     EXPECT_EQ(ruvo::test::readSndfile(take, &rate, &channels).size(), 44100u) << "libsndfile reads it whole";
     EXPECT_EQ(rate, 22050);
     const std::string mended = ruvo::test::readText(take);
-    EXPECT_EQ(mended.size(), mended.find("data") + 8 + 2 * 44100) << "the torn frame cut off";
+    EXPECT_EQ(mended.size(), mended.find("data") + 8 + 2 * 44100 + 1) << "the user's file is never cut";
     EXPECT_EQ(ruvo::test::readText(replaced), replacedBytes) << "not the noted file";
+    EXPECT_EQ(ruvo::test::readText(tagged), taggedBytes) << "not what the recorder left";
     EXPECT_FALSE(hfile::dirExists(ended)) << "nothing left to do there";
 
     answers.messages.clear();
     TGenUtil::tidyAfterEndedProcesses();
     EXPECT_TRUE(answers.messages.empty()) << "told once";
+}
+
+// A start while an earlier process is still ending (its windows closed, the
+// disk holding its take back) asks nothing then, and offers that process's
+// take once it has ended.
+TEST_F(MdiTest, AStartDuringAnotherProcesssEndOffersItsTakeOnceItEnded)
+{
+    const std::string ending = endedFolder(tempDir, "ruvo-999999-1");
+    writeKilledTake(ending + "Record5.wav", 1.0);
+    writeText(ending + ".ending", "");
+    const int held = ::open((ending + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    answer({QMessageBox::Ignore});
+    TGenUtil::tidyAfterEndedProcesses();
+    TGenUtil::offerLeftRecordings();
+    EXPECT_TRUE(answers.messages.empty()) << "its process still runs";
+    ::close(held);  // the process ends
+    QElapsedTimer clock;
+    clock.start();
+    while (answers.messages.empty() && clock.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(answers.messages.size(), 1u) << "offered once it ended";
+    EXPECT_TRUE(answers.messages[0].text.contains("ended before: 1.")) << answers.messages[0].text.toStdString();
+    EXPECT_TRUE(hfile::exists(ending + "Record5.wav")) << "kept for later";
+    EXPECT_FALSE(hfile::exists(ending + ".ending")) << "the ended folder is tidied";
 }
 
 // Saving through the real file dialog: Enter on the proposed name, and a

@@ -151,8 +151,8 @@ TEST_F(QuitWithATake, QuitAsksAndTheNextStartSaysWhatTheTakeLacks)
     ASSERT_GE(answers.messages.size(), 1u);
     const QString offer = answers.messages[0].text;
     const int perSecond = kRate * 4;
-    const QString lacks = QString::asprintf("A take lacks its last %.2f s of the %.2f s recorded: ",
-                                            double(recorded - std::uint64_t(held)) / perSecond,
+    const QString lacks = QString::asprintf("The take %s lacks its last %.2f s of the %.2f s recorded: ",
+                                            take.getFullName().c_str(), double(recorded - std::uint64_t(held)) / perSecond,
                                             double(recorded) / perSecond);
     EXPECT_TRUE(offer.contains(lacks)) << offer.toStdString() << "\n" << lacks.toStdString();
     EXPECT_EQ(openDocuments().size(), 1u) << "the take opens";

@@ -6,6 +6,7 @@
 #include "devices/devicecatalogue.h"
 #include "devices/waverecorder.h"
 #include "foundation/hfile.h"
+#include "foundation/takenote.h"
 #include "platform/virtualaudio.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/stalling_writer.h"
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <sys/stat.h>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -226,18 +228,123 @@ TEST_F(RecorderTest, ATakeIntoANamedFileIsNotedUntilItIsComplete)
         TWaveFileRecorder recorder;
         ASSERT_TRUE(recorder.Prepare(c.path, kRate, 2, 16)) << recorder.GetLastErrorText();
         const std::vector<std::string> whileWritten = notes();
+        takenote::TFileNote note;
         if (c.noted) {
             ASSERT_EQ(whileWritten.size(), 1u);
-            EXPECT_EQ(whileWritten[0].substr(whileWritten[0].find('\n') + 1), c.path);
+            ASSERT_TRUE(takenote::parseFileNote(whileWritten[0].data(), whileWritten[0].size(), note));
+            EXPECT_EQ(note.path, c.path);
+            EXPECT_EQ(note.header, 0u) << "the header tells no samples yet";
+            EXPECT_EQ(note.recorded.bytesPerSecond, 4u * kRate);
         } else {
             EXPECT_TRUE(whileWritten.empty());
         }
         ASSERT_TRUE(recorder.Start());
         ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4u * kRate / 10; }));
         EXPECT_EQ(notes().size(), whileWritten.size());
+        if (c.noted) {
+            // Past the first header update, the note tells what the header
+            // says.
+            const auto headerOfFile = [&c] {
+                const std::string bytes = ruvo::test::readText(c.path);
+                return bytes.size() < 46 ? 0u
+                                         : std::uint32_t(std::uint8_t(bytes[42])) | std::uint32_t(std::uint8_t(bytes[43])) << 8
+                                               | std::uint32_t(std::uint8_t(bytes[44])) << 16
+                                               | std::uint32_t(std::uint8_t(bytes[45])) << 24;
+            };
+            EXPECT_TRUE(waitFor([&] {
+                const std::vector<std::string> now = notes();
+                takenote::TFileNote n;
+                if (now.size() != 1 || !takenote::parseFileNote(now[0].data(), now[0].size(), n) || n.header == 0)
+                    return false;
+                const std::uint32_t told = headerOfFile();
+                return told == n.header || told == n.headerBefore;
+            })) << "the note follows the header";
+        }
         ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
         EXPECT_TRUE(notes().empty()) << "complete: nothing to mend";
     }
+    hfile::setTempDir(hfilename());
+}
+
+// A take into a file of the user's whose end the disk held back when the
+// process ended: the next start finds the note, mends the very file, and
+// tells what was recorded beyond what it holds.
+TEST_F(RecorderTest, ANamedTakeWhoseEndNeverReachedTheDiskIsToldWithWhatItLacks)
+{
+    const std::string temp = ruvo::test::scratchDir("recorder-lacking");
+    hfile::setTempDir(temp);
+    const std::string path = dir + "lacking take.wav";
+    ruvo::test::StallingWriter* writer = nullptr;
+    TWaveFileRecorder& recorder = stallingRecorder(writer, 10.0);
+    ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
+    ASSERT_TRUE(recorder.Start());
+    // Past a header update, then the disk stalls with audio queued.
+    const std::uint64_t perSecond = 4u * kRate;
+    const auto headerOfFile = [&path] {
+        const std::string bytes = ruvo::test::readText(path);
+        return bytes.size() < 46 ? 0u
+                                 : std::uint32_t(std::uint8_t(bytes[42])) | std::uint32_t(std::uint8_t(bytes[43])) << 8
+                                       | std::uint32_t(std::uint8_t(bytes[44])) << 16
+                                       | std::uint32_t(std::uint8_t(bytes[45])) << 24;
+    };
+    ASSERT_TRUE(waitFor([&] { return headerOfFile() > 0; }));
+    const std::uint32_t firstHeader = headerOfFile();
+    writer->stall(true);
+    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= perSecond / 2; }));
+    recorder.BeginStop(true);
+    const std::uint64_t recorded = recorder.GetBytesWritten();
+
+    // The process ends here: its note is found in the folder of an ended
+    // process.
+    std::vector<hfilename> names;
+    hfile::getFileListInDir(hfile::getProcessTempDir(), names);
+    std::string note;
+    for (const hfilename& n : names)
+        if (hfile::isTakeNoteName(n))
+            note = n.str();
+    ASSERT_FALSE(note.empty());
+    const std::string ended = temp + "ruvo-999999-1/";
+    ASSERT_TRUE(hfile::makePath(ended));
+    ::chmod(ended.c_str(), 0700);
+    ruvo::test::writeFile(ended + ".lock", "");
+    ruvo::test::writeFile(ended + note, ruvo::test::readText(hfile::getProcessTempDir().str() + note));
+
+    const std::vector<hfile::TMendedTake> told = hfile::tidyEndedProcessFolders();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].file.str(), path);
+    EXPECT_EQ(told[0].recordedBytes, recorded);
+    EXPECT_EQ(told[0].bytesPerSecond, perSecond);
+    ASSERT_GE(told[0].dataBytes, std::int64_t(firstHeader)) << "what reached the disk";
+    EXPECT_LT(std::uint64_t(told[0].dataBytes), recorded) << "less than was recorded";
+    EXPECT_EQ(headerOfFile(), std::uint32_t(told[0].dataBytes)) << "its header tells what it holds";
+    stalls.releaseAll();
+    EXPECT_TRUE(recorder.WaitAllWritten(std::chrono::seconds(30)));
+    hfile::setTempDir(hfilename());
+}
+
+// The program's end waits for a take the disk holds back: meanwhile the
+// process's folder says that it is ending, so that a start in that time
+// offers the take once this process has ended; once the wait is over in
+// time, the mark goes.
+TEST_F(RecorderTest, AnEndWaitingForTheDiskMarksTheProcessAsEnding)
+{
+    const std::string temp = ruvo::test::scratchDir("recorder-ending");
+    hfile::setTempDir(temp);
+    const std::string mark = hfile::getProcessTempDir().str() + ".ending";
+    ruvo::test::StallingWriter* writer = nullptr;
+    auto recorder = std::make_unique<TWaveFileRecorder>(writer = stalls.make(), 10.0);
+    ASSERT_TRUE(recorder->Prepare(hfile::createTemporary("Record", "wav"), kRate, 2, 16));
+    ASSERT_TRUE(recorder->Start());
+    ASSERT_TRUE(waitFor([&] { return writer->writes > 2; }));
+    writer->stall(true);
+    ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
+    std::thread ending([&recorder] { recorder.reset(); });
+    const bool marked = waitFor([&] { return ::access(mark.c_str(), F_OK) == 0; });
+    stalls.releaseAll();
+    ending.join();
+    EXPECT_TRUE(marked) << "ending while the disk holds the take";
+    EXPECT_NE(::access(mark.c_str(), F_OK), 0) << "the wait ended in time";
     hfile::setTempDir(hfilename());
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,4 +59,76 @@ TEST(TakeNote, DamagedNotesAndOtherFilesTellNothing)
     EXPECT_FALSE(takenote::read(piped, recorded));
     EXPECT_FALSE(takenote::read(linked, recorded));
     EXPECT_LT(takenote::create(linked), 0);
+}
+
+// Numbers no take can have (beyond 64 bits, negative, beyond what a WAV
+// file holds, an absurd rate) and anything but the note's own form make a
+// note that tells nothing.
+TEST(TakeNote, NumbersNoTakeCanHaveTellNothing)
+{
+    const struct
+    {
+        const char* text;
+        bool read;
+    } cases[] = {
+        {"recorded 18446744073709551615 1", false},
+        {"recorded 18446744073709551616 1\n", false},
+        {"recorded -1 -1\n", false},
+        {"recorded 4294967296 176400\n", false},
+        {"recorded 4410 100000001\n", false},
+        {"recorded +4410 176400\n", false},
+        {"recorded 4410 176400\nmore\n", false},
+        {"recorded 4410 176400 7\n", false},
+        {"recorded\t4410 176400\n", false},
+        {"recorded 4294967295 176400\n", true},
+        {"recorded                 4410     176400\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        takenote::TRecorded recorded;
+        EXPECT_EQ(takenote::parse(c.text, std::strlen(c.text), recorded), c.read);
+    }
+}
+
+// A file note is made whole, its lines replaced in place as the recorder
+// writes, and read back; damaged ones tell nothing.
+TEST(TakeNote, FileNotesAreReplacedInPlaceAndReadStrictly)
+{
+    takenote::TFileNote note;
+    note.headerBefore = note.header = 0;
+    note.recorded.bytesPerSecond = 176400;
+    note.device = 2049;
+    note.inode = 18446744073709551615ull;
+    note.path = "/home/me/take\nwith a newline.wav";
+    const std::string dir = ruvo::test::scratchDir("filenote");
+    const std::string path = dir + "Take1.note";
+    ruvo::test::writeFile(path, takenote::fileNoteText(note));
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(takenote::putHeader(fd, 352800, 705600));
+    ASSERT_TRUE(takenote::putRecorded(fd, {900000, 176400}));
+    ::close(fd);
+    const std::vector<char> bytes = ruvo::test::readFile(path);
+    const std::string text(bytes.begin(), bytes.end());
+    takenote::TFileNote read;
+    ASSERT_TRUE(takenote::parseFileNote(text.data(), text.size(), read)) << text;
+    EXPECT_EQ(read.headerBefore, 352800u);
+    EXPECT_EQ(read.header, 705600u);
+    EXPECT_EQ(read.recorded.bytes, 900000u);
+    EXPECT_EQ(read.recorded.bytesPerSecond, 176400u);
+    EXPECT_EQ(read.device, 2049u);
+    EXPECT_EQ(read.inode, note.inode);
+    EXPECT_EQ(read.path, note.path);
+
+    const std::string damaged[] = {
+        text.substr(0, takenote::kHeaderLine),
+        "header          1 4294967296\n" + text.substr(takenote::kHeaderLine),
+        text.substr(0, takenote::kHeaderLine + takenote::kRecordedLine) + "1 2\nrelative.wav",
+        text.substr(0, takenote::kHeaderLine + takenote::kRecordedLine) + "-1 2\n/x.wav",
+        text.substr(0, takenote::kHeaderLine + takenote::kRecordedLine) + "1 2\n",
+    };
+    for (const std::string& d : damaged) {
+        SCOPED_TRACE(d);
+        EXPECT_FALSE(takenote::parseFileNote(d.data(), d.size(), read));
+    }
 }

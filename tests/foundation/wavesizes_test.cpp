@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,4 +110,124 @@ TEST(WaveSizes, FilesThatAreNoWaveAreLeftAlone)
     }
     EXPECT_EQ(wavesizes::mendWaveSizes(dir + "missing.wav"), -1);
     EXPECT_EQ(wavesizes::mendWaveSizes(dir), -1) << "a folder";
+}
+
+namespace {
+
+// A take the recorder left in a file of the user's, mono 16-bit at 22050 Hz
+// (44100 bytes a second): its header tells `told` sample bytes, the file
+// holds `held` of them and a torn byte; the note says what the recorder
+// last wrote. Fills the note's file identity in.
+std::string leftTake(std::uint32_t told, std::uint32_t held)
+{
+    return riff(formatChunk(1, true) + "data" + le32(told) + std::string(held, '\x05') + '\x7f', 38 + told);
+}
+
+takenote::TFileNote noteOf(const std::string& path, std::uint32_t told)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    takenote::TFileNote note;
+    note.headerBefore = note.header = told;
+    note.recorded.bytesPerSecond = 44100;
+    note.device = static_cast<std::uint64_t>(info.st_dev);
+    note.inode = static_cast<std::uint64_t>(info.st_ino);
+    note.path = path;
+    return note;
+}
+
+}  // namespace
+
+// The take the recorder left is mended in place, never shortened.
+TEST(WaveSizes, ANotedTakeIsMendedWithoutCuttingIt)
+{
+    const std::string dir = ruvo::test::scratchDir("notedtake");
+    const std::string path = dir + "my take.wav";
+    ruvo::test::writeFile(path, leftTake(44100, 88200));
+    takenote::TFileNote note = noteOf(path, 44100);
+    note.headerBefore = 0;  // killed while the header was being updated
+    const wavesizes::TMended mended = wavesizes::mendNotedTake(note);
+    EXPECT_EQ(mended.dataBytes, 88200);
+    EXPECT_TRUE(mended.changed);
+    const std::string bytes = ruvo::test::readText(path);
+    ASSERT_EQ(bytes.size(), 46u + 88200 + 1) << "the torn byte stays: the user's file is never cut";
+    EXPECT_EQ(read32(bytes, 4), 38u + 88200);
+    EXPECT_EQ(read32(bytes, 42), 88200u);
+
+    const wavesizes::TMended again = wavesizes::mendNotedTake(noteOf(path, 88200));
+    EXPECT_EQ(again.dataBytes, 88200) << "still the take: what it holds";
+    EXPECT_FALSE(again.changed);
+}
+
+// Files at a take's path that are not what the recorder left there keep
+// every byte: another WAV under the same inode, one whose header tells the
+// note's size but whose data a tag chunk follows, one far longer than the
+// recorder can have written beyond its header (over 4 GiB, sparse), one
+// shorter than its header, a link to the take, a named pipe.
+TEST(WaveSizes, AFileThatIsNotTheNotedTakeIsLeftAlone)
+{
+    const std::string dir = ruvo::test::scratchDir("notnotedtake");
+    const std::string path = dir + "take.wav";
+    const std::string elsewhere = dir + "elsewhere.wav";
+    const auto check = [&](const char* name, const std::string& at, const takenote::TFileNote& note,
+                           const std::string& file) {
+        SCOPED_TRACE(name);
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        const std::string bytes = before.st_size < (1 << 24) ? ruvo::test::readText(file) : std::string();
+        const wavesizes::TMended mended = wavesizes::mendNotedTake(note);
+        EXPECT_EQ(mended.dataBytes, -1);
+        EXPECT_FALSE(mended.changed);
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_size, before.st_size);
+        if (!bytes.empty()) {
+            EXPECT_EQ(ruvo::test::readText(file), bytes);
+        }
+        (void)at;
+    };
+
+    // Deleted and copied over: the same inode, another file.
+    ruvo::test::writeFile(path, leftTake(44100, 88200));
+    takenote::TFileNote note = noteOf(path, 44100);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ruvo::test::writeFile(path, riff(formatChunk(2, false) + "data" + le32(4000) + std::string(4000, 'a'), 4036));
+    note = noteOf(path, 44100);  // the inode is the take's, as ext4 gives it again
+    check("another WAV", path, note, path);
+
+    // The note's header size, then a tag list after the data.
+    ruvo::test::writeFile(path, riff(formatChunk(1, true) + "data" + le32(44100) + std::string(44100, 'b') + "LIST"
+                                         + le32(26) + "INFOINAM" + le32(14) + std::string("A song title\0\0", 14),
+                                     38 + 44100));
+    check("a tag chunk after the data", path, noteOf(path, 44100), path);
+
+    // The note's header, and then over 4 GiB.
+    ruvo::test::writeFile(path, leftTake(44100, 44100));
+    ASSERT_EQ(::truncate(path.c_str(), 5ll << 30), 0);
+    check("over 4 GiB", path, noteOf(path, 44100), path);
+    ::unlink(path.c_str());
+
+    // Shorter than its header; a RIFF size that is not the recorder's.
+    ruvo::test::writeFile(path, leftTake(44100, 1000));
+    check("shorter", path, noteOf(path, 44100), path);
+    std::string wrongRiff = leftTake(44100, 88200);
+    wrongRiff[4] = 1;
+    ruvo::test::writeFile(path, wrongRiff);
+    check("another RIFF size", path, noteOf(path, 44100), path);
+
+    // A link at the take's path to the take itself, elsewhere.
+    ruvo::test::writeFile(elsewhere, leftTake(44100, 88200));
+    ::unlink(path.c_str());
+    ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
+    note = noteOf(elsewhere, 44100);
+    note.path = path;
+    check("a link", path, note, elsewhere);
+    ::unlink(path.c_str());
+
+    // A named pipe: nothing waits for a writer.
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    note.path = path;
+    EXPECT_EQ(wavesizes::mendNotedTake(note).dataBytes, -1);
+    EXPECT_EQ(wavesizes::heldDataBytes(path), -1);
+    EXPECT_EQ(wavesizes::mendWaveSizes(path), -1);
 }

@@ -28,6 +28,11 @@ int xmlReaders(const std::uint8_t* data, std::size_t size);
 // error or in data, never beyond the input.
 int binaryRecords(const std::uint8_t* data, std::size_t size);
 
+// The notes the wave recorder leaves beside its takes (length notes and
+// file notes): what is read is within what a take can have, and a file note
+// written again reads the same.
+int takeNotes(const std::uint8_t* data, std::size_t size);
+
 // Aborts with a message when `condition` is false.
 void require(bool condition, const char* what);
 

@@ -174,3 +174,8 @@ TEST(FuzzRegressions, BinaryRecords)
 {
     runAll("records", &ruvo::fuzz::binaryRecords, 1);
 }
+
+TEST(FuzzRegressions, TakeNotes)
+{
+    runAll("takes", &ruvo::fuzz::takeNotes, 2);
+}
