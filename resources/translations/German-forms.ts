@@ -623,165 +623,134 @@
         <translation>&amp;Transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="147"/>
-        <location filename="../../app/childw.ui" line="151"/>
+        <location filename="../../app/childw.ui" line="145"/>
         <source>P&amp;layback</source>
         <translation>&amp;Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="165"/>
+        <location filename="../../app/childw.ui" line="159"/>
         <source>View</source>
         <translation>Ansicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="186"/>
-        <location filename="../../app/childw.ui" line="204"/>
+        <location filename="../../app/childw.ui" line="198"/>
         <source>&amp;Transcribe Audio into MIDI</source>
         <translation>Audio in MIDI &amp;transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="189"/>
-        <location filename="../../app/childw.ui" line="207"/>
+        <location filename="../../app/childw.ui" line="201"/>
         <source>Transcribe Audio into MIDI commands</source>
         <translation>Audio in MIDI-Befehle transkribieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="192"/>
-        <location filename="../../app/childw.ui" line="210"/>
+        <location filename="../../app/childw.ui" line="204"/>
         <source>Ctrl+Return</source>
         <translation>Ctrl+Return</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="201"/>
-        <location filename="../../app/childw.ui" line="204"/>
-        <location filename="../../app/childw.ui" line="219"/>
+        <location filename="../../app/childw.ui" line="213"/>
         <source>Play &amp;All</source>
         <translation>&amp;Alles wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="222"/>
-        <location filename="../../app/childw.ui" line="225"/>
+        <location filename="../../app/childw.ui" line="216"/>
+        <location filename="../../app/childw.ui" line="219"/>
         <source>Play All</source>
         <translation>Alles wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="213"/>
-        <location filename="../../app/childw.ui" line="216"/>
-        <location filename="../../app/childw.ui" line="237"/>
+        <location filename="../../app/childw.ui" line="231"/>
         <source>&amp;Play Selection</source>
         <translation>Auswahl &amp;wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="240"/>
-        <location filename="../../app/childw.ui" line="243"/>
+        <location filename="../../app/childw.ui" line="234"/>
+        <location filename="../../app/childw.ui" line="237"/>
         <source>Play Selection</source>
         <translation>Auswahl wiedergeben</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="225"/>
-        <location filename="../../app/childw.ui" line="228"/>
-        <location filename="../../app/childw.ui" line="258"/>
+        <location filename="../../app/childw.ui" line="252"/>
         <source>Pa&amp;use</source>
         <translation>&amp;Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="261"/>
-        <location filename="../../app/childw.ui" line="264"/>
+        <location filename="../../app/childw.ui" line="255"/>
+        <location filename="../../app/childw.ui" line="258"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="237"/>
-        <location filename="../../app/childw.ui" line="240"/>
-        <location filename="../../app/childw.ui" line="279"/>
+        <location filename="../../app/childw.ui" line="273"/>
         <source>&amp;Stop</source>
         <translation>&amp;Stopp</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="282"/>
-        <location filename="../../app/childw.ui" line="285"/>
+        <location filename="../../app/childw.ui" line="276"/>
+        <location filename="../../app/childw.ui" line="279"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="245"/>
-        <location filename="../../app/childw.ui" line="248"/>
-        <location filename="../../app/childw.ui" line="251"/>
+        <location filename="../../app/childw.ui" line="287"/>
+        <location filename="../../app/childw.ui" line="290"/>
         <location filename="../../app/childw.ui" line="293"/>
-        <location filename="../../app/childw.ui" line="296"/>
-        <location filename="../../app/childw.ui" line="299"/>
         <source>Select All</source>
         <translation>Alles auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="254"/>
-        <location filename="../../app/childw.ui" line="302"/>
+        <location filename="../../app/childw.ui" line="296"/>
         <source>Ctrl+A</source>
         <translation>Ctrl+A</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="263"/>
-        <location filename="../../app/childw.ui" line="266"/>
-        <location filename="../../app/childw.ui" line="311"/>
-        <location filename="../../app/childw.ui" line="314"/>
+        <location filename="../../app/childw.ui" line="305"/>
+        <location filename="../../app/childw.ui" line="308"/>
         <source>Select From Start</source>
         <translation>Ab Anfang auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="275"/>
-        <location filename="../../app/childw.ui" line="323"/>
+        <location filename="../../app/childw.ui" line="317"/>
         <source>Select To End</source>
         <translation>Bis Ende auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="278"/>
-        <location filename="../../app/childw.ui" line="326"/>
+        <location filename="../../app/childw.ui" line="320"/>
         <source>Select up to End</source>
         <translation>Bis zum Ende auswählen</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="290"/>
-        <location filename="../../app/childw.ui" line="293"/>
-        <location filename="../../app/childw.ui" line="338"/>
-        <location filename="../../app/childw.ui" line="341"/>
+        <location filename="../../app/childw.ui" line="332"/>
+        <location filename="../../app/childw.ui" line="335"/>
         <source>Left Channel</source>
         <translation>Linker Kanal</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="305"/>
-        <location filename="../../app/childw.ui" line="308"/>
-        <location filename="../../app/childw.ui" line="353"/>
-        <location filename="../../app/childw.ui" line="356"/>
+        <location filename="../../app/childw.ui" line="347"/>
+        <location filename="../../app/childw.ui" line="350"/>
         <source>Right Channel</source>
         <translation>Rechter Kanal</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="320"/>
-        <location filename="../../app/childw.ui" line="323"/>
-        <location filename="../../app/childw.ui" line="368"/>
-        <location filename="../../app/childw.ui" line="371"/>
+        <location filename="../../app/childw.ui" line="362"/>
+        <location filename="../../app/childw.ui" line="365"/>
         <source>Channel Sum</source>
         <translation>Kanalsumme</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="335"/>
-        <location filename="../../app/childw.ui" line="338"/>
-        <location filename="../../app/childw.ui" line="383"/>
-        <location filename="../../app/childw.ui" line="386"/>
+        <location filename="../../app/childw.ui" line="377"/>
+        <location filename="../../app/childw.ui" line="380"/>
         <source>Channel Difference</source>
         <translation>Kanaldifferenz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="350"/>
-        <location filename="../../app/childw.ui" line="353"/>
-        <location filename="../../app/childw.ui" line="356"/>
-        <location filename="../../app/childw.ui" line="398"/>
+        <location filename="../../app/childw.ui" line="392"/>
         <source>Slo&amp;w Playback</source>
         <translation>&amp;Langsame Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.ui" line="401"/>
-        <location filename="../../app/childw.ui" line="404"/>
+        <location filename="../../app/childw.ui" line="395"/>
+        <location filename="../../app/childw.ui" line="398"/>
         <source>Slow Playback</source>
         <translation>Langsame Wiedergabe</translation>
     </message>

@@ -124,49 +124,49 @@
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="586"/>
+        <location filename="../../foundation/hfile.cpp" line="588"/>
         <source>recordings %1</source>
         <comment>95201</comment>
         <translation>Aufnahmen %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="587"/>
+        <location filename="../../foundation/hfile.cpp" line="589"/>
         <source>slowed-down copies %1</source>
         <comment>95202</comment>
         <translation>verlangsamte Kopien %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="588"/>
+        <location filename="../../foundation/hfile.cpp" line="590"/>
         <source>decoded audio %1</source>
         <comment>95203</comment>
         <translation>dekodiertes Audio %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="589"/>
+        <location filename="../../foundation/hfile.cpp" line="591"/>
         <source>other files there %1</source>
         <comment>95204</comment>
         <translation>andere Dateien dort %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="590"/>
+        <location filename="../../foundation/hfile.cpp" line="592"/>
         <source>files elsewhere on that disk %1</source>
         <comment>95205</comment>
         <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="593"/>
+        <location filename="../../foundation/hfile.cpp" line="595"/>
         <source>What fills the disk of the temporary folder %1: %2.</source>
         <comment>95200</comment>
         <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="851"/>
+        <location filename="../../foundation/hfile.cpp" line="853"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="885"/>
+        <location filename="../../foundation/hfile.cpp" line="887"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -212,6 +212,8 @@
         <source>Enter a time in seconds, such as %1.</source>
         <comment>96101</comment>
         <translation>Geben Sie eine Zeit in Sekunden ein, etwa %1.</translation>
+    </message>
+    <message>
         <location filename="../../foundation/version.cpp" line="19"/>
         <source>Transcribed with RUVO</source>
         <comment>96157</comment>
@@ -260,13 +262,13 @@
         <translation>Die Daten der Erkennungseinstellungen sind beschädigt.</translation>
     </message>
     <message>
-        <location filename="../../model/bars.cpp" line="336"/>
+        <location filename="../../model/bars.cpp" line="337"/>
         <location filename="../../model/midiwriter.cpp" line="263"/>
         <source>The MIDI file would be longer than 24 hours.</source>
         <translation>Die MIDI-Datei wäre länger als 24 Stunden.</translation>
     </message>
     <message>
-        <location filename="../../model/bars.cpp" line="367"/>
+        <location filename="../../model/bars.cpp" line="368"/>
         <source>The bar grid has too many bars for a MIDI file.</source>
         <translation>Das Taktraster hat zu viele Takte für eine MIDI-Datei.</translation>
     </message>
@@ -2162,8 +2164,7 @@
     <message>
         <location filename="../../dialogs/batchconvertform.cpp" line="313"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
-        <location filename="../../app/genutil.cpp" line="187"/>
-        <location filename="../../app/genutil.cpp" line="233"/>
+        <location filename="../../app/genutil.cpp" line="238"/>
         <source>Error in conversion process</source>
         <comment>10396</comment>
         <translation>Fehler bei der Umwandlung</translation>
@@ -2279,10 +2280,7 @@
         <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
         <location filename="../../app/childm.cpp" line="597"/>
         <location filename="../../app/childm.cpp" line="620"/>
-        <location filename="../../app/genutil.cpp" line="124"/>
-        <location filename="../../app/childm.cpp" line="578"/>
-        <location filename="../../app/childm.cpp" line="601"/>
-        <location filename="../../app/genutil.cpp" line="158"/>
+        <location filename="../../app/genutil.cpp" line="163"/>
         <location filename="../../app/mainwindow.cpp" line="923"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
@@ -2313,14 +2311,9 @@
         <translation>Keine Stimmungsdaten verfügbar.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="165"/>
-        <location filename="../../app/childw.cpp" line="152"/>
-        <location filename="../../app/genutil.cpp" line="77"/>
         <location filename="../../dialogs/waverecorderform.cpp" line="166"/>
-        <location filename="../../app/childw.cpp" line="151"/>
-        <location filename="../../app/genutil.cpp" line="78"/>
-        <location filename="../../app/childw.cpp" line="151"/>
-        <location filename="../../app/genutil.cpp" line="111"/>
+        <location filename="../../app/childw.cpp" line="152"/>
+        <location filename="../../app/genutil.cpp" line="116"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
         <translation>Audio als WAV speichern (unkomprimiert)</translation>
@@ -2442,10 +2435,8 @@
         <translation>MIDI-Datei speichern</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="261"/>
-        <location filename="../../app/childw.cpp" line="215"/>
         <location filename="../../app/childm.cpp" line="280"/>
-        <location filename="../../app/childw.cpp" line="214"/>
+        <location filename="../../app/childw.cpp" line="215"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
@@ -2534,35 +2525,27 @@ Trotzdem transponieren?</translation>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="779"/>
-        <location filename="../../app/childw.cpp" line="834"/>
-        <location filename="../../app/childw.cpp" line="764"/>
-        <location filename="../../app/childw.cpp" line="819"/>
+        <location filename="../../app/childw.cpp" line="782"/>
+        <location filename="../../app/childw.cpp" line="837"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="949"/>
-        <location filename="../../app/childw.cpp" line="934"/>
+        <location filename="../../app/childw.cpp" line="952"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses WAVE-Gerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="970"/>
-        <location filename="../../app/genutil.cpp" line="87"/>
-        <location filename="../../app/childw.cpp" line="955"/>
-        <location filename="../../app/genutil.cpp" line="88"/>
-        <location filename="../../app/childw.cpp" line="952"/>
-        <location filename="../../app/genutil.cpp" line="121"/>
+        <location filename="../../app/childw.cpp" line="973"/>
+        <location filename="../../app/genutil.cpp" line="126"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="990"/>
-        <location filename="../../app/childw.cpp" line="975"/>
+        <location filename="../../app/childw.cpp" line="993"/>
         <location filename="../../app/documents.cpp" line="558"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
@@ -2682,48 +2665,38 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="59"/>
-        <source>A take lacks its last %1 s of the %2 s recorded: the program ended before the disk had taken them.</source>
-        <comment>93108</comment>
-        <translation>Einer Aufnahme fehlen die letzten %1 s der aufgenommenen %2 s: Das Programm wurde beendet, bevor sie auf den Datenträger geschrieben waren.</translation>
-    </message>
-    <message>
-        <location filename="../../app/genutil.cpp" line="99"/>
+        <location filename="../../app/genutil.cpp" line="61"/>
         <source>The take %1 lacks its last %2 s of the %3 s recorded: the program ended before the disk had taken them.</source>
         <comment>96200</comment>
         <translation>Der Aufnahme %1 fehlen die letzten %2 s der aufgenommenen %3 s: Das Programm wurde beendet, bevor sie auf den Datenträger geschrieben waren.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="133"/>
+        <location filename="../../app/genutil.cpp" line="138"/>
         <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
         <comment>93106</comment>
         <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="103"/>
-        <location filename="../../app/genutil.cpp" line="138"/>
-        <location filename="../../app/genutil.cpp" line="137"/>
-        <location filename="../../app/genutil.cpp" line="189"/>
+        <location filename="../../app/genutil.cpp" line="142"/>
+        <location filename="../../app/genutil.cpp" line="194"/>
         <source>Recordings</source>
         <comment>93107</comment>
         <translation>Aufnahmen</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="139"/>
-        <location filename="../../app/genutil.cpp" line="179"/>
+        <location filename="../../app/genutil.cpp" line="184"/>
         <source>A recording into %1 was not completed when the program ended before. Its file has been mended: it holds the whole recording, %2, for every program.</source>
         <comment>93160</comment>
         <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen. Ihre Datei wurde repariert: Sie enthält die ganze Aufnahme, %2, für jedes Programm.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="159"/>
-        <location filename="../../app/genutil.cpp" line="183"/>
+        <location filename="../../app/genutil.cpp" line="188"/>
         <source>A recording into %1 was not completed when the program ended before: it lacks its last %2 of the %3 recorded, which the disk had not taken. Its file holds the rest, %4, for every program.</source>
         <comment>96201</comment>
         <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen: Ihr fehlen die letzten %2 der aufgenommenen %3, die nicht mehr auf den Datenträger geschrieben waren. Ihre Datei enthält den Rest, %4, für jedes Programm.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="205"/>
+        <location filename="../../app/genutil.cpp" line="210"/>
         <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
