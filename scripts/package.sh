@@ -111,9 +111,12 @@ DESTDIR=$pkg cmake --install "$build" --prefix /usr > "$src/install.log"
 
 # The doc folder: Debian's "copyright" (it points to the licence text in
 # /usr/share/common-licenses/GPL-3, so LICENSE stays out) and the changelog.
+# The copyright file is the source's (packaging/copyright) followed by the
+# notice of what the build compiles in from other sources, the JUCE modules
+# (packaging/copyright-compiled-in).
 doc=$pkg/usr/share/doc/ruvo
 rm "$doc/LICENSE"
-cp packaging/copyright "$doc/copyright"
+{ cat packaging/copyright; echo; cat packaging/copyright-compiled-in; } > "$doc/copyright"
 gzip -9nc "$build/packaging/changelog" > "$doc/changelog.gz"
 
 # The program's debug symbols into the debug package, named by its build id;
