@@ -36,8 +36,10 @@ packages=(
   # drawings: resources/images/make.sh renders the SVG sources into PNGs
   librsvg2-bin
   # the Debian package (scripts/package.sh): dpkg-buildflags, dpkg-shlibdeps,
-  # dpkg-gencontrol
-  dpkg-dev
+  # dpkg-gencontrol; its tests: git (the package test builds in checkouts of
+  # the source, also from a release tree, which has no git of its own) and
+  # lintian (the package's findings, the source package's copyright file)
+  dpkg-dev git lintian
   # appstreamcli: the test of the software centres' entry (AppStream metainfo)
   appstream
   # mandoc: the test of the manual page (mandoc -T lint)

@@ -10,12 +10,14 @@
 #   the libraries' packages found by dpkg-shlibdeps and the version of the
 #   JUCE modules compiled into the program (Built-Using);
 # - reproducible: SOURCE_DATE_EPOCH (when not set, the time of the last
-#   commit) stands for every time in the package (file times, the compiler's
+#   commit, or in a release tree without .git the newest time of its
+#   sources) stands for every time in the package (file times, the compiler's
 #   __DATE__, the help collection, the dates of the changelog, the manual
 #   page and the metainfo) and the name of the checkout's folder leaves no
-#   trace, so that two clean checkouts of one commit give identical packages,
-#   and a rebuild in a used build-deb/ after a new commit gives the package
-#   of a clean checkout (what records the time is made again when it
+#   trace, so that two clean checkouts of one commit, or a checkout and a
+#   release tree of it (`git archive`, with a used build/), give identical
+#   packages, and a rebuild in a used build-deb/ after a new commit gives the
+#   package of a clean checkout (what records the time is made again when it
 #   changes). A commit time ahead of the build machine's clock is no
 #   exception. The versions of the installed build dependencies (those of
 #   packaging/control's Build-Depends and of build-essential, with all they
@@ -62,14 +64,16 @@ fi
 mkdir -p "$build"
 printf '%s\n' "$dependencies" > "$record"
 
-# The time of the release: the last commit's, or the newest source's time
-# outside a git checkout.
+# The time of the release: the last commit's, or outside a git checkout (a
+# release tarball, `git archive`) the newest time of the sources that
+# scripts/source-files.sh lists, so that the build folders (build/ of the
+# tests, build-deb/ itself) leave no trace. `git archive` gives every file the
+# commit's time: its tree packages as a checkout of that commit does.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
   if [[ "$(git rev-parse --show-toplevel 2> /dev/null)" == "$top" ]]; then
     SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
   else
-    SOURCE_DATE_EPOCH=$(find . -path "./$build" -prune -o -type f -printf '%T@\n' | sort -n | tail -n 1)
-    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH%.*}
+    SOURCE_DATE_EPOCH=$(scripts/source-files.sh | xargs -0 stat -c %Y -- | sort -n | tail -n 1)
   fi
 fi
 export SOURCE_DATE_EPOCH
@@ -107,9 +111,12 @@ DESTDIR=$pkg cmake --install "$build" --prefix /usr > "$src/install.log"
 
 # The doc folder: Debian's "copyright" (it points to the licence text in
 # /usr/share/common-licenses/GPL-3, so LICENSE stays out) and the changelog.
+# The copyright file is the source's (packaging/copyright) followed by the
+# notice of what the build compiles in from other sources, the JUCE modules
+# (packaging/copyright-compiled-in).
 doc=$pkg/usr/share/doc/ruvo
 rm "$doc/LICENSE"
-cp packaging/copyright "$doc/copyright"
+{ cat packaging/copyright; echo; cat packaging/copyright-compiled-in; } > "$doc/copyright"
 gzip -9nc "$build/packaging/changelog" > "$doc/changelog.gz"
 
 # The program's debug symbols into the debug package, named by its build id;

@@ -7,16 +7,22 @@
 - One copyright holder: the about box's "Copyright © YEAR HOLDER" is the
   holder of "Files: *" in packaging/copyright and the one THIRD-PARTY.md
   names.
-- The JUCE modules compiled into the program (platform/CMakeLists.txt) each
-  have a Files: pattern under License: ISC in packaging/copyright, whose ISC
-  text and the modules' copyright line THIRD-PARTY.md (installed into
-  share/doc/ruvo/ and made into the help page) carries too; the control
-  file names the JUCE version built in (Built-Using).
+- A folder of the source with a licence file of its own (LICENSE*, COPYING*
+  below the top) has a stanza in packaging/copyright, not the one of
+  "Files: *", whose licence text that file holds.
+- The package's copyright file is packaging/copyright followed by
+  packaging/copyright-compiled-in (scripts/package.sh joins them), the
+  notice of what the build compiles in from other sources: the JUCE modules
+  compiled into the program (platform/CMakeLists.txt) each have a Files:
+  pattern under License: ISC there, whose ISC text and the modules'
+  copyright line THIRD-PARTY.md (installed into share/doc/ruvo/ and made
+  into the help page) carries too; the control file names the JUCE version
+  built in (Built-Using).
 - Every file of the JUCE modules that the build compiled (the files under
   JUCE's module folder that the compiler's dependency files of BUILD_DIR
-  name) has the licence that packaging/copyright gives it: a file whose
-  notice is not the ISC licence has a stanza of its own with its terms.
-  Without BUILD_DIR this is left out (and said so).
+  name) has the licence that the package's copyright file gives it: a file
+  whose notice is not the ISC licence has a stanza of its own with its
+  terms. Without BUILD_DIR this is left out (and said so).
 - The SoundFont the program prefers is installed with the package
   (Depends without an alternative, or Recommends): the package of the first
   SoundFont platform/softsynth.cpp looks for (dpkg -S on this system).
@@ -40,6 +46,7 @@ import subprocess
 import sys
 
 JUCE_COPYRIGHT = "Copyright (c) 2022 - Raw Material Software Limited"
+COMPILED_IN = "packaging/copyright-compiled-in"
 
 
 def paragraphs(control_text):
@@ -108,8 +115,8 @@ def juce_licence(path):
 
 
 def juce_file_faults(build, copyright_file):
-    """Faults of the licences packaging/copyright gives the JUCE files the
-    build compiled; the last stanza whose Files patterns match a file holds
+    """Faults of the licences the package's copyright file gives the JUCE
+    files the build compiled; the last stanza whose Files patterns match a file holds
     (machine-readable copyright format)."""
     cache = (build / "CMakeCache.txt")
     modules_dir = None
@@ -133,12 +140,53 @@ def juce_file_faults(build, copyright_file):
                 declared = licence
         actual = juce_licence(path)
         if actual == "ISC" and declared != "ISC":
-            faults.append(f"packaging/copyright: {name} (compiled in, ISC) is declared "
+            faults.append(f"{COMPILED_IN}: {name} (compiled in, ISC) is declared "
                           f"{declared or 'in no stanza'}")
         elif actual != "ISC" and (declared is None or declared == "ISC"):
-            faults.append(f"packaging/copyright: {name} is compiled in and its notice is not the ISC "
+            faults.append(f"{COMPILED_IN}: {name} is compiled in and its notice is not the ISC "
                           f"licence ({actual}), but no stanza of its own gives its terms "
                           f"({'ISC' if declared else 'no stanza'})")
+    return faults
+
+
+def licence_file_faults(root, copyright_file):
+    """Faults of the stanzas packaging/copyright gives the folders of the
+    source that carry a licence file of their own (LICENSE*, COPYING* below
+    the top; the build folders and .git left out): the last stanza whose
+    Files patterns match the file holds; it must not be the one of
+    "Files: *", and the text of its licence must be the file's."""
+    stanzas = [(field(p, "Files").split(), field(p, "License") or "") for p in copyright_file if field(p, "Files")]
+    texts = {}
+    for p in copyright_file:
+        licence = field(p, "License")
+        if licence and "\n" in licence and not field(p, "Files"):
+            name, text = licence.split("\n", 1)
+            texts[name.strip()] = text
+    faults = []
+    for folder, dirs, files in os.walk(root):
+        relative = os.path.relpath(folder, root)
+        if relative == ".":
+            dirs[:] = [d for d in dirs if d != ".git" and d != "build" and not d.startswith("build-")]
+            continue
+        for name in sorted(files):
+            if not name.upper().startswith(("LICENSE", "LICENCE", "COPYING")):
+                continue
+            path = os.path.join(relative, name).replace(os.sep, "/")
+            patterns, licence = next(((pat, lic) for pat, lic in reversed(stanzas)
+                                      if any(fnmatch.fnmatchcase(path, x) for x in pat)), ([], ""))
+            name_of = licence.split("\n", 1)[0].strip()
+            text = licence.split("\n", 1)[1] if "\n" in licence else texts.get(name_of)
+            if not patterns or patterns == ["*"]:
+                faults.append(f"packaging/copyright: {path} gives its folder a licence of its own, but no "
+                              f"stanza but \"Files: *\" ({name_of or 'none'}) covers it")
+            elif text is None:
+                faults.append(f"packaging/copyright: no text of the licence {name_of} ({path})")
+            else:
+                body = words(re.sub(r"^\.$", "", text, flags=re.MULTILINE))
+                held = words(pathlib.Path(root, path).read_text(encoding="utf-8", errors="replace"))
+                if body not in held:
+                    faults.append(f"packaging/copyright: the text of the licence {name_of} is not that "
+                                  f"of {path}")
     return faults
 
 
@@ -149,6 +197,9 @@ def main():
     about = (root / "dialogs" / "aboutbox.cpp").read_text(encoding="utf-8")
     copyright_text = (root / "packaging" / "copyright").read_text(encoding="utf-8")
     copyright_file = paragraphs(copyright_text)
+    compiled_in_text = (root / COMPILED_IN).read_text(encoding="utf-8")
+    # The package's copyright file, as scripts/package.sh joins it.
+    package_copyright = paragraphs(copyright_text + "\n" + compiled_in_text)
     notice = (root / "THIRD-PARTY.md").read_text(encoding="utf-8")
     control = paragraphs((root / "packaging" / "control").read_text(encoding="utf-8"))
 
@@ -165,33 +216,36 @@ def main():
         if f"copyright {year} {holder}" not in words(notice):
             faults.append(f"THIRD-PARTY.md does not name the copyright holder \"{year} {holder}\"")
 
+    # The folders under a licence of their own.
+    faults += licence_file_faults(root, copyright_file)
+
     # The JUCE modules' notice.
     cmake = (root / "platform" / "CMakeLists.txt").read_text(encoding="utf-8")
     modules = re.search(r"set\(_juce_modules ([^)]*)\)", cmake)
     modules = modules.group(1).split() if modules else []
     if not modules:
         faults.append("platform/CMakeLists.txt: no list of JUCE modules (_juce_modules)")
-    isc_files = [p for p in copyright_file if field(p, "Files") and field(p, "License") == "ISC"]
+    isc_files = [p for p in package_copyright if field(p, "Files") and field(p, "License") == "ISC"]
     patterns = " ".join(field(p, "Files") for p in isc_files).split()
     for module in modules:
         if f"modules/{module}/*" not in patterns:
-            faults.append(f"packaging/copyright: no ISC stanza for the JUCE module {module}")
+            faults.append(f"{COMPILED_IN}: no ISC stanza for the JUCE module {module}")
         if module not in notice:
             faults.append(f"THIRD-PARTY.md does not name the JUCE module {module}")
     if not any("Raw Material Software Limited" in (field(p, "Copyright") or "") for p in isc_files):
-        faults.append("packaging/copyright: the ISC stanza does not name Raw Material Software Limited")
-    isc = next((field(p, "License") for p in copyright_file
+        faults.append(f"{COMPILED_IN}: the ISC stanza does not name Raw Material Software Limited")
+    isc = next((field(p, "License") for p in package_copyright
                 if field(p, "License") and field(p, "License").startswith("ISC\n")), None)
     if isc is None:
-        faults.append("packaging/copyright: no text of the ISC licence (License: ISC paragraph)")
+        faults.append(f"{COMPILED_IN}: no text of the ISC licence (License: ISC paragraph)")
     else:
         text = words(isc.split("\n", 1)[1].replace("\n.\n", "\n"))
         if "Permission to use, copy, modify" not in text:
-            faults.append("packaging/copyright: the ISC paragraph is not the ISC licence")
+            faults.append(f"{COMPILED_IN}: the ISC paragraph is not the ISC licence")
         elif text not in words(notice):
-            faults.append("THIRD-PARTY.md does not carry the ISC text of packaging/copyright")
-    if JUCE_COPYRIGHT not in notice or JUCE_COPYRIGHT not in copyright_text:
-        faults.append(f"THIRD-PARTY.md and packaging/copyright must both carry \"{JUCE_COPYRIGHT}\"")
+            faults.append(f"THIRD-PARTY.md does not carry the ISC text of {COMPILED_IN}")
+    if JUCE_COPYRIGHT not in notice or JUCE_COPYRIGHT not in compiled_in_text:
+        faults.append(f"THIRD-PARTY.md and {COMPILED_IN} must both carry \"{JUCE_COPYRIGHT}\"")
     binary = next((p for p in control if field(p, "Package") == "ruvo"), None)
     if binary is None:
         faults.append("packaging/control: no paragraph of the package ruvo")
@@ -206,7 +260,7 @@ def main():
     if build is None:
         print("not checked: the licences of the JUCE files compiled in (no BUILD_DIR given)", file=sys.stderr)
     else:
-        faults += juce_file_faults(build, copyright_file)
+        faults += juce_file_faults(build, package_copyright)
 
     # The preferred SoundFont comes with the package.
     synth = (root / "platform" / "softsynth.cpp").read_text(encoding="utf-8")

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The notices check (check_notices.py) holds the JUCE files a build compiled
-# against packaging/copyright: in a build folder whose dependency file names
-# juce_core's table of MIME types (not under the ISC licence), the check
-# fails and names both of its files while the copyright file calls them ISC,
-# and passes them once a stanza of their own gives their terms; a build of
-# ISC files only passes. The copyright file and what else the check reads
+# against the package's copyright file (packaging/copyright followed by
+# packaging/copyright-compiled-in): in a build folder whose dependency file
+# names juce_core's table of MIME types (not under the ISC licence), the
+# check fails and names both of its files while the copyright file calls
+# them ISC, and passes them once a stanza of their own gives their terms; a
+# build of ISC files only passes. The copyright files and what else the check reads
 # are copies of the source's.
 #   notices_juce_licences.sh PYTHON SOURCE_DIR JUCE_MODULES_DIR
 set -euo pipefail
@@ -18,7 +19,7 @@ trap 'rm -rf "$root"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 tree=$root/source
-for f in dialogs/aboutbox.cpp packaging/copyright packaging/control packaging/changelog.in packaging/ruvo.1.in \
+for f in dialogs/aboutbox.cpp packaging/copyright packaging/copyright-compiled-in packaging/control packaging/changelog.in packaging/ruvo.1.in \
          THIRD-PARTY.md platform/CMakeLists.txt platform/softsynth.cpp foundation/version.cpp \
          resources/desktop/ruvo.metainfo.xml.in; do
   mkdir -p "$tree/$(dirname "$f")"
@@ -56,7 +57,7 @@ for f in "${mime[@]}"; do
 done
 [[ $(grep -c . <<<"$out") -eq 2 ]] || fail "the check names more than the two files: $out"
 
-cat >> "$tree/packaging/copyright" <<'EOF'
+cat >> "$tree/packaging/copyright-compiled-in" <<'EOF'
 
 Files: modules/juce_core/files/juce_common_MimeTypes.*
 Copyright: 2020, 2022 Raw Material Software Limited

@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package is the same bytes whatever the checkout's folder is
-# called, however often its build folder was used and whatever the build
-# machine's clock says:
-# - "first" and "second clone", two checkouts of the source (the files of
-#   scripts/source-files.sh, as they are now, so also of a source tree
-#   without .git, committed with a fixed time);
-# - in "first" the package is built, then a new commit (no file changed,
+# The Debian package is the same bytes whatever the source's folder is
+# called, whether it is a git checkout or a release tree, however often its
+# build folders were used and whatever the build machine's clock says:
+# - "first", a checkout of the source (the files of scripts/source-files.sh,
+#   as they are now, so also of a source tree without .git, committed with
+#   a fixed time): the package is built, then a new commit (no file changed,
 #   only its time, two days ahead of the clock) and the package built again
 #   in the used build-deb/;
-# - in "second clone", on the same new commit, the package built clean;
-#   the .deb and .ddeb of the rebuild and of the clean build must be
-#   identical (a time of the build left in either, where the commit's
-#   belongs, differs between the two);
-# - in "second clone" again, after a build dependency changed (its version
+# - "release tree", a release of that new commit as a distributor makes it
+#   (`git archive`, unpacked into a folder whose name has a space) in which
+#   the tests have run (build/ and build-asan/ hold files newer than the
+#   release), the package built clean; the .deb and .ddeb of the rebuild in
+#   "first" and of the release tree must be identical (a time of the build
+#   or of the build folders left in either, where the commit's belongs,
+#   differs between the two);
+# - in "release tree" again, after a build dependency changed (its version
 #   in the recorded build-deb/build-dependencies.txt made another) and with
 #   a file of the build changed as a build against the old dependency could
 #   have made it (Localizations/German.qm, its time kept), the package is
@@ -22,7 +24,8 @@
 # files that differ. When lintian is installed, it must find nothing in
 # them (pedantic findings included). Takes three full builds of the program
 # and a rebuild (CMAKE_BUILD_PARALLEL_LEVEL jobs); without a compiler cache,
-# which could hand one checkout the other's objects.
+# which could hand one tree the other's objects. Installs what it needs
+# first (scripts/deps.sh: git, which a release tree's machine may lack).
 #   reproducible.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -31,6 +34,7 @@ root=$(mktemp -d "${RUVO_TEST_TMP_ROOT:-${TMPDIR:-/tmp}}/reproducible.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
+"$source_dir/scripts/deps.sh"
 unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER SOURCE_DATE_EPOCH
 export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid
 export GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.invalid
@@ -84,37 +88,44 @@ compare() {
 }
 
 first=$root/first
-second="$root/second clone"
 checkout "$first"
-checkout "$second"
 package "$first" "$root/first-1.log"
 # Two days ahead of the clock.
 later=$(($(date +%s) + 2 * 86400))
 commit "$first" "$later" "Later"
 package "$first" "$root/first-2.log"
-commit "$second" "$later" "Later"
-package "$second" "$root/second.log"
-compare "$first/build-deb" "a rebuild in first/" "$second/build-deb" "a clean build in \"second clone\"/"
+
+# The release of the new commit, every file with the commit's time, after
+# the tests ran in it: files of the build folders newer than the release.
+release="$root/release tree"
+mkdir "$release"
+git -C "$first" archive --format=tar HEAD | tar --warning=no-timestamp -xf - -C "$release"
+[[ -f "$release/scripts/package.sh" && ! -e "$release/.git" ]] || fail "no release tree of \"first\""
+mkdir -p "$release/build/Testing/Temporary" "$release/build-asan"
+touch --date="@$((later + 3600))" "$release/build/Testing/Temporary/LastTestsDisabled.log" \
+  "$release/build-asan/CMakeCache.txt"
+package "$release" "$root/release.log"
+compare "$first/build-deb" "a rebuild in first/" "$release/build-deb" "a clean build in \"release tree\"/"
 mkdir "$root/clean"
-cp "$second"/build-deb/ruvo_*.deb "$second"/build-deb/ruvo-dbgsym_*.ddeb "$root/clean/"
+cp "$release"/build-deb/ruvo_*.deb "$release"/build-deb/ruvo-dbgsym_*.ddeb "$root/clean/"
 
 # A build dependency changed since the build, and a file of the build that
 # was made with the old one.
-record="$second/build-deb/build-dependencies.txt"
-[[ -s "$record" ]] || fail "no recorded build dependencies in \"second clone\"/build-deb/"
+record="$release/build-deb/build-dependencies.txt"
+[[ -s "$record" ]] || fail "no recorded build dependencies in \"release tree\"/build-deb/"
 sed -i '1s/ [^ ]*$/ 0~changed/' "$record"
-qm="$second/build-deb/share/ruvo/Resources/Localizations/German.qm"
+qm="$release/build-deb/share/ruvo/Resources/Localizations/German.qm"
 [[ -f "$qm" ]] || fail "no $qm"
 cp -p "$qm" "$root/German.qm"
 printf 'made with the old dependency' >> "$qm"
 touch -r "$root/German.qm" "$qm"
-package "$second" "$root/second-2.log"
-compare "$second/build-deb" "a rebuild in \"second clone\"/ after a build dependency changed" \
+package "$release" "$root/release-2.log"
+compare "$release/build-deb" "a rebuild in \"release tree\"/ after a build dependency changed" \
         "$root/clean" "its clean build"
 packages=("$root"/clean/ruvo_*.deb "$root"/clean/ruvo-dbgsym_*.ddeb)
 
 if command -v lintian > /dev/null; then
   lintian --display-info --pedantic --fail-on error,warning,info,pedantic "${packages[@]}" || fail "lintian's findings above"
 fi
-echo "a rebuild after a new commit ahead of the clock, a clean build in a folder named with a space and a"
-echo "rebuild after a changed build dependency give identical packages"
+echo "a rebuild after a new commit ahead of the clock, a clean build of its release in a folder named with a"
+echo "space after the tests ran there and a rebuild after a changed build dependency give identical packages"
