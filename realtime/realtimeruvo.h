@@ -25,6 +25,7 @@
 #include "realtime/noterecorder.h"
 #include "realtime/rtrecording.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,7 +124,13 @@ public:
 
     // Recording.
     void BeginRecording(bool autoStart);
+    // Ends the take (and disarms auto-start) at the audio captured when it is
+    // called: first waits until the processing thread has taken every block
+    // captured by then, holding back later ones, at most
+    // kEndRecordingWait; an armed take that this audio starts is begun and
+    // ended with it.
     void EndRecording();
+    static constexpr std::chrono::milliseconds kEndRecordingWait{1000};
     bool IsRecording() const;
     bool IsAutoStartRecording() const;
     // The take's messages; empty before any recording exists.
