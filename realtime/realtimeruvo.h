@@ -13,7 +13,9 @@
 // Threads: every member belongs to the main thread. The capture's processing
 // thread runs the detector, the recorder's frame step and the outputs; the
 // engine replaces the detector only after stopping the capture, and adds,
-// opens and closes outputs under the recorder's lock.
+// opens and closes outputs under the recorder's lock. EndRecording waits, at
+// most kEndRecordingWait, for the processing thread, which never waits for the
+// main thread (the outputs' functions only post to it).
 //
 // The auto-start notifier fires once per opening and nothing else closes it:
 // the engine closes it each time auto-start is armed (BeginRecording(true),
