@@ -198,6 +198,12 @@ public:
         return (write_.load() + fifoCapacity_ - read_.load()) % fifoCapacity_;
     }
 
+    bool waitUntilConsumed(std::uint64_t count, std::chrono::milliseconds timeout);
+    void holdAfter(std::uint64_t count);
+    std::atomic<std::uint64_t> captured_{0};  // written under mutex_
+    std::atomic<std::uint64_t> consumed_{0};  // written under mutex_
+    std::atomic<int> waiters_{0};
+
 private:
     void initBuffers(int bufferFrames);
     void stopThread();
@@ -208,7 +214,10 @@ private:
     Input& owner_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool stop_ = false;  // under mutex_
+    std::condition_variable consumedSignal_;  // consumed_ grew, or the thread stopped
+    bool stop_ = true;  // under mutex_; true while no processing thread runs
+    // The consumer is handed no block past this count (under mutex_).
+    std::uint64_t holdAt_ = UINT64_MAX;
     std::unique_ptr<juce::AudioIODevice> device_;
     int ringMs_;
     int deviceChannels_ = 2;
@@ -265,6 +274,8 @@ void Input::Private::initBuffers(int bufferFrames)
     pendingLost_ = 0;
     lostBefore_.assign(bufferCount_, 0);
     droppedBytes_.store(0);
+    captured_.store(0);
+    consumed_.store(0);
     busy_.reset(new std::atomic<bool>[bufferCount_]);
     for (std::uint32_t i = 0; i < bufferCount_; ++i)
         busy_[i].store(false);
@@ -290,6 +301,7 @@ void Input::Private::stopThread()
         stop_ = true;
     }
     wake_.notify_all();
+    consumedSignal_.notify_all();
     if (thread_.joinable())
         thread_.join();
 }
@@ -354,6 +366,7 @@ bool Input::Private::Start()
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 stop_ = false;
+                holdAt_ = UINT64_MAX;
             }
             thread_ = std::thread([this] { run(); });
             return true;
@@ -432,6 +445,7 @@ void Input::Private::audioDeviceIOCallbackWithContext(const float* const* inputs
             lostBefore_[slot] = pendingLost_;
             pendingLost_ = 0;
             busy_[slot].store(true);
+            captured_.fetch_add(1);
             const std::uint32_t w = write_.load();
             fifo_[w] = slot;
             write_.store((w + 1) % fifoCapacity_);
@@ -460,10 +474,10 @@ void Input::Private::run()
         std::uint32_t count;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stop_ || queued() > 0; });
+            wake_.wait(lock, [this] { return stop_ || (queued() > 0 && consumed_.load() < holdAt_); });
             if (stop_)
                 return;
-            count = queued();
+            count = static_cast<std::uint32_t>(std::min<std::uint64_t>(queued(), holdAt_ - consumed_.load()));
         }
         IWaveProcessor* consumer = owner_.consumer_;
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -473,6 +487,8 @@ void Input::Private::run()
             std::uint64_t lost;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
+                if (consumed_.load() >= holdAt_)  // held meanwhile
+                    break;
                 lost = lostBefore_[index];
                 lostBefore_[index] = 0;
             }
@@ -482,8 +498,33 @@ void Input::Private::run()
                 consumer->OnDataReceived(buffer.data(), static_cast<unsigned long>(buffer.size() * 2));
             busy_[index].store(false, std::memory_order_release);
             read_.store((r + 1) % fifoCapacity_);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                consumed_.fetch_add(1);
+            }
+            if (waiters_.load() > 0)
+                consumedSignal_.notify_all();
         }
     }
+}
+
+bool Input::Private::waitUntilConsumed(std::uint64_t count, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock<std::mutex> lock(mutex_);
+    ++waiters_;
+    consumedSignal_.wait_until(lock, deadline, [&] { return stop_ || consumed_.load() >= count; });
+    --waiters_;
+    return consumed_.load() >= count;
+}
+
+void Input::Private::holdAfter(std::uint64_t count)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holdAt_ = count;
+    }
+    wake_.notify_one();
 }
 
 // ---------------------------------------------------------------------------
@@ -536,5 +577,14 @@ bool Input::IsResampling() const { return impl_->resampling_; }
 std::uint64_t Input::GetDroppedBlocks() const { return impl_->dropped_.load(); }
 std::uint64_t Input::GetDroppedBytes() const { return impl_->droppedBytes_.load(); }
 std::uint32_t Input::GetQueuedBlocks() const { return impl_->queued(); }
+std::uint64_t Input::GetCapturedBlocks() const { return impl_->captured_.load(); }
+std::uint64_t Input::GetConsumedBlocks() const { return impl_->consumed_.load(); }
+bool Input::WaitUntilConsumed(std::uint64_t count, std::chrono::milliseconds timeout)
+{
+    return impl_->waitUntilConsumed(count, timeout);
+}
+bool Input::IsWaitingForConsumer() const { return impl_->waiters_.load() > 0; }
+void Input::HoldConsumerAfter(std::uint64_t count) { impl_->holdAfter(count); }
+void Input::ReleaseConsumer() { impl_->holdAfter(UINT64_MAX); }
 
 }  // namespace audio

@@ -16,11 +16,17 @@
 // whole (and counted) until a buffer comes free, so the consumer sees gaps
 // but never reordered, repeated or torn audio. The device thread never
 // blocks on the consumer.
+//
+// The controlling thread can wait (bounded) until the consumer has taken
+// every block captured up to a point, and hold the consumer there meanwhile,
+// so that what was captured before a moment, and nothing after it, has been
+// through the consumer (a take ending at the moment its end was asked for).
 #pragma once
 
 #include "devices/levelmeter.h"
 #include "devices/waveprocessor.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -138,6 +144,24 @@ public:
     // Blocks captured and not yet through the consumer (the one it is
     // working on included): how far it lags.
     std::uint32_t GetQueuedBlocks() const;
+
+    // Blocks queued for the consumer since the last start (dropped ones not
+    // counted), and those of them the consumer has been handed and returned
+    // from, in capture order.
+    std::uint64_t GetCapturedBlocks() const;
+    std::uint64_t GetConsumedBlocks() const;
+    // Waits until the consumer has returned from the first `count` blocks of
+    // this start, at most `timeout`; true when it has. False at once when
+    // the capture is stopped short of them (queued blocks are dropped at a
+    // stop). Any thread but the consumer's.
+    bool WaitUntilConsumed(std::uint64_t count, std::chrono::milliseconds timeout);
+    // Whether a thread waits in WaitUntilConsumed now.
+    bool IsWaitingForConsumer() const;
+    // The consumer is handed no block after the first `count` of this start
+    // until ReleaseConsumer (or the next start): later blocks stay queued,
+    // and are dropped as usual should the ring fill meanwhile.
+    void HoldConsumerAfter(std::uint64_t count);
+    void ReleaseConsumer();
 
     class Private;
 

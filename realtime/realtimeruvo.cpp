@@ -345,11 +345,24 @@ void TRealTimeRuvo::BeginRecording(bool autoStart)
     }
 }
 
+// Blocks captured before the end was asked for may still wait for the
+// processing thread (on a busy machine up to the capture's whole ring): they
+// belong to the take, later ones do not. The processing thread needs nothing
+// of the main thread to go on, so the wait ends when it has caught up, or at
+// the bound when it is stalled; the take then ends where it has got to.
 void TRealTimeRuvo::EndRecording()
 {
+    const bool hold = m_Capture->IsStarted() && (IsRecording() || recorder.GetAutoStartEnable());
+    if (hold) {
+        const std::uint64_t captured = m_Capture->GetCapturedBlocks();
+        m_Capture->HoldConsumerAfter(captured);
+        m_Capture->WaitUntilConsumed(captured, kEndRecordingWait);
+    }
     recorder.SetAutoStartEnable(false);
     if (m_Recording)
         m_Recording->Close();
+    if (hold)
+        m_Capture->ReleaseConsumer();
 }
 
 bool TRealTimeRuvo::IsRecording() const { return m_Recording && m_Recording->IsOpen(); }

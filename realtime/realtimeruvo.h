@@ -13,7 +13,9 @@
 // Threads: every member belongs to the main thread. The capture's processing
 // thread runs the detector, the recorder's frame step and the outputs; the
 // engine replaces the detector only after stopping the capture, and adds,
-// opens and closes outputs under the recorder's lock.
+// opens and closes outputs under the recorder's lock. EndRecording waits, at
+// most kEndRecordingWait, for the processing thread, which never waits for the
+// main thread (the outputs' functions only post to it).
 //
 // The auto-start notifier fires once per opening and nothing else closes it:
 // the engine closes it each time auto-start is armed (BeginRecording(true),
@@ -25,6 +27,7 @@
 #include "realtime/noterecorder.h"
 #include "realtime/rtrecording.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,7 +126,13 @@ public:
 
     // Recording.
     void BeginRecording(bool autoStart);
+    // Ends the take (and disarms auto-start) at the audio captured when it is
+    // called: first waits until the processing thread has taken every block
+    // captured by then, holding back later ones, at most
+    // kEndRecordingWait; an armed take that this audio starts is begun and
+    // ended with it.
     void EndRecording();
+    static constexpr std::chrono::milliseconds kEndRecordingWait{1000};
     bool IsRecording() const;
     bool IsAutoStartRecording() const;
     // The take's messages; empty before any recording exists.

@@ -465,6 +465,53 @@ TEST(AudioCapture, ConsumerPacedInputWaitsForAStalledConsumer)
         ASSERT_EQ(frames[i], static_cast<long>(i));
 }
 
+// Holding the consumer after a block: the wait for that block returns once
+// it is through, later blocks stay queued (none dropped, none handed on) until
+// the release, then follow in order. A stopped capture is waited for not at
+// all.
+TEST(AudioCapture, HeldConsumerTakesNothingPastTheBlockWaitedFor)
+{
+    const std::string path = countingFile(44100 * 10);
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", path.c_str());
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "44100");
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
+    audio::devices::initialize();
+    const auto longWait = std::chrono::milliseconds(30000);
+
+    Sink sink;
+    audio::Input capture(500);
+    EXPECT_FALSE(capture.WaitUntilConsumed(1, longWait)) << "never started: at once";
+    ConsumerPacedInput paced(capture, 8);
+    capture.Init(44100, 2, 16, &sink);
+    ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
+    ASSERT_TRUE(sink.waitSamples(2 * 882 * 3));
+    const std::uint64_t n = capture.GetCapturedBlocks();
+    capture.HoldConsumerAfter(n);
+    EXPECT_TRUE(capture.WaitUntilConsumed(n, longWait));
+    // The input goes on until 8 blocks wait.
+    const auto deadline = std::chrono::steady_clock::now() + longWait;
+    while (capture.GetQueuedBlocks() < 8 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(capture.GetQueuedBlocks(), 8u);
+    EXPECT_EQ(capture.GetCapturedBlocks(), n + 8);
+    EXPECT_EQ(capture.GetConsumedBlocks(), n);
+    EXPECT_EQ(sink.blockSizes().size(), n) << "nothing past the held block reached the consumer";
+    EXPECT_FALSE(capture.WaitUntilConsumed(n + 1, std::chrono::milliseconds(50)));
+
+    capture.ReleaseConsumer();
+    EXPECT_TRUE(capture.WaitUntilConsumed(n + 8, longWait));
+    EXPECT_GE(sink.blockSizes().size(), n + 8);
+    capture.Stop();
+    EXPECT_EQ(capture.GetDroppedBlocks(), 0u);
+    const std::vector<long> frames = frameNumbers(sink.samples());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(frames[i], static_cast<long>(i));
+
+    const auto begun = std::chrono::steady_clock::now();
+    EXPECT_FALSE(capture.WaitUntilConsumed(capture.GetConsumedBlocks() + 1, longWait));
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10)) << "stopped: at once";
+}
+
 TEST(AudioCapture, StartStopRestartAndSelectingTheCurrentDevice)
 {
     const std::string path = countingFile(44100 * 2);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QLayout>
 
@@ -19,6 +21,7 @@
 #include "realtime/realtimeshell.h"
 #include "recognition/advsensorsdetector.h"
 #include "tests/devices/consumer_paced.h"
+#include "tests/realtime/gated_consumer.h"
 #include "tests/realtime/realtime_support.h"
 #include "tests/support/scripted_ui.h"
 
@@ -269,6 +272,67 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
     EXPECT_EQ(MIDIOutDevices.devices.count(1), 1u);
     key(Qt::Key_Escape);
     EXPECT_FALSE(form->engine().HasMidiOut());
+}
+
+// R on a machine too busy to keep up: the last note, played before R but not
+// yet processed (the processing thread held back 12 blocks, 240 ms, behind),
+// is in the notes Done hands over. The window's outputs, running on the
+// processing thread meanwhile, need nothing of the window that waits.
+TEST_F(FormTest, RTakesInTheNotesPlayedBeforeItThatWaitForProcessing)
+{
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    open();
+    TRealTimeRuvo& engine = form->engine();
+    ASSERT_EQ(engine.algorithm, TRealTimeRuvo::algAdvancedSensors);
+    ASSERT_TRUE(engine.WindowOutIsOpen());
+    ASSERT_TRUE(engine.MidiOutIsOpen());
+    // Capture again from the melody's start, through the gate: R starts it
+    // with the take.
+    engine.WaveStop();
+    constexpr std::uint32_t kQueued = 12;
+    paced.reset();
+    paced = std::make_unique<ConsumerPacedInput>(engine.GetCapture(), kQueued);
+    GatedConsumer gate(engine, static_cast<long long>(2.68 * engine.GetCaptureRate()));  // before the last note
+    engine.GetCapture().Init(engine.GetCaptureRate(), 1, 16, &gate);
+    struct Stopper
+    {
+        GatedConsumer& gate;
+        TRealTimeRuvo& engine;
+        ~Stopper()
+        {
+            gate.open();
+            engine.WaveStop();
+        }
+    } stopper{gate, engine};
+
+    key(Qt::Key_R);
+    ASSERT_TRUE(engine.IsRecording());
+    gate.waitHeld();
+    audio::Input& capture = engine.GetCapture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture.GetQueuedBlocks() >= kQueued; }, 30000));
+    std::atomic<bool> ended{false};
+    std::thread opener([&] {
+        while (!capture.IsWaitingForConsumer() && !ended.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gate.open();
+    });
+    key(Qt::Key_R);
+    ended = true;
+    opener.join();
+    EXPECT_FALSE(engine.IsRecording());
+    expectNoDroppedBlock();
+    click(form->DoneBtn);
+    EXPECT_EQ(codes, std::vector<int>{5});
+    ASSERT_TRUE(RealTimeModule.getNotes());
+    TNoteArray all;
+    RealTimeModule.getNotes()->getAllNotes(all);
+    std::sort(all.begin(), all.end(), [](const TNote* a, const TNote* b) { return a->GetTime() < b->GetTime(); });
+    ASSERT_EQ(all.size(), melody.size()) << "the last note, played before R, is handed over";
+    for (std::size_t i = 0; i < melody.size(); ++i)
+        EXPECT_EQ(all[i]->key, melody[i].key);
+    // It sounded from 2.7 s to R, 2.92 s (less the detection's latency).
+    EXPECT_NEAR((all.back()->GetEndTime() - all.back()->GetBeginTime()) / 22050.0, 0.2, 0.06);
 }
 
 // Done after a take that caught nothing says so and reports 0; each

@@ -13,6 +13,7 @@
 #include "recognition/advsensorsdetector.h"
 #include "recognition/correlatordetector.h"
 #include "tests/devices/consumer_paced.h"
+#include "tests/realtime/gated_consumer.h"
 #include "tests/realtime/live_setup.h"
 #include "tests/realtime/realtime_support.h"
 
@@ -290,6 +291,132 @@ TEST_F(EngineFixture, SwitchingDetectorsKeepsTheOutputs)
     TNotes notes;
     engine.export2TNotes(notes, 1);
     EXPECT_GE(notes.getNoteCount(), 2u);
+}
+
+namespace {
+
+// The melody through the sensors detector with the gate in the capture's
+// path; the gate is opened before the engine goes, whatever the test did.
+class GatedEngine
+{
+public:
+    GatedEngine(double closeAtSeconds, std::uint32_t lag)
+        : gate(engine, static_cast<long long>(closeAtSeconds * 22050)), paced_(engine.GetCapture(), lag)
+    {
+    }
+    ~GatedEngine()
+    {
+        gate.open();
+        engine.WaveStop();
+    }
+    bool start()
+    {
+        if (!engine.SelectWaveDevice("Virtual Input") || !engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors))
+            return false;
+        configureLiveDetector(engine);
+        engine.SetMinimalNoteDurationMlsc(40);
+        engine.SetMinimalPauseDurationMlsc(40);
+        engine.GetCapture().Init(engine.GetCaptureRate(), 1, 16, &gate);
+        if (!engine.WaveStart())
+            return false;
+        engine.BeginRecording(false);
+        return engine.IsRecording();
+    }
+    std::vector<TNote*> take(TNotes& notes)
+    {
+        engine.export2TNotesTrack(notes);
+        TNoteArray all;
+        notes.getAllNotes(all);
+        std::sort(all.begin(), all.end(), [](const TNote* a, const TNote* b) { return a->GetTime() < b->GetTime(); });
+        return {all.begin(), all.end()};
+    }
+
+    TRealTimeRuvo engine{22050, 45, 84};
+    GatedConsumer gate;
+
+private:
+    ConsumerPacedInput paced_;
+};
+
+}  // namespace
+
+// R while the processing thread lags: the blocks captured before it (here
+// the last note's first 220 ms, 12 blocks of 20 ms held back at the gate)
+// still go into the take, and the take ends at the audio captured at R: its
+// sounding last note ends there, not a block later.
+TEST_F(EngineFixture, EndingATakeTakesInTheAudioCapturedBeforeIt)
+{
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    constexpr std::uint32_t kQueued = 12;
+    GatedEngine g(2.68, kQueued);  // just before the last note (2.7 - 3.1 s)
+    ASSERT_TRUE(g.start()) << g.engine.GetLastError();
+    audio::Input& capture = g.engine.GetCapture();
+
+    // The input stops once kQueued blocks wait for the consumer.
+    g.gate.waitHeld();
+    ASSERT_TRUE(waitFor([&] { return capture.GetQueuedBlocks() >= kQueued; }));
+    const std::size_t before = g.gate.handedOn();
+    const long long takePos = g.engine.GetRecordingPos();  // the clock stands while held
+    ASSERT_EQ(capture.GetCapturedBlocks(), before + kQueued);
+
+    std::atomic<bool> ended{false};
+    std::thread opener([&] {
+        waitFor([&] { return capture.IsWaitingForConsumer() || ended.load(); });
+        g.gate.open();
+    });
+    g.engine.EndRecording();
+    ended = true;
+    opener.join();
+    EXPECT_FALSE(g.engine.IsRecording());
+    ASSERT_TRUE(waitFor([&] { return g.gate.handedOn() >= before + kQueued; }));
+    ASSERT_EQ(capture.GetDroppedBlocks(), 0u) << "a block was dropped: nothing below can be checked";
+    const long long endAtR = takePos + g.gate.clockAfter(before + kQueued) - g.gate.clockAfter(before);
+    // At R the input had reached 2.92 s, into the last note.
+    EXPECT_NEAR(endAtR / 22050.0, 2.68 + kQueued * 0.02, 0.03);
+
+    TNotes notes;
+    const auto all = g.take(notes);
+    ASSERT_EQ(all.size(), melody.size()) << "the last note, captured before R, is in the take";
+    for (std::size_t i = 0; i < melody.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(all[i]->key, melody[i].key);
+        EXPECT_NEAR((all[i]->GetBeginTime() - all[0]->GetBeginTime()) / 22050.0, melody[i].start - melody[0].start,
+                    0.035);
+        if (i + 1 < melody.size()) {
+            EXPECT_NEAR((all[i]->GetEndTime() - all[i]->GetBeginTime()) / 22050.0, melody[i].end - melody[i].start,
+                        0.08);
+        }
+    }
+    EXPECT_EQ(all.back()->GetEndTime(), endAtR) << "the last note still sounded at R: the take ends there";
+}
+
+// A processing thread that does not move ends the take after the bound, where
+// it has got to; what it takes in later stays out of the ended take.
+TEST_F(EngineFixture, AStalledConsumerDoesNotHoldUpTheEndOfATake)
+{
+    const auto melody = testMelody();
+    ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    GatedEngine g(2.6, 4);  // between the fourth note and the fifth
+    ASSERT_TRUE(g.start()) << g.engine.GetLastError();
+    g.gate.waitHeld();
+
+    const auto begun = std::chrono::steady_clock::now();
+    g.engine.EndRecording();
+    const auto waited = std::chrono::steady_clock::now() - begun;
+    EXPECT_FALSE(g.engine.IsRecording());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+    EXPECT_GE(ms, TRealTimeRuvo::kEndRecordingWait.count()) << "the take ends only after the bound";
+    EXPECT_LT(ms, 20000);
+
+    g.gate.open();
+    playUntil(g.engine, 3.5);
+    g.engine.WaveStop();
+    TNotes notes;
+    const auto all = g.take(notes);
+    ASSERT_EQ(all.size(), 4u) << "the notes before the stall, and not the fifth after it";
+    for (std::size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i]->key, melody[i].key);
 }
 
 TEST_F(EngineFixture, DevicesDurationsAndFailures)
