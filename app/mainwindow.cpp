@@ -857,7 +857,7 @@ void TMainWindow::ExitRUVO()
     }
     // 7.
     if (!ok || !writeOptionsToSettings(stored, "Options"))
-        showError(LLL("Cannot write to System Registry", 10178));
+        showError(TSettings::writeFailureText());
     // 8.
     QCoreApplication::quit();
 }

@@ -193,6 +193,54 @@
         <translation>Fortsetzen</translation>
     </message>
     <message>
+        <location filename="../../foundation/settings.cpp" line="273"/>
+        <source>its lock file is a symbolic link</source>
+        <comment>96301</comment>
+        <translation>ihre Sperrdatei ist eine symbolische Verknüpfung</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="274"/>
+        <source>its lock file is not a regular file</source>
+        <comment>96302</comment>
+        <translation>ihre Sperrdatei ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="275"/>
+        <source>its lock file is too large to be a lock</source>
+        <comment>96303</comment>
+        <translation>ihre Sperrdatei ist zu groß für eine Sperre</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="276"/>
+        <source>another program holds its lock</source>
+        <comment>96304</comment>
+        <translation>ein anderes Programm hält ihre Sperre</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="277"/>
+        <source>it is not a regular file</source>
+        <comment>96305</comment>
+        <translation>sie ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="278"/>
+        <source>its contents cannot be read</source>
+        <comment>96306</comment>
+        <translation>ihr Inhalt kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="282"/>
+        <source>it cannot be written</source>
+        <comment>96307</comment>
+        <translation>sie kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="285"/>
+        <source>Cannot write the settings file %1: %2.</source>
+        <comment>96300</comment>
+        <translation>Die Einstellungsdatei %1 kann nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
         <location filename="../../foundation/shellservices.cpp" line="61"/>
         <source>Discard the recording?</source>
         <comment>93104</comment>
@@ -2141,13 +2189,6 @@
         <source>These files are damaged: their audio could only be read up to the time given, and their MIDI files hold the notes up to there:</source>
         <comment>95660</comment>
         <translation>Diese Dateien sind beschädigt: Ihr Audio konnte nur bis zur angegebenen Zeit gelesen werden, und ihre MIDI-Dateien enthalten die Noten bis dorthin:</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/languagesform.cpp" line="151"/>
-        <location filename="../../app/mainwindow.cpp" line="860"/>
-        <source>Cannot write to System Registry</source>
-        <comment>10178</comment>
-        <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
     </message>
     <message>
         <location filename="../../dialogs/latencyform.cpp" line="119"/>
