@@ -630,7 +630,7 @@ TEST(CommandLine, AnUnusableSettingsStoreHoldsNothingUp)
 {
     const std::string program = RUVO_PROGRAM_PATH;
     const std::string unusableStore = "is not a regular file: settings are neither read nor stored.";
-    const std::string unusableLock = "is not a regular file: settings are not stored.";
+    const std::string unusableLock = "is not a small regular file: settings are not stored.";
     enum Kind { Pipe, Folder, LinkToZero };
     const struct
     {
