@@ -72,6 +72,9 @@ namespace {
 
 // The start step runs once per run of the program (start-up resets it).
 bool gFormShown = false;
+// Set from start-up's showing of this window until start-up runs the start
+// step itself (startStep): a show event meanwhile does not run it.
+bool gStartStepHeld = false;
 // The main window's open dialog has returned a file in this run.
 bool gOpenDialogUsed = false;
 
@@ -140,6 +143,7 @@ namespace startup {
 void resetStartStep()
 {
     gFormShown = false;
+    gStartStepHeld = false;
     gOpenDialogUsed = false;
 }
 
@@ -650,15 +654,24 @@ void TMainWindow::dropEvent(QDropEvent* event)
 void TMainWindow::initMacOS()
 {
     // Linux has no application-wide menu bar: the menus stay in this window,
-    // which is shown; its show event runs the start step.
+    // which is shown. The start step waits for startStep: its questions,
+    // and the windows their answers open, come after this window is on the
+    // screen, in front of it.
+    gStartStepHeld = true;
     show();
+}
+
+void TMainWindow::startStep()
+{
+    gStartStepHeld = false;
     FormShow();
 }
 
 void TMainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
-    FormShow();
+    if (!gStartStepHeld)
+        FormShow();
 }
 
 void TMainWindow::FormShow()
@@ -857,7 +870,7 @@ void TMainWindow::ExitRUVO()
     }
     // 7.
     if (!ok || !writeOptionsToSettings(stored, "Options"))
-        showError(LLL("Cannot write to System Registry", 10178));
+        showError(TSettings::writeFailureText());
     // 8.
     QCoreApplication::quit();
 }

@@ -75,8 +75,11 @@ public:
     void ProcessCommandLine();
     // The opening of the command line's files, null when none were named.
     TCommandLineFiles* commandLineFiles() const;
-    // Runs FormShow (the menu bar stays with the window on Linux).
+    // Shows the window (the menu bar stays with it on Linux); the start
+    // step (FormShow) waits for startStep, which start-up calls once the
+    // window manager has mapped the window and the splash has gone.
     void initMacOS();
+    void startStep();
     // The end of the program: stores the settings and stops the event loop.
     void ExitRUVO();
     // The window's geometry and state ("mainWindowGeometry",

@@ -445,12 +445,16 @@ int run(const std::vector<std::string>& args)
     createDialog(NewsForm, MainWindow);
     connectDialogs();
     dialogsMade = true;
-    // 12. On Linux this shows the main window, then runs the start step.
+    // 12. On Linux this shows the main window.
     MainWindow->initMacOS();
     // 13.
     QApplication::setQuitOnLastWindowClosed(false);
-    // 14.
+    // 14. The splash goes once the window manager has mapped the main
+    // window; then the start step runs. What it asks opens over the main
+    // window with no splash behind it, and the windows the answers open come
+    // after the main window: in front of it, and active.
     splash.finish(MainWindow);
+    MainWindow->startStep();
     // Told to end during start-up: the end is made now, without the loop,
     // also for the windows the start-up opened after the signal.
     if (terminated)

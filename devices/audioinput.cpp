@@ -54,25 +54,15 @@ namespace converter {
 
 namespace {
 
-// Upper 16 bits of the 32-bit value nearest (ties to even, the default
-// rounding mode) to min(x, 1) * 2147483647. In double, so that 1.0 gives
-// 2147483647 (32767) and not a wrapped 2^31.
-inline std::int16_t wideToShort(float x)
+// The 16-bit sample nearest (ties to even, the default rounding mode) to
+// v, limited to 16 bits; no number is silence. With v = x * 32768 it is
+// the inverse of a 16-bit source's s / 32768, so a 16-bit input comes back
+// sample for sample.
+inline std::int16_t nearestShort(double v)
 {
-    if (!(x >= -1.0f))  // also NaN
-        return -32768;
-    const double v = std::nearbyint(static_cast<double>(std::min(x, 1.0f)) * 2147483647.0);
-    return static_cast<std::int16_t>(static_cast<std::int32_t>(v) >> 16);
-}
-
-// Truncated toward zero, limited to 16 bits.
-inline std::int16_t truncateToShort(float v)
-{
-    if (!(v > -32768.0f))  // also NaN
-        return -32768;
-    if (v > 32767.0f)
-        return 32767;
-    return static_cast<std::int16_t>(static_cast<int>(v));
+    if (std::isnan(v))
+        return 0;
+    return static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
 }
 
 }  // namespace
@@ -82,8 +72,8 @@ void StereoToStereo(const float* const* channels, std::int16_t* out, unsigned fr
     const float* left = channels[0];
     const float* right = channels[1];
     for (unsigned i = 0; i < frames; ++i) {
-        out[2 * i] = wideToShort(left[i]);
-        out[2 * i + 1] = wideToShort(right[i]);
+        out[2 * i] = nearestShort(left[i] * 32768.0);
+        out[2 * i + 1] = nearestShort(right[i] * 32768.0);
     }
 }
 
@@ -91,7 +81,7 @@ void MonoToStereo(const float* const* channels, std::int16_t* out, unsigned fram
 {
     const float* mono = channels[0];
     for (unsigned i = 0; i < frames; ++i)
-        out[2 * i] = out[2 * i + 1] = wideToShort(mono[i]);
+        out[2 * i] = out[2 * i + 1] = nearestShort(mono[i] * 32768.0);
 }
 
 void StereoToMono(const float* const* channels, std::int16_t* out, unsigned frames)
@@ -99,14 +89,14 @@ void StereoToMono(const float* const* channels, std::int16_t* out, unsigned fram
     const float* left = channels[0];
     const float* right = channels[1];
     for (unsigned i = 0; i < frames; ++i)
-        out[i] = truncateToShort((left[i] + right[i]) * 16383.0f);
+        out[i] = nearestShort((static_cast<double>(left[i]) + right[i]) * 16384.0);
 }
 
 void MonoToMono(const float* const* channels, std::int16_t* out, unsigned frames)
 {
     const float* mono = channels[0];
     for (unsigned i = 0; i < frames; ++i)
-        out[i] = truncateToShort(mono[i] * 32767.0f);
+        out[i] = nearestShort(mono[i] * 32768.0);
 }
 
 Function getInputConverter(int deviceChannels, int outputChannels)

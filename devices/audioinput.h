@@ -50,14 +50,15 @@ namespace converter {
 // 16-bit output samples; `frames` frames.
 using Function = void (*)(const float* const* channels, std::int16_t* out, unsigned frames);
 
-// 2 -> 2: each sample is the upper 16 bits of the 32-bit value nearest (ties
-// to even) to min(x, 1) * 2147483647; below -1 gives -32768.
+// Each sample is the 16-bit value nearest (ties to even) to x * 32768,
+// limited to -32768..32767 (the inverse of a 16-bit source's s / 32768).
+// 2 -> 2: channel 0 to the even positions, channel 1 to the odd ones.
 void StereoToStereo(const float* const* channels, std::int16_t* out, unsigned frames);
-// 1 -> 2: as StereoToStereo, each sample written twice.
+// 1 -> 2: each sample written twice.
 void MonoToStereo(const float* const* channels, std::int16_t* out, unsigned frames);
-// 2 -> 1: (x0 + x1) * 16383 truncated toward zero, limited to 16 bits.
+// 2 -> 1: the channels' mean, (x0 + x1) * 16384.
 void StereoToMono(const float* const* channels, std::int16_t* out, unsigned frames);
-// 1 -> 1: x * 32767 truncated toward zero, limited to 16 bits.
+// 1 -> 1.
 void MonoToMono(const float* const* channels, std::int16_t* out, unsigned frames);
 
 Function getInputConverter(int deviceChannels, int outputChannels);

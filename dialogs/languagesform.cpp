@@ -148,6 +148,6 @@ void TLanguagesForm::on_OKBtn_clicked()
     // Stored now: the pick holds at the next start whether or not the
     // options are saved at the end, and survives an end that never comes.
     if (!TSettings().writeString("Language", InterfaceLanguage))
-        showError(LLL("Cannot write to System Registry", 10178));
+        showError(TSettings::writeFailureText());
     accept();
 }

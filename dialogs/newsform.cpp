@@ -88,9 +88,9 @@ bool isInAnyNetwork(const QHostAddress& address, std::initializer_list<const cha
 }
 
 // The IPv4 address an IPv6 address carries to reach it: mapped
-// (::ffff:a.b.c.d), IPv4-compatible (::a.b.c.d), through the well-known
-// NAT64 prefix (64:ff9b::a.b.c.d) or through a 6to4 router (2002:AABB:CCDD::).
-// Any other address stays as it is.
+// (::ffff:a.b.c.d), translated (::ffff:0:a.b.c.d), IPv4-compatible
+// (::a.b.c.d), through the well-known NAT64 prefix (64:ff9b::a.b.c.d) or
+// through a 6to4 router (2002:AABB:CCDD::). Any other address stays as it is.
 QHostAddress embeddedIPv4(const QHostAddress& address)
 {
     if (address.protocol() != QAbstractSocket::IPv6Protocol)
@@ -100,11 +100,22 @@ QHostAddress embeddedIPv4(const QHostAddress& address)
         return (quint32(bytes[i]) << 24) | (quint32(bytes[i + 1]) << 16) | (quint32(bytes[i + 2]) << 8) |
                quint32(bytes[i + 3]);
     };
-    if (isInAnyNetwork(address, {"::ffff:0:0/96", "::/96", "64:ff9b::/96"}))
+    if (isInAnyNetwork(address, {"::ffff:0:0/96", "::ffff:0:0:0/96", "::/96", "64:ff9b::/96"}))
         return QHostAddress(ipv4At(12));
     if (isInAnyNetwork(address, {"2002::/16"}))
         return QHostAddress(ipv4At(2));
     return address;
+}
+
+// Whether the address is an ISATAP one (any prefix, then 0:5efe or
+// 200:5efe and an IPv4 address; the two flag bits of the first byte may be
+// set), whose IPv4 address is the tunnel's end it leads to.
+bool isIsatap(const QHostAddress& address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    return (bytes[8] & 0xFC) == 0 && bytes[9] == 0 && bytes[10] == 0x5E && bytes[11] == 0xFE;
 }
 
 // Whether a news link may lead to this address. Not to this machine (a
@@ -113,10 +124,18 @@ QHostAddress embeddedIPv4(const QHostAddress& address)
 // unique local addresses, multicast, broadcast, and the other ranges set
 // apart for special purposes (documentation, benchmarking, protocol
 // assignments, reserved); an IPv6 address that carries an IPv4 one is
-// judged by that. The maker's news point at web sites, and a link into the
-// user's own network could drive a router's or printer's pages.
+// judged by that, an ISATAP one by both. The maker's news point at web
+// sites, and a link into the user's own network could drive a router's or
+// printer's pages.
 bool isRefusedAddress(const QHostAddress& given)
 {
+    if (isIsatap(given)) {
+        const Q_IPV6ADDR bytes = given.toIPv6Address();
+        const quint32 ipv4 = (quint32(bytes[12]) << 24) | (quint32(bytes[13]) << 16) | (quint32(bytes[14]) << 8) |
+                             quint32(bytes[15]);
+        if (isRefusedAddress(QHostAddress(ipv4)))
+            return true;
+    }
     const QHostAddress address = embeddedIPv4(given);
     if (!address.isGlobal() || address.isSiteLocal() || address.isUniqueLocalUnicast())
         return true;

@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QVariant>
 #include <QWindow>
 
@@ -151,6 +152,12 @@ protected:
             if (window->isWindow() && window->windowType() != Qt::Dialog)
                 mLastInUse = window;
         }
+        if (type == QEvent::Resize && watched == mBeingShown && !event->spontaneous()) {
+            // A message box works out its size in its own show event, after
+            // it was placed: it is placed again for that size.
+            place(mBeingShown, mBeingShownOver);
+            return false;
+        }
         if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
             return false;
         auto* dialog = static_cast<QWidget*>(watched);
@@ -170,13 +177,32 @@ protected:
         QWidget* over = owningWindow(dialog, mHandedBackTo, mLastInUse);
         belongTo(dialog, over);
         layOutNow(dialog);
+        place(dialog, over);
+        // Until the show has run its course (the next turn of the event
+        // loop), a new size of the dialog places it again.
+        mBeingShown = dialog;
+        mBeingShownOver = over;
+        QTimer::singleShot(0, this, [this, dialog] {
+            if (mBeingShown == dialog)
+                mBeingShown = nullptr;
+        });
+        return false;
+    }
+
+private:
+    static constexpr const char* kFrameProperty = "ruvo_frameMargins";
+
+    // Centres the dialog, at its size now, over `over` (or the screen),
+    // whole on the screen with its frame.
+    static void place(QWidget* dialog, QWidget* over)
+    {
         QScreen* screen = nullptr;
         if (over)
             screen = QGuiApplication::screenAt(over->frameGeometry().center());
         if (!screen)
             screen = dialog->screen();
         if (!screen)
-            return false;
+            return;
         QMargins frame;
         const QVariantList known = dialog->property(kFrameProperty).toList();
         if (known.size() == 4)
@@ -184,11 +210,7 @@ protected:
         else if (over)
             frame = frameMargins(over);
         dialog->setGeometry(dialogPlacement(dialog->size(), frame, over, screen->availableGeometry()));
-        return false;
     }
-
-private:
-    static constexpr const char* kFrameProperty = "ruvo_frameMargins";
 
     // The window a shown dialog belongs to, and the widget that had the
     // keys there.
@@ -271,6 +293,9 @@ private:
     QPointer<QWidget> mHandedBackTo;
     // The window other than a dialog that was active last.
     QPointer<QWidget> mLastInUse;
+    // The dialog whose show is running, and the window it was placed over.
+    QPointer<QWidget> mBeingShown;
+    QPointer<QWidget> mBeingShownOver;
 };
 
 }  // namespace

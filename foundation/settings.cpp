@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "foundation/settings.h"
 
+#include "foundation/translation.h"
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLockFile>
@@ -65,6 +73,35 @@ std::atomic<bool> LockUnavailable{false};
 // Set while the lock's place holds something other than a regular file, so
 // that this is said once.
 std::atomic<bool> LockRefusalSaid{false};
+
+// Why the last write failed, and the store's file then (GUI thread).
+enum class Failure { None, LockIsLink, LockNotFile, LockTooLarge, LockHeld, NotFile, Unreadable, System };
+Failure LastFailure = Failure::None;
+int LastErrno = 0;
+QString LastFile;
+
+// A lock file holds a process number, a program and a host name: anything
+// much larger is not a lock, and the toolkit would read it whole at every
+// write.
+constexpr off_t kMaxLockBytes = 64 * 1024;
+
+// The system's reason why `file` cannot be written (an errno value), or 0
+// when none is found. Nothing is followed, created or waited for.
+int writeErrno(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (errno != ENOENT)
+        return errno;
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    if (::access(folder.constData(), W_OK) != 0)
+        return errno;
+    return 0;
+}
 
 }  // namespace
 
@@ -157,14 +194,28 @@ bool TSettings::lockAvailable() const
     const QFileInfo info(name);
     if (!info.dir().exists())
         return true;
-    // The toolkit opens an existing lock to read its owner: a named pipe
-    // there would block that open for ever, a device would be read without
-    // end. Anything but a regular file (or none) fails the write at once.
-    if (info.exists() && !info.isFile()) {
-        if (!LockRefusalSaid.exchange(true))
-            qWarning("The settings lock %s is not a regular file: settings are not stored.",
-                     qPrintable(QDir::toNativeSeparators(name)));
-        return false;
+    // The toolkit opens an existing lock to read its owner, following a
+    // link and reading the whole file: a named pipe there would block that
+    // open for ever, a device would be read without end, a link to a large
+    // file would be read at every write. Anything but a small regular file
+    // (or none) fails the write at once, and is never followed.
+    struct stat st;
+    const QByteArray path = QFile::encodeName(name);
+    if (::lstat(path.constData(), &st) == 0) {
+        Failure refusal = Failure::None;
+        if (S_ISLNK(st.st_mode))
+            refusal = Failure::LockIsLink;
+        else if (!S_ISREG(st.st_mode))
+            refusal = Failure::LockNotFile;
+        else if (st.st_size > kMaxLockBytes)
+            refusal = Failure::LockTooLarge;
+        if (refusal != Failure::None) {
+            LastFailure = refusal;
+            if (!LockRefusalSaid.exchange(true))
+                qWarning("The settings lock %s is not a small regular file: settings are not stored.",
+                         qPrintable(QDir::toNativeSeparators(name)));
+            return false;
+        }
     }
     LockRefusalSaid = false;
     QLockFile lock(name);
@@ -173,18 +224,68 @@ bool TSettings::lockAvailable() const
         return true;  // released here; the toolkit takes it again to write
     }
     LockUnavailable = true;
+    LastFailure = Failure::LockHeld;
     return false;
 }
 
 bool TSettings::writeValue(const std::string& key, const QVariant& value)
 {
+    LastFile = fileName();
     // Nothing is set unless it can be written: a value left pending would
     // be written, with the toolkit's unbounded wait, when the object ends.
     if (!lockAvailable())
         return false;
     setValue(qs(key), value);
     sync();
-    return status() == QSettings::NoError;
+    switch (status()) {
+    case QSettings::NoError: return true;
+    case QSettings::FormatError: LastFailure = Failure::Unreadable; break;
+    case QSettings::AccessError: {
+        bool redirected;
+        {
+            std::lock_guard<std::mutex> lock(storeMutex());
+            redirected = StoreRedirected;
+        }
+        if (redirected) {
+            // The store's own file is not a regular file: name that one.
+            for (const QString& file : storeFiles()) {
+                const QFileInfo info(file);
+                if (info.exists() && !info.isFile()) {
+                    LastFile = file;
+                    break;
+                }
+            }
+            LastFailure = Failure::NotFile;
+        } else {
+            LastErrno = writeErrno(LastFile);
+            LastFailure = Failure::System;
+        }
+        break;
+    }
+    }
+    return false;
+}
+
+std::string TSettings::writeFailureText()
+{
+    QString reason;
+    switch (LastFailure) {
+    case Failure::LockIsLink: reason = QLL("its lock file is a symbolic link", 96301); break;
+    case Failure::LockNotFile: reason = QLL("its lock file is not a regular file", 96302); break;
+    case Failure::LockTooLarge: reason = QLL("its lock file is too large to be a lock", 96303); break;
+    case Failure::LockHeld: reason = QLL("another program holds its lock", 96304); break;
+    case Failure::NotFile: reason = QLL("it is not a regular file", 96305); break;
+    case Failure::Unreadable: reason = QLL("its contents cannot be read", 96306); break;
+    case Failure::System:
+    case Failure::None:
+        reason = LastErrno != 0 ? QString::fromLocal8Bit(std::strerror(LastErrno))
+                                : QLL("it cannot be written", 96307);
+        break;
+    }
+    return QLL("Cannot write the settings file %1: %2.", 96300)
+        .arg(QDir::toNativeSeparators(LastFile), reason)
+        .toUtf8()
+        .toStdString();
 }
 
 bool TSettings::writeString(const std::string& key, const std::string& value)

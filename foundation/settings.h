@@ -12,9 +12,9 @@
 // wait (the toolkit's own wait has no bound: a folder where its lock file
 // belongs, or a lock that is never released, would hang the write); when
 // it is not, the write fails, and later writes fail without waiting until
-// the lock can be taken again. A lock that is not a regular file (a named
-// pipe, a device, a folder) fails every write at once, and a warning names
-// it once.
+// the lock can be taken again. A lock that is not a regular file (a link,
+// a named pipe, a device, a folder) or is too large to be one fails every
+// write at once, is never followed or read, and a warning names it once.
 //
 // GUI thread; each use makes its own short-lived object. The translator
 // may read the store once from another thread.
@@ -53,6 +53,11 @@ public:
     bool writeString(const std::string& key, const std::string& value);
     bool writeInteger(const std::string& key, int value);
     bool writeByteArray(const std::string& key, const std::vector<char>& value);
+
+    // What the person is told when the last failed write failed: the
+    // store's file and why, "Cannot write the settings file %1: %2."
+    // (translated). GUI thread.
+    static std::string writeFailureText();
 
 private:
     // Checks the files of the store named now before the toolkit's settings

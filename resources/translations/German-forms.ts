@@ -1377,32 +1377,32 @@
 <context>
     <name>TNewsForm</name>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="467"/>
+        <location filename="../../dialogs/newsform.cpp" line="486"/>
         <source>RUVO News</source>
         <translation>RUVO-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="468"/>
+        <location filename="../../dialogs/newsform.cpp" line="487"/>
         <source>Show news on start-up</source>
         <translation>Neuigkeiten beim Start anzeigen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="469"/>
+        <location filename="../../dialogs/newsform.cpp" line="488"/>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="543"/>
+        <location filename="../../dialogs/newsform.cpp" line="562"/>
         <source>Fetching News...</source>
         <translation>Neuigkeiten werden abgerufen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="602"/>
+        <location filename="../../dialogs/newsform.cpp" line="621"/>
         <source>Cannot access current news.</source>
         <translation>Die aktuellen Neuigkeiten sind nicht erreichbar.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="646"/>
+        <location filename="../../dialogs/newsform.cpp" line="665"/>
         <source>dd MMM yyyy</source>
         <translation>dd. MMM yyyy</translation>
     </message>

@@ -202,6 +202,54 @@
         <translation>Geben Sie eine ganze Zahl von %1 bis %2 ein.</translation>
     </message>
     <message>
+        <location filename="../../foundation/settings.cpp" line="273"/>
+        <source>its lock file is a symbolic link</source>
+        <comment>96301</comment>
+        <translation>ihre Sperrdatei ist eine symbolische Verknüpfung</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="274"/>
+        <source>its lock file is not a regular file</source>
+        <comment>96302</comment>
+        <translation>ihre Sperrdatei ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="275"/>
+        <source>its lock file is too large to be a lock</source>
+        <comment>96303</comment>
+        <translation>ihre Sperrdatei ist zu groß für eine Sperre</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="276"/>
+        <source>another program holds its lock</source>
+        <comment>96304</comment>
+        <translation>ein anderes Programm hält ihre Sperre</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="277"/>
+        <source>it is not a regular file</source>
+        <comment>96305</comment>
+        <translation>sie ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="278"/>
+        <source>its contents cannot be read</source>
+        <comment>96306</comment>
+        <translation>ihr Inhalt kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="282"/>
+        <source>it cannot be written</source>
+        <comment>96307</comment>
+        <translation>sie kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/settings.cpp" line="285"/>
+        <source>Cannot write the settings file %1: %2.</source>
+        <comment>96300</comment>
+        <translation>Die Einstellungsdatei %1 kann nicht geschrieben werden: %2.</translation>
+    </message>
+    <message>
         <location filename="../../foundation/shellservices.cpp" line="61"/>
         <source>Discard the recording?</source>
         <comment>93104</comment>
@@ -2206,13 +2254,6 @@
         <translation>Diese Dateien sind beschädigt: Ihr Audio konnte nur bis zur angegebenen Zeit gelesen werden, und ihre MIDI-Dateien enthalten die Noten bis dorthin:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/languagesform.cpp" line="151"/>
-        <location filename="../../app/mainwindow.cpp" line="860"/>
-        <source>Cannot write to System Registry</source>
-        <comment>10178</comment>
-        <translation>In die Systemeinstellungen kann nicht geschrieben werden</translation>
-    </message>
-    <message>
         <location filename="../../dialogs/latencyform.cpp" line="119"/>
         <source>Cannot open tapping.wav.</source>
         <comment>10308</comment>
@@ -2281,7 +2322,7 @@
         <location filename="../../app/childm.cpp" line="597"/>
         <location filename="../../app/childm.cpp" line="620"/>
         <location filename="../../app/genutil.cpp" line="163"/>
-        <location filename="../../app/mainwindow.cpp" line="923"/>
+        <location filename="../../app/mainwindow.cpp" line="936"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2702,31 +2743,31 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="170"/>
+        <location filename="../../app/mainwindow.cpp" line="174"/>
         <source>&amp;Sound Settings...</source>
         <comment>94412</comment>
         <translation>&amp;Klangeinstellungen...</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="253"/>
+        <location filename="../../app/mainwindow.cpp" line="257"/>
         <source>Error setting Options</source>
         <comment>10472</comment>
         <translation>Fehler beim Übernehmen der Optionen</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="297"/>
+        <location filename="../../app/mainwindow.cpp" line="301"/>
         <source>The temporary folder %1 is not used: it belongs to another user, is a link, or others may change what is in it. %2 is used instead.</source>
         <comment>94207</comment>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="872"/>
+        <location filename="../../app/mainwindow.cpp" line="885"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="874"/>
+        <location filename="../../app/mainwindow.cpp" line="887"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>

@@ -24,6 +24,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSplashScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWizard>
 #include <QTest>
 #include <QTimer>
 
@@ -33,11 +37,13 @@
 #include "app/documents.h"
 #include "foundation/shellservices.h"
 #include "app/mdifactory.h"
+#include "app/startup.h"
 #include "dialogs/batchconvertform.h"
 #include "dialogs/newsform.h"
 #include "dialogs/notepropertyform.h"
 #include "foundation/uiseams.h"
 #include "dialogs/optionsform.h"
+#include "dialogs/ruvowizard.h"
 #include "dialogs/showfeaturesform.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/hfile.h"
@@ -598,6 +604,76 @@ TEST_F(DialogPlacement, ATakeOpenedFromTheStartUpOfferIsInFrontAndActive)
     EXPECT_TRUE(activeEverywhere(take));
     EXPECT_EQ(topmostOf({take->winId(), MainWindow->winId()}), take->winId());
     EXPECT_EQ(TMainWindow::MDI.getActiveWindow(), take);
+}
+
+// The person's road to a take a killed program left: the program starts as
+// main starts it (splash, main window, start step, event loop), asks about
+// the take, and Open (Return) opens it in front of the main window and
+// active, its window the one the keys go to. The question comes once the
+// splash has gone, over the main window.
+TEST_F(DialogPlacement, AtStartUpATakeOpenedFromTheOfferIsInFrontAndActive)
+{
+    ui::setMessageHandler({});
+    gApp = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const std::string temp = dir + "temp/";
+    const std::string ended = temp + "ruvo-999999-1/";
+    ASSERT_TRUE(hfile::makePath(ended));
+    writeToneWav(ended + "Record1.wav", 1.0);
+    ruvo::test::writeFile(ended + ".lock", "");
+    Data::TOptions options;
+    options.showNews = false;
+    options.startUpWithWizard = false;
+    options.tempFolder = temp;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+
+    bool splashWhileAsked = true;
+    QRect question;
+    WhenModalIsActive open(
+        [&](QWidget* focus) {
+            splashWhileAsked = false;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (qobject_cast<QSplashScreen*>(window) && window->isVisible())
+                    splashWhileAsked = true;
+            question = serverFrame(focus->window());
+            QTest::keyClick(focus, Qt::Key_Return);
+        },
+        [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
+    QPointer<TMDIChild> take;
+    bool activeAfter = false, caughtUp = false, stillActive = false, inFront = false, inUse = false;
+    WId activeSeen = 0, mainId = 0, takeId = 0;
+    QRect main;
+    std::function<void()> whenOpen = [&] {
+        take = RUVOState ? RUVOState->findWavWindow() : nullptr;
+        if (!take) {
+            QTimer::singleShot(20, whenOpen);
+            return;
+        }
+        mainId = MainWindow->winId();
+        takeId = take->winId();
+        main = serverFrame(MainWindow);
+        activeAfter = waitUntil([&take] { return take && activeEverywhere(take); });
+        caughtUp = take && windowManagerCaughtUp(take);
+        settle();
+        activeSeen = activeOnServer();
+        stillActive = take && activeEverywhere(take);
+        inFront = topmostOf({takeId, mainId}) == takeId;
+        inUse = take && TMainWindow::MDI.getActiveWindow() == take;
+        TMDIChild::noToAll = true;
+        MainWindow->findChild<QAction*>("doExit")->trigger();
+    };
+    QTimer::singleShot(20, whenOpen);
+    EXPECT_EQ(startup::run({"ruvo"}), 0);
+    ASSERT_TRUE(open.typed);
+    EXPECT_FALSE(splashWhileAsked);
+    EXPECT_EQ(open.transientFor, mainId);
+    EXPECT_LE(std::abs(question.center().x() - main.center().x()), 1) << text(question) << " over " << text(main);
+    EXPECT_TRUE(activeAfter) << std::hex << "active " << activeSeen << ", take " << takeId << ", main window "
+                             << mainId;
+    EXPECT_TRUE(caughtUp);
+    EXPECT_TRUE(stillActive) << std::hex << "active " << activeSeen << ", take " << takeId << ", main window "
+                             << mainId;
+    EXPECT_TRUE(inFront);
+    EXPECT_TRUE(inUse);
 }
 
 // At the end, each unsaved window's question opens over the window it

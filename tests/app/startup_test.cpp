@@ -250,7 +250,8 @@ TEST_F(StartupTest, RunMakesTheDialogsInOrderAndExitStoresTheSettings)
 // settings could not be stored.
 TEST_F(StartupTest, QuitWithTheStoreLockedEndsAndSaysSoOnce)
 {
-    const QString lock = TSettings().fileName() + ".lock";
+    const QString file = TSettings().fileName();
+    const QString lock = file + ".lock";
     const int result = runProgram({}, [&] {
         ASSERT_TRUE(QDir().mkpath(lock));
         exitProgram();
@@ -259,7 +260,8 @@ TEST_F(StartupTest, QuitWithTheStoreLockedEndsAndSaysSoOnce)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(MainWindow, nullptr);
     ASSERT_EQ(answers.messages.size(), 1u);
-    EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
+    EXPECT_EQ(answers.messages[0].text,
+              "Cannot write the settings file " + file + ": its lock file is not a regular file.");
     EXPECT_FALSE(stored("mainWindowGeometry"));
     EXPECT_TRUE(TSettings().writeString("after", "1"));
 }
@@ -628,7 +630,7 @@ TEST(CommandLine, AnUnusableSettingsStoreHoldsNothingUp)
 {
     const std::string program = RUVO_PROGRAM_PATH;
     const std::string unusableStore = "is not a regular file: settings are neither read nor stored.";
-    const std::string unusableLock = "is not a regular file: settings are not stored.";
+    const std::string unusableLock = "is not a small regular file: settings are not stored.";
     enum Kind { Pipe, Folder, LinkToZero };
     const struct
     {
@@ -871,7 +873,7 @@ TEST_F(StartupTest, TheEndWritesWhatTheAutoSaveFlagsAsk)
     exitRUVOInTheEventLoop();
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].title, QString("Error"));
-    EXPECT_EQ(answers.messages[0].text, QString("Cannot write to System Registry"));
+    EXPECT_EQ(answers.messages[0].text, "Cannot write the settings file " + file + ": it is not a regular file.");
     QDir(file).removeRecursively();
     InterfaceLanguagePicked = false;
 }

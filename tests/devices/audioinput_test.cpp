@@ -148,27 +148,47 @@ TEST(AudioCapture, SampleConverters)
     const float* both[] = {left, right};
     std::int16_t out[14];
 
-    // 2 -> 2: upper 16 bits of the rounded 32-bit value; 0.5 * (2^31 - 1)
-    // is a tie that rounds to even, 2^30, hence 16384; a tiny negative
-    // value rounds to -2, whose upper bits are -1.
+    // Each sample the nearest 16-bit value to x * 32768, limited (a tiny
+    // negative value is 0; in single precision, 1 - 1e-9 is 1).
     cv::StereoToStereo(both, out, 7);
     EXPECT_EQ(std::vector<std::int16_t>(out, out + 14),
-              (std::vector<std::int16_t>{32767, 0, -32768, 16384, -1, 32767, 16384, -32768, -32768, 0, 32767, 0,
+              (std::vector<std::int16_t>{32767, 0, -32768, 16384, 0, 32767, 16384, -32768, -32768, 0, 32767, 0,
                                          8192, 8192}));
     // 1 -> 2: the same values, each twice.
     cv::MonoToStereo(both, out, 7);
     EXPECT_EQ(std::vector<std::int16_t>(out, out + 14),
-              (std::vector<std::int16_t>{32767, 32767, -32768, -32768, -1, -1, 16384, 16384, -32768, -32768,
+              (std::vector<std::int16_t>{32767, 32767, -32768, -32768, 0, 0, 16384, 16384, -32768, -32768,
                                          32767, 32767, 8192, 8192}));
-    // 2 -> 1: (x0 + x1) * 16383 truncated, limited (in single precision,
-    // 1 - 1e-9 is 1).
+    // 2 -> 1: the mean, (x0 + x1) * 16384.
     cv::StereoToMono(both, out, 7);
     EXPECT_EQ(std::vector<std::int16_t>(out, out + 7),
-              (std::vector<std::int16_t>{16383, -8191, 16383, -8191, -32766, 32766, 8191}));
-    // 1 -> 1: x * 32767 truncated, limited.
+              (std::vector<std::int16_t>{16384, -8192, 16384, -8192, -32768, 32767, 8192}));
     cv::MonoToMono(both, out, 7);
     EXPECT_EQ(std::vector<std::int16_t>(out, out + 7),
-              (std::vector<std::int16_t>{32767, -32767, 0, 16383, -32768, 32767, 8191}));
+              (std::vector<std::int16_t>{32767, -32768, 0, 16384, -32768, 32767, 8192}));
+
+    // Every 16-bit sample s, given as s / 32768 (how a 16-bit source reaches
+    // capture), comes back as s through each converter.
+    std::vector<float> all;
+    for (int s = -32768; s <= 32767; ++s)
+        all.push_back(static_cast<float>(s) / 32768.0f);
+    const float* mono[] = {all.data()};
+    const float* same[] = {all.data(), all.data()};
+    std::vector<std::int16_t> pairs(2 * all.size()), single(all.size());
+    const auto firstMismatch = [](const std::vector<std::int16_t>& got, int step) {
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (got[i] != static_cast<int>(i) / step - 32768)
+                return static_cast<long>(i);
+        return -1L;
+    };
+    cv::StereoToStereo(same, pairs.data(), 65536);
+    EXPECT_EQ(firstMismatch(pairs, 2), -1L);
+    cv::MonoToStereo(mono, pairs.data(), 65536);
+    EXPECT_EQ(firstMismatch(pairs, 2), -1L);
+    cv::StereoToMono(same, single.data(), 65536);
+    EXPECT_EQ(firstMismatch(single, 1), -1L);
+    cv::MonoToMono(mono, single.data(), 65536);
+    EXPECT_EQ(firstMismatch(single, 1), -1L);
 
     EXPECT_EQ(cv::getInputConverter(1, 1), &cv::MonoToMono);
     EXPECT_EQ(cv::getInputConverter(1, 2), &cv::MonoToStereo);
@@ -317,7 +337,7 @@ TEST_P(CaptureEndToEnd, DeliversTheReferenceConversion)
     EXPECT_EQ(firstDifference, got.size()) << "first differing sample";
 
     // And what arrives is still the tone: 440 Hz, at the level the channel
-    // mapping gives (mono: (8000 + 4000) / 2 x 32766/32768; stereo left 8000).
+    // mapping gives (mono: (8000 + 4000) / 2; stereo left 8000).
     std::vector<double> first;
     for (std::size_t i = c.requested / 10 * c.channels; i < static_cast<std::size_t>(c.requested) * c.channels;
          i += c.channels)
@@ -342,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, CaptureEndToEnd,
 namespace {
 
 // A stereo WAV whose frames count themselves: left = frame % 16000, right =
-// frame / 16000 (below 16384, so StereoToStereo gives them back exactly).
+// frame / 16000 (capture gives 16-bit samples back exactly).
 std::string countingFile(int frames)
 {
     std::vector<short> file(static_cast<std::size_t>(frames) * 2);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
@@ -421,6 +422,51 @@ TEST_F(RecorderTest, RecordsResampledMono)
     for (short s : samples)
         peak = std::max<long>(peak, std::abs(s));
     EXPECT_GT(peak, 1000);
+}
+
+// A 16-bit input recorded at 16 bits comes back sample for sample. The input
+// counts through every 16-bit value: stereo with the right channel the
+// left's complement (each frame checks itself, whatever blocks a busy
+// machine drops), and mono, whose take must hold all 65536 values.
+TEST_F(RecorderTest, ASixteenBitTakeHoldsTheInputsSamples)
+{
+    ScopedEnv speed("RUVO_VIRTUAL_SPEED", "2");
+    const int frames = 4 * 65536;
+    for (const int channels : {2, 1}) {
+        SCOPED_TRACE(channels);
+        std::vector<short> input(static_cast<std::size_t>(frames) * channels);
+        for (int f = 0; f < frames; ++f) {
+            const short value = static_cast<short>(f % 65536 - 32768);
+            input[static_cast<std::size_t>(f) * channels] = value;
+            if (channels == 2)
+                input[2 * static_cast<std::size_t>(f) + 1] = static_cast<short>(-1 - value);
+        }
+        const std::string source = ruvo::test::scratchDir("recorder-input") + "every value.wav";
+        ASSERT_TRUE(ruvo::test::writeSndfile(source, input, kRate, channels));
+        ScopedEnv everyValue("RUVO_VIRTUAL_INPUT", source.c_str());
+        const std::string path = dir + "sixteen.wav";
+        {
+            TWaveFileRecorder recorder;
+            ASSERT_TRUE(recorder.Prepare(path, kRate, static_cast<unsigned short>(channels), 16))
+                << recorder.GetLastErrorText();
+            ASSERT_TRUE(recorder.Start());
+            const std::uint64_t wanted = 2u * channels * 3 * 65536;
+            ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= wanted; }));
+            ASSERT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
+        }
+        int rate = 0, got = 0;
+        const std::vector<short> samples = ruvo::test::readSndfile(path, &rate, &got);
+        ASSERT_EQ(got, channels);
+        std::vector<bool> seen(65536, false);
+        long wrongFrames = 0;
+        for (std::size_t i = 0; i + channels <= samples.size(); i += channels) {
+            seen[static_cast<std::size_t>(samples[i] + 32768)] = true;
+            if (channels == 2 && samples[i + 1] != -1 - samples[i])
+                ++wrongFrames;
+        }
+        EXPECT_EQ(wrongFrames, 0);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
+    }
 }
 
 TEST_F(RecorderTest, StateTable)

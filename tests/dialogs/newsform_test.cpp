@@ -462,6 +462,17 @@ TEST(NewsFeed, LinksWithCredentialsOrToThisMachineAreNotOffered)
         {"http://[::c0a8:101]/", false},
         {"http://[::]/", false},
         {"http://[2001:0:4136:e378:8000:63bf:3fff:fdd2]/", false},  // Teredo
+        // IPv4-translated and ISATAP forms: judged by the IPv4 address they carry.
+        {"http://[::ffff:0:5db8:d822]/", true},                // 93.184.216.34
+        {"http://[2606:4700::200:5efe:5db8:d822]/", true},     // ISATAP to 93.184.216.34
+        {"http://[::ffff:0:c0a8:101]/", false},                // 192.168.1.1
+        {"http://[::ffff:0:10.0.0.1]/", false},
+        {"http://[::ffff:0:7f00:1]/", false},
+        {"http://[2606:4700::5efe:c0a8:101]/", false},         // ISATAP to 192.168.1.1
+        {"http://[2606:4700::200:5efe:10.0.0.1]/", false},
+        {"http://[2606:4700::300:5efe:7f00:1]/", false},
+        {"http://[2606:4700::5efe:a9fe:101]/", false},         // 169.254.1.1
+        {"http://[fe80::200:5efe:5db8:d822]/", false},         // link-local ISATAP
         // Ranges set apart for documentation, benchmarking and protocols.
         {"http://192.0.2.1/", false},
         {"http://198.51.100.7/", false},
@@ -593,12 +604,15 @@ TEST_F(NewsWindow, LinksToNamesAreOfferedOnlyOnceLookedUp)
     HostAddresses["twice.example"] = {QHostAddress("93.184.215.14"), QHostAddress("127.0.0.1")};
     HostAddresses["nat64.example"] = {QHostAddress("64:ff9b::c0a8:114")};
     HostAddresses["test.example"] = {QHostAddress("198.18.0.20")};
+    HostAddresses["translated.example"] = {QHostAddress("::ffff:0:c0a8:114")};
+    HostAddresses["isatap.example"] = {QHostAddress("2606:4700::200:5efe:c0a8:114")};
     HostAddresses["news.example"] = {QHostAddress("93.184.215.14"), QHostAddress("2606:2800:21f:cb07::1")};
     if (!own.isNull())
         HostAddresses["me.example"] = {own};
     const QStringList refused = {"http://ip6-localhost:631/admin", "http://printer.example/", "http://router.example/",
                                  "http://twice.example/", "http://nowhere.example/", "http://me.example/",
-                                 "http://nat64.example/", "http://test.example/"};
+                                 "http://nat64.example/", "http://test.example/", "http://translated.example/",
+                                 "http://isatap.example/"};
     QByteArray items = item("1 Jan 2020 10:00:00", "Offered", "http://news.example/a");
     int day = 2;
     for (const QString& link : refused)

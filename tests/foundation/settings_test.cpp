@@ -137,6 +137,9 @@ TEST_F(Settings, FailedFlushIsReported)
     ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
     EXPECT_FALSE(s.writeInteger("probe", 2));
     EXPECT_FALSE(TSettings().writeString("probe", "x"));
+    // What the person is told names the file and why.
+    EXPECT_EQ(TSettings::writeFailureText(),
+              "Cannot write the settings file " + file + ": it is not a regular file.");
     ::rmdir(file.c_str());
     TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
 }
@@ -253,34 +256,54 @@ int statusOfChild(const std::function<int()>& work)
 }  // namespace
 
 // A named pipe or a device where the lock belongs (the toolkit would wait
-// for ever to open the pipe, and read the device without end) fails every
-// write at once, with one warning that names it; once the lock's place is
-// clear, writes work again.
+// for ever to open the pipe, and read the device without end), a link (the
+// toolkit would follow it and read its target whole at every write: 2 GiB
+// here) or a file too large to be a lock fails every write at once, with
+// one warning that names it, and the person is told which file and why;
+// once the lock's place is clear, writes work again.
 TEST_F(Settings, LockThatIsNoRegularFileFailsTheWriteAtOnce)
 {
     ASSERT_TRUE(TSettings().writeString("before", "1"));
-    const std::string lock = (TSettings().fileName() + ".lock").toStdString();
+    const std::string file = TSettings().fileName().toStdString();
+    const std::string lock = file + ".lock";
+    const std::string big = file + ".big";
+    const auto sparse = [](const char* p) {
+        FILE* f = std::fopen(p, "wb");
+        const bool made = f && ::ftruncate(::fileno(f), off_t(2) << 30) == 0;
+        return (f && std::fclose(f) == 0 && made) ? 0 : -1;
+    };
     const struct
     {
         const char* what;
         std::function<int(const char*)> make;
+        const char* reason;
     } cases[] = {
-        {"a named pipe", [](const char* p) { return ::mkfifo(p, 0600); }},
-        {"a link to /dev/zero", [](const char* p) { return ::symlink("/dev/zero", p); }},
+        {"a named pipe", [](const char* p) { return ::mkfifo(p, 0600); }, "its lock file is not a regular file"},
+        {"a link to /dev/zero", [](const char* p) { return ::symlink("/dev/zero", p); },
+         "its lock file is a symbolic link"},
+        {"a link to a 2 GiB file",
+         [&](const char* p) { return sparse(big.c_str()) == 0 ? ::symlink(big.c_str(), p) : -1; },
+         "its lock file is a symbolic link"},
+        {"a 2 GiB file", sparse, "its lock file is too large to be a lock"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(c.make(lock.c_str()), 0);
-        const int status = statusOfChild([] {
+        const std::string told = "Cannot write the settings file " + file + ": " + c.reason + ".";
+        const int status = statusOfChild([&told] {
             LockWarnings = 0;
             qInstallMessageHandler(countLockWarnings);
             const bool first = TSettings().writeString("during", "1");
             const bool second = TSettings("Group").writeInteger("during", 2);
             const bool kept = !TSettings().contains("during");
-            return (first ? 1 : 0) | (second ? 2 : 0) | (kept ? 0 : 4) | (LockWarnings == 1 ? 0 : 8);
+            const bool said = TSettings::writeFailureText() == told;
+            return (first ? 1 : 0) | (second ? 2 : 0) | (kept ? 0 : 4) | (LockWarnings == 1 ? 0 : 8) |
+                   (said ? 0 : 16);
         });
-        EXPECT_EQ(status, 0) << "-1: the write hung; 1, 2: a write succeeded; 4: a value was stored; 8: not said once";
+        EXPECT_EQ(status, 0) << "-1: the write hung; 1, 2: a write succeeded; 4: a value was stored; "
+                                "8: not said once; 16: another message than \"" << told << "\"";
         ASSERT_EQ(::unlink(lock.c_str()), 0);
+        ::unlink(big.c_str());
     }
     EXPECT_TRUE(TSettings().writeString("after", "1"));
     EXPECT_FALSE(TSettings().contains("during"));
