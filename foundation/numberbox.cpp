@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "foundation/numberbox.h"
 
-#include <QCoreApplication>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -58,15 +55,8 @@ void bringForward(QWidget* widget)
 
 }  // namespace
 
-TNumberBox::TNumberBox(QWidget* parent) : QSpinBox(parent)
+TNumberBox::TNumberBox(QWidget* parent) : TTypedBox(parent)
 {
-    lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { mTyped = true; });
-}
-
-bool TNumberBox::refusable() const
-{
-    return mTyped && !hasAcceptableText();
 }
 
 bool TNumberBox::hasAcceptableText() const
@@ -120,67 +110,6 @@ QValidator::State TNumberBox::validate(QString& text, int& pos) const
 void TNumberBox::fixup(QString&) const
 {
     // Nothing is corrected: a number out of range is refused, not replaced.
-}
-
-void TNumberBox::focusInEvent(QFocusEvent* event)
-{
-    QSpinBox::focusInEvent(event);
-    selectAll();
-    // The press that follows a click places the cursor; its release selects
-    // the text again.
-    mSelectOnRelease = event->reason() == Qt::MouseFocusReason;
-}
-
-void TNumberBox::focusOutEvent(QFocusEvent* event)
-{
-    mSelectOnRelease = false;
-    if (!refusable()) {
-        QSpinBox::focusOutEvent(event);
-        return;
-    }
-    // The base class would put the last value back in place of what was
-    // typed: the text stays until it is taken or refused.
-    QCoreApplication::sendEvent(lineEdit(), event);
-    QWidget::focusOutEvent(event);
-}
-
-void TNumberBox::hideEvent(QHideEvent* event)
-{
-    // Hidden with its page, or shown again, the box keeps what was typed.
-    if (!refusable())
-        QSpinBox::hideEvent(event);
-    else
-        QWidget::hideEvent(event);
-}
-
-void TNumberBox::showEvent(QShowEvent* event)
-{
-    if (!refusable())
-        QSpinBox::showEvent(event);
-    else
-        QWidget::showEvent(event);
-}
-
-void TNumberBox::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && refusable()) {
-        takeOrRefuse();
-        event->accept();
-        return;
-    }
-    QSpinBox::keyPressEvent(event);
-}
-
-bool TNumberBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && mSelectOnRelease) {
-        mSelectOnRelease = false;
-        const bool result = QSpinBox::eventFilter(watched, event);
-        if (!lineEdit()->hasSelectedText())
-            selectAll();
-        return result;
-    }
-    return QSpinBox::eventFilter(watched, event);
 }
 
 bool checkNumberBoxes(QWidget* window)

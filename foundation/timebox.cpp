@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include <QApplication>
-#include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
@@ -23,15 +21,8 @@ constexpr int kTextMargin = 2;
 
 }  // namespace
 
-TTimeBox::TTimeBox(QWidget* parent) : QDoubleSpinBox(parent)
+TTimeBox::TTimeBox(QWidget* parent) : TTypedBox(parent)
 {
-    lineEdit()->installEventFilter(this);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { mTyped = true; });
-}
-
-bool TTimeBox::refusable() const
-{
-    return mTyped && !hasAcceptableText();
 }
 
 bool TTimeBox::readSeconds(const QString& text, double& seconds)
@@ -169,61 +160,3 @@ void TTimeBox::changeEvent(QEvent* event)
         updateGeometry();
 }
 
-void TTimeBox::focusInEvent(QFocusEvent* event)
-{
-    QDoubleSpinBox::focusInEvent(event);
-    selectAll();
-    mSelectOnRelease = event->reason() == Qt::MouseFocusReason;
-}
-
-void TTimeBox::focusOutEvent(QFocusEvent* event)
-{
-    mSelectOnRelease = false;
-    if (!refusable()) {
-        QDoubleSpinBox::focusOutEvent(event);
-        return;
-    }
-    // The base class would put the last time back in place of what was
-    // typed: the text stays until it is taken or refused.
-    QCoreApplication::sendEvent(lineEdit(), event);
-    QWidget::focusOutEvent(event);
-}
-
-void TTimeBox::hideEvent(QHideEvent* event)
-{
-    // Hidden with its page, or shown again, the box keeps what was typed.
-    if (!refusable())
-        QDoubleSpinBox::hideEvent(event);
-    else
-        QWidget::hideEvent(event);
-}
-
-void TTimeBox::showEvent(QShowEvent* event)
-{
-    if (!refusable())
-        QDoubleSpinBox::showEvent(event);
-    else
-        QWidget::showEvent(event);
-}
-
-void TTimeBox::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && refusable()) {
-        takeOrRefuse();
-        event->accept();
-        return;
-    }
-    QDoubleSpinBox::keyPressEvent(event);
-}
-
-bool TTimeBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && mSelectOnRelease) {
-        mSelectOnRelease = false;
-        const bool result = QDoubleSpinBox::eventFilter(watched, event);
-        if (!lineEdit()->hasSelectedText())
-            selectAll();
-        return result;
-    }
-    return QDoubleSpinBox::eventFilter(watched, event);
-}

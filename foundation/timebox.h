@@ -11,7 +11,9 @@
 
 #include <QDoubleSpinBox>
 
-class TTimeBox : public QDoubleSpinBox
+#include "foundation/typedbox.h"
+
+class TTimeBox : public TTypedBox<TTimeBox, QDoubleSpinBox>
 {
     Q_OBJECT
 public:
@@ -37,21 +39,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Typed text that cannot be taken: what Return and OK refuse, and what
-    // stays in the box when it loses the focus or is hidden.
-    bool refusable() const;
-
-    // The text was typed (not set by the program) since it was last taken.
-    bool mTyped = false;
     QString numberPart(const QString& text) const;
-
-    bool mSelectOnRelease = false;
 };

@@ -6,6 +6,7 @@
 #include "foundation/takenote.h"
 #include "foundation/wavesizes.h"
 
+#include "tests/foundation/noted_take.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -60,19 +61,6 @@ std::string killedTake()
     const std::string format =
         "fmt " + le32(18) + le16(1) + le16(1) + le32(22050) + le32(44100) + le16(2) + le16(16) + le16(0);
     return "RIFF" + le32(38 + 44100) + "WAVE" + format + "data" + le32(44100) + std::string(88200, '\x05') + '\x7f';
-}
-
-takenote::TFileNote noteOf(const std::string& path)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    takenote::TFileNote note;
-    note.headerBefore = note.header = 44100;
-    note.recorded.bytesPerSecond = 44100;
-    note.device = static_cast<std::uint64_t>(info.st_dev);
-    note.inode = static_cast<std::uint64_t>(info.st_ino);
-    note.path = path;
-    return note;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // chunks before the data, and files that are no WAV (left alone).
 #include "foundation/wavesizes.h"
 
+#include "tests/foundation/noted_take.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -116,24 +117,10 @@ namespace {
 
 // A take the recorder left in a file of the user's, mono 16-bit at 22050 Hz
 // (44100 bytes a second): its header tells `told` sample bytes, the file
-// holds `held` of them and a torn byte; the note says what the recorder
-// last wrote. Fills the note's file identity in.
+// holds `held` of them and a torn byte (its note: noteOf).
 std::string leftTake(std::uint32_t told, std::uint32_t held)
 {
     return riff(formatChunk(1, true) + "data" + le32(told) + std::string(held, '\x05') + '\x7f', 38 + told);
-}
-
-takenote::TFileNote noteOf(const std::string& path, std::uint32_t told)
-{
-    struct stat info {};
-    EXPECT_EQ(::stat(path.c_str(), &info), 0);
-    takenote::TFileNote note;
-    note.headerBefore = note.header = told;
-    note.recorded.bytesPerSecond = 44100;
-    note.device = static_cast<std::uint64_t>(info.st_dev);
-    note.inode = static_cast<std::uint64_t>(info.st_ino);
-    note.path = path;
-    return note;
 }
 
 }  // namespace
