@@ -152,6 +152,14 @@ protected:
             if (window->isWindow() && window->windowType() != Qt::Dialog)
                 mLastInUse = window;
         }
+        if (type == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            // A document window the command of a shown dialog made (the
+            // wizard's transcription) is what that dialog leaves in use.
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->windowType() == Qt::Window)
+                for (auto& shown : mOwners)
+                    shown.second.made = window;
+        }
         if (type == QEvent::Resize && watched == mBeingShown && !event->spontaneous()) {
             // A message box works out its size in its own show event, after
             // it was placed: it is placed again for that size.
@@ -218,6 +226,8 @@ private:
     {
         QPointer<QWidget> window;
         QPointer<QWidget> focus;
+        // The last window other than a dialog shown while the dialog was.
+        QPointer<QWidget> made;
     };
 
     // The dialogs are made once, most as the main window's children; shown
@@ -232,7 +242,7 @@ private:
         if (QWindow* handle = dialog->windowHandle())
             if (QWindow* owner = window->windowHandle())
                 handle->setTransientParent(owner);
-        mOwners[dialog] = TOwner{window, window->focusWidget()};
+        mOwners[dialog] = TOwner{window, window->focusWidget(), {}};
     }
 
     // A dialog closing while the program has the activation, and no other
@@ -252,7 +262,12 @@ private:
         // been opened over another window than the one used last; that one
         // gets the keys, with the widget that had them there.
         if (!dialog->isModal() && onScreen(mLastInUse) && mLastInUse != owner.window)
-            owner = TOwner{mLastInUse, mLastInUse->focusWidget()};
+            owner = TOwner{mLastInUse, mLastInUse->focusWidget(), {}};
+        // A window made while a dialog over a window was up (not one over
+        // another dialog, which goes on) gets the keys: it is the one the
+        // person goes on with.
+        else if (onScreen(owner.made) && owner.window && owner.window->windowType() != Qt::Dialog)
+            owner = TOwner{owner.made, owner.made->focusWidget(), {}};
         QWidget* window = owner.window;
         if (!window || !window->isVisible() || window->isMinimized())
             return;
@@ -265,8 +280,11 @@ private:
             focus->setFocus(Qt::ActiveWindowFocusReason);
         window->activateWindow();
         // A dialog shown before the window manager has made it active (the
-        // next step of the same command) belongs to it too.
+        // next step of the same command) belongs to it too, and it is the
+        // window in use should the activation never reach it.
         mHandedBackTo = window;
+        if (window->windowType() != Qt::Dialog)
+            mLastInUse = window;
     }
 
     // The activation handed back has arrived, or the person has gone on in
