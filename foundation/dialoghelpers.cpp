@@ -24,6 +24,9 @@ namespace gui::dialogs {
 
 namespace {
 
+// Marks the windows that hold a document (markAsDocumentWindow).
+constexpr const char* kDocumentWindow = "ruvo_documentWindow";
+
 // Keeps a fixed widget at the larger of its designed size and what its
 // layout needs now: texts set later (a translation, a larger font, filled
 // lists) ask for room through a layout request.
@@ -154,9 +157,10 @@ protected:
         }
         if (type == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
             // A document window the command of a shown dialog made (the
-            // wizard's transcription) is what that dialog leaves in use.
+            // wizard's transcription) is what that dialog leaves in use; a
+            // window beside it (the help) is not.
             auto* window = static_cast<QWidget*>(watched);
-            if (window->isWindow() && window->windowType() == Qt::Window)
+            if (window->isWindow() && window->property(kDocumentWindow).toBool())
                 for (auto& shown : mOwners)
                     shown.second.made = window;
         }
@@ -226,7 +230,7 @@ private:
     {
         QPointer<QWidget> window;
         QPointer<QWidget> focus;
-        // The last window other than a dialog shown while the dialog was.
+        // The last document window shown while the dialog was.
         QPointer<QWidget> made;
     };
 
@@ -334,6 +338,11 @@ QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* ove
     if (frame.top() < screen.top())
         frame.moveTop(screen.top());
     return QRect(frame.topLeft() + QPoint(dialogFrame.left(), dialogFrame.top()), dialogSize);
+}
+
+void markAsDocumentWindow(QWidget* window)
+{
+    window->setProperty(kDocumentWindow, true);
 }
 
 void placeDialogsOverTheirWindows()
