@@ -9,6 +9,7 @@
 
 #include "app/mdifactory.h"
 #include "app/mdimanager.h"
+#include "foundation/dialoghelpers.h"
 #include "foundation/filedialog.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
@@ -43,6 +44,7 @@ TMDIChild::TMDIChild(std::shared_ptr<TWinData> document)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAcceptDrops(true);
+    gui::dialogs::markAsDocumentWindow(this);
     data->window = this;
     // Empty until the first save sets the title from a file path.
     setToolTip(caption());

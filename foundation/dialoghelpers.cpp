@@ -24,6 +24,9 @@ namespace gui::dialogs {
 
 namespace {
 
+// Marks the windows that hold a document (markAsDocumentWindow).
+constexpr const char* kDocumentWindow = "ruvo_documentWindow";
+
 // Keeps a fixed widget at the larger of its designed size and what its
 // layout needs now: texts set later (a translation, a larger font, filled
 // lists) ask for room through a layout request.
@@ -152,6 +155,15 @@ protected:
             if (window->isWindow() && window->windowType() != Qt::Dialog)
                 mLastInUse = window;
         }
+        if (type == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            // A document window the command of a shown dialog made (the
+            // wizard's transcription) is what that dialog leaves in use; a
+            // window beside it (the help) is not.
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->property(kDocumentWindow).toBool())
+                for (auto& shown : mOwners)
+                    shown.second.made = window;
+        }
         if (type == QEvent::Resize && watched == mBeingShown && !event->spontaneous()) {
             // A message box works out its size in its own show event, after
             // it was placed: it is placed again for that size.
@@ -218,6 +230,8 @@ private:
     {
         QPointer<QWidget> window;
         QPointer<QWidget> focus;
+        // The last document window shown while the dialog was.
+        QPointer<QWidget> made;
     };
 
     // The dialogs are made once, most as the main window's children; shown
@@ -232,7 +246,7 @@ private:
         if (QWindow* handle = dialog->windowHandle())
             if (QWindow* owner = window->windowHandle())
                 handle->setTransientParent(owner);
-        mOwners[dialog] = TOwner{window, window->focusWidget()};
+        mOwners[dialog] = TOwner{window, window->focusWidget(), {}};
     }
 
     // A dialog closing while the program has the activation, and no other
@@ -252,7 +266,12 @@ private:
         // been opened over another window than the one used last; that one
         // gets the keys, with the widget that had them there.
         if (!dialog->isModal() && onScreen(mLastInUse) && mLastInUse != owner.window)
-            owner = TOwner{mLastInUse, mLastInUse->focusWidget()};
+            owner = TOwner{mLastInUse, mLastInUse->focusWidget(), {}};
+        // A window made while a dialog over a window was up (not one over
+        // another dialog, which goes on) gets the keys: it is the one the
+        // person goes on with.
+        else if (onScreen(owner.made) && owner.window && owner.window->windowType() != Qt::Dialog)
+            owner = TOwner{owner.made, owner.made->focusWidget(), {}};
         QWidget* window = owner.window;
         if (!window || !window->isVisible() || window->isMinimized())
             return;
@@ -265,8 +284,11 @@ private:
             focus->setFocus(Qt::ActiveWindowFocusReason);
         window->activateWindow();
         // A dialog shown before the window manager has made it active (the
-        // next step of the same command) belongs to it too.
+        // next step of the same command) belongs to it too, and it is the
+        // window in use should the activation never reach it.
         mHandedBackTo = window;
+        if (window->windowType() != Qt::Dialog)
+            mLastInUse = window;
     }
 
     // The activation handed back has arrived, or the person has gone on in
@@ -316,6 +338,11 @@ QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* ove
     if (frame.top() < screen.top())
         frame.moveTop(screen.top());
     return QRect(frame.topLeft() + QPoint(dialogFrame.left(), dialogFrame.top()), dialogSize);
+}
+
+void markAsDocumentWindow(QWidget* window)
+{
+    window->setProperty(kDocumentWindow, true);
 }
 
 void placeDialogsOverTheirWindows()

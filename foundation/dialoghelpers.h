@@ -52,6 +52,11 @@ QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* ove
 // the window other than a dialog that was active last instead.
 // Once per application object; later calls do nothing.
 void placeDialogsOverTheirWindows();
+// A window that holds a document. One shown while a dialog over a window
+// other than a dialog is up (made by the dialog's command, as the wizard's
+// transcription) is the window in use when that dialog closes: it gets the
+// keys instead of the window the dialog was opened over.
+void markAsDocumentWindow(QWidget* window);
 // Ends placeDialogsOverTheirWindows (tests that have it for a while).
 void stopPlacingDialogs();
 

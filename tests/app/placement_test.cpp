@@ -521,6 +521,72 @@ TEST_F(DialogPlacement, ClosingTheNewsHandsTheKeysToTheWindowLastInUse)
     NotePropertyForm = nullptr;
 }
 
+// The start-up wizard's road: a window-modal dialog over the main window
+// whose step makes a MIDI window (the transcription), Finish by Return once
+// the dialog has the keys again, and the news arriving as it closes. The
+// MIDI window has the keys after the dialog, and again after the news:
+// Ctrl+S saves it.
+TEST_F(DialogPlacement, AWindowMadeFromADialogHasTheKeysAfterItAndAfterTheNews)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    ui::setFileDialogHandler({});
+    ui::setModalHandler({});
+    NotePropertyForm = new TNotePropertyForm(MainWindow);
+    auto* news = new TNewsForm(MainWindow);
+    const std::string path = makeMidi("made.mid");
+    auto* wizard = new QDialog(MainWindow);
+    wizard->setWindowModality(Qt::WindowModal);
+    auto* finish = new QPushButton(QStringLiteral("Finish"), wizard);
+    finish->setDefault(true);
+    QObject::connect(finish, &QPushButton::clicked, wizard, &QDialog::accept);
+
+    TChildM* made = nullptr;
+    bool finished = false;
+    QTimer::singleShot(0, wizard, [&] {
+        if (!waitUntil([wizard] { return activeEverywhere(wizard); }))
+            return wizard->reject();
+        // The step's command makes the window; the person then goes on in
+        // the dialog.
+        if (!MDIFactory::showWindow(hfilename(path), false) || TMainWindow::MDI.getWindows().size() != 1)
+            return wizard->reject();
+        made = qobject_cast<TChildM*>(*TMainWindow::MDI.getWindows().begin());
+        if (!made || waitFramed(made).isEmpty())
+            return wizard->reject();
+        made->move(screen().left() + 40, screen().top() + 330);
+        wizard->activateWindow();
+        if (!waitUntil([wizard] { return activeEverywhere(wizard); }))
+            return wizard->reject();
+        finished = true;
+        QWidget* keys = QApplication::focusWidget();
+        QTest::keyClick(keys && keys->window() == wizard ? keys : wizard, Qt::Key_Return);
+    });
+    EXPECT_EQ(wizard->exec(), QDialog::Accepted);
+    ASSERT_TRUE(finished);
+    ASSERT_NE(made, nullptr);
+    // The news arrive as the dialog closes.
+    news->show();
+    ASSERT_FALSE(waitFramed(news).isEmpty());
+    EXPECT_EQ(windowProperty({"-id", QString::number(news->winId())}, "WM_TRANSIENT_FOR"), made->winId());
+    news->activateWindow();
+    ASSERT_TRUE(waitUntil([news] { return activeEverywhere(news); }));
+    QWidget* newsKeys = QApplication::focusWidget();
+    QTest::keyClick(newsKeys && newsKeys->window() == news ? newsKeys : news, Qt::Key_Escape);
+    EXPECT_FALSE(news->isVisible());
+    EXPECT_TRUE(waitUntil([made] { return activeEverywhere(made); }))
+        << std::hex << "active " << activeOnServer() << ", MIDI " << made->winId() << ", main "
+        << MainWindow->winId();
+    EXPECT_TRUE(windowManagerCaughtUp(made));
+    made->getMidData()->saved = false;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : MainWindow, Qt::Key_S,
+                    Qt::ControlModifier);
+    EXPECT_TRUE(made->getMidData()->saved);
+    delete wizard;
+    delete news;
+    delete NotePropertyForm;
+    NotePropertyForm = nullptr;
+}
+
 // Record Wave from the audio window in use, Done in the recorder, and Yes
 // (Return) to "close previous Audio file?": the take opens in front and
 // active, and the menus act on it: Save, Save As and Close are enabled.
