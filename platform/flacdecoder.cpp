@@ -4,6 +4,8 @@
 // flacdecoder.h for what it does with damage).
 #include "platform/flacdecoder.h"
 
+#include "platform/audiofile_internal.h"
+
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <tuple>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,22 +42,9 @@ std::uint8_t crc8(const unsigned char* p, std::size_t n)
 }
 
 // Lengths counted by decoding, by file identity.
-struct FileKey
+std::map<audiofile_internal::CountKey, std::int64_t>& counted()
 {
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    std::int64_t mtimeNs;
-    bool operator<(const FileKey& o) const
-    {
-        return std::tie(dev, ino, size, mtimeNs) < std::tie(o.dev, o.ino, o.size, o.mtimeNs);
-    }
-};
-
-std::mutex countedMutex;
-std::map<FileKey, std::int64_t>& counted()
-{
-    static std::map<FileKey, std::int64_t> lengths;
+    static std::map<audiofile_internal::CountKey, std::int64_t> lengths;
     return lengths;
 }
 
@@ -556,10 +544,9 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     d->lastEnd = d->scanFrom = d->firstFrame;
     d->length = INT64_MAX;
 
-    const FileKey key{st.st_dev, st.st_ino, st.st_size,
-                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    const audiofile_internal::CountKey key = audiofile_internal::keyOf(st);
     {
-        std::lock_guard<std::mutex> lock(countedMutex);
+        std::lock_guard<std::mutex> lock(audiofile_internal::countsMutex);
         const auto it = counted().find(key);
         if (it != counted().end()) {
             d->length = it->second;
@@ -581,12 +568,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
             length += got;
     }
     d->length = length;
-    {
-        std::lock_guard<std::mutex> lock(countedMutex);
-        if (counted().size() >= 256)
-            counted().clear();
-        counted()[key] = length;
-    }
+    audiofile_internal::remember(counted(), key, length);
     d->startAt(d->firstFrame, 0);
     return true;
 }
