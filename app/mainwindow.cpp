@@ -815,6 +815,9 @@ void TMainWindow::endWithoutQuestions()
             task->canceled = true;
             task->paused = false;
         }
+        // No more files named on the command line open.
+        if (mCommandLineFiles)
+            mCommandLineFiles->stop();
     }
     // The windows close without a question: their documents let go of the
     // expanded and slowed copies; takes stay for the next start.

@@ -95,12 +95,14 @@ public:
     bool commitSession(bool mayAsk);
     // The program is told to end from outside (SIGTERM, SIGHUP, SIGINT):
     // as a log-out that may not ask (commitSession without interaction),
-    // then a long operation under way is cancelled, every document window
-    // closes without a question (takes stay for the next start, the
-    // documents' expanded and slowed copies go), the settings are stored as
-    // on Exit and the event loops end. From then on nothing is asked
-    // (ui::setUnattended). Called again (a start-up that went on opening
-    // files meanwhile), it closes the windows opened since.
+    // then a long operation under way is cancelled, the files named on the
+    // command line not yet opened stay closed, every document window closes
+    // without a question (takes stay for the next start, the documents'
+    // expanded and slowed copies go), the settings are stored as on Exit and
+    // the event loops end. From then on nothing is asked
+    // (ui::setUnattended). Called again (a file went on opening meanwhile,
+    // at start-up or behind a progress window), it closes the windows opened
+    // since.
     void endWithoutQuestions();
 
     // The form's widgets, for the window manager and tests.

@@ -455,13 +455,16 @@ int run(const std::vector<std::string>& args)
     // after the main window: in front of it, and active.
     splash.finish(MainWindow);
     MainWindow->startStep();
-    // Told to end during start-up: the end is made now, without the loop,
-    // also for the windows the start-up opened after the signal.
-    if (terminated)
-        MainWindow->endWithoutQuestions();
+    // Told to end during start-up, the program does not enter its loop.
     const int result = terminated ? 0 : QApplication::exec();
-    if (terminated)
+    // The end is made (again) now: a window whose file was still opening
+    // when the signal came (at start-up, or in the loop behind a progress
+    // window) was made after the end had closed the others, and goes too,
+    // with its document's slowed copy and the program making it.
+    if (terminated) {
+        MainWindow->endWithoutQuestions();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // 15.
     GlobalShutdown = true;
     init::onShutdown();

@@ -923,6 +923,16 @@ int processesNaming(const std::string& folder)
     return count;
 }
 
+// Whether `folder` holds an expanded copy, or with `slowed` a slowed one
+// (finished or still being written).
+bool copyBegun(const std::string& folder, bool slowed)
+{
+    for (const std::string& name : filesIn(folder))
+        if (startsWith(name, "w_") && (!slowed || name.find("sp") != std::string::npos))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // Told to end by a signal (a kill, a shut-down without a session manager,
@@ -984,6 +994,39 @@ TEST_F(StartupTest, ATerminationSignalEndsInOrderWithoutQuestions)
     EXPECT_EQ(after.sa_handler, before.sa_handler) << "the signal is handled as before again";
 }
 
+// Told to end while a file was still opening (behind its progress window,
+// or at start-up): its window, made after the end had closed the others,
+// goes too, with its document's expanded and slowed copies and the program
+// making the slowed one.
+TEST_F(StartupTest, AWindowOpenedAfterTheSignalGoesWithTheEnd)
+{
+    const std::string flac = makeFlac(dir + "late.flac", 20.0);
+    Data::TOptions options;
+    options.tempFolder = scratchDir("late-temp");
+    options.createSlowAudioImmediately = true;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    const bool slowing = !QStandardPaths::findExecutable("rubberband").isEmpty();
+    std::string folder;
+    bool opened = false;
+    bool slowed = false;
+    const int result = runProgram({}, [&] {
+        folder = hfile::getProcessTempDir().str();
+        std::raise(SIGINT);
+        EXPECT_TRUE(QTest::qWaitFor([] { return ui::unattended(); }, 20000));
+        // The opening that was under way when the signal came.
+        std::string failure;
+        opened = MDIFactory::openWindow(hfilename(flac), failure);
+        slowed = !slowing || QTest::qWaitFor([&] { return copyBegun(folder, true); }, 20000);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(slowed) << "the slowed copy was begun";
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TMDIChild*>(window), nullptr) << "a document window was left";
+    EXPECT_EQ(processesNaming(folder), 0) << "no slowing program runs on";
+    EXPECT_EQ(filesIn(folder), std::vector<std::string>()) << "its copies went with it";
+}
+
 // The program itself, killed as a shut-down without a session manager kills
 // it (SIGTERM) while it shows a file it expanded and makes the slowed copy
 // of it: it ends normally, having stored its settings, ended the slowing
@@ -1011,12 +1054,7 @@ TEST(ProgramProcess, EndsInOrderOnSIGTERM)
     // in its event loop. Without the slowing program the expanded copy
     // shows that much.
     const bool slowing = !QStandardPaths::findExecutable("rubberband").isEmpty();
-    const auto ready = [&] {
-        for (const std::string& name : filesIn(folder))
-            if (startsWith(name, "w_") && (!slowing || name.find("sp") != std::string::npos))
-                return true;
-        return false;
-    };
+    const auto ready = [&] { return copyBegun(folder, slowing); };
     QElapsedTimer clock;
     clock.start();
     while (!ready() && clock.elapsed() < 60000 && program.state() == QProcess::Running)
