@@ -2,27 +2,13 @@
 #include "foundation/numberbox.h"
 
 #include <QLineEdit>
-#include <QStackedWidget>
-#include <QTabWidget>
 
 #include "foundation/translation.h"
-#include "foundation/uiseams.h"
 
 namespace {
 
 // More digits than this are no number a box can hold (nor overflow an int).
 constexpr int kMostDigits = 9;
-
-// The number part of a box's text: without prefix, suffix and spaces.
-QString numberPart(const QSpinBox& box, const QString& text)
-{
-    QString part = text;
-    if (!box.prefix().isEmpty() && part.startsWith(box.prefix()))
-        part.remove(0, box.prefix().size());
-    if (!box.suffix().isEmpty() && part.endsWith(box.suffix()))
-        part.chop(box.suffix().size());
-    return part.trimmed();
-}
 
 // An optional sign and up to kMostDigits digits; `digits` tells whether
 // there is at least one.
@@ -41,18 +27,6 @@ bool wellFormed(const QString& part, bool& digits)
     return part.size() - signLength <= kMostDigits;
 }
 
-// Shows the tab pages that hold `widget`, inside its window.
-void bringForward(QWidget* widget)
-{
-    for (QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
-        auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
-        if (!stack)
-            continue;
-        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
-            tabs->setCurrentWidget(w);
-    }
-}
-
 }  // namespace
 
 TNumberBox::TNumberBox(QWidget* parent) : TTypedBox(parent)
@@ -64,7 +38,7 @@ bool TNumberBox::hasAcceptableText() const
     const QString text = lineEdit()->displayText();
     if (!specialValueText().isEmpty() && text == specialValueText())
         return true;
-    const QString part = numberPart(*this, text);
+    const QString part = numberPart(text);
     bool digits = false;
     if (!wellFormed(part, digits) || !digits)
         return false;
@@ -73,22 +47,11 @@ bool TNumberBox::hasAcceptableText() const
     return ok && n >= minimum() && n <= maximum();
 }
 
-bool TNumberBox::takeOrRefuse()
+QString TNumberBox::refusalText() const
 {
-    if (!refusable()) {
-        if (mTyped)
-            interpretText();
-        mTyped = false;
-        return true;
-    }
     // Without thousands separators, as the box shows its numbers.
-    ui::warning(window(), window()->windowTitle(),
-                QLL("Enter a whole number from %1 to %2.", 96100)
-                    .arg(QString::number(minimum()), QString::number(maximum())));
-    bringForward(this);
-    setFocus(Qt::OtherFocusReason);
-    selectAll();
-    return false;
+    return QLL("Enter a whole number from %1 to %2.", 96100)
+        .arg(QString::number(minimum()), QString::number(maximum()));
 }
 
 QValidator::State TNumberBox::validate(QString& text, int& pos) const
@@ -96,7 +59,7 @@ QValidator::State TNumberBox::validate(QString& text, int& pos) const
     Q_UNUSED(pos)
     if (!specialValueText().isEmpty() && text == specialValueText())
         return QValidator::Acceptable;
-    const QString part = numberPart(*this, text);
+    const QString part = numberPart(text);
     bool digits = false;
     if (!wellFormed(part, digits))
         return QValidator::Invalid;

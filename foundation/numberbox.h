@@ -20,11 +20,9 @@ public:
     // Whether the text is a whole number within the range (value() is then
     // that number once the text has been taken).
     bool hasAcceptableText() const;
-    // Takes the text when it is acceptable and returns true; otherwise
-    // refuses it: the message "Enter a whole number from %1 to %2.", the box
-    // brought forward (its tab page shown) with the focus and its text
-    // selected; returns false.
-    bool takeOrRefuse();
+    // What refuses any other text (takeOrRefuse): "Enter a whole number from
+    // %1 to %2.".
+    QString refusalText() const;
 
     QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& text) const override;

@@ -54,35 +54,15 @@ bool TTimeBox::readSeconds(const QString& text, double& seconds)
     return true;
 }
 
-QString TTimeBox::numberPart(const QString& text) const
-{
-    QString part = text;
-    if (!prefix().isEmpty() && part.startsWith(prefix()))
-        part.remove(0, prefix().size());
-    if (!suffix().isEmpty() && part.endsWith(suffix()))
-        part.chop(suffix().size());
-    return part.trimmed();
-}
-
 bool TTimeBox::hasAcceptableText() const
 {
     double seconds = 0;
     return readSeconds(numberPart(lineEdit()->displayText()), seconds);
 }
 
-bool TTimeBox::takeOrRefuse()
+QString TTimeBox::refusalText() const
 {
-    if (!refusable()) {
-        if (mTyped)
-            interpretText();
-        mTyped = false;
-        return true;
-    }
-    ui::warning(window(), window()->windowTitle(),
-                QLL("Enter a time in seconds, such as %1.", 96101).arg(locale().toString(2.5, 'f', 1)));
-    setFocus(Qt::OtherFocusReason);
-    selectAll();
-    return false;
+    return QLL("Enter a time in seconds, such as %1.", 96101).arg(locale().toString(2.5, 'f', 1));
 }
 
 QValidator::State TTimeBox::validate(QString& text, int&) const

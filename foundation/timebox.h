@@ -25,10 +25,9 @@ public:
 
     // Whether the text is a time.
     bool hasAcceptableText() const;
-    // Takes the text when it is a time and returns true; otherwise refuses it
-    // ("Enter a time in seconds, such as %1."), gives the box the focus with
-    // its text selected and returns false.
-    bool takeOrRefuse();
+    // What refuses any other text (takeOrRefuse): "Enter a time in seconds,
+    // such as %1.".
+    QString refusalText() const;
 
     QValidator::State validate(QString& text, int& pos) const override;
     void fixup(QString& text) const override;
@@ -39,7 +38,4 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-
-private:
-    QString numberPart(const QString& text) const;
 };

@@ -5,15 +5,27 @@
 // replaces the value; typed text that the box cannot take stays as typed
 // when the box loses the focus, is hidden or shown again (the toolkit would
 // put the last value back), and Return refuses it. `Self` gives
-// hasAcceptableText() (whether the text can be taken) and takeOrRefuse()
-// (takes it, or refuses it with a message); `Box` is the toolkit's spin box.
-// GUI thread.
+// hasAcceptableText() (whether the text can be taken) and refusalText() (the
+// message that refuses it); `Box` is the toolkit's spin box. GUI thread.
 #pragma once
 
+#include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QString>
+
+namespace typedbox {
+
+// `text` without `prefix`, `suffix` and the spaces around the rest.
+QString numberPart(const QString& text, const QString& prefix, const QString& suffix);
+// Refuses what was typed into `box`: `message` over its window, then the tab
+// pages that hold the box are shown and it has the focus with its text
+// selected.
+void refuse(QAbstractSpinBox* box, const QString& message);
+
+}  // namespace typedbox
 
 template <class Self, class Box>
 class TTypedBox : public Box
@@ -25,7 +37,28 @@ public:
         QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this, [this] { mTyped = true; });
     }
 
+    // Takes the text when it can be taken and returns true; otherwise
+    // refuses it with the box's message (see typedbox::refuse) and returns
+    // false.
+    bool takeOrRefuse()
+    {
+        if (refusable()) {
+            typedbox::refuse(this, self().refusalText());
+            return false;
+        }
+        if (mTyped)
+            this->interpretText();
+        mTyped = false;
+        return true;
+    }
+
 protected:
+    // The box's text without its prefix, suffix and spaces.
+    QString numberPart(const QString& text) const
+    {
+        return typedbox::numberPart(text, this->prefix(), this->suffix());
+    }
+
     // Typed text that cannot be taken: what Return and OK refuse, and what
     // stays in the box when it loses the focus or is hidden.
     bool refusable() const { return mTyped && !self().hasAcceptableText(); }
@@ -72,7 +105,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && refusable()) {
-            static_cast<Self*>(this)->takeOrRefuse();
+            takeOrRefuse();
             event->accept();
             return;
         }
@@ -91,12 +124,11 @@ protected:
         return Box::eventFilter(watched, event);
     }
 
-    // The text was typed (not set by the program) since it was last taken.
-    bool mTyped = false;
-
 private:
     const Self& self() const { return static_cast<const Self&>(*this); }
 
+    // The text was typed (not set by the program) since it was last taken.
+    bool mTyped = false;
     // A click that gave the focus selects the whole text when released
     // (unless the mouse selected some text itself).
     bool mSelectOnRelease = false;

@@ -196,7 +196,7 @@
         <translation>Fortsetzen</translation>
     </message>
     <message>
-        <location filename="../../foundation/numberbox.cpp" line="96"/>
+        <location filename="../../foundation/numberbox.cpp" line="53"/>
         <source>Enter a whole number from %1 to %2.</source>
         <comment>96100</comment>
         <translation>Geben Sie eine ganze Zahl von %1 bis %2 ein.</translation>
@@ -256,7 +256,7 @@
         <translation>Die Aufnahme verwerfen?</translation>
     </message>
     <message>
-        <location filename="../../foundation/timebox.cpp" line="91"/>
+        <location filename="../../foundation/timebox.cpp" line="65"/>
         <source>Enter a time in seconds, such as %1.</source>
         <comment>96101</comment>
         <translation>Geben Sie eine Zeit in Sekunden ein, etwa %1.</translation>
@@ -2322,7 +2322,7 @@
         <location filename="../../app/childm.cpp" line="597"/>
         <location filename="../../app/childm.cpp" line="620"/>
         <location filename="../../app/genutil.cpp" line="163"/>
-        <location filename="../../app/mainwindow.cpp" line="936"/>
+        <location filename="../../app/mainwindow.cpp" line="939"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2761,18 +2761,18 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="885"/>
+        <location filename="../../app/mainwindow.cpp" line="888"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="887"/>
+        <location filename="../../app/mainwindow.cpp" line="890"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>
     <message>
-        <location filename="../../app/mdichild.cpp" line="245"/>
+        <location filename="../../app/mdichild.cpp" line="247"/>
         <source>Save %1?</source>
         <comment>95400</comment>
         <translation>%1 speichern?</translation>
