@@ -42,6 +42,7 @@
 #include "recognition/tuning.h"
 #include "tests/app/app_fixture.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/event_count.h"
 
 using namespace ruvo::test;
 
@@ -593,16 +594,7 @@ TEST_F(BatchConvertTest, CancelAtAnyMomentEndsTheBatch)
     ASSERT_TRUE(Data::AlgorithmSettings.NeedToDetectGlobalTuning());
 
     // The progress window's hiding: once, when the batch has ended.
-    struct HideCount : QObject
-    {
-        int hides = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            hides += event->type() == QEvent::Hide;
-            return false;
-        }
-    } hideCount;
-    progress->installEventFilter(&hideCount);
+    EventCount hides(progress.get(), QEvent::Hide);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("file ") + std::to_string(c.file + 1) + ", " + c.step + ", way " +
@@ -611,13 +603,13 @@ TEST_F(BatchConvertTest, CancelAtAnyMomentEndsTheBatch)
         ASSERT_TRUE(hfile::makePath(hfilename(outDir)));
         form->FilesLBox->clear();
         answers.messages.clear();
-        hideCount.hides = 0;
+        hides.count = 0;
         int checkpoints = 0;
         int acted = 0;
         const std::string fileText = c.file < 3 ? files[c.file].toStdString() : std::string();
         const auto previous = TProgressSeries::setStepHook([&](const std::string& description, const TLongTask* run) {
             EXPECT_TRUE(progress->isVisible());
-            EXPECT_EQ(hideCount.hides, 0);
+            EXPECT_EQ(hides.count, 0);
             bool chosen = false;
             if (!run) {
                 chosen = ++checkpoints == c.file + 1 && std::string(c.step) == "between";
@@ -656,7 +648,7 @@ TEST_F(BatchConvertTest, CancelAtAnyMomentEndsTheBatch)
 
         EXPECT_EQ(acted, 1);
         EXPECT_FALSE(progress->isVisible());
-        EXPECT_EQ(hideCount.hides, 1);
+        EXPECT_EQ(hides.count, 1);
         const int before = std::min(c.file, 3);
         EXPECT_EQ(texts(), (std::vector<std::string>{"The conversion was canceled.\nMIDI files written: " +
                                                      std::to_string(before) + " of 3, in " + outFolder}));
@@ -669,7 +661,6 @@ TEST_F(BatchConvertTest, CancelAtAnyMomentEndsTheBatch)
         if (before > 1)
             expectMelody(*readMidi(outDir + "second.mid"), kMp3Melody, 60, "second file");
     }
-    progress->removeEventFilter(&hideCount);
 }
 
 // A damaged FLAC among intact files: its last part is junk that no block of

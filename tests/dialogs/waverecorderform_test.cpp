@@ -13,6 +13,7 @@
 #include "model/options.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/scripted_ui.h"
+#include "tests/support/event_count.h"
 #include "tests/support/stalling_writer.h"
 #include "tests/support/test_util.h"
 
@@ -31,7 +32,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +42,7 @@
 #include <thread>
 #include <sys/mount.h>
 
+using ruvo::test::EventCount;
 using ruvo::test::ScopedEnv;
 using ruvo::test::ScriptedUi;
 
@@ -553,22 +554,6 @@ TEST_F(WaveRecorderDialog, AStalledDiskHoldsNothingBack)
 
 namespace {
 
-// Counts the paint events a widget gets.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    std::atomic<int> paints{0};
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 // Opens a stall after a long while, should the window wait for the disk:
 // the test then fails instead of hanging.
 class StallBreaker
@@ -627,7 +612,7 @@ TEST_F(WaveRecorderDialog, StopDuringAStallLeavesTheWindowResponsive)
     std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
     TWaveRecForm slow(nullptr, writer);
     WaveRecForm = &slow;
-    PaintCounter painted(slow.WritingL);
+    EventCount painted(slow.WritingL, QEvent::Paint);
     std::uint64_t length = 0;
     const int result = runWith([&] {
         stopDuringAStall(slow, *writer);
@@ -640,10 +625,10 @@ TEST_F(WaveRecorderDialog, StopDuringAStallLeavesTheWindowResponsive)
         EXPECT_FALSE(slow.doRecord->isEnabled()) << "the take's file is still open";
 
         // The window paints and answers meanwhile.
-        const int before = painted.paints;
+        const int before = painted.count;
         slow.WritingL->update();
-        spin(20000, [&] { return painted.paints > before; });
-        EXPECT_GT(painted.paints, before);
+        spin(20000, [&] { return painted.count > before; });
+        EXPECT_GT(painted.count, before);
         ui.messageAnswers.push_back(QMessageBox::No);
         QTest::mouseClick(slow.CancelBtn, Qt::LeftButton);
         ASSERT_EQ(ui.messages.size(), 1u);

@@ -19,7 +19,9 @@
 #include "foundation/longoperation.h"
 #include "foundation/progressseries.h"
 #include "tests/foundation/longop_fixture.h"
+#include "tests/support/event_count.h"
 
+using ruvo::test::EventCount;
 using ruvo::test::Gate;
 using ruvo::test::LongOperationTest;
 
@@ -608,16 +610,7 @@ TEST_F(LongOperationTest, LateEndNoticeAfterTheRunDoesNothing)
 // of its own again.
 TEST_F(LongOperationTest, SeriesKeepsOneWindowAndEveryCancel)
 {
-    struct HideCount : QObject
-    {
-        int hides = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            hides += event->type() == QEvent::Hide;
-            return false;
-        }
-    } hideCount;
-    form->installEventFilter(&hideCount);
+    EventCount hides(form.get(), QEvent::Hide);
     {
         TProgressSeries series("Batch", "File 1 of 2");
         EXPECT_TRUE(form->isVisible());
@@ -639,10 +632,10 @@ TEST_F(LongOperationTest, SeriesKeepsOneWindowAndEveryCancel)
         EXPECT_THROW(TLongOperator::takeOperation(&second), operation_canceled);
         EXPECT_FALSE(second.working);
         EXPECT_THROW(series.checkpoint("File 3 of 2"), operation_canceled);
-        EXPECT_EQ(hideCount.hides, 0);
+        EXPECT_EQ(hides.count, 0);
     }
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(hideCount.hides, 1);
+    EXPECT_EQ(hides.count, 1);
     {
         TProgressSeries series("Batch", "File 1 of 2");
         EXPECT_FALSE(series.canceled()) << "a new series starts afresh";
@@ -659,5 +652,4 @@ TEST_F(LongOperationTest, SeriesKeepsOneWindowAndEveryCancel)
     TestTask alone;
     EXPECT_NO_THROW(TLongOperator::takeOperation(&alone));
     EXPECT_TRUE(alone.finalized);
-    form->removeEventFilter(&hideCount);
 }

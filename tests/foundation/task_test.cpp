@@ -10,7 +10,9 @@
 
 #include "foundation/task.h"
 #include "tests/foundation/longop_fixture.h"
+#include "tests/support/event_count.h"
 
+using ruvo::test::EventCount;
 using ruvo::test::Gate;
 using ruvo::test::LongOperationTest;
 
@@ -40,18 +42,9 @@ using TaskTest = LongOperationTest;
 
 TEST_F(TaskTest, EmptyTaskFailsWithoutTheDialog)
 {
-    struct ShowCounter : QObject
-    {
-        int shows = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            shows += e->type() == QEvent::Show;
-            return false;
-        }
-    } counter;
-    form->installEventFilter(&counter);
+    EventCount shows(form.get(), QEvent::Show);
     EXPECT_EQ(failureOf([] { runForeground(nullptr); }), "error: Uninitialized Task");
-    EXPECT_EQ(counter.shows, 0);
+    EXPECT_EQ(shows.count, 0);
 }
 
 TEST_F(TaskTest, DoneTaskShowsItsNameAndItsOwnProgress)
