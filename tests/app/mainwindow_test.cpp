@@ -90,6 +90,21 @@ protected:
         return names;
     }
 
+    // In a process on a German desktop: the desktop's language, as the
+    // program takes it at its start (the translator may have been made before
+    // the test's folders were set).
+    static void takeTheDesktopsGerman()
+    {
+        ASSERT_EQ(getInterfaceLanguage(), "German");
+        if (MainTranslator) {
+            ASSERT_TRUE(MainTranslator->load(
+                QStringLiteral("German.qm"),
+                SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
+        }
+        attachTranslatorToApplication();
+        ASSERT_EQ(shownInterfaceLanguage(), "German");
+    }
+
     // Stores recent paths as keys "0".. (an empty entry leaves its key out).
     static void storeRecent(const std::vector<std::string>& paths)
     {
@@ -356,16 +371,7 @@ TEST_F(MainWindowTest, AGermanDesktopGetsQtsOwnTextsNewsDatesAndQuestionsInGerma
         passesInItsOwnProcess("RUVO_TEST_GERMAN_DESKTOP", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
         return;
     }
-    // The desktop's language, as the program takes it at its start (the
-    // translator may have been made before the test's folders were set).
-    ASSERT_EQ(getInterfaceLanguage(), "German");
-    if (MainTranslator) {
-        ASSERT_TRUE(MainTranslator->load(
-            QStringLiteral("German.qm"),
-            SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
-    }
-    attachTranslatorToApplication();
-    ASSERT_EQ(shownInterfaceLanguage(), "German");
+    ASSERT_NO_FATAL_FAILURE(takeTheDesktopsGerman());
     makeMainWindow()->show();
     EXPECT_EQ(action("doOpenFile")->shortcut().toString(QKeySequence::NativeText), QString("Strg+O"));
 
@@ -408,14 +414,7 @@ TEST_F(MainWindowTest, AGermanDesktopGetsPresetNamesTheTranscriptionNoteAndNumbe
         passesInItsOwnProcess("RUVO_TEST_GERMAN_WORDS", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
         return;
     }
-    ASSERT_EQ(getInterfaceLanguage(), "German");
-    if (MainTranslator) {
-        ASSERT_TRUE(MainTranslator->load(
-            QStringLiteral("German.qm"),
-            SystemFolders::getSpecificResourceSettingsFolder(cLanguageFilesSection).toQString()));
-    }
-    attachTranslatorToApplication();
-    ASSERT_EQ(shownInterfaceLanguage(), "German");
+    ASSERT_NO_FATAL_FAILURE(takeTheDesktopsGerman());
 
     const std::string section = ruvo::filetypes::RecognitionPresetDir;
     QDir(SystemFolders::getSpecificSettingsFolder(section).toQString()).removeRecursively();
