@@ -13,6 +13,7 @@
 //
 //   ruvo_bench_audio_start [--runs N] IN.mp3
 #include "platform/audiofile.h"
+#include "tests/support/test_util.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,18 +28,6 @@
 #include <vector>
 
 namespace {
-
-// Read system calls of this process so far (pread included).
-long long readCalls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return 0;
-}
 
 // Up to a second of the file's frames as 16-bit samples; empty when it
 // does not open.
@@ -125,12 +114,12 @@ int main(int argc, char** argv)
         bool same = true;
         std::int64_t length = 0;
         for (int r = 0; r <= runs; ++r) {
-            const long long before = readCalls();
+            const long long before = ruvo::test::ioCount("syscr");
             const auto start = std::chrono::steady_clock::now();
             double fileRate = 0;
             const std::vector<short> got = firstSecond(path, length, fileRate);
             ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            reads.push_back(readCalls() - before);
+            reads.push_back(ruvo::test::ioCount("syscr") - before);
             same = same && got == intact;
         }
         const double firstMs = ms.front();

@@ -336,33 +336,6 @@ TEST(AudioFileFound, RefusedSeekLeavesTheFileAsItWas)
     }
 }
 
-namespace {
-
-// Bytes this process has read from files so far.
-long long bytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
-// Read system calls this process has made so far.
-long long readCalls()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return -1;
-}
-
-}  // namespace
 
 // Junk of nearly a megabyte that looks like the start of a stream at every
 // step (FLAC markers, first Ogg pages whose checksum is wrong) before an
@@ -371,7 +344,7 @@ long long readCalls()
 // step.
 TEST(AudioFileFound, JunkIsSearchedOncePerOpenThroughABuffer)
 {
-    if (readCalls() < 0)
+    if (ruvo::test::ioCount("syscr") < 0)
         GTEST_SKIP() << "no /proc/self/io";
     const std::string dir = ruvo::test::scratchDir("audiofile-large-junk");
     const int rate = 44100;
@@ -390,9 +363,9 @@ TEST(AudioFileFound, JunkIsSearchedOncePerOpenThroughABuffer)
         spill(dir + "behind-junk.mp3", junk + slurp(dir + "plain.mp3"));
         pal::AudioFile file;
         for (int i = 0; i < 2; ++i) {
-            const long long before = readCalls();
+            const long long before = ruvo::test::ioCount("syscr");
             ASSERT_EQ(file.open(dir + "behind-junk.mp3"), st::kOk);
-            EXPECT_LT(readCalls() - before, 1000) << "open " << i;
+            EXPECT_LT(ruvo::test::ioCount("syscr") - before, 1000) << "open " << i;
         }
         std::int64_t length = 0;
         file.lengthFrames(length);
@@ -406,7 +379,7 @@ TEST(AudioFileFound, JunkIsSearchedOncePerOpenThroughABuffer)
 // bytes at most once, not once or more for each open.
 TEST(AudioFileFound, LargeTagIsNotReadAgainAtEachOpen)
 {
-    if (bytesRead() < 0)
+    if (ruvo::test::ioCount("rchar") < 0)
         GTEST_SKIP() << "no /proc/self/io";
     const std::string dir = ruvo::test::scratchDir("audiofile-large-tag");
     const int rate = 44100;
@@ -424,13 +397,13 @@ TEST(AudioFileFound, LargeTagIsNotReadAgainAtEachOpen)
     pal::AudioFile plain, file;
     ASSERT_EQ(plain.open(dir + "plain.mp3"), st::kOk);
     const std::vector<short> want = readAll(plain, 2);
-    const long long before = bytesRead();
+    const long long before = ruvo::test::ioCount("rchar");
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(file.open(dir + "picture.mp3"), st::kOk);
         std::int64_t length = 0;
         file.lengthFrames(length);
         EXPECT_EQ(static_cast<std::size_t>(length), want.size() / 2);
     }
-    EXPECT_LT(bytesRead() - before, static_cast<long long>(pictureSize));
+    EXPECT_LT(ruvo::test::ioCount("rchar") - before, static_cast<long long>(pictureSize));
     EXPECT_TRUE(readAll(file, 2) == want);
 }

@@ -72,4 +72,15 @@ std::vector<std::string> waitForOpenLog(std::size_t count)
     return lines;
 }
 
+long long ioCount(const std::string& key)
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (io >> name >> value)
+        if (name == key + ":")
+            return value;
+    return -1;
+}
+
 }  // namespace ruvo::test

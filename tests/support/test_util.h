@@ -38,6 +38,11 @@ std::vector<char> readFile(const std::string& path);
 // The whole file as text; empty when the file is missing.
 std::string readText(const std::string& path);
 
+// A count of this process's input so far, from /proc/self/io by its key
+// ("rchar" for the bytes read, "syscr" for the read system calls); -1 where
+// the system does not tell it.
+long long ioCount(const std::string& key);
+
 // The what() of the exception of type E that f throws, or "<no error>".
 // Any other exception passes on (and fails the test).
 template <class E = std::exception>
