@@ -219,10 +219,13 @@ struct FlacDecoder::Impl
         return true;
     }
 
-    // The first frame header at or after `offset` (-1: none before the end).
-    std::int64_t findHeader(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr)
+    // The first frame header that starts at or after `offset` and before
+    // `limit` (-1: none there).
+    std::int64_t findHeader(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr,
+                            std::int64_t limit = INT64_MAX)
     {
-        for (; offset < size; ++offset) {
+        limit = std::min(limit, size);
+        for (; offset < limit; ++offset) {
             const int b = byteAt(offset);
             if (b < 0)
                 return -1;
@@ -397,13 +400,15 @@ struct FlacDecoder::Impl
     {
         if (target < 0 || target > length)
             return false;
-        // A frame at or before the target, found by halving the bytes.
+        // A frame at or before the target, found by halving the bytes: a
+        // step looks no further than the upper half it halves, so that junk
+        // running to the end is not read again at every step.
         std::int64_t lo = firstFrame, loSample = 0, hi = size;
         while (hi - lo > static_cast<std::int64_t>(kWindow)) {
             const std::int64_t middle = lo + (hi - lo) / 2;
             std::int64_t sample = 0;
-            const std::int64_t found = findHeader(middle, sample);
-            if (found < 0 || found >= hi || sample > target || sample < loSample) {
+            const std::int64_t found = findHeader(middle, sample, nullptr, hi);
+            if (found < 0 || sample > target || sample < loSample) {
                 hi = middle;
             } else {
                 lo = found;

@@ -590,6 +590,51 @@ TEST(AudioFileDamaged, FlacIsReadPastADamagedStretch)
     }
 }
 
+// A short FLAC whose last part is a long stretch of junk (a download that
+// went wrong): opening it and seeking in it each read no more than a couple
+// of times the file's bytes, not the junk over again at each step of the
+// search for a frame, and the seeks land where the audio is.
+TEST(AudioFileDamaged, FlacWithALongJunkTailIsNotReadOverAndOver)
+{
+    if (ruvo::test::ioCount("rchar") < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-junk-tail");
+    const int rate = 22050, frames = 2 * rate;
+    const std::vector<short> samples = ramp(frames);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "intact.flac", samples, rate, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::vector<char> file = ruvo::test::readFile(dir + "intact.flac");
+    std::string bytes(file.begin(), file.end());
+    unsigned noise = 5;
+    std::string junk(std::size_t(16) << 20, '\0');
+    for (char& c : junk) {
+        noise = noise * 1103515245u + 12345u;
+        c = static_cast<char>((noise >> 24) & 0x7F);
+    }
+    bytes += junk;
+    const std::string path = dir + "junk-tail.flac";
+    ruvo::test::writeFile(path, bytes);
+    const auto size = static_cast<long long>(bytes.size());
+
+    pal::AudioFile reader;
+    long long before = ruvo::test::ioCount("rchar");
+    ASSERT_EQ(reader.open(path), st::kOk);
+    EXPECT_LT(ruvo::test::ioCount("rchar") - before, 3 * size) << "bytes read by the open";
+    std::int64_t length = 0;
+    reader.lengthFrames(length);
+    EXPECT_EQ(length, frames);
+    std::vector<short> block(1000);
+    for (const std::int64_t to : {std::int64_t(frames - 1000), std::int64_t(frames / 2), std::int64_t(1)}) {
+        SCOPED_TRACE(to);
+        before = ruvo::test::ioCount("rchar");
+        ASSERT_EQ(reader.seek(to), st::kOk);
+        EXPECT_LT(ruvo::test::ioCount("rchar") - before, 2 * size) << "bytes read by the seek";
+        std::uint32_t got = 1000;
+        reader.read(block.data(), got);
+        ASSERT_EQ(got, 1000u);
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), samples.begin() + to)) << "where the seek lands";
+    }
+}
+
 // A FLAC or MP3 cut short on disk after it was opened (before any read, or
 // after a first stretch was read), to a header, a tenth or a half: the reads
 // deliver the audio still there, as it was, and end with the failing
