@@ -441,12 +441,10 @@ struct AudioFile::Impl
     std::size_t mappedPos = 0;      // frames of `mapped` already consumed
     std::vector<double> out;        // client channels, converted before packing
     bool ended = false;             // the decoder has delivered its last frame
-    // Files whose length is exact (FLAC, MPEG audio): a decoder that stops
-    // before it is at damage, read on past it where it can, reported where
-    // it cannot.
-    bool exactLength = false;
     std::int64_t decoderAt = 0;     // the file frame the decoder delivers next
-    bool cutShort = false;          // the decoder stopped before the length
+    // The FLAC decoder stopped before the length (the file was cut short
+    // after it was opened): reported by read().
+    bool cutShort = false;
 
     // Position: the file frame of the last seek plus the client frames
     // delivered since, scaled to the file's rate.
@@ -472,7 +470,6 @@ struct AudioFile::Impl
         client = AudioClientFormat{};
         seekBase = deliveredSinceSeek = 0;
         ended = false;
-        exactLength = false;
         decoderAt = 0;
         cutShort = false;
     }
@@ -770,7 +767,6 @@ int AudioFile::open(const std::string& path)
         info.channels = d->mpeg->channels();
         info.frames = d->mpeg->frames();
         info.seekable = SF_TRUE;
-        d->exactLength = true;
     } else if (major == SF_FORMAT_FLAC && spare >= 0) {
         // libFLAC directly (see FlacDecoder), from where the stream starts.
         sf_close(file);
@@ -784,7 +780,6 @@ int AudioFile::open(const std::string& path)
         info.channels = d->flac->channels();
         info.frames = d->flac->frames();
         info.seekable = SF_TRUE;
-        d->exactLength = true;
     } else if (spare >= 0) {
         ::close(spare);
     }
@@ -943,13 +938,13 @@ int AudioFile::seek(std::int64_t fileFrame)
     if (!d->opened())
         return status::kBadObject;
     // Beyond the end (the length is what the file holds) the decoder is not
-    // asked at all: a FLAC decoder that failed a seek fails every later seek
-    // and read. A refused seek leaves the position as it was.
+    // asked at all. A refused seek leaves the position as it was.
     if (fileFrame < 0 || (fileFrame > d->info.frames && d->info.frames >= 0))
         return status::kExtFileInvalidSeek;
     if (fileFrame > 0 && fileFrame == d->info.frames && d->info.seekable) {
-        // The end: nothing more to read. A decoder whose claim was made
-        // unknown cannot seek there itself, and is left as it is.
+        // The end: nothing more to read, and the decoder is left as it is
+        // (libsndfile refuses a seek past the length its header claims,
+        // which can be less than the file holds).
         d->restartAt(fileFrame, true);
         return status::kOk;
     }
