@@ -66,24 +66,25 @@ std::uint32_t oggCrc(const unsigned char* page, std::size_t size)
 
 // An Ogg page that begins a stream (the first of its stream, no granule
 // position yet) whose first packet starts with a codec's identification and
-// whose checksum is right; read through `window` (a page is smaller than it).
+// whose checksum is right; looked at in `window` (a page is smaller than it),
+// where it lies.
 bool oggStartsAt(Window& window, sf_count_t at)
 {
-    unsigned char h[27 + 255];
-    if (!window.get(at, at, h, 27) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0 || h[5] != 0x02
-        || le32(h + 6) != 0 || le32(h + 10) != 0 || le32(h + 18) != 0 || h[26] == 0)
+    const unsigned char* h = window.look(at, at, 27);
+    if (!h || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0 || h[5] != 0x02 || le32(h + 6) != 0 || le32(h + 10) != 0
+        || le32(h + 18) != 0 || h[26] == 0)
         return false;
     const std::size_t segments = h[26];
-    if (!window.get(at, at, h, 27 + segments))
+    if (!(h = window.look(at, at, 27 + segments)))
         return false;
     std::size_t body = 0;
     for (std::size_t i = 0; i < segments; ++i)
         body += h[27 + i];
     const std::size_t size = 27 + segments + body;
-    std::vector<unsigned char> page(size);
-    if (body < 8 || !window.get(at, at, page.data(), size) || oggCrc(page.data(), size) != le32(page.data() + 22))
+    const unsigned char* page = window.look(at, at, size);
+    if (body < 8 || !page || oggCrc(page, size) != le32(page + 22))
         return false;
-    const unsigned char* packet = page.data() + 27 + segments;
+    const unsigned char* packet = page + 27 + segments;
     return std::memcmp(packet, "\x01vorbis", 7) == 0 || std::memcmp(packet, "OpusHead", 8) == 0
            || std::memcmp(packet, "\x7F" "FLAC", 5) == 0 || std::memcmp(packet, "Speex   ", 8) == 0;
 }

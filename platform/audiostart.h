@@ -59,7 +59,9 @@ struct Window
     std::vector<unsigned char> bytes = std::vector<unsigned char>(65536);
     sf_count_t at = 0, end = 0;
 
-    bool get(sf_count_t position, sf_count_t from, unsigned char* h, std::size_t count = 4)
+    // The bytes in the window, valid until the next look; null when the
+    // file ends before them.
+    const unsigned char* look(sf_count_t position, sf_count_t from, std::size_t count)
     {
         const auto n = static_cast<sf_count_t>(count);
         if (position < at || position + n > end) {
@@ -70,10 +72,18 @@ struct Window
             at = from;
             end = from + std::max<ssize_t>(got, 0);
             if (position < at || position + n > end)
-                return false;
+                return nullptr;
         }
-        std::memcpy(h, bytes.data() + (position - at), count);
-        return true;
+        return bytes.data() + (position - at);
+    }
+
+    // The bytes copied into `h`.
+    bool get(sf_count_t position, sf_count_t from, unsigned char* h, std::size_t count = 4)
+    {
+        const unsigned char* p = look(position, from, count);
+        if (p)
+            std::memcpy(h, p, count);
+        return p != nullptr;
     }
 };
 
