@@ -16,7 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <tuple>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -411,12 +411,8 @@ sf_count_t realLength(const std::string& path, const struct stat& st, sf_count_t
     if (known && container == Container::Ogg && oggClaimBacked(path, claim, rate, base))
         return claim;
     const CountKey key = keyOf(st);
-    {
-        std::lock_guard<std::mutex> lock(countsMutex);
-        const auto it = knownCounts().find(key);
-        if (it != knownCounts().end())
-            return it->second;
-    }
+    if (const std::optional<sf_count_t> known = recall(knownCounts(), key))
+        return *known;
     const sf_count_t counted = Probe(path, patches, base).decodedFrames();
     remember(knownCounts(), key, counted);
     return counted;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,17 @@ void remember(std::map<CountKey, Value>& known, const CountKey& key, const Value
     if (known.size() >= 256)
         known.clear();
     known[key] = value;
+}
+
+// The value remembered for `key`, if there is one.
+template <typename Value>
+std::optional<Value> recall(const std::map<CountKey, Value>& known, const CountKey& key)
+{
+    std::lock_guard<std::mutex> lock(countsMutex);
+    const auto it = known.find(key);
+    if (it == known.end())
+        return std::nullopt;
+    return it->second;
 }
 
 }  // namespace pal::audiofile_internal

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <mutex>
+#include <optional>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -253,7 +253,7 @@ struct FlacDecoder::Impl
         if (end - offset >= 128 && readBytes(tag, 3, end - 128) == 3 && std::memcmp(tag, "TAG", 3) == 0)
             end -= 128;
         if (end - offset >= 32 && readBytes(tag, 32, end - 32) == 32 && std::memcmp(tag, "APETAGEX", 8) == 0) {
-            const std::int64_t tagSize = tag[12] | (tag[13] << 8) | (tag[14] << 16) | (std::int64_t(tag[15]) << 24);
+            const std::int64_t tagSize = audiofile_internal::le32(tag + 12);
             const bool header = tag[23] & 0x80;
             end -= tagSize + (header ? 32 : 0);
         }
@@ -550,13 +550,9 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     d->length = INT64_MAX;
 
     const audiofile_internal::CountKey key = audiofile_internal::keyOf(st);
-    {
-        std::lock_guard<std::mutex> lock(audiofile_internal::countsMutex);
-        const auto it = counted().find(key);
-        if (it != counted().end()) {
-            d->length = it->second;
-            return true;
-        }
+    if (const std::optional<std::int64_t> known = audiofile_internal::recall(counted(), key)) {
+        d->length = *known;
+        return true;
     }
     // The claim holds when its last sample is the last one there is (a
     // claim of more than the bytes could hold is not even looked at).

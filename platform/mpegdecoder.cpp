@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,13 +86,7 @@ bool MpegDecoder::open(int fd)
         return false;
     key_ = keyOf(st);
     size_ = st.st_size;
-    {
-        std::lock_guard<std::mutex> lock(countsMutex);
-        const auto it = known().find(key_);
-        if (it != known().end())
-            return start(it->second);
-    }
-    return start(-1);
+    return start(recall(known(), key_).value_or(-1));
 }
 
 sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
@@ -169,16 +164,9 @@ bool MpegDecoder::seek(sf_count_t frame)
 
 bool MpegDecoder::adoptFormatChanges(sf_count_t start)
 {
-    Mixed mixed{false, -1};
-    bool known = false;
-    {
-        std::lock_guard<std::mutex> lock(countsMutex);
-        const auto it = mixedFiles().find(key_);
-        if (it != mixedFiles().end()) {
-            mixed = it->second;
-            known = true;
-        }
-    }
+    const std::optional<Mixed> remembered = recall(mixedFiles(), key_);
+    const bool known = remembered.has_value();
+    Mixed mixed = remembered.value_or(Mixed{false, -1});
     if (!known) {
         struct stat st{};
         mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size, start);
