@@ -33,7 +33,9 @@ std::int64_t mendWaveSizes(const hfilename& path);
 // A take the recorder left in a file of the user's (takenote::TFileNote),
 // mended only while the file is what the recorder left: the very file
 // (device and inode, a regular file of this user's, reached without a link),
-// its header telling one of the note's data sizes, at least that long, and
+// its header telling one of the note's data sizes (and the RIFF size the
+// recorder writes for one of them: an update killed between the two sizes
+// leaves the new RIFF size with the old data size), at least that long, and
 // what follows those data no other chunk and no more than the recorder can
 // have written since its last header update. The sizes are then set to the
 // whole frames from the data chunk's start to the end of the file; the file
