@@ -162,9 +162,11 @@ TMended mendNotedTake(const takenote::TFileNote& note)
     return result;
 }
 
-std::int64_t mendWaveSizes(const hfilename& path)
+namespace {
+
+// mendWaveSizes on an open file, which it closes.
+std::int64_t mendOpenFile(FILE* file)
 {
-    FILE* file = openOwn(path, O_RDWR, "r+b");
     if (!file)
         return -1;
     struct stat info;
@@ -181,6 +183,18 @@ std::int64_t mendWaveSizes(const hfilename& path)
         ok = ::ftruncate(::fileno(file), static_cast<off_t>(layout.dataStart + data)) == 0;
     ok = std::fclose(file) == 0 && ok;
     return ok ? static_cast<std::int64_t>(data) : -1;
+}
+
+}  // namespace
+
+std::int64_t mendWaveSizes(const hfilename& path)
+{
+    return mendOpenFile(openOwn(path, O_RDWR, "r+b"));
+}
+
+std::int64_t mendWrittenWave(const hfilename& path)
+{
+    return mendOpenFile(hfile::fopen(path, "r+b"));
 }
 
 std::int64_t heldDataBytes(const hfilename& path)

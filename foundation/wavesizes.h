@@ -6,10 +6,12 @@
 // frame: readers that trust the header lose the end. mendWaveSizes makes the
 // header tell the whole frames that follow the data chunk's start.
 //
-// Files are opened without following links or waiting (hfile::openOwnFile):
-// only regular files of this user's are read or changed. Reads the file's first chunks only (at most kMaxChunks of them), whatever
-// they claim. Nothing throws: -1 tells a failure. Any thread, one call per
-// file at a time.
+// Files that ended processes left are opened without following links or
+// waiting (hfile::openOwnFile): only regular files of this user's are read
+// or changed. A writer mending the file it has just written
+// (mendWrittenWave) opens it as it did. Reads the file's first chunks only
+// (at most kMaxChunks of them), whatever they claim. Nothing throws: -1
+// tells a failure. Any thread, one call per file at a time.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,9 @@ constexpr int kMaxChunks = 64;
 // The data bytes it now says it holds; -1 when the file is no RIFF WAVE with
 // a format chunk before its data chunk, or cannot be read or changed.
 std::int64_t mendWaveSizes(const hfilename& path);
+// The same for the file a writer has just written at `path`, through links
+// as the writer reached it, whoever owns it.
+std::int64_t mendWrittenWave(const hfilename& path);
 
 // A take the recorder left in a file of the user's (takenote::TFileNote),
 // mended only while the file is what the recorder left: the very file
