@@ -30,7 +30,6 @@
 #include "foundation/wavesizes.h"
 #include "model/algdat.h"
 #include "model/options.h"
-#include "model/wavereader.h"
 
 namespace {
 
@@ -170,11 +169,7 @@ void TGenUtil::offerLeftRecordings()
 void TGenUtil::tidyAfterEndedProcesses()
 {
     for (const hfile::TMendedTake& take : hfile::tidyEndedProcessFolders()) {
-        TWaveReader reader;
-        const std::uint64_t ms = reader.Identify(take.file) && reader.fileSampleRate != 0
-                                     ? reader.fileFrames * 1000 / reader.fileSampleRate
-                                     : 0;
-        const QString held = QString::fromStdString(MsTime2string(static_cast<std::uint32_t>(ms)));
+        const QString held = lengthText(static_cast<std::uint64_t>(take.dataBytes), take.bytesPerSecond);
         const QString file = QString::fromUtf8(take.file.c_str());
         const std::uint64_t lacking = take.recordedBytes > static_cast<std::uint64_t>(take.dataBytes)
                                           ? take.recordedBytes - static_cast<std::uint64_t>(take.dataBytes)

@@ -87,6 +87,13 @@ bool isInAnyNetwork(const QHostAddress& address, std::initializer_list<const cha
     return false;
 }
 
+// The IPv4 address in bytes `at` to `at` + 3 of an IPv6 address.
+QHostAddress ipv4At(const Q_IPV6ADDR& bytes, int at)
+{
+    return QHostAddress((quint32(bytes[at]) << 24) | (quint32(bytes[at + 1]) << 16) | (quint32(bytes[at + 2]) << 8) |
+                        quint32(bytes[at + 3]));
+}
+
 // The IPv4 address an IPv6 address carries to reach it: mapped
 // (::ffff:a.b.c.d), translated (::ffff:0:a.b.c.d), IPv4-compatible
 // (::a.b.c.d), through the well-known NAT64 prefix (64:ff9b::a.b.c.d) or
@@ -96,14 +103,10 @@ QHostAddress embeddedIPv4(const QHostAddress& address)
     if (address.protocol() != QAbstractSocket::IPv6Protocol)
         return address;
     const Q_IPV6ADDR bytes = address.toIPv6Address();
-    const auto ipv4At = [&bytes](int i) {
-        return (quint32(bytes[i]) << 24) | (quint32(bytes[i + 1]) << 16) | (quint32(bytes[i + 2]) << 8) |
-               quint32(bytes[i + 3]);
-    };
     if (isInAnyNetwork(address, {"::ffff:0:0/96", "::ffff:0:0:0/96", "::/96", "64:ff9b::/96"}))
-        return QHostAddress(ipv4At(12));
+        return ipv4At(bytes, 12);
     if (isInAnyNetwork(address, {"2002::/16"}))
-        return QHostAddress(ipv4At(2));
+        return ipv4At(bytes, 2);
     return address;
 }
 
@@ -129,13 +132,8 @@ bool isIsatap(const QHostAddress& address)
 // printer's pages.
 bool isRefusedAddress(const QHostAddress& given)
 {
-    if (isIsatap(given)) {
-        const Q_IPV6ADDR bytes = given.toIPv6Address();
-        const quint32 ipv4 = (quint32(bytes[12]) << 24) | (quint32(bytes[13]) << 16) | (quint32(bytes[14]) << 8) |
-                             quint32(bytes[15]);
-        if (isRefusedAddress(QHostAddress(ipv4)))
-            return true;
-    }
+    if (isIsatap(given) && isRefusedAddress(ipv4At(given.toIPv6Address(), 12)))
+        return true;
     const QHostAddress address = embeddedIPv4(given);
     if (!address.isGlobal() || address.isSiteLocal() || address.isUniqueLocalUnicast())
         return true;

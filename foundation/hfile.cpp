@@ -732,7 +732,7 @@ std::vector<TMendedTake> tidyEndedProcessFolders()
                 // Told when it changed, or when it lacks what the disk never took.
                 if (take.dataBytes >= 0
                     && (take.changed || noted.recorded.bytes > static_cast<std::uint64_t>(take.dataBytes)))
-                    mended.push_back({hfilename(noted.path), take.dataBytes, take.changed, noted.recorded.bytes,
+                    mended.push_back({hfilename(noted.path), take.dataBytes, noted.recorded.bytes,
                                       noted.recorded.bytesPerSecond});
             }
             std::remove((folder + name).c_str());

@@ -145,13 +145,12 @@ void removeTakeNote(const hfilename& note);
 bool isTakeNoteName(const hfilename& fileName);
 
 // A take file that a process which ended had noted: its path, the data
-// bytes its header now tells, whether it was changed, and what was recorded
-// into it (bytes 0 when the process ended before the take did).
+// bytes its header now tells, and what was recorded into it (bytes 0 when
+// the process ended before the take did).
 struct TMendedTake
 {
     hfilename file;
     std::int64_t dataBytes = 0;
-    bool changed = false;
     std::uint64_t recordedBytes = 0;
     unsigned bytesPerSecond = 0;
 };

@@ -106,16 +106,8 @@ void TLongOperationForm::ProcessTask(TLongTask* t)
     if (mSeriesOpen && mSeriesCanceled)
         throw operation_canceled(LLL("The operation was canceled by user.", 10154));
 
-    setWindowTitle(QString::fromStdString(t->title));
-    ui->btnPause->setText(QLL("Pause", 10157));
-
-    ui->CommentLabel->setText(QString::fromStdString(t->comment));
-    ui->LDescription->setText(QString::fromStdString(t->description));
-    ui->AdditionalInfoLabel->setText(QString::fromStdString(t->additionalInfo));
-    const bool info = !t->additionalInfo.empty();
-    ui->AdditionalInfoLabel->setVisible(info);
-    ui->DividerLine->setVisible(info);
-    ui->InfoIconLabel->setVisible(info);
+    setTexts(QString::fromStdString(t->title), QString::fromStdString(t->comment),
+             QString::fromStdString(t->description), QString::fromStdString(t->additionalInfo));
 
     // The size is fixed, so hidden rows leave their space empty; the layout
     // is activated so that the labels have their widths before eliding.
@@ -174,6 +166,20 @@ void TLongOperationForm::ProcessTask(TLongTask* t)
         throw std::runtime_error(t->errorText);
 }
 
+void TLongOperationForm::setTexts(const QString& title, const QString& comment, const QString& description,
+                                  const QString& additionalInfo)
+{
+    setWindowTitle(title);
+    ui->btnPause->setText(QLL("Pause", 10157));
+    ui->CommentLabel->setText(comment);
+    ui->LDescription->setText(description);
+    ui->AdditionalInfoLabel->setText(additionalInfo);
+    const bool info = !additionalInfo.isEmpty();
+    ui->AdditionalInfoLabel->setVisible(info);
+    ui->DividerLine->setVisible(info);
+    ui->InfoIconLabel->setVisible(info);
+}
+
 void TLongOperationForm::runBeside()
 {
     // Not modal: the toolkit hands a modal window the activation whenever
@@ -206,16 +212,9 @@ void TLongOperationForm::beginSeries(const QString& title, const QString& descri
     mSeriesCanceled = false;
     if (ui::unattended())
         return;
-    setWindowTitle(title);
-    ui->LDescription->setText(description);
-    ui->CommentLabel->clear();
-    ui->AdditionalInfoLabel->clear();
-    ui->AdditionalInfoLabel->setVisible(false);
-    ui->DividerLine->setVisible(false);
-    ui->InfoIconLabel->setVisible(false);
+    setTexts(title, QString(), description, QString());
     ui->ProgressBar->setValue(0);
     ui->btnCancel->setEnabled(true);
-    ui->btnPause->setText(QLL("Pause", 10157));
     makeWindowFor(false);
     show();
     activateWindow();

@@ -83,6 +83,10 @@ private:
     void runInSeries();
     // Whether runs go in the series' shown dialog.
     bool seriesShown() const { return mSeriesOpen && isVisible(); }
+    // The dialog's title and texts, the Pause button's text; the additional
+    // information's row shown only when there is some.
+    void setTexts(const QString& title, const QString& comment, const QString& description,
+                  const QString& additionalInfo);
 
     Ui::TiLongOperationForm* ui;
     std::thread worker;

@@ -28,14 +28,18 @@ struct Layout
 {
     std::uint64_t dataStart = 0;  // the first sample byte
     std::uint32_t blockAlign = 0;
+    std::uint32_t riffSize = 0;   // what the header tells
+    std::uint32_t dataSize = 0;
 };
 
-// The data chunk's start and the frame size, from the chunks before it.
+// The data chunk's start, the frame size and the sizes the header tells,
+// from the chunks before the data.
 bool readLayout(FILE* file, std::uint64_t fileSize, Layout& layout)
 {
     unsigned char head[12];
     if (std::fread(head, 1, 12, file) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
         return false;
+    layout.riffSize = le32(head + 4);
     std::uint64_t at = 12;
     for (int i = 0; i < kMaxChunks && at + 8 <= fileSize; ++i) {
         unsigned char chunk[8];
@@ -44,6 +48,7 @@ bool readLayout(FILE* file, std::uint64_t fileSize, Layout& layout)
         const std::uint64_t size = le32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
             layout.dataStart = at + 8;
+            layout.dataSize = static_cast<std::uint32_t>(size);
             return layout.blockAlign != 0;
         }
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
@@ -92,15 +97,6 @@ FILE* openOwn(const hfilename& path, int flags, const char* mode)
     return file;
 }
 
-bool read32(FILE* file, std::uint64_t at, std::uint32_t& value)
-{
-    unsigned char bytes[4];
-    if (std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 || std::fread(bytes, 1, 4, file) != 4)
-        return false;
-    value = le32(bytes);
-    return true;
-}
-
 // Whether the bytes from `at` to the end of a file of `size` bytes are
 // chunks (a tag list, a cue list), each named by four printable characters.
 bool chunksFollow(FILE* file, std::uint64_t at, std::uint64_t size)
@@ -130,29 +126,31 @@ TMended mendNotedTake(const takenote::TFileNote& note)
         return result;
     struct stat info;
     Layout layout;
-    std::uint32_t riff = 0, told = 0;
     if (!layoutOf(file, info, layout) || static_cast<std::uint64_t>(info.st_dev) != note.device
-        || static_cast<std::uint64_t>(info.st_ino) != note.inode || !read32(file, 4, riff)
-        || !read32(file, layout.dataStart - 4, told)) {
+        || static_cast<std::uint64_t>(info.st_ino) != note.inode) {
         std::fclose(file);
         return result;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
-    const std::uint64_t told64 = told;
+    const std::uint64_t told = layout.dataSize;
+    const std::uint64_t riffBefore = layout.dataStart - 8 + note.headerBefore;
+    const std::uint64_t riffNow = layout.dataStart - 8 + note.header;
     // What the recorder can have written after its last header update.
     const std::uint64_t mostBeyond =
         std::uint64_t(note.recorded.bytesPerSecond) * takenote::kMostSecondsBeyondHeader + (std::uint64_t(1) << 20);
+    // The writer sets the RIFF size first, then the data size: killed in
+    // between, the header tells the new RIFF size with the old data size.
     const bool isTheTake = (told == note.header || told == note.headerBefore)
-                           && riff == layout.dataStart - 8 + told64 && size >= layout.dataStart + told64
-                           && size - (layout.dataStart + told64) <= mostBeyond
-                           && !chunksFollow(file, layout.dataStart + told64 + (told64 & 1), size);
+                           && (layout.riffSize == riffNow || layout.riffSize == riffBefore)
+                           && size >= layout.dataStart + told && size - (layout.dataStart + told) <= mostBeyond
+                           && !chunksFollow(file, layout.dataStart + told + (told & 1), size);
     if (!isTheTake) {
         std::fclose(file);
         return result;
     }
     const std::uint64_t data = wholeDataBytes(layout, size);
     bool ok = true;
-    if (data != told64) {
+    if (data != told || layout.riffSize != layout.dataStart - 8 + data) {
         ok = put32(file, 4, static_cast<std::uint32_t>(layout.dataStart - 8 + data))
              && put32(file, static_cast<long>(layout.dataStart - 4), static_cast<std::uint32_t>(data))
              && std::fflush(file) == 0;
@@ -164,9 +162,11 @@ TMended mendNotedTake(const takenote::TFileNote& note)
     return result;
 }
 
-std::int64_t mendWaveSizes(const hfilename& path)
+namespace {
+
+// mendWaveSizes on an open file, which it closes.
+std::int64_t mendOpenFile(FILE* file)
 {
-    FILE* file = openOwn(path, O_RDWR, "r+b");
     if (!file)
         return -1;
     struct stat info;
@@ -183,6 +183,18 @@ std::int64_t mendWaveSizes(const hfilename& path)
         ok = ::ftruncate(::fileno(file), static_cast<off_t>(layout.dataStart + data)) == 0;
     ok = std::fclose(file) == 0 && ok;
     return ok ? static_cast<std::int64_t>(data) : -1;
+}
+
+}  // namespace
+
+std::int64_t mendWaveSizes(const hfilename& path)
+{
+    return mendOpenFile(openOwn(path, O_RDWR, "r+b"));
+}
+
+std::int64_t mendWrittenWave(const hfilename& path)
+{
+    return mendOpenFile(hfile::fopen(path, "r+b"));
 }
 
 std::int64_t heldDataBytes(const hfilename& path)

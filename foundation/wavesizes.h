@@ -6,10 +6,12 @@
 // frame: readers that trust the header lose the end. mendWaveSizes makes the
 // header tell the whole frames that follow the data chunk's start.
 //
-// Files are opened without following links or waiting (hfile::openOwnFile):
-// only regular files of this user's are read or changed. Reads the file's first chunks only (at most kMaxChunks of them), whatever
-// they claim. Nothing throws: -1 tells a failure. Any thread, one call per
-// file at a time.
+// Files that ended processes left are opened without following links or
+// waiting (hfile::openOwnFile): only regular files of this user's are read
+// or changed. A writer mending the file it has just written
+// (mendWrittenWave) opens it as it did. Reads the file's first chunks only
+// (at most kMaxChunks of them), whatever they claim. Nothing throws: -1
+// tells a failure. Any thread, one call per file at a time.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +31,16 @@ constexpr int kMaxChunks = 64;
 // The data bytes it now says it holds; -1 when the file is no RIFF WAVE with
 // a format chunk before its data chunk, or cannot be read or changed.
 std::int64_t mendWaveSizes(const hfilename& path);
+// The same for the file a writer has just written at `path`, through links
+// as the writer reached it, whoever owns it.
+std::int64_t mendWrittenWave(const hfilename& path);
 
 // A take the recorder left in a file of the user's (takenote::TFileNote),
 // mended only while the file is what the recorder left: the very file
 // (device and inode, a regular file of this user's, reached without a link),
-// its header telling one of the note's data sizes, at least that long, and
+// its header telling one of the note's data sizes (and the RIFF size the
+// recorder writes for one of them: an update killed between the two sizes
+// leaves the new RIFF size with the old data size), at least that long, and
 // what follows those data no other chunk and no more than the recorder can
 // have written since its last header update. The sizes are then set to the
 // whole frames from the data chunk's start to the end of the file; the file

@@ -192,7 +192,7 @@ void TWaveFileWriter::trimToFile()
     // The file's samples are a run of what was written, in order: the whole
     // frames it holds are the recording; a torn last frame goes. Patching
     // the sizes in place needs no new space on a full disk.
-    const std::int64_t data = wavesizes::mendWaveSizes(path_);
+    const std::int64_t data = wavesizes::mendWrittenWave(path_);
     if (data >= 0)
         bytesWritten = static_cast<std::uint64_t>(data);
 }

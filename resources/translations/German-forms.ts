@@ -1377,32 +1377,32 @@
 <context>
     <name>TNewsForm</name>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="486"/>
+        <location filename="../../dialogs/newsform.cpp" line="484"/>
         <source>RUVO News</source>
         <translation>RUVO-Neuigkeiten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="487"/>
+        <location filename="../../dialogs/newsform.cpp" line="485"/>
         <source>Show news on start-up</source>
         <translation>Neuigkeiten beim Start anzeigen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="488"/>
+        <location filename="../../dialogs/newsform.cpp" line="486"/>
         <source>Close</source>
         <translation>Schließen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="562"/>
+        <location filename="../../dialogs/newsform.cpp" line="560"/>
         <source>Fetching News...</source>
         <translation>Neuigkeiten werden abgerufen...</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="621"/>
+        <location filename="../../dialogs/newsform.cpp" line="619"/>
         <source>Cannot access current news.</source>
         <translation>Die aktuellen Neuigkeiten sind nicht erreichbar.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/newsform.cpp" line="665"/>
+        <location filename="../../dialogs/newsform.cpp" line="663"/>
         <source>dd MMM yyyy</source>
         <translation>dd. MMM yyyy</translation>
     </message>

@@ -182,15 +182,14 @@
         <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
     </message>
     <message>
-        <location filename="../../foundation/longoperationform.cpp" line="110"/>
-        <location filename="../../foundation/longoperationform.cpp" line="218"/>
-        <location filename="../../foundation/longoperationform.cpp" line="323"/>
+        <location filename="../../foundation/longoperationform.cpp" line="173"/>
+        <location filename="../../foundation/longoperationform.cpp" line="322"/>
         <source>Pause</source>
         <comment>10157</comment>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../foundation/longoperationform.cpp" line="323"/>
+        <location filename="../../foundation/longoperationform.cpp" line="322"/>
         <source>Resume</source>
         <comment>10156</comment>
         <translation>Fortsetzen</translation>
@@ -2212,7 +2211,7 @@
     <message>
         <location filename="../../dialogs/batchconvertform.cpp" line="313"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="327"/>
-        <location filename="../../app/genutil.cpp" line="238"/>
+        <location filename="../../app/genutil.cpp" line="233"/>
         <source>Error in conversion process</source>
         <comment>10396</comment>
         <translation>Fehler bei der Umwandlung</translation>
@@ -2321,7 +2320,7 @@
         <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
         <location filename="../../app/childm.cpp" line="597"/>
         <location filename="../../app/childm.cpp" line="620"/>
-        <location filename="../../app/genutil.cpp" line="163"/>
+        <location filename="../../app/genutil.cpp" line="162"/>
         <location filename="../../app/mainwindow.cpp" line="939"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
@@ -2354,7 +2353,7 @@
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="166"/>
         <location filename="../../app/childw.cpp" line="152"/>
-        <location filename="../../app/genutil.cpp" line="116"/>
+        <location filename="../../app/genutil.cpp" line="115"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
         <translation>Audio als WAV speichern (unkomprimiert)</translation>
@@ -2580,7 +2579,7 @@ Trotzdem transponieren?</translation>
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="973"/>
-        <location filename="../../app/genutil.cpp" line="126"/>
+        <location filename="../../app/genutil.cpp" line="125"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAVE-Datei</translation>
@@ -2706,38 +2705,38 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="61"/>
+        <location filename="../../app/genutil.cpp" line="60"/>
         <source>The take %1 lacks its last %2 s of the %3 s recorded: the program ended before the disk had taken them.</source>
         <comment>96200</comment>
         <translation>Der Aufnahme %1 fehlen die letzten %2 s der aufgenommenen %3 s: Das Programm wurde beendet, bevor sie auf den Datenträger geschrieben waren.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="138"/>
+        <location filename="../../app/genutil.cpp" line="137"/>
         <source>Recordings that were not saved were left when the program ended before: %1. Open them, keep them for later (Ignore) or discard them?</source>
         <comment>93106</comment>
         <translation>Beim letzten Beenden des Programms blieben nicht gespeicherte Aufnahmen zurück: %1. Öffnen, für später aufbewahren (Ignorieren) oder verwerfen?</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="142"/>
-        <location filename="../../app/genutil.cpp" line="194"/>
+        <location filename="../../app/genutil.cpp" line="141"/>
+        <location filename="../../app/genutil.cpp" line="189"/>
         <source>Recordings</source>
         <comment>93107</comment>
         <translation>Aufnahmen</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="184"/>
+        <location filename="../../app/genutil.cpp" line="179"/>
         <source>A recording into %1 was not completed when the program ended before. Its file has been mended: it holds the whole recording, %2, for every program.</source>
         <comment>93160</comment>
         <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen. Ihre Datei wurde repariert: Sie enthält die ganze Aufnahme, %2, für jedes Programm.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="188"/>
+        <location filename="../../app/genutil.cpp" line="183"/>
         <source>A recording into %1 was not completed when the program ended before: it lacks its last %2 of the %3 recorded, which the disk had not taken. Its file holds the rest, %4, for every program.</source>
         <comment>96201</comment>
         <translation>Eine Aufnahme in %1 wurde beim letzten Beenden des Programms nicht abgeschlossen: Ihr fehlen die letzten %2 der aufgenommenen %3, die nicht mehr auf den Datenträger geschrieben waren. Ihre Datei enthält den Rest, %4, für jedes Programm.</translation>
     </message>
     <message>
-        <location filename="../../app/genutil.cpp" line="210"/>
+        <location filename="../../app/genutil.cpp" line="205"/>
         <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>

@@ -218,3 +218,45 @@ TEST(WaveSizes, AFileThatIsNotTheNotedTakeIsLeftAlone)
     EXPECT_EQ(wavesizes::heldDataBytes(path), -1);
     EXPECT_EQ(wavesizes::mendWaveSizes(path), -1);
 }
+
+// The writer sets the RIFF size, then the data size: a take killed between
+// the two tells the new RIFF size with the old data size, and is mended
+// when the note allows both sizes; a note that tells only the new one
+// leaves the file alone.
+TEST(WaveSizes, ATakeKilledBetweenItsHeadersTwoSizesIsMended)
+{
+    const std::string dir = ruvo::test::scratchDir("halfheader");
+    struct Case
+    {
+        const char* name;
+        std::uint32_t noteBefore, noteNow;  // the note's header line
+        std::uint32_t held;                 // sample bytes in the file
+        std::int64_t data;                  // what the header tells afterwards; -1: left alone
+    } cases[] = {
+        {"during the update", 44100, 88200, 88200, 88200},
+        {"written on after it", 44100, 88200, 100000, 100000},
+        {"a note without the old size", 88200, 88200, 88200, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".wav";
+        std::string bytes = leftTake(44100, c.held);
+        bytes.replace(4, 4, le32(38 + 88200));  // the new RIFF size, the old data size
+        ruvo::test::writeFile(path, bytes);
+        takenote::TFileNote note = noteOf(path);
+        note.headerBefore = c.noteBefore;
+        note.header = c.noteNow;
+        const wavesizes::TMended mended = wavesizes::mendNotedTake(note);
+        EXPECT_EQ(mended.dataBytes, c.data);
+        const std::string after = ruvo::test::readText(path);
+        ASSERT_EQ(after.size(), bytes.size()) << "never cut";
+        if (c.data < 0) {
+            EXPECT_EQ(after, bytes);
+            continue;
+        }
+        EXPECT_TRUE(mended.changed);
+        EXPECT_EQ(read32(after, 4), 38u + std::uint32_t(c.data));
+        EXPECT_EQ(read32(after, 42), std::uint32_t(c.data));
+        EXPECT_EQ(after.substr(46), bytes.substr(46)) << "the audio as it was";
+    }
+}

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,4 +193,50 @@ TEST(WaveFileWriter, RefusesDataBeyondWhatAWavFileCanDescribe)
     const std::vector<char> b = ruvo::test::readFile(dir + "big.wav");
     EXPECT_EQ(u32(b, 4), 0xFFFFFFFFu);
     EXPECT_EQ(u32(b, 42), 0xFFFFFFFFu - 38);
+}
+
+// A write that fails half-way (the disk fills up at 4096 bytes) leaves the
+// whole frames that reached the file: Close sets the count, the header and
+// the file's length to them, for a file reached through a link (where the
+// user chose to record) as for one named directly.
+TEST(WaveFileWriter, AFailedWriteLeavesTheWholeFramesOnDisk)
+{
+    const std::string dir = ruvo::test::scratchDir("wavewriter-full");
+    const std::string file = dir + "take.wav";
+    const std::string link = dir + "link to take.wav";
+    ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+    const std::vector<char> samples(20000, 3);
+    for (const std::string& path : {file, link}) {
+        SCOPED_TRACE(path);
+        std::remove(file.c_str());
+        TWaveFileWriter writer;
+        ASSERT_TRUE(writer.Open(path, 44100, 2, 16));
+        ASSERT_TRUE(writer.Write(samples.data(), 4000));
+        {
+            struct rlimit old {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+            struct Limit
+            {
+                rlimit old;
+                void (*handler)(int);
+                ~Limit()
+                {
+                    ::setrlimit(RLIMIT_FSIZE, &old);
+                    std::signal(SIGXFSZ, handler);
+                }
+            } limit{old, std::signal(SIGXFSZ, SIG_IGN)};
+            struct rlimit small = old;
+            small.rlim_cur = 4096;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+            EXPECT_FALSE(writer.Write(samples.data(), samples.size()));
+            writer.Close();
+        }
+        EXPECT_STREQ(writer.GetLastError(), "Cannot write file");
+        // 4050 sample bytes reached the file: 1012 stereo frames and a torn one.
+        EXPECT_EQ(writer.GetBytesWritten(), 4048u);
+        const std::vector<char> b = ruvo::test::readFile(file);
+        ASSERT_EQ(b.size(), 46u + 4048);
+        EXPECT_EQ(u32(b, 4), 38u + 4048);
+        EXPECT_EQ(u32(b, 42), 4048u);
+    }
 }
