@@ -652,10 +652,8 @@ TEST_F(DialogPlacement, ATakeOpenedFromTheStartUpOfferIsInFrontAndActive)
     ui::setMessageHandler({});
     const std::string temp = dir + "temp/";
     hfile::setTempDir(temp);
-    const std::string ended = temp + "ruvo-999999-1/";
-    ASSERT_TRUE(hfile::makePath(ended));
+    const std::string ended = ruvo::test::endedProcessFolder(temp, "ruvo-999999-1");
     writeToneWav(ended + "Record1.wav", 1.0);
-    ruvo::test::writeFile(ended + ".lock", "");
     WhenModalIsActive open([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Return); },
                            [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
     TGenUtil::offerLeftRecordings();
@@ -682,10 +680,8 @@ TEST_F(DialogPlacement, AtStartUpATakeOpenedFromTheOfferIsInFrontAndActive)
     ui::setMessageHandler({});
     gApp = qobject_cast<QApplication*>(QCoreApplication::instance());
     const std::string temp = dir + "temp/";
-    const std::string ended = temp + "ruvo-999999-1/";
-    ASSERT_TRUE(hfile::makePath(ended));
+    const std::string ended = ruvo::test::endedProcessFolder(temp, "ruvo-999999-1");
     writeToneWav(ended + "Record1.wav", 1.0);
-    ruvo::test::writeFile(ended + ".lock", "");
     Data::TOptions options;
     options.showNews = false;
     options.startUpWithWizard = false;
