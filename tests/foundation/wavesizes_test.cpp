@@ -111,8 +111,7 @@ TEST(WaveSizes, AFileThatIsNotTheNotedTakeIsLeftAlone)
     const std::string dir = ruvo::test::scratchDir("notnotedtake");
     const std::string path = dir + "take.wav";
     const std::string elsewhere = dir + "elsewhere.wav";
-    const auto check = [&](const char* name, const std::string& at, const takenote::TFileNote& note,
-                           const std::string& file) {
+    const auto check = [&](const char* name, const takenote::TFileNote& note, const std::string& file) {
         SCOPED_TRACE(name);
         struct stat before {};
         ASSERT_EQ(::stat(file.c_str(), &before), 0);
@@ -126,36 +125,40 @@ TEST(WaveSizes, AFileThatIsNotTheNotedTakeIsLeftAlone)
         if (!bytes.empty()) {
             EXPECT_EQ(ruvo::test::readText(file), bytes);
         }
-        (void)at;
     };
 
-    // Deleted and copied over: the same inode, another file.
+    // Deleted and copied over: another file under the take's name, with the
+    // take's note as it was; then as if the new file had got the take's
+    // inode again (ext4 gives a freed inode again).
     ruvo::test::writeFile(path, leftTake(44100, 88200));
     takenote::TFileNote note = noteOf(path, 44100);
     ASSERT_EQ(::unlink(path.c_str()), 0);
     ruvo::test::writeFile(path, riff(formatChunk(2, false) + "data" + le32(4000) + std::string(4000, 'a'), 4036));
-    note = noteOf(path, 44100);  // the inode is the take's, as ext4 gives it again
-    check("another WAV", path, note, path);
+    check("another WAV", note, path);
+    const takenote::TFileNote copied = noteOf(path, 44100);
+    note.device = copied.device;
+    note.inode = copied.inode;
+    check("another WAV under the take's inode", note, path);
 
     // The note's header size, then a tag list after the data.
     ruvo::test::writeFile(path, riff(formatChunk(1, true) + "data" + le32(44100) + std::string(44100, 'b') + "LIST"
                                          + le32(26) + "INFOINAM" + le32(14) + std::string("A song title\0\0", 14),
                                      38 + 44100));
-    check("a tag chunk after the data", path, noteOf(path, 44100), path);
+    check("a tag chunk after the data", noteOf(path, 44100), path);
 
     // The note's header, and then over 4 GiB.
     ruvo::test::writeFile(path, leftTake(44100, 44100));
     ASSERT_EQ(::truncate(path.c_str(), 5ll << 30), 0);
-    check("over 4 GiB", path, noteOf(path, 44100), path);
+    check("over 4 GiB", noteOf(path, 44100), path);
     ::unlink(path.c_str());
 
     // Shorter than its header; a RIFF size that is not the recorder's.
     ruvo::test::writeFile(path, leftTake(44100, 1000));
-    check("shorter", path, noteOf(path, 44100), path);
+    check("shorter", noteOf(path, 44100), path);
     std::string wrongRiff = leftTake(44100, 88200);
     wrongRiff[4] = 1;
     ruvo::test::writeFile(path, wrongRiff);
-    check("another RIFF size", path, noteOf(path, 44100), path);
+    check("another RIFF size", noteOf(path, 44100), path);
 
     // A link at the take's path to the take itself, elsewhere.
     ruvo::test::writeFile(elsewhere, leftTake(44100, 88200));
@@ -163,7 +166,7 @@ TEST(WaveSizes, AFileThatIsNotTheNotedTakeIsLeftAlone)
     ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
     note = noteOf(elsewhere, 44100);
     note.path = path;
-    check("a link", path, note, elsewhere);
+    check("a link", note, elsewhere);
     ::unlink(path.c_str());
 
     // A named pipe: nothing waits for a writer.
