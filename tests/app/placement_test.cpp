@@ -25,9 +25,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSplashScreen>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QWizard>
 #include <QTest>
 #include <QTimer>
 
@@ -43,7 +40,6 @@
 #include "dialogs/notepropertyform.h"
 #include "foundation/uiseams.h"
 #include "dialogs/optionsform.h"
-#include "dialogs/ruvowizard.h"
 #include "dialogs/showfeaturesform.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/hfile.h"
