@@ -127,13 +127,18 @@ protected:
         }
         QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(to, y));
     }
-    static void typeInto(QDoubleSpinBox* box, double value)
+    // Text typed over the box's number, then Return, as a person does in
+    // the active window.
+    static void typeInto(QDoubleSpinBox* box, const QString& text)
     {
+        ASSERT_TRUE(waitUntilActive(box->window()));
         box->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), box);
         box->selectAll();
-        QTest::keyClicks(box, QString::number(value, 'f', 3));
-        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClicks(QApplication::focusWidget(), text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
+    static void typeInto(QDoubleSpinBox* box, double value) { typeInto(box, QString::number(value, 'f', 3)); }
 
     std::unique_ptr<ScopedEnv> rates, speed;
 };
@@ -318,9 +323,11 @@ TEST_F(AudioWindowTest, SelectionByMouse)
     EXPECT_EQ(selection(w), range(begin, sampleAt(w, 230)));
 }
 
-// Spin boxes: a begin above the end pushes the end; 200 ms later the
-// selection holds at least 0.01 s; an end beyond the duration comes back
-// to the duration; the begin is not corrected. Space in a spin box plays.
+// Spin boxes: 200 ms after the typing the selection follows them; an end
+// equal to the begin gets the 10 ms minimum; an end beyond the duration
+// comes back to the duration; a begin in the last 10 ms is not corrected.
+// (An end typed before the begin swaps with it:
+// AnEndBeforeTheBeginSwapsWithIt.) Space in a spin box plays.
 TEST_F(AudioWindowTest, SelectionBySpinBoxesAndCommands)
 {
     TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
@@ -334,10 +341,10 @@ TEST_F(AudioWindowTest, SelectionBySpinBoxesAndCommands)
     ASSERT_TRUE(waitFor([&] { return selection(w) == std::make_pair(33075LL, 44100LL); }, 2000));
     EXPECT_EQ(length->text(), "0.500 s");
 
-    typeInto(begin, 2.5);
-    EXPECT_EQ(begin->value(), 2.0) << "a begin after the end swaps with it at once";
-    EXPECT_EQ(end->value(), 2.5);
-    ASSERT_TRUE(waitFor([&] { return selection(w) == std::make_pair(44100LL, 55125LL); }, 2000));
+    typeInto(end, 1.5);
+    ASSERT_TRUE(waitFor([&] { return selection(w) == std::make_pair(33075LL, 33295LL); }, 2000));
+    EXPECT_EQ(end->value(), 1.51) << "the end box shows the minimum";
+    EXPECT_EQ(length->text(), "0.010 s");
 
     typeInto(end, 900.0);
     ASSERT_TRUE(waitFor([&] { return selection(w).second == 66150; }, 2000));
@@ -397,10 +404,6 @@ TEST_F(AudioWindowTest, TabThenSpacePlaysTheTypedSelection)
     EXPECT_EQ(selection(w), std::make_pair(33075LL, 66150LL));
 }
 
-// Play Selection with the buttons: the headless output receives exactly the
-// selection's frames; the end closes the player and the buttons return.
-// The length beside the time boxes is written as they write their numbers:
-// with the desktop's decimal separator (a comma in German).
 // Times typed as a person does (a click into the box, keys, Return), with
 // either decimal mark, in English and in German: the mark is a decimal mark
 // in both languages, and the boxes show the times with the language's own.
@@ -445,8 +448,9 @@ TEST_F(AudioWindowTest, TimesTypedWithEitherMarkInEitherLanguage)
     }
 }
 
-// An end typed before the begin, or a begin after the end: the two swap, and
-// the times stay as typed (no 10 ms are added to either).
+// An end typed before the begin, or a begin after the end: the two swap at
+// once, and the times stay as typed (no 10 ms are added to either); Play
+// takes them at once.
 TEST_F(AudioWindowTest, AnEndBeforeTheBeginSwapsWithIt)
 {
     TChildW* w = open(writeSignal("tone.wav", 66150, 1));  // 3 s
@@ -458,7 +462,7 @@ TEST_F(AudioWindowTest, AnEndBeforeTheBeginSwapsWithIt)
     EXPECT_EQ(end->value(), 2.0);
     ASSERT_TRUE(waitFor([&] { return selection(w) == range(22050, 44100); }, 2000));
     typeInto(begin, 2.5);
-    EXPECT_EQ(begin->value(), 2.0);
+    EXPECT_EQ(begin->value(), 2.0) << "a begin after the end swaps with it at once";
     EXPECT_EQ(end->value(), 2.5);
     QTest::mouseClick(button(w, "doPlay"), Qt::LeftButton);
     EXPECT_EQ(selection(w), range(44100, 55125));
@@ -473,10 +477,7 @@ TEST_F(AudioWindowTest, TextThatIsNoTimeIsRefused)
     QDoubleSpinBox* end = spin(w, "EndPosSpin");
     typeInto(end, 2.0);
     ASSERT_TRUE(waitFor([&] { return selection(w).second == 44100; }, 2000));
-    end->setFocus();
-    end->selectAll();
-    QTest::keyClicks(end, "1,2,5");
-    QTest::keyClick(end, Qt::Key_Return);
+    typeInto(end, "1,2,5");
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text, "Enter a time in seconds, such as 2.5.");
     EXPECT_EQ(end->text(), "1,2,5");
@@ -510,6 +511,8 @@ TEST_F(AudioWindowTest, TimeBoxesHoldTheirLongestTime)
     }
 }
 
+// The length beside the time boxes is written as they write their numbers:
+// with the desktop's decimal separator (a comma in German).
 TEST_F(AudioWindowTest, LengthUsesTheDecimalSeparatorOfTheTimeBoxes)
 {
     const QLocale saved;
@@ -521,6 +524,8 @@ TEST_F(AudioWindowTest, LengthUsesTheDecimalSeparatorOfTheTimeBoxes)
     EXPECT_EQ(length->text(), "3,000 s");
 }
 
+// Play Selection with the buttons: the headless output receives exactly the
+// selection's frames; the end closes the player and the buttons return.
 TEST_F(AudioWindowTest, PlaysTheSelectionThroughTheOutput)
 {
     const std::vector<std::int16_t> data = testSignal(66150, 1);

@@ -14,9 +14,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTest>
 
 #include "app/childm.h"
 #include "app/childw.h"
@@ -677,10 +677,8 @@ TEST_F(MdiTest, ATakeThatCannotBeShownIsOfferedForSaving)
 // them with their folder.
 TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
 {
-    const auto leave = [this](const std::string& folder, const std::string& name) {
-        ASSERT_TRUE(hfile::makePath(folder));
-        writeText(folder + ".lock", "");
-        const std::string path = folder + name;
+    const auto leave = [this](const std::string& name) {
+        const std::string path = ruvo::test::endedProcessFolder(tempDir, "ruvo-999999-1") + name;
         ruvo::test::synth::writeWav16(path, ruvo::test::synth::TSignal(2.0, 22050));
         // The sizes of the header update made a second before the end.
         std::string bytes = ruvo::test::readText(path);
@@ -694,7 +692,7 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
         writeText(path, bytes + '\x7f');  // half a frame: the kill came in the middle of a write
     };
     const std::string ended = tempDir + "ruvo-999999-1/";
-    leave(ended, "Record3.wav");
+    leave("Record3.wav");
     answer({QMessageBox::Open});
     TGenUtil::offerLeftRecordings();
     ASSERT_EQ(answers.messages.size(), 1u);
@@ -711,12 +709,8 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
     const std::size_t data = saved.find("data");
     ASSERT_NE(data, std::string::npos);
     EXPECT_EQ(saved.size(), data + 8 + 2 * 44100u) << "every whole frame, the torn one cut off";
-    const auto le32 = [&saved](std::size_t at) {
-        return std::uint32_t(std::uint8_t(saved[at])) | std::uint32_t(std::uint8_t(saved[at + 1])) << 8
-               | std::uint32_t(std::uint8_t(saved[at + 2])) << 16 | std::uint32_t(std::uint8_t(saved[at + 3])) << 24;
-    };
-    EXPECT_EQ(le32(4), saved.size() - 8);
-    EXPECT_EQ(le32(data + 4), 2 * 44100u);
+    EXPECT_EQ(ruvo::test::readLe32(saved, 4), saved.size() - 8);
+    EXPECT_EQ(ruvo::test::readLe32(saved, data + 4), 2 * 44100u);
     int rate = 0, channels = 0;
     EXPECT_EQ(ruvo::test::readSndfile(dir + "left.wav", &rate, &channels).size(), 44100u) << "libsndfile reads it whole";
     EXPECT_EQ(rate, 22050);
@@ -724,7 +718,7 @@ TEST_F(MdiTest, TakesLeftByAnEndedProcessAreOffered)
     TGenUtil::offerLeftRecordings();
     EXPECT_TRUE(answers.messages.empty()) << "nothing left to offer";
 
-    leave(ended, "Record4.wav");
+    leave("Record4.wav");
     answer({QMessageBox::Ignore});
     TGenUtil::offerLeftRecordings();
     EXPECT_TRUE(hfile::exists(ended + "Record4.wav")) << "kept for later";
@@ -756,19 +750,7 @@ void writeKilledTake(const std::string& path, double seconds)
 std::uint32_t toldDataBytes(const std::string& path)
 {
     const std::string bytes = ruvo::test::readText(path);
-    const std::size_t at = bytes.find("data") + 4;
-    return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8
-           | std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 | std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
-}
-
-// A process folder of a process that has ended (its lock is held by nobody).
-std::string endedFolder(const std::string& tempDir, const std::string& name)
-{
-    const std::string folder = tempDir + name + "/";
-    EXPECT_TRUE(hfile::makePath(folder));
-    ::chmod(folder.c_str(), 0700);
-    ruvo::test::writeFile(folder + ".lock", "");
-    return folder;
+    return ruvo::test::readLe32(bytes, bytes.find("data") + 4);
 }
 
 }  // namespace
@@ -778,11 +760,11 @@ std::string endedFolder(const std::string& tempDir, const std::string& name)
 // and a folder of a process that still runs is left alone.
 TEST_F(MdiTest, WhatAnEndedProcessLeftBesidesItsTakesGoesAtTheNextStart)
 {
-    const std::string ended = endedFolder(tempDir, "ruvo-999999-1");
+    const std::string ended = ruvo::test::endedProcessFolder(tempDir, "ruvo-999999-1");
     writeText(ended + "longsp4.wav", std::string(256 * 1024, 'x'));
     writeText(ended + "w_long2.wav", std::string(1024, 'x'));
     ruvo::test::synth::writeWav16(ended + "Record3.wav", ruvo::test::synth::TSignal(0.5, 22050));
-    const std::string running = endedFolder(tempDir, "ruvo-999998-1");
+    const std::string running = ruvo::test::endedProcessFolder(tempDir, "ruvo-999998-1");
     writeText(running + "othersp1.wav", "a copy still in use");
     const int held = ::open((running + ".lock").c_str(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -820,7 +802,7 @@ TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
     ASSERT_EQ(ruvo::test::readSndfile(take, &rate, &channels).size(), 22050u) << "the header's half";
     const std::string replaced = dir + "replaced.wav";
     writeKilledTake(replaced, 1.0);
-    const std::string ended = endedFolder(tempDir, "ruvo-999999-1");
+    const std::string ended = ruvo::test::endedProcessFolder(tempDir, "ruvo-999999-1");
     // A third whose end never reached the disk: three seconds recorded, two
     // on disk.
     const std::string shortTake = dir + "short take.wav";
@@ -877,7 +859,7 @@ TEST_F(MdiTest, ATakeKilledInANamedFileIsMendedAtTheNextStart)
 // take once it has ended.
 TEST_F(MdiTest, AStartDuringAnotherProcesssEndOffersItsTakeOnceItEnded)
 {
-    const std::string ending = endedFolder(tempDir, "ruvo-999999-1");
+    const std::string ending = ruvo::test::endedProcessFolder(tempDir, "ruvo-999999-1");
     writeKilledTake(ending + "Record5.wav", 1.0);
     writeText(ending + ".ending", "");
     const int held = ::open((ending + ".lock").c_str(), O_RDWR | O_CLOEXEC);
@@ -889,10 +871,7 @@ TEST_F(MdiTest, AStartDuringAnotherProcesssEndOffersItsTakeOnceItEnded)
     TGenUtil::offerLeftRecordings();
     EXPECT_TRUE(answers.messages.empty()) << "its process still runs";
     ::close(held);  // the process ends
-    QElapsedTimer clock;
-    clock.start();
-    while (answers.messages.empty() && clock.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !answers.messages.empty(); }, 60000));
     ASSERT_EQ(answers.messages.size(), 1u) << "offered once it ended";
     EXPECT_TRUE(answers.messages[0].text.contains("ended before: 1.")) << answers.messages[0].text.toStdString();
     EXPECT_TRUE(hfile::exists(ending + "Record5.wav")) << "kept for later";

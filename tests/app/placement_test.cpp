@@ -25,9 +25,6 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSplashScreen>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QWizard>
 #include <QTest>
 #include <QTimer>
 
@@ -43,7 +40,6 @@
 #include "dialogs/notepropertyform.h"
 #include "foundation/uiseams.h"
 #include "dialogs/optionsform.h"
-#include "dialogs/ruvowizard.h"
 #include "dialogs/showfeaturesform.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/hfile.h"
@@ -503,16 +499,14 @@ TEST_F(DialogPlacement, ClosingTheNewsHandsTheKeysToTheWindowLastInUse)
     // Back to the news, Escape there.
     news->activateWindow();
     ASSERT_TRUE(waitUntil([news] { return activeEverywhere(news); }));
-    QWidget* newsKeys = QApplication::focusWidget();
-    QTest::keyClick(newsKeys && newsKeys->window() == news ? newsKeys : news, Qt::Key_Escape);
+    press(news, Qt::Key_Escape);
     EXPECT_FALSE(news->isVisible());
     EXPECT_TRUE(waitUntil([a] { return activeEverywhere(a); }))
         << std::hex << "active " << activeOnServer() << ", A " << a->winId() << ", B " << b->winId();
     EXPECT_TRUE(windowManagerCaughtUp(a));
     EXPECT_TRUE(activeEverywhere(a));
     EXPECT_EQ(QApplication::focusWidget(), focus);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : MainWindow, Qt::Key_S,
-                    Qt::ControlModifier);
+    press(MainWindow, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(a->getMidData()->saved);
     EXPECT_EQ(lowestKeyInFile(), keyBefore + 2);
     EXPECT_TRUE(b->getMidData()->saved);
@@ -558,8 +552,7 @@ TEST_F(DialogPlacement, AWindowMadeFromADialogHasTheKeysAfterItAndAfterTheNews)
         if (!waitUntil([wizard] { return activeEverywhere(wizard); }))
             return wizard->reject();
         finished = true;
-        QWidget* keys = QApplication::focusWidget();
-        QTest::keyClick(keys && keys->window() == wizard ? keys : wizard, Qt::Key_Return);
+        press(wizard, Qt::Key_Return);
     });
     EXPECT_EQ(wizard->exec(), QDialog::Accepted);
     ASSERT_TRUE(finished);
@@ -570,16 +563,14 @@ TEST_F(DialogPlacement, AWindowMadeFromADialogHasTheKeysAfterItAndAfterTheNews)
     EXPECT_EQ(windowProperty({"-id", QString::number(news->winId())}, "WM_TRANSIENT_FOR"), made->winId());
     news->activateWindow();
     ASSERT_TRUE(waitUntil([news] { return activeEverywhere(news); }));
-    QWidget* newsKeys = QApplication::focusWidget();
-    QTest::keyClick(newsKeys && newsKeys->window() == news ? newsKeys : news, Qt::Key_Escape);
+    press(news, Qt::Key_Escape);
     EXPECT_FALSE(news->isVisible());
     EXPECT_TRUE(waitUntil([made] { return activeEverywhere(made); }))
         << std::hex << "active " << activeOnServer() << ", MIDI " << made->winId() << ", main "
         << MainWindow->winId();
     EXPECT_TRUE(windowManagerCaughtUp(made));
     made->getMidData()->saved = false;
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : MainWindow, Qt::Key_S,
-                    Qt::ControlModifier);
+    press(MainWindow, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(made->getMidData()->saved);
     delete wizard;
     delete news;
@@ -652,10 +643,8 @@ TEST_F(DialogPlacement, ATakeOpenedFromTheStartUpOfferIsInFrontAndActive)
     ui::setMessageHandler({});
     const std::string temp = dir + "temp/";
     hfile::setTempDir(temp);
-    const std::string ended = temp + "ruvo-999999-1/";
-    ASSERT_TRUE(hfile::makePath(ended));
+    const std::string ended = ruvo::test::endedProcessFolder(temp, "ruvo-999999-1");
     writeToneWav(ended + "Record1.wav", 1.0);
-    ruvo::test::writeFile(ended + ".lock", "");
     WhenModalIsActive open([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Return); },
                            [](QWidget* modal) { return qobject_cast<QMessageBox*>(modal) != nullptr; });
     TGenUtil::offerLeftRecordings();
@@ -682,10 +671,8 @@ TEST_F(DialogPlacement, AtStartUpATakeOpenedFromTheOfferIsInFrontAndActive)
     ui::setMessageHandler({});
     gApp = qobject_cast<QApplication*>(QCoreApplication::instance());
     const std::string temp = dir + "temp/";
-    const std::string ended = temp + "ruvo-999999-1/";
-    ASSERT_TRUE(hfile::makePath(ended));
+    const std::string ended = ruvo::test::endedProcessFolder(temp, "ruvo-999999-1");
     writeToneWav(ended + "Record1.wav", 1.0);
-    ruvo::test::writeFile(ended + ".lock", "");
     Data::TOptions options;
     options.showNews = false;
     options.startUpWithWizard = false;
@@ -838,7 +825,7 @@ TEST_F(DialogPlacement, ABatchAndItsSummaryHandTheKeysBackToTheirWindow)
         << std::hex << "active " << activeOnServer() << ", audio window " << audio->winId() << ", main window "
         << MainWindow->winId();
     EXPECT_EQ(QApplication::focusWidget(), focus);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : audio, Qt::Key_Space);
+    press(audio, Qt::Key_Space);
     EXPECT_TRUE(audio->isPlaying());
     audio->Stop();
     delete BatchConvertForm;

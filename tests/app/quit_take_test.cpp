@@ -132,9 +132,7 @@ TEST_F(QuitWithATake, QuitAsksAndTheNextStartSaysWhatTheTakeLacks)
 
     // The process ends here with the take as the disk has it: the next start
     // finds it in the folder of an ended process, its note beside it.
-    const std::string ended = dir + "ruvo-999999-1/";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(ended)));
-    QFile(QString::fromStdString(ended + ".lock")).open(QIODevice::WriteOnly);
+    const std::string ended = ruvo::test::endedProcessFolder(dir, "ruvo-999999-1");
     const hfilename left(ended + take.getFullName().str());
     ASSERT_TRUE(QFile::copy(take.toQString(), left.toQString()));
     ASSERT_TRUE(QFile::copy(takenote::pathOf(take).toQString(), takenote::pathOf(left).toQString()));

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,14 @@
 #include "tests/support/test_env.h"
 
 namespace ruvo::test {
+
+// A key typed as a person does: into the widget with the keys, wherever it
+// is (a key that goes astray fails the test that way), or into `window`
+// when no widget has them.
+inline void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key, modifiers);
+}
 
 class ShellFixture : public ::testing::Test
 {

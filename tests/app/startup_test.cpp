@@ -464,7 +464,7 @@ TEST_F(StartupTest, APickedLanguageIsStoredAtOnceWithAutoSaveOff)
             QWidget* focus = QApplication::focusWidget();
             EXPECT_EQ(focus ? focus->objectName() : QString(), QString("LanguagesCBox"));
             QTest::keyClicks(focus ? focus : d, "D");
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return);
+            press(d, Qt::Key_Return);
         });
         MainWindow->findChild<QAction*>("doShowLanguageManager")->trigger();
         TSettings().readString("Language", storedAtOnce);

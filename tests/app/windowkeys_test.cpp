@@ -170,7 +170,7 @@ TEST_F(WindowKeysTest, SpacePlaysInTheAudioWindowAfterOptions)
     EXPECT_TRUE(answers.modalScripts.empty());
     EXPECT_TRUE(waitFor([audio] { return QApplication::activeWindow() == audio; }));
     EXPECT_EQ(QApplication::focusWidget(), focus);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : audio, Qt::Key_Space);
+    press(audio, Qt::Key_Space);
     EXPECT_TRUE(audio->isPlaying());
 }
 
@@ -186,12 +186,6 @@ std::vector<std::pair<std::string, std::string>> playbackMenu(QMainWindow* windo
         if (!action->isSeparator())
             entries.emplace_back(action->objectName().toStdString(), action->shortcut().toString().toStdString());
     return entries;
-}
-
-// A key typed as a person does, into the widget with the keys.
-void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key, modifiers);
 }
 
 // The audio window's Playback menu names every playback command with its

@@ -5,6 +5,7 @@
 #include "devices/audioinput.h"
 #include "devices/devicecatalogue.h"
 #include "tests/devices/consumer_paced.h"
+#include "tests/devices/waveplayer_fixture.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/test_util.h"
 
@@ -509,9 +510,7 @@ TEST(AudioCapture, HeldConsumerTakesNothingPastTheBlockWaitedFor)
     capture.HoldConsumerAfter(n);
     EXPECT_TRUE(capture.WaitUntilConsumed(n, longWait));
     // The input goes on until 8 blocks wait.
-    const auto deadline = std::chrono::steady_clock::now() + longWait;
-    while (capture.GetQueuedBlocks() < 8 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ruvo::test::waitUntil([&] { return capture.GetQueuedBlocks() >= 8; }, int(longWait.count()));
     ASSERT_EQ(capture.GetQueuedBlocks(), 8u);
     EXPECT_EQ(capture.GetCapturedBlocks(), n + 8);
     EXPECT_EQ(capture.GetConsumedBlocks(), n);

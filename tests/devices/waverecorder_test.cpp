@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <sys/stat.h>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -27,6 +26,7 @@
 #include <memory>
 #include <thread>
 
+using ruvo::test::readLe32;
 using ruvo::test::ScopedEnv;
 
 namespace {
@@ -68,12 +68,12 @@ std::vector<std::pair<long, long>> runsOf(const std::vector<long>& frames)
     return runs;
 }
 
-std::uint32_t le32(const std::vector<char>& b, std::size_t at)
+// The data size the header of the WAV at `path` tells; 0 while the file
+// holds no whole header.
+std::uint32_t headerOfFile(const std::string& path)
 {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-    return v;
+    const std::string bytes = ruvo::test::readText(path);
+    return bytes.size() < 46 ? 0u : readLe32(bytes, 42);
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(30))
@@ -245,19 +245,12 @@ TEST_F(RecorderTest, ATakeIntoANamedFileIsNotedUntilItIsComplete)
         if (c.noted) {
             // Past the first header update, the note tells what the header
             // says.
-            const auto headerOfFile = [&c] {
-                const std::string bytes = ruvo::test::readText(c.path);
-                return bytes.size() < 46 ? 0u
-                                         : std::uint32_t(std::uint8_t(bytes[42])) | std::uint32_t(std::uint8_t(bytes[43])) << 8
-                                               | std::uint32_t(std::uint8_t(bytes[44])) << 16
-                                               | std::uint32_t(std::uint8_t(bytes[45])) << 24;
-            };
             EXPECT_TRUE(waitFor([&] {
                 const std::vector<std::string> now = notes();
                 takenote::TFileNote n;
                 if (now.size() != 1 || !takenote::parseFileNote(now[0].data(), now[0].size(), n) || n.header == 0)
                     return false;
-                const std::uint32_t told = headerOfFile();
+                const std::uint32_t told = headerOfFile(c.path);
                 return told == n.header || told == n.headerBefore;
             })) << "the note follows the header";
         }
@@ -281,15 +274,8 @@ TEST_F(RecorderTest, ANamedTakeWhoseEndNeverReachedTheDiskIsToldWithWhatItLacks)
     ASSERT_TRUE(recorder.Start());
     // Past a header update, then the disk stalls with audio queued.
     const std::uint64_t perSecond = 4u * kRate;
-    const auto headerOfFile = [&path] {
-        const std::string bytes = ruvo::test::readText(path);
-        return bytes.size() < 46 ? 0u
-                                 : std::uint32_t(std::uint8_t(bytes[42])) | std::uint32_t(std::uint8_t(bytes[43])) << 8
-                                       | std::uint32_t(std::uint8_t(bytes[44])) << 16
-                                       | std::uint32_t(std::uint8_t(bytes[45])) << 24;
-    };
-    ASSERT_TRUE(waitFor([&] { return headerOfFile() > 0; }));
-    const std::uint32_t firstHeader = headerOfFile();
+    ASSERT_TRUE(waitFor([&] { return headerOfFile(path) > 0; }));
+    const std::uint32_t firstHeader = headerOfFile(path);
     writer->stall(true);
     ASSERT_TRUE(waitFor([&] { return writer->isWaiting(); }));
     ASSERT_TRUE(waitFor([&] { return recorder.GetQueuedBytes() >= perSecond / 2; }));
@@ -305,10 +291,7 @@ TEST_F(RecorderTest, ANamedTakeWhoseEndNeverReachedTheDiskIsToldWithWhatItLacks)
         if (hfile::isTakeNoteName(n))
             note = n.str();
     ASSERT_FALSE(note.empty());
-    const std::string ended = temp + "ruvo-999999-1/";
-    ASSERT_TRUE(hfile::makePath(ended));
-    ::chmod(ended.c_str(), 0700);
-    ruvo::test::writeFile(ended + ".lock", "");
+    const std::string ended = ruvo::test::endedProcessFolder(temp, "ruvo-999999-1");
     ruvo::test::writeFile(ended + note, ruvo::test::readText(hfile::getProcessTempDir().str() + note));
 
     const std::vector<hfile::TMendedTake> told = hfile::tidyEndedProcessFolders();
@@ -318,7 +301,7 @@ TEST_F(RecorderTest, ANamedTakeWhoseEndNeverReachedTheDiskIsToldWithWhatItLacks)
     EXPECT_EQ(told[0].bytesPerSecond, perSecond);
     ASSERT_GE(told[0].dataBytes, std::int64_t(firstHeader)) << "what reached the disk";
     EXPECT_LT(std::uint64_t(told[0].dataBytes), recorded) << "less than was recorded";
-    EXPECT_EQ(headerOfFile(), std::uint32_t(told[0].dataBytes)) << "its header tells what it holds";
+    EXPECT_EQ(headerOfFile(path), std::uint32_t(told[0].dataBytes)) << "its header tells what it holds";
     stalls.releaseAll();
     EXPECT_TRUE(recorder.WaitAllWritten(std::chrono::seconds(30)));
     hfile::setTempDir(hfilename());
@@ -383,9 +366,9 @@ TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
     const std::vector<char> bytes = ruvo::test::readFile(path);
     ASSERT_EQ(bytes.size(), 46 + written);
     EXPECT_EQ(std::memcmp(bytes.data(), "RIFF", 4), 0);
-    EXPECT_EQ(le32(bytes, 4), written + 38);
-    EXPECT_EQ(le32(bytes, 24), static_cast<std::uint32_t>(kRate));
-    EXPECT_EQ(le32(bytes, 42), written);
+    EXPECT_EQ(readLe32(bytes, 4), written + 38);
+    EXPECT_EQ(readLe32(bytes, 24), static_cast<std::uint32_t>(kRate));
+    EXPECT_EQ(readLe32(bytes, 42), written);
 
     int rate = 0, channels = 0;
     const std::vector<short> samples = ruvo::test::readSndfile(path, &rate, &channels);
@@ -689,17 +672,17 @@ TEST_F(RecorderTest, HeaderIsKeptUpToDateWhileRecording)
     // Read the file as a crash would leave it, with the recorder still running.
     const std::vector<char> bytes = ruvo::test::readFile(path);
     ASSERT_GE(bytes.size(), 46u);
-    const std::uint32_t dataSize = le32(bytes, 42);
+    const std::uint32_t dataSize = readLe32(bytes, 42);
     EXPECT_GE(dataSize, 3 * patchEvery);
     EXPECT_LE(dataSize, bytes.size() - 46);
-    EXPECT_EQ(le32(bytes, 4), dataSize + 38);
+    EXPECT_EQ(readLe32(bytes, 4), dataSize + 38);
     // At eight times real time a busy machine may make the capture lose a
     // block; that is reported, and the file is still complete.
     if (!recorder.Stop(true)) {
         EXPECT_EQ(recorder.GetLastErrorText().rfind("Audio was lost", 0), 0u) << recorder.GetLastErrorText();
     }
     const std::vector<char> done = ruvo::test::readFile(path);
-    EXPECT_EQ(le32(done, 42), done.size() - 46);
+    EXPECT_EQ(readLe32(done, 42), done.size() - 46);
 }
 
 namespace {
@@ -813,7 +796,7 @@ TEST_F(RecorderTest, StoppingDoesNotWaitForAStalledDisk)
     EXPECT_TRUE(recorder.FinishStop()) << recorder.GetLastErrorText();
     const std::vector<char> bytes = ruvo::test::readFile(path);
     ASSERT_EQ(bytes.size(), 46 + length);
-    EXPECT_EQ(le32(bytes, 42), length);
+    EXPECT_EQ(readLe32(bytes, 42), length);
     const auto runs = runsOf(frameNumbers(samplesOf(path)));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(std::uint64_t(runs[0].second) * 4, length);
@@ -887,13 +870,13 @@ TEST_F(RecorderTest, ADiskThatNeverAnswersDoesNotHoldTheEnd)
     EXPECT_TRUE(gate->isWaiting());
     std::vector<char> bytes = ruvo::test::readFile(path);
     ASSERT_GT(bytes.size(), 46u);
-    EXPECT_GT(le32(bytes, 42), 0u) << "the header was brought up to date while recording";
-    EXPECT_LE(le32(bytes, 42), bytes.size() - 46);
+    EXPECT_GT(readLe32(bytes, 42), 0u) << "the header was brought up to date while recording";
+    EXPECT_LE(readLe32(bytes, 42), bytes.size() - 46);
 
     gate->stall(false);
     ASSERT_TRUE(waitFor([&] {
         bytes = ruvo::test::readFile(path);
-        return bytes.size() == 46 + length && le32(bytes, 42) == length;
+        return bytes.size() == 46 + length && readLe32(bytes, 42) == length;
     }));
 }
 

@@ -66,17 +66,8 @@ public:
     {
         ui.modalScripts.push_back([script](QDialog* d) {
             d->show();
-            // Active, with the focus where it opens. The headless platform
-            // keeps a window hidden just before as its focus window, and
-            // activating it again tells the widgets nothing: they are told.
-            EXPECT_TRUE(QTest::qWaitFor([d] {
-                if (QApplication::activeWindow() != d && QGuiApplication::focusWindow() == d->windowHandle())
-                    QApplication::setActiveWindow(d);
-                else if (QApplication::activeWindow() != d)
-                    d->activateWindow();
-                return QApplication::activeWindow() == d && QApplication::focusWidget() &&
-                       d->isAncestorOf(QApplication::focusWidget());
-            }));
+            // Active, with the focus where it opens.
+            EXPECT_TRUE(ruvo::test::waitUntilActive(d));
             script(d);
             if (d->isVisible())
                 d->reject();

@@ -41,28 +41,6 @@ T withWatchdog(std::function<T()> work)
     return result.get();
 }
 
-std::string endedFolder(const std::string& temp, const std::string& name)
-{
-    const std::string folder = temp + name + "/";
-    EXPECT_TRUE(hfile::makePath(folder));
-    ::chmod(folder.c_str(), 0700);
-    writeFile(folder + ".lock", "");
-    return folder;
-}
-
-// A take the recorder left, its header telling half of its two seconds
-// (mono 16-bit, 22050 Hz), and a torn byte.
-std::string killedTake()
-{
-    const auto le32 = [](std::uint32_t v) {
-        return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-    };
-    const auto le16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
-    const std::string format =
-        "fmt " + le32(18) + le16(1) + le16(1) + le32(22050) + le32(44100) + le16(2) + le16(16) + le16(0);
-    return "RIFF" + le32(38 + 44100) + "WAVE" + format + "data" + le32(44100) + std::string(88200, '\x05') + '\x7f';
-}
-
 }  // namespace
 
 TEST(LeftTakes, LinksAndPipesInAnEndedProcessFolderChangeNothingAndHoldNothingUp)
@@ -71,16 +49,16 @@ TEST(LeftTakes, LinksAndPipesInAnEndedProcessFolderChangeNothingAndHoldNothingUp
     const std::string mine = temp + "mine/";
     ASSERT_TRUE(hfile::makePath(mine));
     hfile::setTempDir(temp);
-    const std::string ended = endedFolder(temp, "ruvo-999999-1");
+    const std::string ended = ruvo::test::endedProcessFolder(temp, "ruvo-999999-1");
 
     // A killed take of the user's whose note is a link to a note elsewhere,
     // and another whose note names a link to it.
     const std::string linkedNoteTake = mine + "linked note.wav";
-    writeFile(linkedNoteTake, killedTake());
+    writeFile(linkedNoteTake, leftTake(44100, 88200));
     writeFile(mine + "Take1.note", takenote::fileNoteText(noteOf(linkedNoteTake)));
     ASSERT_EQ(::symlink((mine + "Take1.note").c_str(), (ended + "Take1.note").c_str()), 0);
     const std::string target = mine + "another writable.wav";
-    writeFile(target, killedTake());
+    writeFile(target, leftTake(44100, 88200));
     ::chmod(target.c_str(), 0666);
     ASSERT_EQ(::symlink(target.c_str(), (mine + "link.wav").c_str()), 0);
     takenote::TFileNote throughLink = noteOf(target);
@@ -106,7 +84,7 @@ TEST(LeftTakes, LinksAndPipesInAnEndedProcessFolderChangeNothingAndHoldNothingUp
     EXPECT_EQ(withWatchdog<std::int64_t>([&] { return wavesizes::heldDataBytes(ended + "Record1.wav"); }), -1);
     EXPECT_EQ(withWatchdog<std::int64_t>([&] { return wavesizes::heldDataBytes(ended + "Record2.wav"); }), -1);
 
-    EXPECT_EQ(readText(linkedNoteTake), killedTake()) << "its note was a link";
+    EXPECT_EQ(readText(linkedNoteTake), leftTake(44100, 88200)) << "its note was a link";
     EXPECT_EQ(readText(target), before) << "reached through a link";
     struct stat info {};
     EXPECT_EQ(::lstat((ended + "Record1.wav").c_str(), &info), 0);
@@ -121,8 +99,8 @@ TEST(LeftTakes, AnEndingProcessIsToldUntilItHasEnded)
 {
     const std::string temp = ruvo::test::scratchDir("endingtakes");
     hfile::setTempDir(temp);
-    const std::string running = endedFolder(temp, "ruvo-999998-1");
-    const std::string ending = endedFolder(temp, "ruvo-999997-1");
+    const std::string running = ruvo::test::endedProcessFolder(temp, "ruvo-999998-1");
+    const std::string ending = ruvo::test::endedProcessFolder(temp, "ruvo-999997-1");
     writeFile(ending + ".ending", "");
     int locks[2];
     locks[0] = ::open((running + ".lock").c_str(), O_RDWR | O_CLOEXEC);

@@ -15,23 +15,20 @@
 #include "foundation/numberbox.h"
 #include "foundation/timebox.h"
 #include "foundation/uiseams.h"
+#include "tests/support/scripted_ui.h"
 
 namespace {
 
-// Records the message boxes asked while it lives.
-struct Messages
+using ruvo::test::ScriptedUi;
+
+// The texts of the message boxes asked so far.
+QStringList texts(const ScriptedUi& answers)
 {
-    Messages()
-    {
-        old = ui::setMessageHandler([this](const ui::MessageRequest& r) {
-            texts.push_back(r.text);
-            return int(QMessageBox::Ok);
-        });
-    }
-    ~Messages() { ui::setMessageHandler(old); }
-    QStringList texts;
-    ui::MessageHandler old;
-};
+    QStringList shown;
+    for (const ui::MessageRequest& request : answers.messages)
+        shown << request.text;
+    return shown;
+}
 
 TEST(NumberBoxTest, TypingTakesAnyDigitsAndRangeIsJudgedOnlyWhenTaken)
 {
@@ -62,7 +59,7 @@ TEST(NumberBoxTest, TypingTakesAnyDigitsAndRangeIsJudgedOnlyWhenTaken)
 
 TEST(NumberBoxTest, ReturnRefusesANumberOutOfRangeOnATabPageAndOkAcceptsAfterTheFix)
 {
-    Messages messages;
+    ScriptedUi answers;
     QDialog dialog;
     dialog.setWindowTitle("Numbers");
     auto* layout = new QHBoxLayout(&dialog);
@@ -88,20 +85,22 @@ TEST(NumberBoxTest, ReturnRefusesANumberOutOfRangeOnATabPageAndOkAcceptsAfterThe
 
     tabs->setCurrentIndex(1);
     box->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(box, "40");
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClicks(QApplication::focusWidget(), "40");
     tabs->setCurrentIndex(0);
     EXPECT_EQ(box->findChild<QLineEdit*>()->text(), "40") << "kept while the focus is elsewhere";
     QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_EQ(accepted, 0);
-    EXPECT_EQ(messages.texts, QStringList{"Enter a whole number from -36 to 36."});
+    EXPECT_EQ(texts(answers), QStringList{"Enter a whole number from -36 to 36."});
     EXPECT_EQ(tabs->currentIndex(), 1) << "its page is shown";
     EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), "40");
 
-    QTest::keyClicks(box, "-12");
-    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), box) << "back in the box";
+    QTest::keyClicks(QApplication::focusWidget(), "-12");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(accepted, 1);
     EXPECT_EQ(box->value(), -12);
-    EXPECT_EQ(messages.texts.size(), 1);
+    EXPECT_EQ(texts(answers).size(), 1);
 }
 
 TEST(TimeBoxTest, EitherMarkIsTheDecimalMarkAndOtherTextIsNoTime)
@@ -156,7 +155,7 @@ TEST(TimeBoxTest, HoldsItsLongestTimeInEveryLanguageAndFont)
 
 TEST(TimeBoxTest, ReturnRefusesTextThatIsNoTimeAndKeepsIt)
 {
-    Messages messages;
+    ScriptedUi answers;
     QWidget window;
     window.setLocale(QLocale(QLocale::German, QLocale::Germany));
     auto* box = new TTimeBox(&window);
@@ -168,17 +167,19 @@ TEST(TimeBoxTest, ReturnRefusesTextThatIsNoTimeAndKeepsIt)
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     box->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), box);
     EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), "4,000");
-    QTest::keyClicks(box, "1,2,3");
-    QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(messages.texts, QStringList{"Enter a time in seconds, such as 2,5."});
+    QTest::keyClicks(QApplication::focusWidget(), "1,2,3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(texts(answers), QStringList{"Enter a time in seconds, such as 2,5."});
     EXPECT_EQ(box->findChild<QLineEdit*>()->text(), "1,2,3");
     EXPECT_EQ(box->value(), 4.0);
     EXPECT_FALSE(box->takeOrRefuse());
-    QTest::keyClicks(box, "250");
-    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), box) << "still in the box";
+    QTest::keyClicks(QApplication::focusWidget(), "250");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(box->value(), 100.0) << "a time beyond the last is the last";
-    EXPECT_EQ(messages.texts.size(), 2);
+    EXPECT_EQ(texts(answers).size(), 2);
 }
 
 }  // namespace

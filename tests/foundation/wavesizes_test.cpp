@@ -14,40 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string le32(std::uint32_t v)
-{
-    return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-}
-
-std::string le16(std::uint16_t v)
-{
-    return std::string{char(v & 0xFF), char(v >> 8)};
-}
-
-std::uint32_t read32(const std::string& b, std::size_t at)
-{
-    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8
-           | std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
-}
-
-// A 16-bit PCM format chunk of `channels`, with a zero extension size as
-// the program's writer makes it (18 bytes) or without (16).
-std::string formatChunk(std::uint16_t channels, bool extension)
-{
-    std::string body = le16(1) + le16(channels) + le32(22050) + le32(22050u * 2 * channels) + le16(2 * channels) + le16(16);
-    if (extension)
-        body += le16(0);
-    return "fmt " + le32(std::uint32_t(body.size())) + body;
-}
-
-std::string riff(const std::string& chunks, std::uint32_t claimedRiff)
-{
-    return "RIFF" + le32(claimedRiff) + "WAVE" + chunks;
-}
-
-}  // namespace
+using ruvo::test::readLe32;
 
 TEST(WaveSizes, HeadersTellTheWholeFramesTheFileHolds)
 {
@@ -81,8 +48,8 @@ TEST(WaveSizes, HeadersTellTheWholeFramesTheFileHolds)
         EXPECT_EQ(wavesizes::mendWaveSizes(path), c.data);
         const std::string mended = ruvo::test::readText(path);
         ASSERT_EQ(mended.size(), c.dataStart + std::size_t(c.data));
-        EXPECT_EQ(read32(mended, 4), mended.size() - 8);
-        EXPECT_EQ(read32(mended, c.dataStart - 4), std::uint32_t(c.data));
+        EXPECT_EQ(readLe32(mended, 4), mended.size() - 8);
+        EXPECT_EQ(readLe32(mended, c.dataStart - 4), std::uint32_t(c.data));
         EXPECT_EQ(mended.substr(8, c.dataStart - 12), c.bytes.substr(8, c.dataStart - 12)) << "nothing else changed";
         EXPECT_EQ(mended.substr(c.dataStart), c.bytes.substr(c.dataStart, std::size_t(c.data)));
     }
@@ -113,18 +80,6 @@ TEST(WaveSizes, FilesThatAreNoWaveAreLeftAlone)
     EXPECT_EQ(wavesizes::mendWaveSizes(dir), -1) << "a folder";
 }
 
-namespace {
-
-// A take the recorder left in a file of the user's, mono 16-bit at 22050 Hz
-// (44100 bytes a second): its header tells `told` sample bytes, the file
-// holds `held` of them and a torn byte (its note: noteOf).
-std::string leftTake(std::uint32_t told, std::uint32_t held)
-{
-    return riff(formatChunk(1, true) + "data" + le32(told) + std::string(held, '\x05') + '\x7f', 38 + told);
-}
-
-}  // namespace
-
 // The take the recorder left is mended in place, never shortened.
 TEST(WaveSizes, ANotedTakeIsMendedWithoutCuttingIt)
 {
@@ -138,8 +93,8 @@ TEST(WaveSizes, ANotedTakeIsMendedWithoutCuttingIt)
     EXPECT_TRUE(mended.changed);
     const std::string bytes = ruvo::test::readText(path);
     ASSERT_EQ(bytes.size(), 46u + 88200 + 1) << "the torn byte stays: the user's file is never cut";
-    EXPECT_EQ(read32(bytes, 4), 38u + 88200);
-    EXPECT_EQ(read32(bytes, 42), 88200u);
+    EXPECT_EQ(readLe32(bytes, 4), 38u + 88200);
+    EXPECT_EQ(readLe32(bytes, 42), 88200u);
 
     const wavesizes::TMended again = wavesizes::mendNotedTake(noteOf(path, 88200));
     EXPECT_EQ(again.dataBytes, 88200) << "still the take: what it holds";
@@ -156,8 +111,7 @@ TEST(WaveSizes, AFileThatIsNotTheNotedTakeIsLeftAlone)
     const std::string dir = ruvo::test::scratchDir("notnotedtake");
     const std::string path = dir + "take.wav";
     const std::string elsewhere = dir + "elsewhere.wav";
-    const auto check = [&](const char* name, const std::string& at, const takenote::TFileNote& note,
-                           const std::string& file) {
+    const auto check = [&](const char* name, const takenote::TFileNote& note, const std::string& file) {
         SCOPED_TRACE(name);
         struct stat before {};
         ASSERT_EQ(::stat(file.c_str(), &before), 0);
@@ -171,36 +125,40 @@ TEST(WaveSizes, AFileThatIsNotTheNotedTakeIsLeftAlone)
         if (!bytes.empty()) {
             EXPECT_EQ(ruvo::test::readText(file), bytes);
         }
-        (void)at;
     };
 
-    // Deleted and copied over: the same inode, another file.
+    // Deleted and copied over: another file under the take's name, with the
+    // take's note as it was; then as if the new file had got the take's
+    // inode again (ext4 gives a freed inode again).
     ruvo::test::writeFile(path, leftTake(44100, 88200));
     takenote::TFileNote note = noteOf(path, 44100);
     ASSERT_EQ(::unlink(path.c_str()), 0);
     ruvo::test::writeFile(path, riff(formatChunk(2, false) + "data" + le32(4000) + std::string(4000, 'a'), 4036));
-    note = noteOf(path, 44100);  // the inode is the take's, as ext4 gives it again
-    check("another WAV", path, note, path);
+    check("another WAV", note, path);
+    const takenote::TFileNote copied = noteOf(path, 44100);
+    note.device = copied.device;
+    note.inode = copied.inode;
+    check("another WAV under the take's inode", note, path);
 
     // The note's header size, then a tag list after the data.
     ruvo::test::writeFile(path, riff(formatChunk(1, true) + "data" + le32(44100) + std::string(44100, 'b') + "LIST"
                                          + le32(26) + "INFOINAM" + le32(14) + std::string("A song title\0\0", 14),
                                      38 + 44100));
-    check("a tag chunk after the data", path, noteOf(path, 44100), path);
+    check("a tag chunk after the data", noteOf(path, 44100), path);
 
     // The note's header, and then over 4 GiB.
     ruvo::test::writeFile(path, leftTake(44100, 44100));
     ASSERT_EQ(::truncate(path.c_str(), 5ll << 30), 0);
-    check("over 4 GiB", path, noteOf(path, 44100), path);
+    check("over 4 GiB", noteOf(path, 44100), path);
     ::unlink(path.c_str());
 
     // Shorter than its header; a RIFF size that is not the recorder's.
     ruvo::test::writeFile(path, leftTake(44100, 1000));
-    check("shorter", path, noteOf(path, 44100), path);
+    check("shorter", noteOf(path, 44100), path);
     std::string wrongRiff = leftTake(44100, 88200);
     wrongRiff[4] = 1;
     ruvo::test::writeFile(path, wrongRiff);
-    check("another RIFF size", path, noteOf(path, 44100), path);
+    check("another RIFF size", noteOf(path, 44100), path);
 
     // A link at the take's path to the take itself, elsewhere.
     ruvo::test::writeFile(elsewhere, leftTake(44100, 88200));
@@ -208,7 +166,7 @@ TEST(WaveSizes, AFileThatIsNotTheNotedTakeIsLeftAlone)
     ASSERT_EQ(::symlink(elsewhere.c_str(), path.c_str()), 0);
     note = noteOf(elsewhere, 44100);
     note.path = path;
-    check("a link", path, note, elsewhere);
+    check("a link", note, elsewhere);
     ::unlink(path.c_str());
 
     // A named pipe: nothing waits for a writer.

@@ -352,10 +352,7 @@ TEST(AudioFileFound, JunkIsSearchedOncePerOpenThroughABuffer)
     pal::AudioFile plain;
     ASSERT_EQ(plain.open(dir + "plain.mp3"), st::kOk);
     const std::vector<short> want = readAll(plain, 2);
-    const std::string packet = "\x01vorbis" + std::string(23, '\x01');
-    const std::string oggPage = "OggS" + std::string(1, '\0') + "\x02" + std::string(8, '\0') + le32(1) + le32(0)
-                                + le32(0x12345678) + "\x01" + static_cast<char>(packet.size()) + packet;
-    for (const std::string& unit : {std::string("fLaC"), oggPage}) {
+    for (const std::string& unit : {std::string("fLaC"), oggPageWithWrongChecksum()}) {
         SCOPED_TRACE(unit.substr(0, 4));
         std::string junk = "x";
         while (junk.size() + 2 * unit.size() < (std::size_t(1) << 20))

@@ -496,14 +496,20 @@ TEST_F(RecognitionSettingsTest, OkRefusesANumberOutOfRangeOnAnyPage)
                       while (!f->TabSettings->widget(page)->isAncestorOf(box))
                           ++page;
                       f->TabSettings->setCurrentIndex(page);
+                      ASSERT_TRUE(ruvo::test::waitUntilActive(box->window()));
+                      box->setFocus(Qt::TabFocusReason);
+                      ASSERT_EQ(QApplication::focusWidget(), box);
                       box->selectAll();
-                      QTest::keyClicks(box, c.refused);
+                      QTest::keyClicks(QApplication::focusWidget(), c.refused);
                       f->TabSettings->setCurrentIndex(page == 0 ? 1 : 0);
                       ok(f);
                       stayedOpen = f->OKBtn->isVisible();
                       EXPECT_EQ(f->TabSettings->currentIndex(), page);
                       EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), c.refused);
-                      setSpin(box, c.good);
+                      // The person types on where the refusal left the keys.
+                      ASSERT_EQ(QApplication::focusWidget(), box) << "back in the box";
+                      QTest::keyClicks(QApplication::focusWidget(), QString::number(c.good));
+                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                       ok(f);
                   }),
                   1);

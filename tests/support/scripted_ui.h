@@ -30,6 +30,22 @@
 
 namespace ruvo::test {
 
+// Waits until the shown `window` is the active window with the keys in one
+// of its widgets, as a person finds a dialog that has opened. The headless
+// platform keeps a window hidden just before as its focus window, and
+// activating it again tells the widgets nothing: they are told.
+inline bool waitUntilActive(QWidget* window)
+{
+    return QTest::qWaitFor([window] {
+        if (QApplication::activeWindow() != window && QGuiApplication::focusWindow() == window->windowHandle())
+            QApplication::setActiveWindow(window);
+        else if (QApplication::activeWindow() != window)
+            window->activateWindow();
+        return QApplication::activeWindow() == window && QApplication::focusWidget()
+               && window->isAncestorOf(QApplication::focusWidget());
+    });
+}
+
 class ScriptedUi
 {
 public:

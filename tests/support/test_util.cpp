@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <thread>
 
 namespace ruvo::test {
@@ -44,6 +45,39 @@ std::string readText(const std::string& path)
 {
     const std::vector<char> bytes = readFile(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+namespace {
+
+std::uint32_t le32At(const char* bytes, std::size_t size, std::size_t at)
+{
+    if (at > size || size - at < 4)
+        throw std::out_of_range("no 32-bit number at byte " + std::to_string(at) + " of " + std::to_string(size));
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+}  // namespace
+
+std::uint32_t readLe32(const std::string& bytes, std::size_t at)
+{
+    return le32At(bytes.data(), bytes.size(), at);
+}
+
+std::uint32_t readLe32(const std::vector<char>& bytes, std::size_t at)
+{
+    return le32At(bytes.data(), bytes.size(), at);
+}
+
+std::string endedProcessFolder(const std::string& tempDir, const std::string& name)
+{
+    const std::string folder = tempDir + name + "/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    writeFile(folder + ".lock", "");
+    return folder;
 }
 
 std::vector<std::string> openLog()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <string>
@@ -37,6 +38,16 @@ void writeFile(const std::string& path, const std::string& bytes);
 std::vector<char> readFile(const std::string& path);
 // The whole file as text; empty when the file is missing.
 std::string readText(const std::string& path);
+
+// The little-endian 32-bit number at byte `at` (a size in a WAV header);
+// throws std::out_of_range when the bytes end before its last byte.
+std::uint32_t readLe32(const std::string& bytes, std::size_t at);
+std::uint32_t readLe32(const std::vector<char>& bytes, std::size_t at);
+
+// The folder `name` below `tempDir` as a process of the program leaves it
+// when it has ended: private to the user, with a lock file that nobody
+// holds; ends in '/'. Throws when the folder cannot be made.
+std::string endedProcessFolder(const std::string& tempDir, const std::string& name);
 
 // A count of this process's input so far, from /proc/self/io by its key
 // ("rchar" for the bytes read, "syscr" for the read system calls); -1 where
