@@ -213,8 +213,8 @@ TEST(WaveSizes, ATakeKilledBetweenItsHeadersTwoSizesIsMended)
             continue;
         }
         EXPECT_TRUE(mended.changed);
-        EXPECT_EQ(read32(after, 4), 38u + std::uint32_t(c.data));
-        EXPECT_EQ(read32(after, 42), std::uint32_t(c.data));
+        EXPECT_EQ(readLe32(after, 4), 38u + std::uint32_t(c.data));
+        EXPECT_EQ(readLe32(after, 42), std::uint32_t(c.data));
         EXPECT_EQ(after.substr(46), bytes.substr(46)) << "the audio as it was";
     }
 }
