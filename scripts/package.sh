@@ -64,17 +64,13 @@ fi
 mkdir -p "$build"
 printf '%s\n' "$dependencies" > "$record"
 
-# The time of the release: the last commit's, or outside a git checkout (a
-# release tarball, `git archive`) the newest time of the sources that
-# scripts/source-files.sh lists, so that the build folders (build/ of the
-# tests, build-deb/ itself) leave no trace. `git archive` gives every file the
+# The time of the release (scripts/source-files.sh --time): the last
+# commit's, or outside a git checkout (a release tarball, `git archive`) the
+# newest time of the sources, so that the build folders (build/ of the tests,
+# build-deb/ itself) leave no trace. `git archive` gives every file the
 # commit's time: its tree packages as a checkout of that commit does.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
-  if [[ "$(git rev-parse --show-toplevel 2> /dev/null)" == "$top" ]]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
-  else
-    SOURCE_DATE_EPOCH=$(scripts/source-files.sh | xargs -0 stat -c %Y -- | sort -n | tail -n 1)
-  fi
+  SOURCE_DATE_EPOCH=$(scripts/source-files.sh --time)
 fi
 export SOURCE_DATE_EPOCH
 
