@@ -65,9 +65,11 @@ mkdir -p "$build"
 printf '%s\n' "$dependencies" > "$record"
 
 # The time of the release (scripts/source-files.sh --time): the last
-# commit's, or outside a git checkout (a release tarball, `git archive`) the
-# newest time of the sources, so that the build folders (build/ of the tests,
-# build-deb/ itself) leave no trace. `git archive` gives every file the
+# commit's, however the checkout is reached, or outside a git checkout (a
+# release tarball, `git archive`) the newest time of the files a checkout
+# would hold, so that the build folders (build/ of the tests, build-deb/
+# itself) and the other files .gitignore leaves out (recordings at the top,
+# an IDE's *.user files) leave no trace. `git archive` gives every file the
 # commit's time: its tree packages as a checkout of that commit does.
 if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
   SOURCE_DATE_EPOCH=$(scripts/source-files.sh --time)

@@ -7,7 +7,8 @@
 # Data, translations, .ui/.qrc XML, help pages and Markdown carry none.
 # The files looked at are those scripts/source-files.sh lists: in a git
 # checkout those git knows or would add, in a tree without .git (a release)
-# every file outside the build folders. No source file found fails the check.
+# those a checkout would hold (every file that .gitignore and the build
+# folders leave). No source file found fails the check.
 #   scripts/spdx.sh           adds the line to every source file without it
 #   scripts/spdx.sh --check   lists the files without it; exits 1 when any
 set -euo pipefail
