@@ -9,17 +9,20 @@ committed, so that the help builds without it.
   scripts/third_party_page.py --check   exits 1 when the page is not the
                                         one the notice gives (CTest)
 The notice uses only what this reads: "#"/"##" headings, paragraphs, pipe
-tables, `code` and <https://...> links.
+tables, `code` and <https://...> links. The page's lines are of ordinary
+length (paragraphs and table cells wrapped), as a page written by hand.
 """
 import html
 import pathlib
 import re
 import sys
+import textwrap
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 NOTICE = ROOT / "THIRD-PARTY.md"
 PAGE = ROOT / "resources" / "help" / "HTML" / "thirdparty.htm"
 TITLE = "Licence and third-party software"
+WIDTH = 79
 
 
 def inline(text):
@@ -30,6 +33,19 @@ def inline(text):
 
 def cells(line):
     return [c.strip() for c in line.strip().strip("|").split("|")]
+
+
+def wrapped(text):
+    """The lines of an element's HTML, broken at spaces only (never in a
+    word, a link or a path)."""
+    return textwrap.wrap(text, WIDTH, break_long_words=False, break_on_hyphens=False)
+
+
+def row(tag, line):
+    out = ["<tr>"]
+    for c in cells(line):
+        out += wrapped(f"<{tag}>{inline(c)}</{tag}>")
+    return out + ["</tr>"]
 
 
 def page(markdown):
@@ -46,12 +62,12 @@ def page(markdown):
             continue  # the page has its own title
         elif lines[0].startswith("|"):
             out.append("<table>")
-            out.append("<tr>" + "".join(f"<th>{inline(c)}</th>" for c in cells(lines[0])) + "</tr>")
-            for row in lines[2:]:
-                out.append("<tr>" + "".join(f"<td>{inline(c)}</td>" for c in cells(row)) + "</tr>")
+            out += row("th", lines[0])
+            for line in lines[2:]:
+                out += row("td", line)
             out.append("</table>")
         else:
-            out.append("<p>" + inline(" ".join(l.strip() for l in lines)) + "</p>")
+            out += wrapped("<p>" + inline(" ".join(l.strip() for l in lines)) + "</p>")
     out += ["</body>", "</html>"]
     return "\n".join(out) + "\n"
 
