@@ -6,10 +6,13 @@
 # made from packaging/ (control, copyright, the changelog with the given
 # version), on which lintian's checks of the copyright file (the
 # machine-readable format, its Files patterns against the source's files,
-# the licence paragraphs) find nothing, pedantic findings included. So that
-# the check cannot pass on a lintian that no longer looks, the same copyright
-# file in a source package of one file must make lintian name the patterns
-# that match nothing there.
+# the licence paragraphs) find nothing, pedantic findings included; and all
+# of lintian's checks (pedantic and experimental ones too) find no error in
+# it. So that the check cannot pass on a lintian that no longer looks, the
+# same copyright file in a source package of one file must make lintian name
+# the patterns that match nothing there, and a help page of one long line
+# (as a minified, generated file has) beside it an error: its source is
+# missing.
 #   source_copyright.sh SOURCE_DIR VERSION
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -39,6 +42,12 @@ findings() {
   lintian --pedantic --display-info --check-part "$checks" --fail-on none "$1" 2> "$root/lintian.err" \
     || { cat "$root/lintian.err" >&2; fail "lintian on $1"; }
 }
+# lintian's errors on a source package, all its checks run.
+errors() {
+  lintian --pedantic --display-info --display-experimental --fail-on none "$1" > "$root/lintian.out" \
+    2> "$root/lintian.err" || { cat "$root/lintian.err" >&2; fail "lintian on $1"; }
+  grep '^E: ' "$root/lintian.out" || true
+}
 
 # The source.
 tree=$root/tree/ruvo-$version
@@ -48,15 +57,26 @@ mkdir -p "$tree"
   | (cd "$source_dir" && tar --null --no-recursion -T - -cf -) \
   | tar -xf - -C "$tree"
 [[ ! -e "$tree/debian" ]] || fail "the source has a debian/ of its own"
-out=$(findings "$(source_package "$tree")")
+dsc=$(source_package "$tree")
+out=$(findings "$dsc")
 [[ -z "$out" ]] || { echo "$out" >&2; fail "lintian's findings on the copyright file above"; }
+out=$(errors "$dsc")
+[[ -z "$out" ]] || { echo "$out" >&2; fail "lintian's errors on the source package above"; }
 
 # A source package of one file: the stanzas of the source's other files
 # match nothing in it.
 small=$root/small/ruvo-$version
 mkdir -p "$small"
 cp "$source_dir/README.md" "$small/"
-out=$(findings "$(source_package "$small")")
+mkdir -p "$small/resources/help/HTML"
+{ printf '<!DOCTYPE html><html><head><title>Page</title></head><body>'
+  for _ in $(seq 60); do printf '<p>A paragraph of the page.</p>'; done
+  printf '</body></html>\n'; } > "$small/resources/help/HTML/page.htm"
+dsc=$(source_package "$small")
+out=$(findings "$dsc")
 grep -q "superfluous-file-pattern tests/data/midi/\*" <<<"$out" \
   || { echo "${out:-(nothing)}" >&2; fail "lintian does not name a pattern that matches nothing"; }
-echo "lintian finds nothing in the copyright file of a source package of the source"
+out=$(errors "$dsc")
+grep -q "source-is-missing \[resources/help/HTML/page.htm\]" <<<"$out" \
+  || { echo "${out:-(nothing)}" >&2; fail "lintian does not name a help page of one long line without its source"; }
+echo "lintian finds nothing in the copyright file of a source package of the source, and no error in the package"
