@@ -20,6 +20,9 @@
 #   a file of the build changed as a build against the old dependency could
 #   have made it (Localizations/German.qm, its time kept), the package is
 #   built again: it must be the clean build's package.
+# How the time is chosen (a checkout reached through a symbolic link, a
+# release tree's files that .gitignore leaves out) tests/packaging/
+# source_time.sh checks without a build.
 # A difference is shown by diffoscope when it is installed, else by the
 # files that differ. When lintian is installed, it must find nothing in
 # them (pedantic findings included). Takes three full builds of the program
