@@ -13,8 +13,8 @@
 # With --time, prints instead the time of the source (seconds since 1970),
 # the time scripts/package.sh gives the package: in a git checkout the time
 # of its last commit, else the newest time of the files listed.
-# Needs git, also in a tree without .git. Exits non-zero when it finds no file, so that a check reading the list
-# never passes on nothing.
+# Needs git, also in a tree without .git. Exits non-zero when it finds no
+# file, so that a check reading the list never passes on nothing.
 #   scripts/source-files.sh
 #   scripts/source-files.sh --time
 set -euo pipefail
