@@ -1012,9 +1012,9 @@ TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
             EXPECT_TRUE(std::equal(ours.end() - tail, ours.end(), samples.end() - tail)) << "the audio after the join";
         } else {
             // Silence where bytes were lost, the audio elsewhere at its place.
-            ASSERT_EQ(length, frames);
+            EXPECT_EQ(length, frames);
             std::size_t silent = 0, wrong = 0;
-            for (std::size_t i = 0; i < ours.size(); ++i) {
+            for (std::size_t i = 0; i < std::min(ours.size(), samples.size()); ++i) {
                 silent += ours[i] == 0 && samples[i] != 0 ? 1 : 0;
                 wrong += ours[i] != samples[i] && ours[i] != 0 ? 1 : 0;
             }
@@ -1023,11 +1023,11 @@ TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
         }
         // A seek into the later half lands where the read from the start is.
         const std::int64_t to = length * 3 / 4 + 17;
-        ASSERT_EQ(reader.seek(to), st::kOk);
+        EXPECT_EQ(reader.seek(to), st::kOk);
         std::uint32_t got = 1000;
-        ASSERT_EQ(reader.read(block.data(), got), st::kOk);
-        ASSERT_EQ(got, 1000u);
-        EXPECT_TRUE(std::equal(block.begin(), block.begin() + 1000 * channels, ours.begin() + to * channels))
+        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && static_cast<std::size_t>(to + 1000) * channels <= ours.size()
+                    && std::equal(block.begin(), block.begin() + 1000 * channels, ours.begin() + to * channels))
             << "where the seek lands";
     }
 }
