@@ -12,6 +12,11 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
                    wiped
   padded.flac      a 60 s stereo file with a 16 MB padding block and every
                    other frame's sync wiped
+  renumbered.flac  a 60 s stereo file whose frames from 30 s on are
+                   numbered 100,000 higher (CRCs right); it reads as 60 s
+  streaminfo.flac  the 60 s file with STREAMINFO saying blocks of 1152,
+                   48000 Hz and 24 bits for frames of 4096 at 44.1 kHz and
+                   16 bits; it reads as 60 s at 44.1 kHz
 
 Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.flac
 """
@@ -138,6 +143,24 @@ def main():
                 data[offset:offset + 2] = b"\0\0"
         open(os.path.join(out, name), "wb").write(bytes(data))
         os.remove(encoded)
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", long, "synth", "60", "sine", "440",
+                    "sine", "660", "gain", "-6"], check=True)
+    encoded = os.path.join(out, "long.flac")
+    subprocess.run(["flac", "-s", "-f", "-5", long, "-o", encoded], check=True)
+    data = open(encoded, "rb").read()
+    at = frames(data)
+    half = len(at) // 2
+    joined = data[:at[half]]
+    for i in range(half, len(at)):
+        joined += renumbered(data, at[i], at[i + 1] if i + 1 < len(at) else len(data), i + 100000)
+    open(os.path.join(out, "renumbered.flac"), "wb").write(joined)
+    info = bytearray(data)
+    info[8:12] = (1152).to_bytes(2, "big") * 2
+    fields = int.from_bytes(info[18:26], "big")
+    fields = (fields & ~(0xFFFFF << 44) & ~(31 << 36)) | 48000 << 44 | 23 << 36
+    info[18:26] = fields.to_bytes(8, "big")
+    open(os.path.join(out, "streaminfo.flac"), "wb").write(bytes(info))
+    os.remove(encoded)
     for name in ("tone.wav", "tone.flac", "long.wav"):
         os.remove(os.path.join(out, name))
 

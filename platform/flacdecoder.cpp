@@ -29,6 +29,8 @@ constexpr std::size_t kWindow = 65536;
 // What libFLAC is given at a time for a frame found by the search: it reads
 // no more than the frame it tries.
 constexpr std::size_t kSearchFeed = 4096;
+// The changes of numbering kept for seeks.
+constexpr std::size_t kMostShifts = 4096;
 
 std::uint8_t crc8(const unsigned char* p, std::size_t n)
 {
@@ -39,6 +41,19 @@ std::uint8_t crc8(const unsigned char* p, std::size_t n)
             crc = static_cast<std::uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
     }
     return crc;
+}
+
+std::int64_t be24(const unsigned char* p)
+{
+    return p[0] << 16 | p[1] << 8 | p[2];
+}
+
+std::uint64_t be64(const unsigned char* p)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = value << 8 | p[i];
+    return value;
 }
 
 // Lengths counted by decoding, by file identity.
@@ -72,6 +87,16 @@ struct FlacDecoder::Impl
     std::vector<unsigned char> window;
     std::int64_t windowAt = -1;
 
+    // The STREAMINFO block (its 34 bytes from `infoAt`, -1: not found), as
+    // libFLAC is given it: with the block size, rate and sample size the
+    // frames carry, so that libFLAC numbers and checks the frames by what
+    // they carry (the block is only a hint).
+    std::int64_t infoAt = -1;
+    unsigned char info[34] = {};
+    bool learning = false;  // headerAt() takes any rate and sample size
+    unsigned learnedRate = 0, learnedBits = 0;
+    bool learnedVariable = false;
+
     // The stream.
     bool haveInfo = false;
     unsigned rate = 0, channels = 0, bits = 0, minBlock = 0, maxBlock = 0;
@@ -83,6 +108,19 @@ struct FlacDecoder::Impl
     // frame taken ended, where the search for the next one starts.
     std::int64_t expected = 0;
     std::int64_t lastEnd = 0;
+    // The frame before was decoded whole and ended at `lastEnd`: a whole
+    // frame that starts there follows it in time, whatever its number says.
+    bool lastWhole = true;
+    // What the frames' numbers say less where they are placed (a stream
+    // renumbered, or cut out of a longer one), and where that changed: by
+    // frame offset, the offsets ascending.
+    std::int64_t shift = 0;
+    std::vector<std::pair<std::int64_t, std::int64_t>> shifts;
+    bool shiftsFull = false;
+    // The sample number libFLAC expects of the next frame (-1: unknown).
+    std::int64_t libflacNext = -1;
+    // Samples per byte of the most compact whole frame read (0: none yet).
+    double densest = 0;
     std::int64_t scanFrom = 0;
     std::int64_t libflacAt = -1;  // where libFLAC's input stands; -1: unknown
     std::int64_t at = 0;          // the sample delivered next
@@ -161,7 +199,7 @@ struct FlacDecoder::Impl
         if ((channelCode < 8 ? channelCode + 1 : 2) != channels)
             return false;
         static const unsigned sizes[8] = {0, 8, 12, 0, 16, 20, 24, 32};
-        if (sizeCode != 0 && sizes[sizeCode] != bits)
+        if (sizeCode != 0 && sizes[sizeCode] != bits && !learning)
             return false;
         std::size_t n = 4;
         auto next = [&]() {
@@ -208,11 +246,16 @@ struct FlacDecoder::Impl
             frameRate = rateCode == 12 ? h[n - 1] * 1000u
                                        : (h[n - 2] << 8 | h[n - 1]) * (rateCode == 14 ? 10u : 1u);
         }
-        if (rateCode != 0 && frameRate != rate)
+        if (rateCode != 0 && frameRate != rate && !learning)
             return false;
         const int crc = byteAt(offset + static_cast<std::int64_t>(n));
         if (crc < 0 || crc8(h, n) != crc)
             return false;
+        if (learning) {
+            learnedRate = rateCode != 0 ? frameRate : 0;
+            learnedBits = sizes[sizeCode];
+            learnedVariable = h[1] & 1;
+        }
         sample = static_cast<std::int64_t>(variable ? number : number * minBlock);
         if (blockSize)
             *blockSize = block;
@@ -261,11 +304,66 @@ struct FlacDecoder::Impl
     }
 
     // The most samples `bytes` of damage could have held: frames of the
-    // largest block the stream says it has or has shown.
+    // largest block the stream says it has or has shown, and once a frame
+    // has been read, no more than twice as compact as the most compact
+    // frame of this stream (and one block more).
     std::int64_t couldHold(std::int64_t bytes) const
     {
         const unsigned block = std::clamp(std::max(maxBlock, largestBlock), 16u, 65535u);
-        return bytes / kSmallestFrame * static_cast<std::int64_t>(block);
+        const std::int64_t most = bytes / kSmallestFrame * static_cast<std::int64_t>(block);
+        if (densest <= 0)
+            return most;
+        return std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * densest * 2) + block);
+    }
+
+    // The shift of the frame at `offset`: that of the last change at or
+    // before it (nullopt where it is not known: past the changes kept).
+    std::optional<std::int64_t> shiftAt(std::int64_t offset) const
+    {
+        auto it = std::upper_bound(shifts.begin(), shifts.end(), std::make_pair(offset, INT64_MAX));
+        if (shiftsFull && it == shifts.end())
+            return std::nullopt;
+        return it == shifts.begin() ? 0 : std::prev(it)->second;
+    }
+
+    void noteShift(std::int64_t offset, std::int64_t value)
+    {
+        shift = value;
+        if (shiftsFull || shiftAt(offset) == value)
+            return;
+        // Kept in order of offset; a change seen again (after a seek) is
+        // already there.
+        auto it = std::lower_bound(shifts.begin(), shifts.end(), std::make_pair(offset, INT64_MIN));
+        if (it != shifts.end() && it->first == offset) {
+            it->second = value;
+        } else if (shifts.size() >= kMostShifts) {
+            // A stream renumbered frame after frame: seeks past here decode
+            // from the last change kept.
+            shifts.erase(it, shifts.end());
+            shiftsFull = true;
+        } else {
+            shifts.insert(it, {offset, value});
+        }
+    }
+
+    // Whether a frame header carrying `sample` starts after `offset` and up
+    // to `limit` (looked for before a frame that does not fit is decoded).
+    bool successorWithin(std::int64_t offset, std::int64_t sample, std::int64_t limit)
+    {
+        std::int64_t carried = 0;
+        for (std::int64_t at = offset + 1; (at = findHeader(at, carried, nullptr, limit + 1)) >= 0; ++at)
+            if (carried == sample)
+                return true;
+        return false;
+    }
+
+    // Whether the frame after the one at `found` (carrying `sample`, of
+    // `block` samples, ending at `end`) starts where it ends and carries
+    // the number that follows.
+    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, unsigned block)
+    {
+        std::int64_t next = 0;
+        return end > 0 && headerAt(end, next) && next == sample + block;
     }
 
     void restartLibflac(std::int64_t offset)
@@ -280,32 +378,46 @@ struct FlacDecoder::Impl
     bool nextFrame()
     {
         for (;;) {
-            std::int64_t sample = 0;
+            std::int64_t carried = 0;
             unsigned block = 0;
-            const std::int64_t found = findHeader(scanFrom, sample, &block);
+            const std::int64_t found = findHeader(scanFrom, carried, &block);
             if (found < 0) {
                 damagedEnd = !onlyTagsFrom(lastEnd);
                 return false;
             }
-            const bool follows = found == lastEnd && sample == expected;
-            if (sample < expected || sample - expected > couldHold(found - lastEnd)) {
-                scanFrom = found + 1;
-                continue;
-            }
-            if (found != libflacAt || sample != expected)
-                restartLibflac(found);
-            searching = !follows;
-            const std::int64_t fedBefore = fed;
+            // A whole frame right after a whole frame follows it in time;
+            // after lost bytes a frame goes where its number says (less the
+            // stream's shift), if those bytes could have held the gap.
+            const bool adjacent = found == lastEnd && lastWhole;
+            const std::int64_t byNumber = carried - shift;
+            const bool fits = adjacent
+                              || (byNumber >= expected && byNumber - expected <= couldHold(found - lastEnd));
+            const bool follows = adjacent || (found == lastEnd && byNumber == expected);
             // No frame of this block size takes more bytes than 32 bits a
             // sample and its headers (an encoder stores a block that does
             // not pack as it is).
-            feedLimit = fed + 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
-            wantSample = sample;
+            const std::int64_t mostBytes = 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
+            if (!fits && !successorWithin(found, carried + block, found + mostBytes)) {
+                scanFrom = found + 1;
+                continue;
+            }
+            if (found != libflacAt || carried != libflacNext)
+                restartLibflac(found);
+            searching = !follows;
+            const std::int64_t fedBefore = fed;
+            feedLimit = fed + mostBytes;
+            wantSample = carried;
             gotFrame = lostSync = crcMismatch = false;
             pending.clear();
             pendingPos = 0;
             FLAC__stream_decoder_process_single(decoder);
-            if (!gotFrame || gotEnd <= found || ((crcMismatch || lostSync) && !follows)) {
+            const bool whole = gotFrame && gotEnd > found && !crcMismatch && !lostSync;
+            // A frame whose number does not fit is taken when the frame
+            // after it carries the number that follows (a stream cut and
+            // joined where bytes were lost): right after the audio before
+            // it, as its number tells nothing of the time between.
+            const bool joined = !fits && whole && confirmedBySuccessor(gotEnd, carried, gotBlock);
+            if (!gotFrame || gotEnd <= found || ((crcMismatch || lostSync) && !follows) || (!fits && !joined)) {
                 // No frame after all: search on from the byte after its sync.
                 pending.clear();
                 wasted += fed - fedBefore;
@@ -319,9 +431,14 @@ struct FlacDecoder::Impl
                 scanFrom = found + 1;
                 continue;
             }
+            const std::int64_t sample = fits && !adjacent ? byNumber : expected;
+            if (carried - sample != shift)
+                noteShift(found, carried - sample);
             silence = sample - expected;
             expected = sample + gotBlock;
             largestBlock = std::max(largestBlock, gotBlock);
+            libflacNext = carried + gotBlock;
+            lastWhole = whole;
             if (crcMismatch || lostSync) {
                 // libFLAC may have read on past a frame it could not
                 // decode: the search goes on from the byte after its sync.
@@ -329,6 +446,7 @@ struct FlacDecoder::Impl
                 libflacAt = -1;
             } else {
                 lastEnd = libflacAt = gotEnd;
+                densest = std::max(densest, static_cast<double>(gotBlock) / static_cast<double>(gotEnd - found));
             }
             scanFrom = lastEnd;
             return true;
@@ -381,11 +499,14 @@ struct FlacDecoder::Impl
         return done;
     }
 
-    // Starts decoding at the frame whose header is at `offset` and says
-    // `sample`.
-    void startAt(std::int64_t offset, std::int64_t sample)
+    // Starts decoding at the frame whose header is at `offset`, placed at
+    // `sample` with the numbering's shift there.
+    void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere)
     {
         restartLibflac(offset);
+        libflacNext = -1;
+        shift = shiftThere;
+        lastWhole = true;
         expected = at = sample;
         lastEnd = scanFrom = offset;
         silence = 0;
@@ -402,20 +523,24 @@ struct FlacDecoder::Impl
             return false;
         // A frame at or before the target, found by halving the bytes: a
         // step looks no further than the upper half it halves, so that junk
-        // running to the end is not read again at every step.
+        // running to the end is not read again at every step. A frame is
+        // placed by its number less the shift known there (one past the
+        // changes kept is not used).
         std::int64_t lo = firstFrame, loSample = 0, hi = size;
         while (hi - lo > static_cast<std::int64_t>(kWindow)) {
             const std::int64_t middle = lo + (hi - lo) / 2;
-            std::int64_t sample = 0;
-            const std::int64_t found = findHeader(middle, sample, nullptr, hi);
-            if (found < 0 || sample > target || sample < loSample) {
+            std::int64_t carried = 0;
+            const std::int64_t found = findHeader(middle, carried, nullptr, hi);
+            const std::optional<std::int64_t> there = found < 0 ? std::nullopt : shiftAt(found);
+            const std::int64_t sample = there ? carried - *there : 0;
+            if (!there || sample > target || sample < loSample) {
                 hi = middle;
             } else {
                 lo = found;
                 loSample = sample;
             }
         }
-        startAt(lo, lo == firstFrame ? 0 : loSample);
+        startAt(lo, lo == firstFrame ? 0 : loSample, lo == firstFrame ? 0 : shiftAt(lo).value_or(0));
         std::vector<double> scratch(4096 * static_cast<std::size_t>(channels));
         while (at < target) {
             if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
@@ -426,11 +551,57 @@ struct FlacDecoder::Impl
         if (lo == firstFrame)
             return false;
         // A header that misled the search: decode from the start.
-        startAt(firstFrame, 0);
+        startAt(firstFrame, 0, 0);
         while (at < target)
             if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
                 return false;
         return true;
+    }
+
+    // Finds the STREAMINFO block and the first frame by their bytes, and
+    // makes the block libFLAC is given say what that frame carries: its
+    // block size (a stream of fixed blocks), rate and sample size.
+    void learnFromTheFirstFrame()
+    {
+        unsigned char head[10];
+        std::int64_t at = 0;
+        if (readBytes(head, 10, 0) == 10 && std::memcmp(head, "ID3", 3) == 0)
+            at = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F))
+                 + ((head[5] & 0x10) ? 10 : 0);
+        if (readBytes(head, 8, at) != 8 || std::memcmp(head, "fLaC", 4) != 0 || (head[4] & 0x7F) != 0
+            || be24(head + 5) != 34 || readBytes(info, 34, at + 8) != 34)
+            return;
+        const std::int64_t blockAt = at + 8;
+        at += 4;
+        for (bool last = false; !last;) {
+            if (readBytes(head, 4, at) != 4)
+                return;
+            last = head[0] & 0x80;
+            at += 4 + be24(head + 1);
+        }
+        // The stream's channels as the block says; what else the first
+        // frame carries.
+        const std::uint64_t fields = be64(info + 10);
+        channels = static_cast<unsigned>((fields >> 41) & 7) + 1;
+        learning = true;
+        std::int64_t sample = 0;
+        unsigned block = 0;
+        const std::int64_t first = findHeader(at, sample, &block);
+        learning = false;
+        channels = 0;
+        if (first < 0)
+            return;
+        infoAt = blockAt;
+        if (!learnedVariable) {
+            info[0] = info[2] = static_cast<unsigned char>(block >> 8);
+            info[1] = info[3] = static_cast<unsigned char>(block & 0xFF);
+        }
+        const std::uint64_t rateField = learnedRate >= 1 && learnedRate < (1u << 20) ? learnedRate : (fields >> 44);
+        const std::uint64_t bitsField = learnedBits != 0 ? learnedBits - 1 : (fields >> 36) & 31;
+        const std::uint64_t patched = rateField << 44 | (fields & (std::uint64_t(7) << 41)) | bitsField << 36
+                                      | (fields & ((std::uint64_t(1) << 36) - 1));
+        for (int i = 0; i < 8; ++i)
+            info[10 + i] = static_cast<unsigned char>(patched >> (56 - 8 * i));
     }
 
     // libFLAC's callbacks.
@@ -444,6 +615,11 @@ struct FlacDecoder::Impl
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         }
         const std::size_t got = d->readBytes(buffer, d->searching ? std::min(*bytes, kSearchFeed) : *bytes, d->readPos);
+        // The STREAMINFO block as the frames have it.
+        if (d->infoAt >= 0)
+            for (std::int64_t i = std::max(d->readPos, d->infoAt);
+                 i < std::min(d->readPos + static_cast<std::int64_t>(got), d->infoAt + 34); ++i)
+                buffer[i - d->readPos] = d->info[i - d->infoAt];
         d->readPos += static_cast<std::int64_t>(got);
         d->fed += static_cast<std::int64_t>(got);
         *bytes = got;
@@ -535,6 +711,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     if (!d->decoder)
         return false;
     FLAC__stream_decoder_set_md5_checking(d->decoder, false);
+    d->learnFromTheFirstFrame();
     if (FLAC__stream_decoder_init_stream(d->decoder, &Impl::onRead, &Impl::onSeek, &Impl::onTell, &Impl::onLength,
                                          &Impl::onEof, &Impl::onWrite, &Impl::onMetadata, &Impl::onError, d.get())
             != FLAC__STREAM_DECODER_INIT_STATUS_OK
@@ -563,14 +740,14 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         && d->read(block.data(), 2) == 1)
         length = claim;
     if (length < 0) {
-        d->startAt(d->firstFrame, 0);
+        d->startAt(d->firstFrame, 0, 0);
         length = 0;
         for (std::int64_t got = 0; (got = d->read(block.data(), 4096)) > 0;)
             length += got;
     }
     d->length = length;
     audiofile_internal::remember(counted(), key, length);
-    d->startAt(d->firstFrame, 0);
+    d->startAt(d->firstFrame, 0, 0);
     return true;
 }
 

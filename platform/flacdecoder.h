@@ -3,16 +3,24 @@
 // class decides which frames there are and where each one goes, so that a
 // damaged file reads on as the flac program does and costs what it holds.
 //
-// Each frame is placed at the sample number its header carries (a frame
-// number times the block size, or a sample number), so the audio after a
-// damaged stretch keeps its place. Where the decoder meets bytes that are no
+// The frames are read by the block size, rate and sample size they carry
+// (the first frame's; STREAMINFO is only a hint, and libFLAC is given it as
+// the frames have it). A whole frame right after a whole frame follows it
+// in time, whatever number it carries (a stream renumbered, or cut out of a
+// longer one); a frame after damage is placed at the sample number its
+// header carries (a frame number times the block size, or a sample number)
+// less that renumbering, so the audio after a damaged stretch keeps its
+// place. A frame after damage whose number does not fit is taken, right
+// after the audio before it, when the frame after it carries the number
+// that follows. Where the decoder meets bytes that are no
 // frame, the next frame is found by its header (sync code, fields that agree
 // with the stream, CRC-8) from where the last frame ended, and decoding goes
 // on there on the same decoder, without reading the metadata again; every
 // readable frame is read, however the damage is scattered. The samples a
-// frame after damage skips are silence, delivered block by block; a frame
-// that jumps further than the bytes before it could hold, or goes back, is
-// damage itself. A frame whose header is good but whose contents cannot be
+// frame after damage skips are silence, delivered block by block, never
+// more than the bytes lost could hold at this stream's densest (twice its
+// most compact frame); a frame that jumps further, or goes back, and is not
+// followed by its next frame, is damage itself. A frame whose header is good but whose contents cannot be
 // decoded (CRC-16 wrong, a subframe that makes no sense) is silence at its
 // place when it follows the frame before it without a gap (as the flac
 // program keeps it), and damage when it was found by the search (a header

@@ -891,3 +891,143 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
         }
     }
 }
+
+namespace {
+
+// `bytes` with the STREAMINFO block (right after "fLaC" and its header)
+// saying other block sizes, rate or bits per sample (0: as it was).
+std::string withStreamInfo(std::string bytes, unsigned minBlock, unsigned maxBlock, unsigned rate, unsigned bits)
+{
+    auto put = [&bytes](std::size_t at, unsigned value, int length) {
+        for (int i = 0; i < length; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * (length - 1 - i))) & 0xFF);
+    };
+    if (minBlock != 0)
+        put(8, minBlock, 2);
+    if (maxBlock != 0)
+        put(10, maxBlock, 2);
+    std::uint64_t fields = 0;
+    for (int i = 0; i < 8; ++i)
+        fields = fields << 8 | static_cast<unsigned char>(bytes[18 + static_cast<std::size_t>(i)]);
+    if (rate != 0)
+        fields = (fields & ~(std::uint64_t(0xFFFFF) << 44)) | std::uint64_t(rate) << 44;
+    if (bits != 0)
+        fields = (fields & ~(std::uint64_t(31) << 36)) | std::uint64_t(bits - 1) << 36;
+    for (int i = 0; i < 8; ++i)
+        bytes[18 + static_cast<std::size_t>(i)] = static_cast<char>(fields >> (56 - 8 * i));
+    return bytes;
+}
+
+// `bytes` with every frame from `from` on numbered `by` higher (CRCs right).
+std::string renumberedFrom(const std::string& bytes, const std::vector<std::size_t>& at, std::size_t from, unsigned by)
+{
+    std::string out = bytes.substr(0, at[from]);
+    for (std::size_t i = from; i < at.size(); ++i)
+        out += renumberedFlacFrame(bytes, at[i], i + 1 < at.size() ? at[i + 1] : bytes.size(),
+                                   static_cast<unsigned>(i), static_cast<unsigned>(i) + by);
+    return out;
+}
+
+}  // namespace
+
+// A FLAC made by the flac program whose STREAMINFO block disagrees with its
+// frames (block sizes, rate, bits per sample edited), or whose frames are
+// renumbered from the middle on (a stream cut out of a longer one and
+// joined, CRCs right), reads whole: the intact file's samples at the frames'
+// own rate, as `flac -d -F` reads the frames (its WAV keeps the block's rate;
+// a transcription at that rate would be off in pitch). A renumbered frame
+// after a whole frame follows it; after bytes lost later in such a file the
+// audio keeps its place; a join inside damage adds no silence, and a seek
+// lands where reading from the start has the audio.
+TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-frames-carry");
+    const int rate = 44100, frames = 20 * rate, channels = 2;
+    const std::vector<short> samples = ruvo::test::synth::noisyToneStereo(rate, frames);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "intact.wav", samples, rate, channels));
+    const std::string encode = "flac -s -f -5 '" + dir + "intact.wav' -o '" + dir + "intact.flac'";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const std::vector<char> file = ruvo::test::readFile(dir + "intact.flac");
+    const std::string bytes(file.begin(), file.end());
+    const std::vector<std::size_t> at = flacFrames(bytes);
+    ASSERT_EQ(at.size(), (static_cast<std::size_t>(frames) + 4095) / 4096);
+    const std::size_t middle = at.size() / 2;
+    std::string lateJunk = renumberedFrom(bytes, at, middle, 1000);
+    lateJunk.replace(lateJunk.size() * 3 / 4, 2048, std::string(2048, '\x5A'));
+    std::string joinInJunk = renumberedFrom(bytes, at, middle, 100000);
+    joinInJunk.replace(at[middle] - 1000, 2000, std::string(2000, '\0'));
+    // `reference`: the flac program's samples are the intact file's;
+    // `lost`: at most this many frames are silence or missing.
+    struct Case { std::string name; std::string bytes; bool reference; std::int64_t lost; };
+    const Case cases[] = {
+        {"min-16", withStreamInfo(bytes, 16, 4096, 0, 0), true, 0},
+        {"max-65535", withStreamInfo(bytes, 4096, 65535, 0, 0), true, 0},
+        {"block-1152", withStreamInfo(bytes, 1152, 1152, 0, 0), true, 0},
+        {"rate-48000", withStreamInfo(bytes, 0, 0, 48000, 0), true, 0},
+        {"rate-8000", withStreamInfo(bytes, 0, 0, 8000, 0), true, 0},
+        {"bits-24", withStreamInfo(bytes, 0, 0, 0, 24), false, 0},
+        {"renumbered-1000", renumberedFrom(bytes, at, middle, 1000), false, 0},
+        {"renumbered-100000", renumberedFrom(bytes, at, middle, 100000), false, 0},
+        {"renumbered-then-junk", lateJunk, false, 2 * 4096},
+        {"joined-in-junk", joinInJunk, false, 2 * 4096}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".flac";
+        ruvo::test::writeFile(path, c.bytes);
+        if (c.reference) {
+            const std::string reference = dir + c.name + ".flac.wav";
+            const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + reference + "' >/dev/null 2>&1";
+            std::system(decode.c_str());
+            ASSERT_TRUE(ruvo::test::readSndfile(reference) == samples) << "the flac program reads the frames whole";
+        }
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        pal::AudioFileFormat format;
+        ASSERT_EQ(reader.fileFormat(format), st::kOk);
+        EXPECT_EQ(format.sampleRate, rate) << "the frames' rate";
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        std::vector<short> ours, block(4096 * channels);
+        int status = st::kOk;
+        for (;;) {
+            std::uint32_t got = 4096;
+            status = reader.read(block.data(), got);
+            ours.insert(ours.end(), block.begin(), block.begin() + got * channels);
+            if (got < 4096)
+                break;
+        }
+        EXPECT_EQ(status, st::kOk);
+        EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
+        if (c.lost == 0) {
+            EXPECT_EQ(length, frames);
+            EXPECT_TRUE(ours == samples) << "the intact file's samples";
+        } else if (c.name == "joined-in-junk") {
+            // The frames lost at the join leave no gap: the audio after it
+            // is the intact file's end, moved up.
+            EXPECT_LE(length, frames);
+            EXPECT_GE(length, frames - c.lost);
+            const std::size_t tail = static_cast<std::size_t>(frames / 3) * channels;
+            EXPECT_TRUE(std::equal(ours.end() - tail, ours.end(), samples.end() - tail)) << "the audio after the join";
+        } else {
+            // Silence where bytes were lost, the audio elsewhere at its place.
+            EXPECT_EQ(length, frames);
+            std::size_t silent = 0, wrong = 0;
+            for (std::size_t i = 0; i < std::min(ours.size(), samples.size()); ++i) {
+                silent += ours[i] == 0 && samples[i] != 0 ? 1 : 0;
+                wrong += ours[i] != samples[i] && ours[i] != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(wrong, 0u);
+            EXPECT_LE(silent, static_cast<std::size_t>(c.lost) * channels);
+        }
+        // A seek into the later half lands where the read from the start is.
+        const std::int64_t to = length * 3 / 4 + 17;
+        EXPECT_EQ(reader.seek(to), st::kOk);
+        std::uint32_t got = 1000;
+        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && static_cast<std::size_t>(to + 1000) * channels <= ours.size()
+                    && std::equal(block.begin(), block.begin() + 1000 * channels, ours.begin() + to * channels))
+            << "where the seek lands";
+    }
+}
