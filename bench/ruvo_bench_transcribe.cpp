@@ -37,6 +37,7 @@
 
 #include "bench/cpu_time.h"
 #include "foundation/binarystream.h"
+#include "foundation/translation.h"
 #include "model/algdat.h"
 #include "model/features.h"
 #include "model/hwav.h"
@@ -154,9 +155,14 @@ int main(int argc, char** argv)
         Recognition::processWaveToNotes(wave, &display, *notes, params, features, false);
         if (windowSteps && params.MIDI_AutoDetermineKey != 0)
             Tonality::getKey(*notes, features.keyCandidates);
-        if (wave.reader && wave.reader->readableEnd >= 0)
-            std::fprintf(stderr, "ruvo_bench_transcribe: %s cannot be read beyond %.3f s (damaged); the audio ends there\n",
-                         in.c_str(), static_cast<double>(wave.reader->readableEnd) / 22050.0);
+        if (wave.reader && wave.reader->readableEnd >= 0) {
+            // In the words the audio window and batch conversion use.
+            char end[32];
+            std::snprintf(end, sizeof end, "%.2f s", static_cast<double>(wave.reader->readableEnd) / 22050.0);
+            std::string text = LLL("The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.", 95650);
+            text.replace(text.find("%1"), 2, end);
+            std::fprintf(stderr, "ruvo_bench_transcribe: %s: %s\n", in.c_str(), text.c_str());
+        }
         const size_t count = notes->getNoteCount();
         Stream::TMemoryStreamOut midi;
         Notes::transmid(*notes, midi);

@@ -53,8 +53,15 @@ int hwav::readWave(const hfilename& path)
         length = 0;
     }
     reader->Identify(path);
-    const unsigned short channels = reader->fileChannels > 1 ? 2 : 1;
-    const bool ok = reader->Open(static_cast<unsigned long>(sampleRate), channels, 16);
+    unsigned short channels = reader->fileChannels > 1 ? 2 : 1;
+    bool ok = reader->Open(static_cast<unsigned long>(sampleRate), channels, 16);
+    // The ring holds the channels of the file as opened: when that open
+    // saw other channels than the look before it, the samples come in
+    // those.
+    if (ok && channels_count() != channels) {
+        channels = static_cast<unsigned short>(channels_count());
+        ok = reader->Open(static_cast<unsigned long>(sampleRate), channels, 16);
+    }
     const std::string error = reader->errorText;
     mLoadErrorCause.clear();
     if (!ok) {

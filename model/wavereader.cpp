@@ -50,6 +50,7 @@ void TWaveReader::clearClientState()
     clientBits = 0;
     clientBytesPerFrame = 0;
     readableEnd = -1;
+    heldFrame.clear();
 }
 
 void TWaveReader::clearState()
@@ -232,19 +233,41 @@ unsigned int TWaveReader::ReadSamples(void* buffer, unsigned int frames)
         frames = static_cast<unsigned int>(
             std::min<std::int64_t>(frames, readableEnd - static_cast<std::int64_t>(curSample)));
     }
-    std::uint32_t got = frames;
-    bool failed = checkErr(fileRef->read(buffer, got));
-    unsigned int total = got;
-    if (got > 0 && got < frames) {
-        std::uint32_t more = frames - got;
-        failed = checkErr(fileRef->read(static_cast<char*>(buffer) + static_cast<std::size_t>(got) * clientBytesPerFrame,
-                                        more))
-                 || failed;
-        total += more;
+    auto* out = static_cast<unsigned char*>(buffer);
+    unsigned int total = 0;
+    if (!heldFrame.empty()) {
+        std::copy(heldFrame.begin(), heldFrame.end(), out);
+        heldFrame.clear();
+        total = 1;
+    }
+    bool failed = false;
+    if (total < frames) {
+        std::uint32_t got = frames - total;
+        failed = checkErr(fileRef->read(out + static_cast<std::size_t>(total) * clientBytesPerFrame, got));
+        total += got;
+        if (got > 0 && total < frames) {
+            std::uint32_t more = frames - total;
+            failed = checkErr(fileRef->read(out + static_cast<std::size_t>(total) * clientBytesPerFrame, more))
+                     || failed;
+            total += more;
+        }
     }
     curSample += total;
     // A failed read delivers what could be read before the damage.
-    if (failed && total < frames) {
+    bool endsHere = failed && total < frames;
+    // A read that reaches the length: the file may end there damaged, which
+    // only a read beyond it tells when this one did not.
+    if (!endsHere && total == frames && readableEnd < 0 && clientFrames > 0 && curSample >= clientFrames) {
+        endsHere = failed;
+        if (!failed) {
+            heldFrame.resize(clientBytesPerFrame);
+            std::uint32_t one = 1;
+            endsHere = checkErr(fileRef->read(heldFrame.data(), one)) && one == 0;
+            if (one == 0)
+                heldFrame.clear();
+        }
+    }
+    if (endsHere) {
         const auto end = static_cast<std::int64_t>(curSample);
         readableEnd = readableEnd < 0 ? end : std::min(readableEnd, end);
     }
@@ -258,6 +281,7 @@ bool TWaveReader::SetCurSample(unsigned long frame)
     if (frame == curSample)
         return true;
     curSample = frame;
+    heldFrame.clear();
 
     std::int64_t position = 0;
     if (fileRef->tell(position) != pal::status::kOk)

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The reader's message set, looked up when used; the cached samples and the
 // expansion task compare with them or throw them.
@@ -115,6 +116,12 @@ public:
     std::int64_t readableEnd = -1;
 
 private:
+    // A read that ends at the length reads one frame more, to learn whether
+    // the file ends there damaged (callers that read no further than the
+    // length would never see it): a frame that came is held here for the
+    // next read.
+    std::vector<unsigned char> heldFrame;
+
     bool initWithFile(const hfilename& path);
     // The client width for the file's own format (see Open).
     std::uint16_t ownClientBits() const;

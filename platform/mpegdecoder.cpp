@@ -86,7 +86,9 @@ bool MpegDecoder::open(int fd)
         return false;
     key_ = keyOf(st);
     size_ = st.st_size;
-    return start(recall(known(), key_).value_or(-1));
+    const std::optional<Counted> count = recall(known(), key_);
+    byDecoding_ = count && count->byDecoding;
+    return start(count ? count->frames : -1);
 }
 
 sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
@@ -153,11 +155,11 @@ bool MpegDecoder::seek(sf_count_t frame)
 {
     if (frame > frames_)
         return false;
+    if (!exactSeeks())
+        return seekByDecoding(frame);
     failed_ = false;
     silence_ = 0;
     foreignSamples_ = 0;
-    if (mixed_)
-        return seekByDecoding(frame);
     at_ = frame;
     return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
 }
@@ -173,18 +175,10 @@ bool MpegDecoder::adoptFormatChanges(sf_count_t start)
     }
     mixed_ = mixed.changes;
     if (mixed_) {
-        // Every part in the first part's format: resampled, never a
-        // format of its own.
-        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
-        mpg123_format_none(handle_);
-        if (mpg123_format(handle_, rate_, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK)
+        if (!restart())
             return false;
-        if (mixed.frames < 0) {
-            if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
-                return false;
-            at_ = 0;
+        if (mixed.frames < 0)
             mixed.frames = decodedToTheEnd();
-        }
         frames_ = mixed.frames;
     }
     if (!known)
@@ -210,21 +204,50 @@ sf_count_t MpegDecoder::decodedToTheEnd()
     return frames;
 }
 
+bool MpegDecoder::restart()
+{
+    if (handle_) {
+        mpg123_close(handle_);
+        mpg123_delete(handle_);
+    }
+    // libmpg123 refuses to seek back to the start of a stream of parts of
+    // other formats once it has read them, and a handle sought back keeps a
+    // little of the decoder's state: a fresh handle reads as a first open.
+    const int rate = rate_, channels = channels_;
+    handle_ = newHandle();
+    at_ = 0;
+    failed_ = false;
+    otherFormat_ = false;
+    silence_ = 0;
+    foreignSamples_ = 0;
+    if (!handle_ || rate_ != rate || channels_ != channels)
+        return false;
+    if (mixed_) {
+        // Every part in the first part's format: resampled, never a
+        // format of its own.
+        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
+        mpg123_format_none(handle_);
+        if (mpg123_format(handle_, rate_, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK)
+            return false;
+    }
+    return true;
+}
+
 bool MpegDecoder::seekByDecoding(sf_count_t frame)
 {
-    at_ = 0;
-    if (mpg123_seek(handle_, 0, SEEK_SET) != 0)
+    // Forward from where the decoder is, or from the start again.
+    if ((frame < at_ || failed_) && !restart())
         return false;
     std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
-    for (sf_count_t left = frame, got = 0; left > 0; left -= got)
+    for (sf_count_t left = frame - at_, got = 0; left > 0; left -= got)
         if ((got = read(block.data(), std::min<sf_count_t>(left, kBlockFrames))) <= 0)
             return false;
     return true;
 }
 
-std::map<CountKey, sf_count_t>& MpegDecoder::known()
+std::map<CountKey, MpegDecoder::Counted>& MpegDecoder::known()
 {
-    static std::map<CountKey, sf_count_t> found;
+    static std::map<CountKey, Counted> found;
     return found;
 }
 
@@ -335,16 +358,13 @@ bool MpegDecoder::start(sf_count_t frames)
         // from a first open (a handle sought back to the start after the
         // end keeps a little of the decoder's state).
         frames = decodedToTheEnd();
-        mpg123_close(handle_);
-        mpg123_delete(handle_);
-        otherFormat_ = false;
-        handle_ = newHandle();
-        if (!handle_)
+        byDecoding_ = true;
+        if (!restart())
             return false;
     }
     frames_ = frames;
     if (!known)
-        remember(MpegDecoder::known(), key_, frames_);
+        remember(MpegDecoder::known(), key_, Counted{frames_, byDecoding_});
     return seek(0);
 }
 

@@ -84,11 +84,28 @@ private:
     // length says; the handle is then at the end and not failed.
     sf_count_t decodedToTheEnd();
 
+    // Seeks by decoding: forward from where the decoder is, or from the
+    // start on a fresh handle.
     bool seekByDecoding(sf_count_t frame);
+
+    // A fresh handle at the start of the file, in the format the file is
+    // read in; false when the file no longer opens as it did.
+    bool restart();
+
+    // Whether libmpg123's own seek lands where reading from the start is.
+    // Not so where the frame headers did not tell the length (files
+    // joined, frames of another format in damage): its frame index counts
+    // samples that reading from the start does not deliver, or not there.
+    bool exactSeeks() const { return !mixed_ && !byDecoding_; }
 
     // What the first open of a file counted, so that opening it again (each
     // copy of the cached samples does) reads no frame headers.
-    static std::map<CountKey, sf_count_t>& known();
+    struct Counted
+    {
+        sf_count_t frames;
+        bool byDecoding;  // the headers did not tell (see counted())
+    };
+    static std::map<CountKey, Counted>& known();
 
     // The reader libmpg123 is given: the file through a buffer.
     static mpg123_ssize_t readFrom(void* self, void* into, size_t bytes);
@@ -134,6 +151,7 @@ private:
     bool counting_ = false;   // frames_ is not known yet
     bool failed_ = false;
     bool mixed_ = false;  // parts of other formats are resampled
+    bool byDecoding_ = false;  // the length was counted by decoding
     std::vector<float> block_;
     bool otherFormat_ = false;  // the frames decoded now are of another format
     sf_count_t silence_ = 0;   // frames of silence still to deliver for them

@@ -333,3 +333,114 @@ TEST_F(HwavTest, FlacLengthClaimsAreHints)
             ASSERT_EQ(block[i], 0);
     }
 }
+
+namespace {
+
+// What a reader at 22050 Hz delivers reading front to back in blocks until
+// it gets nothing (as the audio expansion reads), and where it found the
+// audio to end (-1: nowhere).
+std::vector<short> readToTheEnd(const std::string& path, int channels, std::int64_t& readableEnd)
+{
+    TWaveReader reader;
+    std::vector<short> all;
+    readableEnd = -2;
+    if (!reader.Open(hfilename(path), 22050, static_cast<unsigned short>(channels), 16))
+        return all;
+    std::vector<short> block(4096 * static_cast<std::size_t>(channels));
+    for (unsigned got = 0; (got = reader.ReadSamples(block.data(), 4096)) > 0;)
+        all.insert(all.end(), block.begin(), block.begin() + got * channels);
+    readableEnd = reader.readableEnd;
+    return all;
+}
+
+}  // namespace
+
+// MP3s joined from a 44.1 kHz and a 48 kHz part, either way round and mono
+// into stereo: loaded at the first try, in the first part's channels, as
+// long as both
+// parts, every block read through the window front to back is what reading
+// the file through from the start gives, and the window goes back again.
+TEST_F(HwavTest, JoinedMp3sOfTwoRatesLoadWhole)
+{
+    struct Part { int rate; int channels; };
+    struct Case { const char* name; Part first, second; };
+    const Case cases[] = {{"44k-48k", {44100, 2}, {48000, 2}},
+                          {"48k-44k", {48000, 2}, {44100, 2}},
+                          {"mono-44k-stereo-48k", {44100, 1}, {48000, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        for (const Part& p : {c.first, c.second}) {
+            std::vector<short> samples;
+            for (int f = 0; f < 6 * p.rate; ++f)
+                for (int ch = 0; ch < p.channels; ++ch)
+                    samples.push_back(static_cast<short>(std::lround(
+                        9000 * std::sin(2 * M_PI * (220 + 40.0 * f / p.rate) * f / p.rate + ch))));
+            const std::string part = dir + c.name + std::to_string(p.rate) + ".mp3";
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(part, samples, p.rate, p.channels));
+            const std::vector<char> b = ruvo::test::readFile(part);
+            bytes.append(b.begin(), b.end());
+        }
+        const std::string path = dir + c.name + ".mp3";
+        ruvo::test::writeFile(path, bytes);
+
+        hwav wave(22050);
+        ASSERT_EQ(wave.readWave(hfilename(path)), 0);
+        const int channels = c.first.channels;
+        ASSERT_EQ(wave.channels_count(), channels) << "the first part's";
+        EXPECT_GE(wave.length, 12 * 22050);
+        EXPECT_LT(wave.length, 12 * 22050 + 3 * 1152);
+        std::int64_t end = 0;
+        const std::vector<short> all = readToTheEnd(path, channels, end);
+        EXPECT_EQ(end, -1);
+        // Reading on, the rate conversion's last frame or two follow.
+        const auto n = static_cast<std::size_t>(channels);
+        ASSERT_GE(all.size(), n * static_cast<std::size_t>(wave.length));
+        ASSERT_LE(all.size(), n * static_cast<std::size_t>(wave.length + 4));
+        wave.setStereoMode(hwav::chLeft);
+        std::vector<int> block;
+        const int step = 22050;
+        for (int at = 0; at < wave.length; at += step) {
+            wave.makeBlock(block, at, step);
+            for (int i = 0; i < step && at + i < wave.length; ++i)
+                ASSERT_NEAR(block[static_cast<std::size_t>(i)], all[n * static_cast<std::size_t>(at + i)], 2)
+                    << "at " << at + i;
+        }
+        // And back again, through seeks: the blocks are all there.
+        for (int at = (wave.length - 1) / step * step; at >= 0; at -= step) {
+            wave.makeBlock(block, at, step);
+            ASSERT_EQ(block.size(), static_cast<std::size_t>(step));
+        }
+    }
+}
+
+// A FLAC whose last frame is cut: the cached samples read no further than
+// its length, and still find where its audio ends, where a reader reading
+// on until it gets nothing (as the audio expansion does) finds it. A file
+// without damage has no such end.
+TEST_F(HwavTest, DamagedEndIsFoundWithoutReadingPastTheLength)
+{
+    std::vector<short> samples;
+    for (int f = 0; f < 20 * 44100; ++f)
+        for (int ch = 0; ch < 2; ++ch)
+            samples.push_back(static_cast<short>(std::lround(9000 * std::sin(2 * M_PI * 330.0 * f / 44100 + ch))));
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "whole.flac", samples, 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::vector<char> bytes = ruvo::test::readFile(dir + "whole.flac");
+    ruvo::test::writeFile(dir + "cut.flac", std::string(bytes.begin(), bytes.end() - 300));
+    for (const char* name : {"cut.flac", "whole.flac"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + name;
+        std::int64_t expected = 0;
+        readToTheEnd(path, 2, expected);
+        hwav wave(22050);
+        ASSERT_EQ(wave.readWave(hfilename(path)), 0);
+        std::vector<int> block;
+        for (int at = 0; at < wave.length; at += 22050)
+            wave.makeBlock(block, at, 22050);
+        EXPECT_EQ(wave.reader->readableEnd, expected);
+        if (std::string(name) == "cut.flac") {
+            EXPECT_GT(expected, 19 * 22050);
+            EXPECT_EQ(wave.reader->readableEnd, wave.length) << "the audio ends where it ends";
+        }
+    }
+}

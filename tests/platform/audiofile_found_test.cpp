@@ -285,6 +285,110 @@ TEST(AudioFileFound, JoinedMp3OfTwoRatesIsReadWhole)
         ASSERT_NEAR(block[i], all[static_cast<std::size_t>(at) * 2 + i], 2) << i;
 }
 
+// MP3s joined from parts of 44.1 and 48 kHz in either order, mono into
+// stereo and back, of five parts, and of two parts of one rate: each opens
+// at its first open (the file is new), reads whole in its first part's rate
+// and channels, as long as the mpg123 program plays it at that rate and
+// within a few frames of the parts' lengths added up; read at the cached
+// samples' 22050 Hz it writes no byte beyond the frames asked for; and a
+// seek lands where reading from the start is at that frame.
+TEST(AudioFileFound, JoinedMp3sOfOtherRatesAndChannelsAreReadWholeAndSafely)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-joined-parts");
+    struct Part { int rate; int channels; };
+    struct Case { const char* name; std::vector<Part> parts; };
+    const Case cases[] = {{"44k-then-48k", {{44100, 2}, {48000, 2}}},
+                          {"48k-then-44k", {{48000, 2}, {44100, 2}}},
+                          {"mono-44k-then-stereo-48k", {{44100, 1}, {48000, 2}}},
+                          {"stereo-48k-then-mono-44k", {{48000, 2}, {44100, 1}}},
+                          {"five-parts", {{44100, 2}, {48000, 2}, {44100, 1}, {48000, 2}, {44100, 2}}},
+                          {"one-rate-twice", {{44100, 2}, {44100, 2}}}};
+    unsigned noise = 17;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        double seconds = 0;
+        for (std::size_t k = 0; k < c.parts.size(); ++k) {
+            const Part& p = c.parts[k];
+            // A sweep in noise: no stretch of it is like another.
+            std::vector<short> samples;
+            for (int f = 0; f < 2 * p.rate; ++f) {
+                const double t = static_cast<double>(f) / p.rate;
+                for (int ch = 0; ch < p.channels; ++ch) {
+                    noise = noise * 1103515245u + 12345u;
+                    samples.push_back(static_cast<short>(std::lround(
+                        8000 * std::sin(2 * M_PI * (300 + 100 * k + 150 * t) * t) + ((noise >> 16) & 0x0FFF) - 2048)));
+                }
+            }
+            const std::string part = dir + c.name + "-" + std::to_string(k) + ".mp3";
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(part, samples, p.rate, p.channels));
+            bytes += slurp(part);
+            seconds += 2;
+        }
+        const std::string path = dir + c.name + ".mp3";
+        spill(path, bytes);
+        const int rate = c.parts[0].rate, channels = c.parts[0].channels;
+        const std::string reference = dir + c.name + ".raw";
+        const std::string command = "mpg123 -q --resync-limit -1 -r " + std::to_string(rate)
+                                    + (channels == 1 ? " --mono" : " --stereo") + " -s '" + path + "' 2>/dev/null | cat > '"
+                                    + reference + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "the mpg123 program plays it";
+        const std::int64_t theirs = static_cast<std::int64_t>(slurp(reference).size()) / (2 * channels);
+
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk) << "at the first open";
+        pal::AudioFileFormat format;
+        ASSERT_EQ(file.fileFormat(format), st::kOk);
+        EXPECT_EQ(format.sampleRate, rate);
+        EXPECT_EQ(format.channels, channels);
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        const std::vector<short> all = readAll(file, channels);
+        EXPECT_EQ(static_cast<std::int64_t>(all.size() / channels), length) << "as long as it says";
+        // Each part brings its encoder's delay and padding (a few frames of
+        // 1152 samples) and the resampler's filter a few frames more.
+        EXPECT_NEAR(static_cast<double>(length), static_cast<double>(theirs), 16) << "as long as mpg123 plays it";
+        EXPECT_GE(length, static_cast<std::int64_t>(seconds * rate));
+        EXPECT_LT(length, static_cast<std::int64_t>(seconds * rate) + 3 * 1152 * static_cast<std::int64_t>(c.parts.size()));
+
+        // Seeks land where the read from the start is, back and forth.
+        for (const std::int64_t at : {length / 2, length / 5, length * 4 / 5, std::int64_t(1000), length - 2000}) {
+            ASSERT_EQ(file.seek(at), st::kOk) << at;
+            std::vector<short> block(1000 * static_cast<std::size_t>(channels));
+            std::uint32_t frames = 1000;
+            ASSERT_EQ(file.read(block.data(), frames), st::kOk) << at;
+            ASSERT_EQ(frames, 1000u) << at;
+            int worst = 0;
+            for (std::size_t i = 0; i < block.size(); ++i)
+                worst = std::max(worst, std::abs(block[i] - all[static_cast<std::size_t>(at * channels) + i]));
+            EXPECT_LE(worst, 2) << "the seek to " << at << " lands there";
+        }
+
+        // At the cached samples' format, into a buffer of exactly the frames
+        // asked for with guard bytes after it: the guard stays as it was, and
+        // the reads add up to the length at that rate.
+        for (const int clientChannels : {1, 2}) {
+            SCOPED_TRACE(clientChannels);
+            ASSERT_EQ(file.seek(0), st::kOk);
+            ASSERT_EQ(file.setClientFormat(22050, clientChannels, 16), st::kOk);
+            const std::size_t ask = 3000, room = ask * static_cast<std::size_t>(clientChannels);
+            std::vector<short> buffer(room + 4096, 0x5A5A);
+            std::int64_t total = 0;
+            for (;;) {
+                std::uint32_t frames = static_cast<std::uint32_t>(ask);
+                file.read(buffer.data(), frames);
+                ASSERT_LE(frames, ask);
+                for (std::size_t i = room; i < buffer.size(); ++i)
+                    ASSERT_EQ(buffer[i], 0x5A5A) << "written beyond the frames asked for, at " << i;
+                total += frames;
+                if (frames == 0)
+                    break;
+            }
+            EXPECT_NEAR(static_cast<double>(total), static_cast<double>(length) * 22050 / rate, 16);
+        }
+    }
+}
+
 // A seek beyond the end is refused and leaves the file as it was: reading
 // goes on where it was, and later seeks inside the file are exact.
 TEST(AudioFileFound, RefusedSeekLeavesTheFileAsItWas)
