@@ -4,11 +4,12 @@
 // TMidiParser holds a file image (format 0 or 1, also inside a RIFF "RMID"
 // wrapper), checks and indexes it when it is opened, and delivers the events
 // of all track chunks merged into one stream ordered by tick, with times in
-// milliseconds and in samples at 22050 Hz. import() turns that stream into a notes document: note-ons
-// are paired with note-offs first in, first out per track chunk, key and
-// channel; times become samples at 22050 Hz, velocities become levels, and
-// the tempo, metre, key, copyright text, track names and the bar grid are
-// rebuilt from the file.
+// milliseconds and in samples at 22050 Hz. import() turns that stream into a
+// notes document: note-ons are paired with note-offs first in, first out per
+// track chunk, key and channel; times are the samples (each rounded once
+// from the exact time), velocities become levels, and the tempo, metre,
+// key, copyright text, track names and the bar grid are rebuilt from the
+// file.
 //
 // A parser and the document it fills are used by one thread at a time.
 #pragma once
