@@ -51,7 +51,7 @@ bool gridAllowed(std::uint64_t quarterTicks, std::uint64_t bars, std::uint64_t b
 }
 
 // The writer refuses what the reader would refuse: one length, one grid.
-static_assert(std::uint64_t(TBars::getMaximalMIDILength()) == kMaxFileMillisecs / 1000 * kSampleRate,
+static_assert(std::uint64_t(TBars::getMaximalMIDILength()) == kMaxFileSamples,
               "the writer's longest file is the reader's");
 static_assert(TBars::getMaximalMIDIBeats() == kMaxGridBeats, "the writer's largest grid is the reader's");
 
@@ -61,11 +61,6 @@ struct OpenNote
     unsigned char program;
     unsigned char velocity;
 };
-
-std::int64_t toSamples(std::uint64_t millisecs)
-{
-    return std::int64_t(millisecs * kSampleRate / 1000);
-}
 
 // Note-ons waiting for their note-off, first in first out, per track chunk,
 // key and channel. The key orders the lists by chunk, then key 0..127, then
@@ -95,7 +90,8 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     if (!parser.isSmpte())
         for (const TMidiParser::TempoEntry& e : parser.tempoEntries())
             if (e.tick > 0 && e.tempo != 0)
-                doc.bars.tempoChanges.push_back({toSamples(e.millisecs), static_cast<unsigned long>(e.tempo)});
+                doc.bars.tempoChanges.push_back(
+                    {static_cast<long long>(parser.TicksToSamples(e.tick)), static_cast<unsigned long>(e.tempo)});
 
     const std::uint64_t chunkCount = parser.trackCount();
     auto noteTrack = [chunkCount](std::uint64_t chunk) {
@@ -113,7 +109,7 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     EVENT ev;
     while (parser.GetNextEvent(ev, 0xFFFFFFFFul) == RESULT_OK) {
         ++events;
-        const long long time = toSamples(parser.currentTime());
+        const long long time = static_cast<long long>(parser.currentSample());
         const std::uint64_t tick = parser.currentTick();
         const unsigned kind = ev.status & 0xF0;
         const unsigned channel = ev.status & 0x0F;
@@ -186,7 +182,7 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     }
 
     // Notes never switched off last to the end of the file.
-    const long long fileEnd = static_cast<std::uint32_t>(parser.lengthInMillisecs() * kSampleRate / 1000);
+    const long long fileEnd = static_cast<std::uint32_t>(parser.TicksToSamples(parser.lengthInTicks()));
     for (auto& kv : open) {
         const std::uint64_t chunk = kv.first >> 11;
         const unsigned key = (kv.first >> 4) & 0x7F;
@@ -207,9 +203,9 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     const std::int64_t barCount = (std::int64_t(lastMusicalTick) - 1) / std::int64_t(barTicks) + 1;
     if (!gridAllowed(parser.division(), std::uint64_t(barCount), barTicks, numerator, events))
         return RESULT_OK;
-    if (parser.TicksToMillisecs(std::uint64_t(barCount) * barTicks) > kMaxFileMillisecs)
+    if (parser.TicksToSamples(std::uint64_t(barCount) * barTicks) > kMaxFileSamples)
         return RESULT_INVALID_FILE;
-    auto tickToSamples = [&parser](std::uint64_t t) { return toSamples(parser.TicksToMillisecs(t)); };
+    auto tickToSamples = [&parser](std::uint64_t t) { return static_cast<long long>(parser.TicksToSamples(t)); };
     for (std::int64_t b = 0; b < barCount; ++b) {
         const std::uint64_t start = std::uint64_t(b) * barTicks;
         TBar bar(tickToSamples(start), tickToSamples(start + barTicks));

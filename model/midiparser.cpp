@@ -87,6 +87,7 @@ void TMidiParser::resetToDefaults()
 {
     mCurrentTick = 0;
     mCurrentTime = 0;
+    mCurrentSample = 0;
     mLengthTicks = 0;
     mLengthMs = 0;
     mFormat = 0;
@@ -98,7 +99,7 @@ void TMidiParser::resetToDefaults()
     mImage = nullptr;
     mSmpte = true;
     mTicksPerSecond = 100;
-    mTempoMicros = 0;
+    mTempoTickMicros = 0;
     mTempoTick = 0;
     mTempo = 500000;
     mDivision1000 = 120000;
@@ -127,6 +128,7 @@ void TMidiParser::MoveTo(TMidiParser* target)
     target->releaseAll();
     target->mCurrentTick = mCurrentTick;
     target->mCurrentTime = mCurrentTime;
+    target->mCurrentSample = mCurrentSample;
     target->mLengthTicks = mLengthTicks;
     target->mLengthMs = mLengthMs;
     target->mFormat = mFormat;
@@ -137,7 +139,7 @@ void TMidiParser::MoveTo(TMidiParser* target)
     target->mImageSize = mImageSize;
     target->mSmpte = mSmpte;
     target->mTicksPerSecond = mTicksPerSecond;
-    target->mTempoMicros = mTempoMicros;
+    target->mTempoTickMicros = mTempoTickMicros;
     target->mTempoTick = mTempoTick;
     target->mTempo = mTempo;
     target->mDivision1000 = mDivision1000;
@@ -343,10 +345,11 @@ RESULT TMidiParser::BuildIndex()
             TempoEntry entry{mCurrentTick, 0, tempo};
             if (!mTempos.empty()) {
                 const TempoEntry& prev = mTempos.back();
-                entry.micros = prev.micros + (mCurrentTick - prev.tick) * prev.tempo / (mDivision1000 / 1000);
-                entry.millisecs = entry.micros / 1000;
+                entry.tickMicros = prev.tickMicros + (mCurrentTick - prev.tick) * prev.tempo;
+                entry.micros = entry.tickMicros / (mDivision1000 / 1000);
+                entry.millisecs = entry.tickMicros / mDivision1000;
             }
-            if (entry.millisecs > kMaxFileMillisecs)
+            if (samplesOf(entry.tickMicros) > kMaxFileSamples)
                 return RESULT_INVALID_FILE;
             // The table grows by doubling: a fixed step would copy it once
             // per step, which costs the square of the tempo events.
@@ -362,7 +365,7 @@ RESULT TMidiParser::BuildIndex()
         mTempos.push_back({0, 0, 500000});
     mLengthTicks = mCurrentTick;
     mLengthMs = TicksToMillisecs(mLengthTicks);
-    if (mLengthMs > kMaxFileMillisecs)
+    if (TicksToSamples(mLengthTicks) > kMaxFileSamples)
         return RESULT_INVALID_FILE;
     rewind();
     return RESULT_OK;
@@ -372,7 +375,8 @@ void TMidiParser::rewind()
 {
     mCurrentTick = 0;
     mCurrentTime = 0;
-    mTempoMicros = 0;
+    mCurrentSample = 0;
+    mTempoTickMicros = 0;
     mTempoTick = 0;
     mTempo = 500000;
     mEnd = false;
@@ -499,15 +503,26 @@ RESULT TMidiParser::GetNextEventLow(EVENT& event, unsigned long limitTick)
     return RESULT_OK;
 }
 
+std::uint64_t TMidiParser::samplesOf(std::uint64_t tickMicros) const
+{
+    // 22050 samples in 1000000 microseconds: 441 in 20000. The quotient and
+    // the remainder are scaled apart so that nothing overflows.
+    const std::uint64_t whole = mDivision1000 * 20;
+    return tickMicros / whole * 441 + (tickMicros % whole * 441 + whole / 2) / whole;
+}
+
 void TMidiParser::advanceTime(const EVENT& event)
 {
+    const std::uint64_t tickMicros = mTempoTickMicros + (mCurrentTick - mTempoTick) * mTempo;
     if (mSmpte) {
         mCurrentTime = mCurrentTick * 1000 / mTicksPerSecond;
+        mCurrentSample = TicksToSamples(mCurrentTick);
     } else {
-        mCurrentTime = (mTempoMicros + (mCurrentTick - mTempoTick) * mTempo / (mDivision1000 / 1000)) / 1000;
+        mCurrentTime = tickMicros / mDivision1000;
+        mCurrentSample = samplesOf(tickMicros);
     }
     if (event.status == 0xFF && event.data1 == 0x51 && event.length == 3) {
-        mTempoMicros += (mCurrentTick - mTempoTick) * mTempo / (mDivision1000 / 1000);
+        mTempoTickMicros = tickMicros;
         mTempoTick = mCurrentTick;
         mTempo = (std::uint64_t(event.data[0]) << 16) | (event.data[1] << 8) | event.data[2];
     }
@@ -561,7 +576,19 @@ unsigned long TMidiParser::TicksToMillisecs(unsigned long ticks) const
     if (it == mTempos.begin())
         return std::uint64_t(ticks) * 500000 / mDivision1000;
     --it;
-    return (it->micros + (ticks - it->tick) * it->tempo / (mDivision1000 / 1000)) / 1000;
+    return (it->tickMicros + (ticks - it->tick) * it->tempo) / mDivision1000;
+}
+
+std::uint64_t TMidiParser::TicksToSamples(std::uint64_t ticks) const
+{
+    if (mSmpte)
+        return (ticks * 22050 + mTicksPerSecond / 2) / mTicksPerSecond;
+    auto it = std::upper_bound(mTempos.begin(), mTempos.end(), ticks,
+                               [](std::uint64_t t, const TempoEntry& e) { return t < e.tick; });
+    if (it == mTempos.begin())
+        return samplesOf(ticks * 500000);
+    --it;
+    return samplesOf(it->tickMicros + (ticks - it->tick) * it->tempo);
 }
 
 unsigned long TMidiParser::MillisecsToTicks(unsigned long millisecs) const
@@ -576,10 +603,10 @@ unsigned long TMidiParser::MillisecsToTicks(unsigned long millisecs) const
     // A tempo of 0 stands still: every millisecond after it is its tick.
     if (it->tempo == 0)
         return it->tick;
-    const std::uint64_t micros = std::uint64_t(millisecs) * 1000;
-    if (micros <= it->micros)
+    const std::uint64_t tickMicros = std::uint64_t(millisecs) * mDivision1000;
+    if (tickMicros <= it->tickMicros)
         return it->tick;
-    return it->tick + (micros - it->micros) * (mDivision1000 / 1000) / it->tempo;
+    return it->tick + (tickMicros - it->tickMicros) / it->tempo;
 }
 
 }  // namespace MIDIParser

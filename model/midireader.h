@@ -4,11 +4,12 @@
 // TMidiParser holds a file image (format 0 or 1, also inside a RIFF "RMID"
 // wrapper), checks and indexes it when it is opened, and delivers the events
 // of all track chunks merged into one stream ordered by tick, with times in
-// milliseconds. import() turns that stream into a notes document: note-ons
-// are paired with note-offs first in, first out per track chunk, key and
-// channel; times become samples at 22050 Hz, velocities become levels, and
-// the tempo, metre, key, copyright text, track names and the bar grid are
-// rebuilt from the file.
+// milliseconds and in samples at 22050 Hz. import() turns that stream into a
+// notes document: note-ons are paired with note-offs first in, first out per
+// track chunk, key and channel; times are the samples (each rounded once
+// from the exact time), velocities become levels, and the tempo, metre,
+// key, copyright text, track names and the bar grid are rebuilt from the
+// file.
 //
 // A parser and the document it fills are used by one thread at a time.
 #pragma once
@@ -38,6 +39,9 @@ enum : RESULT {
 // Damaged files must neither run for days nor make the document allocate
 // without bound: a file longer than this is refused as invalid (2).
 constexpr std::uint64_t kMaxFileMillisecs = 24ull * 3600 * 1000;
+// The same in samples at 22050 Hz: no time of an accepted file, rounded to
+// samples, lies beyond it.
+constexpr std::uint64_t kMaxFileSamples = kMaxFileMillisecs / 1000 * 22050;
 
 // The translated text of a result code.
 const char* ResultToText(RESULT result);
@@ -83,7 +87,7 @@ public:
 
     // The next event of the merged stream, when it lies before `limitTick`.
     RESULT GetNextEventLow(EVENT& event, unsigned long limitTick);
-    // The same, keeping the current time in milliseconds.
+    // The same, keeping the current time in milliseconds and in samples.
     RESULT GetNextEvent(EVENT& event, unsigned long limitTick);
 
     void SeekToBegin();
@@ -93,14 +97,20 @@ public:
 
     unsigned long TicksToMillisecs(unsigned long ticks) const;
     unsigned long MillisecsToTicks(unsigned long millisecs) const;
+    // The time of a tick in samples at 22050 Hz, rounded to the nearest
+    // sample from the exact time: a tick is never a millisecond early, and
+    // many tempo changes do not add up what each would cut.
+    std::uint64_t TicksToSamples(std::uint64_t ticks) const;
 
     // Hands the whole state to `target` (whose own state is released) and
     // leaves this parser empty.
     void MoveTo(TMidiParser* target);
 
-    // Absolute tick and milliseconds of the last delivered event.
+    // Absolute tick, milliseconds and samples (as TicksToSamples) of the
+    // last delivered event.
     std::uint64_t currentTick() const { return mCurrentTick; }
     std::uint64_t currentTime() const { return mCurrentTime; }
+    std::uint64_t currentSample() const { return mCurrentSample; }
     std::uint64_t lengthInTicks() const { return mLengthTicks; }
     std::uint64_t lengthInMillisecs() const { return mLengthMs; }
     std::uint64_t format() const { return mFormat; }
@@ -117,10 +127,13 @@ public:
         std::uint64_t tick;
         std::uint64_t millisecs;
         std::uint64_t tempo;  // microseconds per quarter note
-        // The start in microseconds: times are counted in them and cut to
-        // milliseconds last, so that many tempo changes do not add up
-        // their cut milliseconds.
+        // The start in microseconds, cut to whole ones.
         std::uint64_t micros = 0;
+        // The start exactly: in microseconds times the ticks per quarter
+        // note (the sum of ticks times tempo of the entries before). Every
+        // time is cut from it last, so that many tempo changes do not add
+        // up what each would cut.
+        std::uint64_t tickMicros = 0;
     };
     // In file order; the first is at tick 0.
     const std::vector<TempoEntry>& tempoEntries() const { return mTempos; }
@@ -154,6 +167,9 @@ private:
     // Indexes a new image in a scratch parser and takes it over on success.
     RESULT adoptImage(std::vector<std::uint8_t>* owned, const std::uint8_t* bytes, std::uint64_t size);
     void advanceTime(const EVENT& event);
+    // Samples at 22050 Hz, rounded, of a time in microseconds times the
+    // ticks per quarter note.
+    std::uint64_t samplesOf(std::uint64_t tickMicros) const;
     // Reads the delta before track `index`'s next event and puts the track
     // in the merge (or counts it as damaged).
     void queueTrack(std::uint64_t index);
@@ -161,6 +177,7 @@ private:
 
     std::uint64_t mCurrentTick = 0;
     std::uint64_t mCurrentTime = 0;
+    std::uint64_t mCurrentSample = 0;
     std::uint64_t mLengthTicks = 0;
     std::uint64_t mLengthMs = 0;
     std::uint64_t mFormat = 0;
@@ -179,8 +196,9 @@ private:
     std::vector<TempoEntry> mTempos;
     bool mSmpte = true;
     std::uint64_t mTicksPerSecond = 100;
-    // Tempo state of the event stream: the last tempo change passed.
-    std::uint64_t mTempoMicros = 0;
+    // Tempo state of the event stream: the last tempo change passed (its
+    // time exactly, as TempoEntry::tickMicros).
+    std::uint64_t mTempoTickMicros = 0;
     std::uint64_t mTempoTick = 0;
     std::uint64_t mTempo = 500000;
     std::uint64_t mDivision1000 = 120000;

@@ -337,15 +337,30 @@ void TransMid::convertBarsToTempoMap(const TBars& bars, bool ownMap)
 // the file's own); of changes at one sample the last counts.
 void TransMid::convertTempoChangesToTempoMap(const std::vector<TTempoChange>& changes)
 {
+    // Where the saved file puts a tick, from the tempo events written before
+    // it: kept exactly, in microseconds times the 120 ticks of a quarter
+    // note, and cut to a whole sample only for each item. An item placed
+    // where the item before it puts its tick would add up one rounding per
+    // change, and over a dense tempo map that moves ticks.
+    const TTempoItem& first = mTempoMap.bySample().begin()->second;
+    unsigned long long tickMicros = 0;
+    int previousTick = first.tick;
+    unsigned long long previousTempo = quarterDuration(first.samplesPerTick);
     for (const TTempoChange& change : changes) {
         if (change.time <= 0 || change.microsPerQuarter == 0)
             continue;
         const unsigned int tempo = unsigned(std::min<unsigned long>(change.microsPerQuarter, kMaxTempo));
-        // The change's tick from the map before it; its sample is where that
-        // tick lies on the map, not the reader's time cut to milliseconds,
-        // so that the cut does not move the notes after it as well.
-        const int tick = mTempoMap.convertSamplesToTicks(change.time);
-        mTempoMap.insertTempoItem({mTempoMap.convertTicksToSamples(tick), tick, samplesPerTickOf(tempo)});
+        // The change's tick from the map before it (the change's time lies
+        // within half a tick of it), and its sample where the file puts
+        // that tick.
+        const int tick = std::max(previousTick, mTempoMap.convertSamplesToTicks(change.time));
+        tickMicros += static_cast<unsigned long long>(tick - previousTick) * previousTempo;
+        // 22050 samples in 120000000 tick-microseconds: 441 in 2400000.
+        const unsigned long long whole = 2400000;
+        const long long sample = static_cast<long long>(tickMicros / whole * 441 + (tickMicros % whole * 441 + whole / 2) / whole);
+        mTempoMap.insertTempoItem({sample, tick, samplesPerTickOf(tempo)});
+        previousTick = tick;
+        previousTempo = tempo;
     }
 }
 

@@ -88,4 +88,82 @@ inline std::string str(const Bytes& b)
     return std::string(b.begin(), b.end());
 }
 
+// One event of a Standard MIDI File as its bytes say: the chunk it is in,
+// its absolute tick, its status (0xFF for meta events) and its data (the
+// meta type first for meta events).
+struct FileEvent
+{
+    int chunk;
+    std::uint64_t tick;
+    std::uint8_t status;
+    Bytes data;
+};
+
+// Reads every event of every track chunk of `file`, in chunk order, without
+// the program's reader; running status is followed. Stops at the first
+// thing it cannot read and sets `ok` to false.
+inline std::vector<FileEvent> fileEvents(const Bytes& file, bool& ok)
+{
+    std::vector<FileEvent> out;
+    ok = false;
+    const auto at = [&file](size_t p) { return p < file.size() ? file[p] : std::uint8_t(0); };
+    const auto vlqAt = [&](size_t& p, size_t end) {
+        std::uint64_t v = 0;
+        while (p < end && (file[p] & 0x80))
+            v = (v << 7) | (file[p++] & 0x7F);
+        if (p < end)
+            v = (v << 7) | file[p];
+        ++p;
+        return v;
+    };
+    if (file.size() < 14 || str(Bytes(file.begin(), file.begin() + 4)) != "MThd")
+        return out;
+    const int chunks = (at(10) << 8) | at(11);
+    size_t pos = 8 + ((size_t(at(4)) << 24) | (at(5) << 16) | (at(6) << 8) | at(7));
+    for (int c = 0; c < chunks; ++c) {
+        if (pos + 8 > file.size() || str(Bytes(file.begin() + pos, file.begin() + pos + 4)) != "MTrk")
+            return out;
+        const size_t end = pos + 8 + ((size_t(at(pos + 4)) << 24) | (at(pos + 5) << 16) | (at(pos + 6) << 8) | at(pos + 7));
+        if (end > file.size())
+            return out;
+        size_t p = pos + 8;
+        std::uint64_t tick = 0;
+        std::uint8_t running = 0;
+        while (p < end) {
+            tick += vlqAt(p, end);
+            if (p >= end)
+                return out;
+            std::uint8_t status = file[p];
+            if (status >= 0x80)
+                ++p;
+            else if (running)
+                status = running;
+            else
+                return out;
+            FileEvent e{c, tick, status, {}};
+            if (status == 0xFF || status == 0xF0 || status == 0xF7) {
+                running = 0;
+                if (status == 0xFF)
+                    e.data.push_back(at(p++));
+                const std::uint64_t length = vlqAt(p, end);
+                if (p + length > end)
+                    return out;
+                e.data.insert(e.data.end(), file.begin() + p, file.begin() + p + length);
+                p += length;
+            } else {
+                running = status;
+                const size_t n = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+                if (p + n > end)
+                    return out;
+                e.data.assign(file.begin() + p, file.begin() + p + n);
+                p += n;
+            }
+            out.push_back(e);
+        }
+        pos = end;
+    }
+    ok = true;
+    return out;
+}
+
 }  // namespace ruvo::test::midi

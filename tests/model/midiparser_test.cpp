@@ -200,6 +200,43 @@ TEST(MidiParser, SmpteTimingUsesTicksPerSecond)
     EXPECT_EQ(ev[1].ms, 1500u);
 }
 
+// Times in samples at 22050 Hz are rounded once from the exact time, in the
+// index and in the stream alike: a tempo change on each of 1,000 ticks of
+// 500001 us per quarter note (4166.675 us a tick) puts tick 1,000 at
+// 4,166,675 us, 91,875.18 samples; cut to whole microseconds or milliseconds
+// tick by tick it would lie 675 us (15 samples) or more early.
+TEST(MidiParser, TimesInSamplesAreRoundedOnceFromTheExactTime)
+{
+    Bytes events = tempo(0, 500001);
+    for (int i = 1; i < 1000; ++i)
+        events = cat({events, tempo(1, 500001)});
+    events = cat({events, event(1, {0x90, 60, 1}), event(1, {0x80, 60, 0})});
+    TMidiParser p;
+    ASSERT_EQ(openBytes(p, cat({header(0, 1, 120), track(events)})), 0u);
+    const struct
+    {
+        std::uint64_t tick, samples;
+    } at[] = {{0, 0}, {1, 92}, {2, 184}, {1000, 91875}, {1001, 91967}};
+    for (const auto& a : at)
+        EXPECT_EQ(p.TicksToSamples(a.tick), a.samples) << a.tick;
+    EXPECT_EQ(p.TicksToMillisecs(1000), 4166u);
+    EXPECT_EQ(p.tempoEntries().back().micros, 4162508u);  // tick 999: 4162508.325 us
+    EVENT e;
+    while (p.GetNextEvent(e, 0xFFFFFFFFul) == 0) {
+        EXPECT_EQ(p.currentSample(), p.TicksToSamples(p.currentTick())) << p.currentTick();
+        EXPECT_EQ(p.currentTime(), p.TicksToMillisecs(p.currentTick())) << p.currentTick();
+    }
+    EXPECT_EQ(p.currentSample(), 91967u);
+
+    // Under SMPTE timing (1000 ticks per second) as well: 22.05 samples a
+    // tick, half a sample rounded up.
+    TMidiParser smpte;
+    ASSERT_EQ(openBytes(smpte, cat({header(0, 1, 0xE728), track(event(1500, {0x90, 60, 1}))})), 0u);
+    EXPECT_EQ(smpte.TicksToSamples(3), 66u);
+    EXPECT_EQ(smpte.TicksToSamples(10), 221u);
+    EXPECT_EQ(smpte.TicksToSamples(1500), 33075u);
+}
+
 TEST(MidiParser, FailedOpenKeepsThePreviousState)
 {
     TMidiParser p;

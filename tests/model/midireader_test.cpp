@@ -270,14 +270,86 @@ TEST(MidiReader, LongSparsePiecesKeepTheirTempoChangesOnSave)
         const std::vector<N> after = notesOf(second);
         ASSERT_EQ(after.size(), before.size());
         // The writer's tempo items may move an event by four ticks (at the
-        // slowest tempo here), the reader cuts to milliseconds; hours of
+        // slowest tempo here), and a time is rounded to a sample; hours of
         // tempo changes add nothing to that.
-        const double tolerance = 4 * 0.6 * 22050 / 120 + 22.05;
+        const double tolerance = 4 * 0.6 * 22050 / 120 + 1;
         for (size_t i = 0; i < before.size(); ++i) {
             EXPECT_NEAR(double(after[i].begin), double(before[i].begin), tolerance) << i;
             EXPECT_NEAR(double(after[i].end), double(before[i].end), tolerance) << i;
         }
     }
+}
+
+// A dense tempo map survives Save As: at division 120 (the writer's), a
+// tempo change on each of 2,000 ticks with varied values, and notes among
+// them and after them. The saved file, read byte by byte, holds every tempo
+// event at its tick with its value and every note at its tick with its key.
+TEST(MidiReader, DenseTempoMapKeepsEveryTempoEventAndNoteOnSave)
+{
+    constexpr std::uint32_t kChanges = 2000;
+    std::uint32_t seed = 2024;
+    const auto next = [&seed](std::uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    // From 40 to 240 quarter notes per minute.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> tempos;
+    Bytes conductor = meta(0, 0x58, {4, 2, 24, 8});
+    for (std::uint32_t t = 0; t < kChanges; ++t) {
+        tempos.push_back({t, 250000 + next(1250001)});
+        conductor = cat({conductor, tempo(t == 0 ? 0 : 1, tempos.back().second)});
+    }
+    // Notes one after another with gaps of 0 to 19 ticks, 1 to 15 ticks long,
+    // up to some 300 ticks beyond the last tempo change.
+    std::vector<std::tuple<std::uint64_t, bool, int>> notes;  // tick, on, key
+    Bytes events;
+    std::uint64_t tick = 0, last = 0;
+    while (tick < kChanges + 300) {
+        tick += next(20);
+        const std::uint64_t length = 1 + next(15);
+        const std::uint8_t key = std::uint8_t(30 + next(70));
+        notes.push_back({tick, true, key});
+        notes.push_back({tick + length, false, key});
+        events = cat({events, event(std::uint32_t(tick - last), {0x90, key, 100}),
+                      event(std::uint32_t(length), {0x80, key, 0})});
+        tick += length;
+        last = tick;
+    }
+    const Bytes image = cat({header(1, 2, 120), track(conductor), track(events)});
+
+    TNotes doc;
+    ASSERT_EQ(load(doc, image), 0u);
+    ASSERT_EQ(doc.getNoteCount(), notes.size() / 2);
+    ASSERT_FALSE(doc.bars.empty());
+    Stream::TMemoryOut out;
+    Notes::transmid(doc, out);
+
+    bool ok = false;
+    const std::vector<FileEvent> saved = fileEvents(Bytes(out.bytes().begin(), out.bytes().end()), ok);
+    ASSERT_TRUE(ok) << "the saved file reads to its end";
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> savedTempos;
+    std::vector<std::tuple<std::uint64_t, bool, int>> savedNotes;
+    for (const FileEvent& e : saved) {
+        if (e.status == 0xFF && e.data.size() == 4 && e.data[0] == 0x51)
+            savedTempos.push_back({e.tick, std::uint32_t((e.data[1] << 16) | (e.data[2] << 8) | e.data[3])});
+        const unsigned kind = e.status & 0xF0;
+        if (kind == 0x80 || kind == 0x90)
+            savedNotes.push_back({e.tick, kind == 0x90 && e.data[1] > 0, e.data[0]});
+    }
+    // Counted, so that a failure says how many moved.
+    int temposMoved = 0;
+    for (const auto& t : tempos)
+        temposMoved += std::find(savedTempos.begin(), savedTempos.end(), t) == savedTempos.end();
+    EXPECT_EQ(temposMoved, 0) << "of " << tempos.size() << " tempo events not at their tick with their value";
+    EXPECT_EQ(savedTempos, tempos);
+    // The notes follow one another, so the file holds their events in the
+    // same order: a note moved when its note-on or its note-off did.
+    int notesMoved = 0;
+    ASSERT_EQ(savedNotes.size(), notes.size());
+    for (size_t i = 0; i < notes.size(); i += 2)
+        notesMoved += savedNotes[i] != notes[i] || savedNotes[i + 1] != notes[i + 1];
+    EXPECT_EQ(notesMoved, 0) << "of " << notes.size() / 2 << " notes not at their tick";
+    EXPECT_EQ(savedNotes, notes);
 }
 
 TEST(MidiReader, DamagedTimeSignatureLeavesFourFour)
@@ -373,9 +445,9 @@ TEST(MidiReader, ConformanceFilesRoundTrip)
         ASSERT_EQ(importmid(second, out.bytes()), 0u);
         const std::vector<N> after = notesOf(second);
         ASSERT_EQ(after.size(), before.size());
-        // One tick of the written file, and the milliseconds the reader
-        // truncates on the way back.
-        const double tick = 1323000.0 / (tempo * 120) + 22.05;
+        // One tick of the written file, and the sample a time is rounded to
+        // on the way back.
+        const double tick = 1323000.0 / (tempo * 120) + 1;
         for (size_t i = 0; i < before.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_NEAR(double(after[i].begin), double(before[i].begin), tick) << before[i] << after[i];
