@@ -713,6 +713,8 @@ bool TWaveRecForm::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget != this && widget->window() == this) {
             keyPressEvent(static_cast<QKeyEvent*>(event));
+            // Taken here: the widgets around it do not get it again.
+            event->accept();
             return true;
         }
     }

@@ -240,7 +240,9 @@ TEST_F(OptionsFormTest, GermanSaysAudioOrWavForWave)
     ASSERT_TRUE(german.load(QString::fromStdString(SystemFolders::getProgramResourceFolder().str()) +
                             "Localizations/German.qm"));
     QApplication::installTranslator(&german);
-    QApplication::processEvents();
+    // The dialog as it is made in German.
+    delete Options;
+    Options = new TOptionsForm();
     run(OptionsManager::TabGeneral, [](QDialog* d) {
         EXPECT_EQ(d->findChild<QGroupBox*>("GBoxWhenProcessingWAVE")->title(),
                   QString("Bei der Verarbeitung von Audio"));

@@ -338,6 +338,7 @@ TEST_F(WizardTest, CompletionPageOpensTheSamplesAndRealtimePageStartsLiveRecogni
 TEST_F(WizardTest, TheLastPageStaysInFrontOfTheWindowMadeAndReturnFinishesIt)
 {
     QMainWindow made;
+    audioWindow = reinterpret_cast<TMDIChild*>(this);
     wizardActions().transcribe = [&made](TMDIChild*) {
         made.resize(500, 300);
         made.show();
