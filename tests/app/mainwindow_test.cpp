@@ -392,7 +392,12 @@ TEST_F(MainWindowTest, TheAudioWindowOpensWithItsWholeToolBarInReach)
         stereo.push_back(static_cast<std::int16_t>((i % 60) * 150));
     }
     synth::writeWav16(dir + "stereo.wav", stereo, 22050, 2);
-    for (const std::string& path : {makeWav("mono.wav", 2.5), dir + "stereo.wav"}) {
+    const struct
+    {
+        std::string path;
+        const char* end;
+    } files[] = {{makeWav("mono.wav", 2.5), german ? "2,500" : "2.500"}, {dir + "stereo.wav", german ? "12,000" : "12.000"}};
+    for (const auto& [path, end] : files) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(MDIFactory::showWindow(path, false));
         ASSERT_EQ(TMainWindow::MDI.getWindows().size(), 1u);
@@ -402,7 +407,7 @@ TEST_F(MainWindowTest, TheAudioWindowOpensWithItsWholeToolBarInReach)
         QApplication::processEvents();
         auto* bar = window->findChild<QToolBar*>("toolbar");
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(window->findChild<QDoubleSpinBox*>("EndPosSpin")->text(), german ? "2,500" : "2.500")
+        EXPECT_EQ(window->findChild<QDoubleSpinBox*>("EndPosSpin")->text(), end)
             << "the desktop's decimal mark";
         QStringList hidden;
         for (QAction* action : bar->actions()) {
