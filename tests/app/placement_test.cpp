@@ -592,6 +592,8 @@ TEST_F(DialogPlacement, TheWizardStaysInFrontOfTheWindowItMadeAndReturnFinishesI
     TChildM* made = nullptr;
     TWizardActions& actions = wizardActions();
     actions.showFile = [](const hfilename&) { return true; };
+    std::vector<hfilename> opened;
+    actions.openFolder = [&opened](const hfilename& folder) { opened.push_back(folder); };
     actions.findAudioWindow = [this] { return reinterpret_cast<TMDIChild*>(this); };
     actions.transcribe = [&](TMDIChild*) {
         if (!MDIFactory::showWindow(hfilename(path), false) || TMainWindow::MDI.getWindows().size() != 1)
@@ -614,8 +616,11 @@ TEST_F(DialogPlacement, TheWizardStaysInFrontOfTheWindowItMadeAndReturnFinishesI
         inFront = waitUntil([wizard] { return activeEverywhere(wizard); }) && windowManagerCaughtUp(wizard) &&
                   activeEverywhere(wizard) && topmostOf({wizard->winId(), made->winId()}) == wizard->winId();
         press(wizard, Qt::Key_Return);
+        if (wizard->isVisible())
+            wizard->reject();
     });
-    EXPECT_EQ(wizard->exec(), QDialog::Accepted);
+    EXPECT_EQ(wizard->exec(), QDialog::Accepted) << "Return finishes the wizard";
+    EXPECT_TRUE(opened.empty()) << opened.front().str();
     EXPECT_TRUE(onLastPage);
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(inFront) << std::hex << "active " << activeOnServer() << ", wizard " << wizard->winId() << ", MIDI "
