@@ -237,11 +237,14 @@ void TChildW::Init(bool reinit)
     if (length < kMinimumSamples)
         throw std::runtime_error(LLL("Audio file is too short", 10148));
     // The spin boxes reach 1000 s beyond the end; GuiTimerTimer pulls an end
-    // beyond the duration back.
-    const double top = round3(static_cast<double>(length) / kRate + 1000.0);
+    // beyond the duration back, so they are as wide as the duration.
+    const double duration = round3(static_cast<double>(length) / kRate);
+    const double top = round3(duration + 1000.0);
     spinUpdateGuard = true;
     begSpin->setMaximum(top);
     endSpin->setMaximum(top);
+    begSpin->setLongestTime(duration);
+    endSpin->setLongestTime(duration);
     spinUpdateGuard = false;
     setSpinsToSelection();
     std::fill(std::begin(leftMaxima), std::end(leftMaxima), 32768);
@@ -269,8 +272,15 @@ void TChildW::Init(bool reinit)
     form->LabelR->setVisible(stereo);
     updateStateAndButtons();
     setChannelMode(smSum);
-    if (!reinit)
+    if (!reinit) {
+        // Wide enough for the whole tool bar, with the time boxes as wide as
+        // this file's times in the window's language and font: no control
+        // opens behind the bar's extension button.
+        const int needed = form->toolbar->sizeHint().width();
+        if (width() < needed)
+            resize(needed, height());
         addWindow(false);
+    }
 }
 
 std::shared_ptr<TWavData> TChildW::getWavData() const

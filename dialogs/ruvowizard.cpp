@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -11,10 +12,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "dialogs/dialogshell.h"
 #include "dialogs/waverecorderform.h"
@@ -358,6 +361,9 @@ TransCompletePage::TransCompletePage(QWidget* parent) : BasePage(parent)
     row->addStretch(1);
     samplesButton->setMinimumWidth(185);
     wwwSamplesButton->setMinimumWidth(185);
+    // Return finishes the wizard, also with the keys on one of these.
+    samplesButton->setAutoDefault(false);
+    wwwSamplesButton->setAutoDefault(false);
     groupLayout->addStretch();
     groupLayout->addLayout(row);
     groupLayout->addStretch();
@@ -454,6 +460,23 @@ TRuvoWizard::TRuvoWizard(QWidget* parent) : QWizard(parent)
     setProperty("HelpContext", QStringLiteral("recognitionwizard"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowModality(Qt::WindowModal);
+    // A document window that comes forward while the wizard runs (the audio
+    // window of its file page, the MIDI window its transcription makes)
+    // leaves the wizard in front with the keys: the person goes on in it
+    // until it is finished.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (!isVisible() || !focus || focus == windowHandle())
+            return;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->windowHandle() != focus)
+                continue;
+            if (qobject_cast<QMainWindow*>(window) && window != parentWidget() && window->isVisible()) {
+                raise();
+                activateWindow();
+            }
+            return;
+        }
+    });
 }
 
 int showStartUpWizard()

@@ -187,6 +187,12 @@ TWaveRecForm::TWaveRecForm(QWidget* parent, IWaveDumper* writer, double queueSec
     gui::dialogs::setHelpButton(this, HelpBtn);
     connect(this, &QDialog::finished, this, &TWaveRecForm::cleanupOnClose);
 
+    // R is the window's key wherever the keys are inside it: the rate list,
+    // which has them when the window opens, would take the letter to look
+    // for an item.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+
     adjustSize();
     gui::dialogs::setFixedNoHints(this);
 }
@@ -699,6 +705,20 @@ void TWaveRecForm::keyPressEvent(QKeyEvent* event)
             on_doRecord_triggered();
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TWaveRecForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_R) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != this && widget->window() == this) {
+            keyPressEvent(static_cast<QKeyEvent*>(event));
+            // Taken here: the widgets around it do not get it again.
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TWaveRecForm::event(QEvent* event)

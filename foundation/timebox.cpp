@@ -25,6 +25,12 @@ TTimeBox::TTimeBox(QWidget* parent) : TTypedBox(parent)
 {
 }
 
+void TTimeBox::setLongestTime(double seconds)
+{
+    mLongest = seconds;
+    updateGeometry();
+}
+
 bool TTimeBox::readSeconds(const QString& text, double& seconds)
 {
     const QString t = text.trimmed();
@@ -99,14 +105,15 @@ QString TTimeBox::textFromValue(double value) const
 QSize TTimeBox::sizeHint() const
 {
     ensurePolished();
-    // The longest text the box shows: its maximum, each digit as wide as the
-    // widest digit of the font.
+    // The longest text the box shows: its maximum or the longest time set,
+    // each digit as wide as the widest digit of the font.
     const QFontMetrics metrics(fontMetrics());
     int widestDigit = 0;
     for (char d = '0'; d <= '9'; ++d)
         widestDigit = std::max(widestDigit, metrics.horizontalAdvance(QLatin1Char(d)));
     int width = 0;
-    for (const double limit : {minimum(), maximum()}) {
+    const double longest = mLongest < 0 ? maximum() : std::min(mLongest, maximum());
+    for (const double limit : {minimum(), longest}) {
         const QString text = textFromValue(limit);
         int advance = metrics.horizontalAdvance(prefix() + suffix());
         for (const QChar c : text)

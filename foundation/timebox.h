@@ -6,7 +6,8 @@
 // refused at Return, or through takeOrRefuse, with a message giving an
 // example, and the focus is back in the box with its text selected; a time
 // beyond the maximum is taken as the maximum. Its width holds the longest
-// time it can show, in its language and font. GUI thread.
+// time it shows (its maximum, or the time set with setLongestTime), in its
+// language and font. GUI thread.
 #pragma once
 
 #include <QDoubleSpinBox>
@@ -18,6 +19,11 @@ class TTimeBox : public TTypedBox<TTimeBox, QDoubleSpinBox>
     Q_OBJECT
 public:
     explicit TTimeBox(QWidget* parent = nullptr);
+
+    // The longest time the box shows for long: its width holds this time
+    // rather than its maximum (a time typed beyond it scrolls in the field
+    // until it is put back). Negative: the maximum.
+    void setLongestTime(double seconds);
 
     // Reads `text` (the box's prefix and suffix removed) as seconds: digits
     // with at most one point or comma, not negative; false for anything else.
@@ -38,4 +44,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+
+private:
+    double mLongest = -1;
 };

@@ -20,8 +20,9 @@ QString numberPart(const QString& text, const QString& prefix, const QString& su
 
 void refuse(QAbstractSpinBox* box, const QString& message)
 {
-    ui::warning(box->window(), box->window()->windowTitle(), message);
-    // The tab pages that hold the box, inside its window, come forward.
+    // The tab pages that hold the box, inside its window, come forward and
+    // the box has the keys before the message shows over it: the person
+    // sees which number is meant while reading why.
     for (QWidget* w = box; w && !w->isWindow(); w = w->parentWidget()) {
         auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
         if (!stack)
@@ -29,6 +30,9 @@ void refuse(QAbstractSpinBox* box, const QString& message)
         if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
             tabs->setCurrentWidget(w);
     }
+    box->setFocus(Qt::OtherFocusReason);
+    box->selectAll();
+    ui::warning(box->window(), box->window()->windowTitle(), message);
     box->setFocus(Qt::OtherFocusReason);
     box->selectAll();
 }

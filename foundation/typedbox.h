@@ -20,9 +20,9 @@ namespace typedbox {
 
 // `text` without `prefix`, `suffix` and the spaces around the rest.
 QString numberPart(const QString& text, const QString& prefix, const QString& suffix);
-// Refuses what was typed into `box`: `message` over its window, then the tab
-// pages that hold the box are shown and it has the focus with its text
-// selected.
+// Refuses what was typed into `box`: the tab pages that hold the box are
+// shown and it has the focus with its text selected, then `message` shows
+// over its window; afterwards the box has the focus again.
 void refuse(QAbstractSpinBox* box, const QString& message);
 
 }  // namespace typedbox

@@ -1531,7 +1531,7 @@
     <message>
         <location filename="../../dialogs/optionsform.ui" line="133"/>
         <source>When processing WAVE</source>
-        <translation>Bei der Verarbeitung von WAVE</translation>
+        <translation>Bei der Verarbeitung von Audio</translation>
     </message>
     <message>
         <location filename="../../dialogs/optionsform.ui" line="139"/>

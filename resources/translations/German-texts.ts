@@ -37,7 +37,7 @@
         <location filename="../../foundation/filedialog.cpp" line="253"/>
         <source>WAVE &amp; MP3 files</source>
         <comment>94400</comment>
-        <translation>WAVE- und MP3-Dateien</translation>
+        <translation>WAV- und MP3-Dateien</translation>
     </message>
     <message>
         <location filename="../../foundation/filedialog.cpp" line="254"/>
@@ -1880,7 +1880,7 @@
         <location filename="../../realtime/formrealtime.cpp" line="547"/>
         <source>Changing WAVE Input device</source>
         <comment>10350</comment>
-        <translation>WAVE-Eingabegerät wird gewechselt</translation>
+        <translation>Audioeingang wird gewechselt</translation>
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="550"/>
@@ -2575,14 +2575,14 @@ Trotzdem transponieren?</translation>
         <location filename="../../app/childw.cpp" line="952"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
-        <translation>Dieses WAVE-Gerät gibt es nicht</translation>
+        <translation>Dieses Audiogerät gibt es nicht</translation>
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="973"/>
         <location filename="../../app/genutil.cpp" line="125"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
-        <translation>Fehler beim Schreiben der WAVE-Datei</translation>
+        <translation>Fehler beim Schreiben der WAV-Datei</translation>
     </message>
     <message>
         <location filename="../../app/childw.cpp" line="993"/>

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -43,6 +44,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/childw.h"
 #include "app/documents.h"
 #include "foundation/shellservices.h"
 #include "app/mdifactory.h"
@@ -62,6 +64,7 @@
 #include "settings_ui/equalizer.h"
 #include "settings_ui/presetframe.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
 namespace ruvo::test {
@@ -360,6 +363,70 @@ TEST_F(MainWindowTest, EveryMenuOfEveryWindowHasItsOwnMnemonicsInGerman)
     ASSERT_EQ(MainWindow->menuBar()->actions().first()->text(), QString("&Datei"));
     const QStringList faults = walkEveryMenuBar(makeWav("ton.wav"), makeMidi("stufen.mid"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The audio window opens wide enough for its whole tool bar: at its first
+// size no control of the bar is behind the bar's extension button, for a
+// mono and a stereo file (which shows the channel buttons too), on an
+// English and a German desktop with text a quarter larger, as on a 120 dpi
+// screen. Each language runs in a process of its own.
+TEST_F(MainWindowTest, TheAudioWindowOpensWithItsWholeToolBarInReach)
+{
+    if (!isChild("RUVO_TEST_AUDIO_TOOLBAR")) {
+        passesInItsOwnProcess("RUVO_TEST_AUDIO_TOOLBAR", {"LC_ALL=en_US.UTF-8", "LANG=en_US.UTF-8"});
+        passesInItsOwnProcess("RUVO_TEST_AUDIO_TOOLBAR",
+                              {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "RUVO_TEST_AUDIO_TOOLBAR_GERMAN=1"});
+        return;
+    }
+    const bool german = isChild("RUVO_TEST_AUDIO_TOOLBAR_GERMAN");
+    if (german)
+        ASSERT_NO_FATAL_FAILURE(takeTheDesktopsGerman());
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    QApplication::setFont(font);
+    makeMainWindow()->show();
+
+    std::vector<std::int16_t> stereo;
+    for (int i = 0; i < 22050 * 12; ++i) {
+        stereo.push_back(static_cast<std::int16_t>((i % 100) * 100));
+        stereo.push_back(static_cast<std::int16_t>((i % 60) * 150));
+    }
+    synth::writeWav16(dir + "stereo.wav", stereo, 22050, 2);
+    const struct
+    {
+        std::string path;
+        const char* end;
+    } files[] = {{makeWav("mono.wav", 2.5), german ? "2,500" : "2.500"}, {dir + "stereo.wav", german ? "12,000" : "12.000"}};
+    for (const auto& [path, end] : files) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(MDIFactory::showWindow(path, false));
+        ASSERT_EQ(TMainWindow::MDI.getWindows().size(), 1u);
+        auto* window = qobject_cast<TChildW*>(*TMainWindow::MDI.getWindows().begin());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QApplication::processEvents();
+        auto* bar = window->findChild<QToolBar*>("toolbar");
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(window->findChild<QDoubleSpinBox*>("EndPosSpin")->text(), end)
+            << "the desktop's decimal mark";
+        QStringList hidden;
+        for (QAction* action : bar->actions()) {
+            if (!action->isVisible() || action->isSeparator())
+                continue;
+            QWidget* control = bar->widgetForAction(action);
+            if (!control || !control->isVisible() || !bar->rect().contains(control->geometry()))
+                hidden << (action->objectName().isEmpty() && control ? control->objectName() : action->objectName());
+        }
+        auto* extension = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        EXPECT_FALSE(extension && extension->isVisible()) << "the extension button shows";
+        EXPECT_TRUE(hidden.isEmpty()) << "window " << window->width() << " px wide, behind the extension button: "
+                                      << hidden.join(", ").toStdString();
+        window->close();
+        ASSERT_TRUE(QTest::qWaitFor([] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return TMainWindow::MDI.getWindows().empty();
+        }));
+    }
 }
 
 // On a German desktop the interface is German through and through: the

@@ -40,6 +40,7 @@
 #include "dialogs/notepropertyform.h"
 #include "foundation/uiseams.h"
 #include "dialogs/optionsform.h"
+#include "dialogs/ruvowizard.h"
 #include "dialogs/showfeaturesform.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/hfile.h"
@@ -576,6 +577,56 @@ TEST_F(DialogPlacement, AWindowMadeFromADialogHasTheKeysAfterItAndAfterTheNews)
     delete news;
     delete NotePropertyForm;
     NotePropertyForm = nullptr;
+}
+
+// The start-up wizard itself: the transcription on its settings page makes
+// the MIDI window, which comes forward with the keys; the wizard is back in
+// front of it with them on its last page, and Return there finishes it.
+TEST_F(DialogPlacement, TheWizardStaysInFrontOfTheWindowItMadeAndReturnFinishesIt)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    ui::setFileDialogHandler({});
+    ui::setModalHandler({});
+    const std::string path = makeMidi("made.mid");
+    TChildM* made = nullptr;
+    TWizardActions& actions = wizardActions();
+    actions.showFile = [](const hfilename&) { return true; };
+    std::vector<hfilename> opened;
+    actions.openFolder = [&opened](const hfilename& folder) { opened.push_back(folder); };
+    actions.findAudioWindow = [this] { return reinterpret_cast<TMDIChild*>(this); };
+    actions.transcribe = [&](TMDIChild*) {
+        if (!MDIFactory::showWindow(hfilename(path), false) || TMainWindow::MDI.getWindows().size() != 1)
+            return false;
+        made = qobject_cast<TChildM*>(*TMainWindow::MDI.getWindows().begin());
+        return made != nullptr;
+    };
+    auto* wizard = new TRuvoWizard(MainWindow);
+    bool onLastPage = false, inFront = false;
+    QTimer::singleShot(0, wizard, [&] {
+        if (!waitUntil([wizard] { return activeEverywhere(wizard); }))
+            return wizard->reject();
+        qobject_cast<TransOpenPage*>(wizard->page(TRuvoWizard::OpenId))->fileEdit->setText("/music/song.wav");
+        wizard->next();
+        wizard->next();
+        QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+        onLastPage = wizard->currentId() == TRuvoWizard::CompleteId;
+        if (!onLastPage || !made || waitFramed(made).isEmpty())
+            return wizard->reject();
+        inFront = waitUntil([wizard] { return activeEverywhere(wizard); }) && windowManagerCaughtUp(wizard) &&
+                  activeEverywhere(wizard) && topmostOf({wizard->winId(), made->winId()}) == wizard->winId();
+        press(wizard, Qt::Key_Return);
+        if (wizard->isVisible())
+            wizard->reject();
+    });
+    EXPECT_EQ(wizard->exec(), QDialog::Accepted) << "Return finishes the wizard";
+    EXPECT_TRUE(opened.empty()) << opened.front().str();
+    EXPECT_TRUE(onLastPage);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(inFront) << std::hex << "active " << activeOnServer() << ", wizard " << wizard->winId() << ", MIDI "
+                         << made->winId();
+    delete wizard;
+    resetWizardActions();
 }
 
 // Record Wave from the audio window in use, Done in the recorder, and Yes

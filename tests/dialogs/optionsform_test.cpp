@@ -8,14 +8,18 @@
 #include "foundation/binarystream.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
+#include "foundation/systemfolders.h"
 #include "model/notes.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_env.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QLineEdit>
@@ -25,6 +29,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +229,55 @@ TEST_F(OptionsFormTest, EveryControlEditsItsOption)
     EXPECT_EQ(Data::Options.midiLatency, 400);
     EXPECT_EQ(Data::Options.tempFolder, "/srv/scratch");
     EXPECT_EQ(ui.fileQuestions, QStringList({QString()}));
+}
+
+// German says Audio or WAV where the English texts say WAVE: on the
+// processing page of the options, in the file dialogs' filter and in the
+// messages of the devices.
+TEST_F(OptionsFormTest, GermanSaysAudioOrWavForWave)
+{
+    QTranslator german;
+    ASSERT_TRUE(german.load(QString::fromStdString(SystemFolders::getProgramResourceFolder().str()) +
+                            "Localizations/German.qm"));
+    QApplication::installTranslator(&german);
+    // The dialog as it is made in German.
+    delete Options;
+    Options = new TOptionsForm();
+    run(OptionsManager::TabGeneral, [](QDialog* d) {
+        EXPECT_EQ(d->findChild<QGroupBox*>("GBoxWhenProcessingWAVE")->title(),
+                  QString("Bei der Verarbeitung von Audio"));
+        QStringList faults;
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            QString text;
+            if (auto* box = qobject_cast<QGroupBox*>(w))
+                text = box->title();
+            else if (auto* button = qobject_cast<QAbstractButton*>(w))
+                text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(w))
+                text = label->text();
+            if (text.contains("WAVE"))
+                faults << text;
+        }
+        if (auto* tabs = d->findChild<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i).contains("WAVE"))
+                    faults << tabs->tabText(i);
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(", ").toStdString();
+    });
+    const struct
+    {
+        const char* text;
+        const char* id;
+        const char* german;
+    } texts[] = {
+        {"WAVE & MP3 files", "94400", "WAV- und MP3-Dateien"},
+        {"Changing WAVE Input device", "10350", "Audioeingang wird gewechselt"},
+        {"This WAVE device does not exist", "10151", "Dieses Audiogerät gibt es nicht"},
+        {"Error writing WAVE file", "10422", "Fehler beim Schreiben der WAV-Datei"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(german.translate("QObject", t.text, t.id), QString::fromUtf8(t.german)) << t.text;
+    QApplication::removeTranslator(&german);
 }
 
 TEST_F(OptionsFormTest, FolderChooserStartsAtTheFieldAndCancelKeepsIt)

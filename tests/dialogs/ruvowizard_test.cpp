@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -327,6 +329,40 @@ TEST_F(WizardTest, CompletionPageOpensTheSamplesAndRealtimePageStartsLiveRecogni
     EXPECT_TRUE(wizard.button(QWizard::FinishButton)->isVisible());
     clickButton(QWizard::FinishButton);
     EXPECT_EQ(calls, std::vector<std::string>{"realtime"});
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+// The transcription makes a document window that comes forward with the
+// keys; the wizard's last page is back in front with them, and Return there
+// finishes the wizard (not one of the samples buttons).
+TEST_F(WizardTest, TheLastPageStaysInFrontOfTheWindowMadeAndReturnFinishesIt)
+{
+    QMainWindow made;
+    audioWindow = reinterpret_cast<TMDIChild*>(this);
+    wizardActions().transcribe = [&made](TMDIChild*) {
+        made.resize(500, 300);
+        made.show();
+        made.raise();
+        made.activateWindow();
+        return true;
+    };
+    ASSERT_TRUE(ruvo::test::waitUntilActive(&wizard));
+    choose(2);
+    clickButton(QWizard::NextButton);
+    clickButton(QWizard::NextButton);
+    ASSERT_EQ(wizard.currentId(), 11);
+    clickButton(QWizard::NextButton);
+    ASSERT_EQ(wizard.currentId(), 12);
+    ASSERT_TRUE(made.isVisible());
+    // The window made was active a moment; then the wizard is again.
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        return QApplication::activeWindow() == &wizard && QApplication::focusWidget()
+               && wizard.isAncestorOf(QApplication::focusWidget());
+    })) << "active: " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none");
+    calls.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(calls.empty()) << calls.front();
+    EXPECT_FALSE(wizard.isVisible());
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
 }
 

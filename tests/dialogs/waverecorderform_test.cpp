@@ -284,6 +284,41 @@ TEST_F(WaveRecorderDialog, TemporaryRecordingIsHandedOverAndHoldsTheInput)
     EXPECT_TRUE(file.empty());
 }
 
+// R records from the moment the window opens, wherever the keys are in it:
+// first in the rate list, which has them then (and would take the letter to
+// look for an item), then in each place Tab leads to, where R pauses and
+// resumes. The take holds the input.
+TEST_F(WaveRecorderDialog, RRecordsFromTheOpeningWhereverTheKeysAre)
+{
+    const int result = run([this] {
+        ASSERT_TRUE(ruvo::test::waitUntilActive(&form));
+        QWidget* first = QApplication::focusWidget();
+        EXPECT_EQ(first, form.SamplesPerSecCombo) << "the keys start in the rate list";
+        QTest::keyClick(first, Qt::Key_R);
+        EXPECT_EQ(form.recorder().GetState(), 2) << "R with the keys in " << first->objectName().toStdString();
+        EXPECT_EQ(form.SamplesPerSecCombo->currentText(), "44100");
+        int expected = 2;
+        for (int step = 0; step < 4; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* keys = QApplication::focusWidget();
+            ASSERT_TRUE(keys && form.isAncestorOf(keys));
+            QTest::keyClick(keys, Qt::Key_R);
+            expected = expected == 2 ? 1 : 2;
+            EXPECT_EQ(form.recorder().GetState(), expected) << "R with the keys in " << keys->objectName().toStdString();
+        }
+        spin(200);
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    int rate = 0;
+    const std::vector<short> samples = ruvo::test::readSndfile(file.str(), &rate);
+    EXPECT_EQ(rate, 44100);
+    EXPECT_GT(samples.size(), 1000u);
+}
+
 TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
 {
     Data::Options.recordToTemporaryFiles = false;

@@ -53,7 +53,7 @@ static shots::Register shot("childw", [] {
     document->selectionBegin = static_cast<std::int64_t>(2.3 * synth::kRate);
     document->selectionEnd = static_cast<std::int64_t>(5.5 * synth::kRate);
     TChildW* window = TChildW::New(document);
-    window->resize(820, 420);
+    window->resize(window->width(), 420);
     window->setWindowTitle(QStringLiteral("/home/user/Music/Etude in C.wav"));
     window->show();
     return window;

@@ -23,6 +23,7 @@ QWidget* makeOptions(OptionsManager::EPages page)
 }
 
 static shots::Register general("options", [] { return makeOptions(OptionsManager::TabGeneral); });
+static shots::Register processing("options_processing", [] { return makeOptions(OptionsManager::TabProcessing); });
 static shots::Register devices("options_devices", [] { return makeOptions(OptionsManager::TabDevices); });
 static shots::Register misc("options_misc", [] { return makeOptions(OptionsManager::TabMisc); });
 

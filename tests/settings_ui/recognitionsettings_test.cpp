@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -466,8 +467,9 @@ TEST_F(RecognitionSettingsTest, PlayFailureIsShownInAnErrorBox)
 }
 
 // A number out of a field's range, typed on its page and left there for
-// another page: OK refuses it with the range named, shows its page with the
-// number selected, and takes the next number typed.
+// another page: OK shows the field's page with the number selected and the
+// keys in it, then refuses it over that page with the range named, and
+// takes the next number typed.
 TEST_F(RecognitionSettingsTest, OkRefusesANumberOutOfRangeOnAnyPage)
 {
     struct Case
@@ -501,8 +503,22 @@ TEST_F(RecognitionSettingsTest, OkRefusesANumberOutOfRangeOnAnyPage)
                       ASSERT_EQ(QApplication::focusWidget(), box);
                       box->selectAll();
                       QTest::keyClicks(QApplication::focusWidget(), c.refused);
-                      f->TabSettings->setCurrentIndex(page == 0 ? 1 : 0);
+                      auto* tabs = f->TabSettings->findChild<QTabBar*>();
+                      QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page == 0 ? 1 : 0).center());
+                      ASSERT_NE(f->TabSettings->currentIndex(), page);
+                      // What the person sees while the message is up.
+                      int pageUnderMessage = -1;
+                      QWidget* keysUnderMessage = nullptr;
+                      const ui::MessageHandler scripted =
+                          ui::setMessageHandler([&](const ui::MessageRequest& request) {
+                              pageUnderMessage = f->TabSettings->currentIndex();
+                              keysUnderMessage = QApplication::focusWidget();
+                              return scripted(request);
+                          });
                       ok(f);
+                      ui::setMessageHandler(scripted);
+                      EXPECT_EQ(pageUnderMessage, page) << "the box's page is shown under the message";
+                      EXPECT_EQ(keysUnderMessage, box) << "the box has the keys under the message";
                       stayedOpen = f->OKBtn->isVisible();
                       EXPECT_EQ(f->TabSettings->currentIndex(), page);
                       EXPECT_EQ(box->findChild<QLineEdit*>()->selectedText(), c.refused);
