@@ -3,6 +3,12 @@
 // folders, C and stream files, folder listings, the current folder, and the
 // naming and clean-up of temporary files.
 //
+// One header for callers; the code has a file per job: the file helpers
+// (hfile.cpp), the process folders of the temporary folder and the marks of
+// ending processes (processfolders.cpp), what ended processes left for the
+// next start (lefttakes.cpp), temporary names (tempnames.cpp) and the
+// replacing writer (replacingfile.cpp).
+//
 // Nothing here throws for a file-system failure: results are a bool, -1, a
 // null FILE*, a set failbit or an empty list. Toolkit calls receive the path
 // through QString::fromUtf8; C calls receive its bytes unchanged.

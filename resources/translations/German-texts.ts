@@ -124,54 +124,6 @@
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="588"/>
-        <source>recordings %1</source>
-        <comment>95201</comment>
-        <translation>Aufnahmen %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="589"/>
-        <source>slowed-down copies %1</source>
-        <comment>95202</comment>
-        <translation>verlangsamte Kopien %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="590"/>
-        <source>decoded audio %1</source>
-        <comment>95203</comment>
-        <translation>dekodiertes Audio %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="591"/>
-        <source>other files there %1</source>
-        <comment>95204</comment>
-        <translation>andere Dateien dort %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="592"/>
-        <source>files elsewhere on that disk %1</source>
-        <comment>95205</comment>
-        <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="595"/>
-        <source>What fills the disk of the temporary folder %1: %2.</source>
-        <comment>95200</comment>
-        <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="853"/>
-        <source>The file is read-only.</source>
-        <comment>94200</comment>
-        <translation>Die Datei ist schreibgeschützt.</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="887"/>
-        <source>Cannot save %1: %2</source>
-        <comment>94201</comment>
-        <translation>%1 kann nicht gespeichert werden: %2</translation>
-    </message>
-    <message>
         <location filename="../../foundation/longoperation.cpp" line="32"/>
         <location filename="../../foundation/longoperationform.cpp" line="107"/>
         <location filename="../../foundation/progressseries.cpp" line="43"/>
@@ -199,6 +151,54 @@
         <source>Enter a whole number from %1 to %2.</source>
         <comment>96100</comment>
         <translation>Geben Sie eine ganze Zahl von %1 bis %2 ein.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="343"/>
+        <source>recordings %1</source>
+        <comment>95201</comment>
+        <translation>Aufnahmen %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="344"/>
+        <source>slowed-down copies %1</source>
+        <comment>95202</comment>
+        <translation>verlangsamte Kopien %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="345"/>
+        <source>decoded audio %1</source>
+        <comment>95203</comment>
+        <translation>dekodiertes Audio %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="346"/>
+        <source>other files there %1</source>
+        <comment>95204</comment>
+        <translation>andere Dateien dort %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="347"/>
+        <source>files elsewhere on that disk %1</source>
+        <comment>95205</comment>
+        <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="350"/>
+        <source>What fills the disk of the temporary folder %1: %2.</source>
+        <comment>95200</comment>
+        <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/replacingfile.cpp" line="110"/>
+        <source>The file is read-only.</source>
+        <comment>94200</comment>
+        <translation>Die Datei ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/replacingfile.cpp" line="144"/>
+        <source>Cannot save %1: %2</source>
+        <comment>94201</comment>
+        <translation>%1 kann nicht gespeichert werden: %2</translation>
     </message>
     <message>
         <location filename="../../foundation/settings.cpp" line="273"/>
