@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -89,6 +91,91 @@ long replacementPid(const std::string& name)
     if (!isDigits(pid, 0) || pid.size() > 9)
         return 0;
     return std::stol(pid);
+}
+
+// How long a save into a named pipe waits for a program that reads it.
+constexpr auto kReaderWait = std::chrono::seconds(3);
+constexpr auto kReaderPoll = std::chrono::milliseconds(20);
+
+// What is under a target's name (links followed): nothing or a regular file
+// (replaced), a folder (refused when the rename fails, as always), a named
+// pipe or a character device (written into), or something that is neither
+// replaced nor written (a socket, a disk's block device).
+enum class TargetKind { File, Folder, InPlace, Refused };
+
+TargetKind targetKind(const hfilename& target, mode_t* mode = nullptr)
+{
+    struct stat existing {};
+    if (target.empty() || ::stat(target.c_str(), &existing) != 0)
+        return TargetKind::File;
+    if (mode)
+        *mode = existing.st_mode;
+    if (S_ISREG(existing.st_mode))
+        return TargetKind::File;
+    if (S_ISDIR(existing.st_mode))
+        return TargetKind::Folder;
+    if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode))
+        return TargetKind::InPlace;
+    return TargetKind::Refused;
+}
+
+// Why a target of that kind is refused.
+std::string refusedKindText(mode_t mode)
+{
+    if (S_ISSOCK(mode))
+        return LLL("It is a socket, not a file.", 94210);
+    if (S_ISBLK(mode))
+        return LLL("It is a disk's block device, not a file.", 94211);
+    return LLL("It is not a file.", 94212);
+}
+
+// Writing into a pipe whose reader has gone fails with EPIPE instead of
+// ending the process, as the toolkit's own sockets do it.
+void ignoreBrokenPipes()
+{
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
+        && !(current.sa_flags & SA_SIGINFO)) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+    }
+}
+
+// Opens a named pipe or a character device for writing into it: a pipe
+// that no program reads is waited for a little (kReaderWait), never for
+// ever. The descriptor, blocking again, or -1 with the reason in `error`.
+int openInPlace(const hfilename& target, std::string& error)
+{
+    ignoreBrokenPipes();
+    const auto until = std::chrono::steady_clock::now() + kReaderWait;
+    int fd = -1;
+    for (;;) {
+        fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() >= until)
+            break;
+        std::this_thread::sleep_for(kReaderPoll);
+    }
+    if (fd < 0) {
+        const int code = errno;
+        struct stat info {};
+        const bool pipe = ::stat(target.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+        error = code == ENXIO && pipe ? std::string(LLL("No program reads from this named pipe.", 94213))
+                                      : systemReason(code);
+        return -1;
+    }
+    // What was opened must be what was looked at: a file put under the name
+    // meanwhile would be written into without a replacement.
+    struct stat opened {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode)) || flags < 0
+        || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = S_ISREG(opened.st_mode) ? systemReason(EAGAIN) : refusedKindText(opened.st_mode);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Refuses a target the user may not write: an existing file without write
@@ -173,6 +260,20 @@ TReplacingFile::TReplacingFile(const hfilename& target)
     : mTarget(target)
 {
     static std::atomic<unsigned> counter{0};
+    mode_t mode = 0;
+    switch (targetKind(target, &mode)) {
+    case TargetKind::InPlace:
+        openInPlaceTarget();
+        return;
+    case TargetKind::Refused:
+        mError = refusedKindText(mode);
+        mFailed = true;
+        mDone = true;
+        return;
+    case TargetKind::File:
+    case TargetKind::Folder:
+        break;
+    }
     if (const int refusal = replaceRefusal(target)) {
         mError = refusalText(refusal);
         mFailed = true;
@@ -224,6 +325,22 @@ TReplacingFile::TReplacingFile(const hfilename& target)
     }
 }
 
+void TReplacingFile::openInPlaceTarget()
+{
+    mInPlace = true;
+    mDone = true;
+    const int fd = openInPlace(mTarget, mError);
+    if (fd >= 0) {
+        mFile = ::fdopen(fd, "wb");
+        if (!mFile) {
+            fail(errno);
+            ::close(fd);
+        }
+    }
+    if (!mFile)
+        mFailed = true;
+}
+
 TReplacingFile::~TReplacingFile()
 {
     discard();
@@ -260,7 +377,8 @@ bool TReplacingFile::close()
     errno = 0;
     bool ok = std::fflush(mFile) == 0 && !std::ferror(mFile);
     int code = errno;
-    if (ok && ::fsync(::fileno(mFile)) != 0) {
+    // A pipe or a device keeps nothing to sync.
+    if (ok && !mInPlace && ::fsync(::fileno(mFile)) != 0) {
         ok = false;
         code = errno;
     }
@@ -276,6 +394,12 @@ bool TReplacingFile::close()
 
 bool TReplacingFile::commit()
 {
+    if (mInPlace) {
+        // Written into the pipe or device: done once all of it went out.
+        const bool ok = close() && !mFailed;
+        mInPlace = false;
+        return ok;
+    }
     if (mDone)
         return false;
     bool ok = close() && !mFailed;
@@ -285,7 +409,13 @@ bool TReplacingFile::commit()
     if (ok && !syncFile(mTemporary.str(), code))
         ok = false;
     if (ok) {
-        if (const int refusal = replaceRefusal(mTarget)) {
+        mode_t mode = 0;
+        // What became a pipe, a device or a socket meanwhile is not replaced.
+        const TargetKind kind = targetKind(mTarget, &mode);
+        if (kind == TargetKind::InPlace || kind == TargetKind::Refused) {
+            mError = refusedKindText(mode);
+            ok = false;
+        } else if (const int refusal = replaceRefusal(mTarget)) {
             mError = refusalText(refusal);
             ok = false;
         }
@@ -309,6 +439,7 @@ bool TReplacingFile::commit()
 
 void TReplacingFile::discard()
 {
+    mInPlace = false;
     if (mFile) {
         std::fclose(mFile);
         mFile = nullptr;
@@ -319,8 +450,24 @@ void TReplacingFile::discard()
     }
 }
 
+bool writesInPlace(const hfilename& target)
+{
+    return targetKind(target) == TargetKind::InPlace;
+}
+
 std::string writeRefusal(const hfilename& target)
 {
+    mode_t mode = 0;
+    switch (targetKind(target, &mode)) {
+    case TargetKind::InPlace:
+        // Written into as it is: no new name in its folder.
+        return ::access(target.c_str(), W_OK) == 0 ? std::string() : systemReason(errno);
+    case TargetKind::Refused:
+        return refusedKindText(mode);
+    case TargetKind::File:
+    case TargetKind::Folder:
+        break;
+    }
     if (const int refusal = replaceRefusal(target))
         return refusalText(refusal);
     // The file is written beside the target and renamed over it: the folder
@@ -336,25 +483,12 @@ void giveNewFileMode(const hfilename& path)
     ::chmod(path.c_str(), newFileMode());
 }
 
-std::string moveReplacing(const hfilename& from, const hfilename& target)
+namespace {
+
+// Copies the file `from` through the replacing writer to `target`: the
+// reason of a failure, empty on success.
+std::string copyReplacing(const hfilename& from, const hfilename& target)
 {
-    if (const int refusal = replaceRefusal(target))
-        return refusalText(refusal);
-    int code = 0;
-    // The file takes the permissions of the file it replaces, or those of any
-    // new file of the user: a temporary file is readable by its owner alone.
-    struct stat existing {};
-    const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    ::chmod(from.c_str(), replaces ? existing.st_mode & 07777 : newFileMode());
-    if (!syncFile(from.str(), code))
-        return systemReason(code);
-    if (std::rename(from.c_str(), target.c_str()) == 0) {
-        if (!syncFolder(folderOf(target.str()), code) || !syncFolder(folderOf(from.str()), code))
-            return systemReason(code);
-        return std::string();
-    }
-    if (errno != EXDEV)
-        return systemReason(errno);
     FILE* in = fopenRegular(from);
     if (!in)
         return systemReason(errno);
@@ -374,6 +508,45 @@ std::string moveReplacing(const hfilename& from, const hfilename& target)
     hfile::fclose(in);
     if (!ok || !out.commit())
         return out.error().empty() ? systemReason(EIO) : out.error();
+    return std::string();
+}
+
+}  // namespace
+
+std::string moveReplacing(const hfilename& from, const hfilename& target)
+{
+    // A pipe or a device gets the file's content and keeps none of it: the
+    // file stays.
+    mode_t mode = 0;
+    switch (targetKind(target, &mode)) {
+    case TargetKind::InPlace:
+        return copyReplacing(from, target);
+    case TargetKind::Refused:
+        return refusedKindText(mode);
+    case TargetKind::File:
+    case TargetKind::Folder:
+        break;
+    }
+    if (const int refusal = replaceRefusal(target))
+        return refusalText(refusal);
+    int code = 0;
+    // The file takes the permissions of the file it replaces, or those of any
+    // new file of the user: a temporary file is readable by its owner alone.
+    struct stat existing {};
+    const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    ::chmod(from.c_str(), replaces ? existing.st_mode & 07777 : newFileMode());
+    if (!syncFile(from.str(), code))
+        return systemReason(code);
+    if (std::rename(from.c_str(), target.c_str()) == 0) {
+        if (!syncFolder(folderOf(target.str()), code) || !syncFolder(folderOf(from.str()), code))
+            return systemReason(code);
+        return std::string();
+    }
+    if (errno != EXDEV)
+        return systemReason(errno);
+    const std::string failure = copyReplacing(from, target);
+    if (!failure.empty())
+        return failure;
     remove(from);
     syncFolder(folderOf(from.str()), code);
     return std::string();

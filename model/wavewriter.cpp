@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,7 @@ const TDeferredText szInvalidChannelCount([] { return LLL("Invalid channel count
 const TDeferredText szInvalidBitsPerSample([] { return LLL("Invalid bits per sample.", 10688); });
 const TDeferredText szCantOpenFile([] { return LLL("Cannot open file", 10185); });
 const TDeferredText szCantWriteFile([] { return LLL("Cannot write file", 10221); });
+const TDeferredText szNotAFile([] { return LLL("Audio is written into files only, not into pipes or devices.", 94214); });
 
 namespace {
 
@@ -67,6 +69,15 @@ bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsi
     }
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         lastError = szInvalidBitsPerSample;
+        return false;
+    }
+    // The header's sizes are completed in place at the end, which a named
+    // pipe or a device cannot take (and opening a pipe would wait for its
+    // reader): what is there and is neither a file nor a folder is refused.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+        errorNumber = 0;
+        lastError = szNotAFile;
         return false;
     }
     errno = 0;
