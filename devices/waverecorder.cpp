@@ -507,7 +507,7 @@ bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned s
     if (!writer.Open(path, rate, channels, bits)) {
         const int code = writer.GetLastErrorNumber();
         const char* e = writer.GetLastError();
-        lastError_ = hfile::saveFailureText(path, code ? hfile::systemReason(code) : std::string(e ? e : ""));
+        lastError_ = code ? hfile::saveFailureText(path, hfile::systemReason(code)) : std::string(e ? e : "");
         return false;
     }
     path_ = path;

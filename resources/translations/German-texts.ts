@@ -1707,10 +1707,10 @@
         <translation>Die Datei kann nicht geschrieben werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="23"/>
-        <source>Audio is written into files only, not into pipes or devices.</source>
+        <location filename="../../model/wavewriter.cpp" line="24"/>
+        <source>Audio is written into files, not into named pipes, sockets or disk devices.</source>
         <comment>94214</comment>
-        <translation>Audio wird nur in Dateien geschrieben, nicht in Pipes oder Geräte.</translation>
+        <translation>Audio wird in Dateien geschrieben, nicht in benannte Pipes, Sockets oder Datenträgergeräte.</translation>
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="23"/>

@@ -64,13 +64,13 @@ TEST(WaveFileWriter, HeaderOfEmptyAndFilledFiles)
         TWaveFileWriter writer;
         ASSERT_TRUE(writer.Open(path, c.rate, c.channels, c.bits));
         EXPECT_TRUE(writer.IsOpen());
-        EXPECT_EQ(writer.GetLastError(), nullptr);
+        EXPECT_TRUE(writer.GetLastError() == nullptr) << writer.GetLastError();
         if (!c.samples.empty()) {
             ASSERT_TRUE(writer.Write(c.samples.data(), c.samples.size()));
         }
         writer.Close();
         EXPECT_FALSE(writer.IsOpen());
-        EXPECT_EQ(writer.GetLastError(), nullptr);
+        EXPECT_TRUE(writer.GetLastError() == nullptr) << writer.GetLastError();
         EXPECT_EQ(writer.GetBytesWritten(), c.samples.size());  // kept after Close
 
         const std::vector<char> b = ruvo::test::readFile(path);
@@ -244,9 +244,10 @@ TEST(WaveFileWriter, AFailedWriteLeavesTheWholeFramesOnDisk)
 }
 
 // The recorder's writer completes the header in place at the end: a named
-// pipe (read or not) or a device under the name is refused at once and
-// stays what it was.
-TEST(WaveFileWriter, PipesAndDevicesAreRefused)
+// pipe under the name (read or not) is refused at once and stays a pipe; a
+// character device is written into, stays a device, and the write is not
+// reported as failed for a sync the device has no use for.
+TEST(WaveFileWriter, PipesAreRefusedAndDevicesWrittenInto)
 {
     const std::string dir = ruvo::test::scratchDir("wavewriter-pipe");
     const std::string pipe = dir + "take.wav";
@@ -256,11 +257,15 @@ TEST(WaveFileWriter, PipesAndDevicesAreRefused)
     ASSERT_GE(reader, 0);
     TWaveFileWriter writer;
     EXPECT_FALSE(writer.Open(pipe, 22050, 1, 16));
-    EXPECT_STREQ(writer.GetLastError(), "Audio is written into files only, not into pipes or devices.");
+    EXPECT_STREQ(writer.GetLastError(), "Audio is written into files, not into named pipes, sockets or disk devices.");
     EXPECT_EQ(ruvo::test::fileKind(pipe), static_cast<mode_t>(S_IFIFO));
     ::close(reader);
     if (!ruvo::test::makeNullDevice(dir + "null.wav"))
         GTEST_SKIP() << "only root makes a device";
-    EXPECT_FALSE(writer.Open(dir + "null.wav", 22050, 1, 16));
+    ASSERT_TRUE(writer.Open(dir + "null.wav", 22050, 1, 16)) << writer.GetLastError();
+    const std::int16_t samples[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(writer.Write(samples, sizeof samples));
+    writer.Close();
+    EXPECT_TRUE(writer.GetLastError() == nullptr) << writer.GetLastError();
     EXPECT_EQ(ruvo::test::fileKind(dir + "null.wav"), static_cast<mode_t>(S_IFCHR));
 }
