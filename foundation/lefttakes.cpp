@@ -30,15 +30,23 @@ using detail::processFolders;
 using detail::removeIfOnlyLock;
 using detail::withSlash;
 
-bool isRecordingName(const hfilename& fileName)
+namespace {
+
+// "<prefix><digits><ext>"
+bool isNumberedName(const hfilename& fileName, const std::string& prefix, const std::string& ext)
 {
     const std::string name = fileName.getFullName().str();
-    const std::string prefix = "Record";
-    const std::string ext = ".wav";
     if (name.size() <= prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0
         || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
         return false;
     return isDigits(name.substr(0, name.size() - ext.size()), prefix.size());
+}
+
+}  // namespace
+
+bool isRecordingName(const hfilename& fileName)
+{
+    return isNumberedName(fileName, "Record", ".wav");
 }
 
 namespace {
@@ -118,13 +126,7 @@ bool discardLeftRecording(const hfilename& path)
 
 bool isTakeNoteName(const hfilename& fileName)
 {
-    const std::string name = fileName.getFullName().str();
-    const std::string prefix = "Take";
-    const std::string ext = ".note";
-    if (name.size() <= prefix.size() + ext.size() || name.compare(0, prefix.size(), prefix) != 0
-        || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
-        return false;
-    return isDigits(name.substr(0, name.size() - ext.size()), prefix.size());
+    return isNumberedName(fileName, "Take", ".note");
 }
 
 hfilename noteTakeFile(const hfilename& file, unsigned bytesPerSecond, std::uint32_t headerDataBytes, int* fd)
