@@ -202,6 +202,20 @@ std::string refusalText(int code)
     return code == EACCES || code == EPERM || code == EROFS ? std::string(readOnlyText()) : systemReason(code);
 }
 
+// Why a save to `target` is refused before anything is written: a socket or
+// a disk's block device, or a read-only file; empty when it may be written.
+// `inPlace` tells whether it is written into (a pipe, a character device).
+std::string targetRefusal(const hfilename& target, bool& inPlace)
+{
+    mode_t mode = 0;
+    const TargetKind kind = targetKind(target, &mode);
+    inPlace = kind == TargetKind::InPlace;
+    if (kind == TargetKind::Refused)
+        return refusedKindText(mode);
+    const int refusal = inPlace ? 0 : replaceRefusal(target);
+    return refusal ? refusalText(refusal) : std::string();
+}
+
 // The permissions any new file of the user gets: 0666 less the umask (read
 // from the process's status, which leaves the umask itself alone).
 mode_t newFileMode()
@@ -260,24 +274,15 @@ TReplacingFile::TReplacingFile(const hfilename& target)
     : mTarget(target)
 {
     static std::atomic<unsigned> counter{0};
-    mode_t mode = 0;
-    switch (targetKind(target, &mode)) {
-    case TargetKind::InPlace:
-        openInPlaceTarget();
-        return;
-    case TargetKind::Refused:
-        mError = refusedKindText(mode);
+    bool inPlace = false;
+    mError = targetRefusal(target, inPlace);
+    if (!mError.empty()) {
         mFailed = true;
         mDone = true;
         return;
-    case TargetKind::File:
-    case TargetKind::Folder:
-        break;
     }
-    if (const int refusal = replaceRefusal(target)) {
-        mError = refusalText(refusal);
-        mFailed = true;
-        mDone = true;
+    if (inPlace) {
+        openInPlaceTarget();
         return;
     }
     const std::string folder = folderOf(target.str());
@@ -457,19 +462,13 @@ bool writesInPlace(const hfilename& target)
 
 std::string writeRefusal(const hfilename& target)
 {
-    mode_t mode = 0;
-    switch (targetKind(target, &mode)) {
-    case TargetKind::InPlace:
-        // Written into as it is: no new name in its folder.
+    bool inPlace = false;
+    const std::string refusal = targetRefusal(target, inPlace);
+    if (!refusal.empty())
+        return refusal;
+    // Written into as it is: no new name in its folder.
+    if (inPlace)
         return ::access(target.c_str(), W_OK) == 0 ? std::string() : systemReason(errno);
-    case TargetKind::Refused:
-        return refusedKindText(mode);
-    case TargetKind::File:
-    case TargetKind::Folder:
-        break;
-    }
-    if (const int refusal = replaceRefusal(target))
-        return refusalText(refusal);
     // The file is written beside the target and renamed over it: the folder
     // must let us add and remove names.
     const std::string folder = folderOf(target.str());
@@ -517,18 +516,12 @@ std::string moveReplacing(const hfilename& from, const hfilename& target)
 {
     // A pipe or a device gets the file's content and keeps none of it: the
     // file stays.
-    mode_t mode = 0;
-    switch (targetKind(target, &mode)) {
-    case TargetKind::InPlace:
+    bool inPlace = false;
+    const std::string refusal = targetRefusal(target, inPlace);
+    if (!refusal.empty())
+        return refusal;
+    if (inPlace)
         return copyReplacing(from, target);
-    case TargetKind::Refused:
-        return refusedKindText(mode);
-    case TargetKind::File:
-    case TargetKind::Folder:
-        break;
-    }
-    if (const int refusal = replaceRefusal(target))
-        return refusalText(refusal);
     int code = 0;
     // The file takes the permissions of the file it replaces, or those of any
     // new file of the user: a temporary file is readable by its owner alone.
