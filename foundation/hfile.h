@@ -215,9 +215,10 @@ bool isProgramTemporary(const hfilename& path);
 // tells whether all of it went out; a cancelled write cannot be taken
 // back). A pipe that no program reads is waited for a few seconds, then
 // refused ("No program reads from this named pipe."); a reader that goes
-// away makes the write fail (the process then ignores SIGPIPE). A socket or
-// a disk's block device is refused with what it is. A folder is refused
-// when the rename fails, as before; a link is followed.
+// away makes the write fail (the process's SIGPIPE, when at its default,
+// gets a handler that does nothing). A socket or a disk's block device is
+// refused with what it is. A folder is refused when the rename fails, as
+// before; a link is followed.
 class TReplacingFile
 {
 public:

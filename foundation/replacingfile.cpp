@@ -129,17 +129,22 @@ std::string refusedKindText(mode_t mode)
     return LLL("It is not a file.", 94212);
 }
 
+void brokenPipe(int) {}
+
 // Writing into a pipe whose reader has gone fails with EPIPE instead of
-// ending the process, as the toolkit's own sockets do it.
+// ending the process. A handler that does nothing rather than ignoring the
+// signal: programs this process starts get the signal's default again when
+// they are executed, as an ignored signal would stay ignored in them.
 void ignoreBrokenPipes()
 {
     struct sigaction current {};
     if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
         && !(current.sa_flags & SA_SIGINFO)) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGPIPE, &ignore, nullptr);
+        struct sigaction handled {};
+        handled.sa_handler = &brokenPipe;
+        sigemptyset(&handled.sa_mask);
+        handled.sa_flags = SA_RESTART;
+        ::sigaction(SIGPIPE, &handled, nullptr);
     }
 }
 
