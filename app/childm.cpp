@@ -23,6 +23,7 @@
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
 #include "foundation/help.h"
+#include "foundation/hfile.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
@@ -330,6 +331,10 @@ bool TChildM::saveFile(const hfilename& path)
     try {
         const std::shared_ptr<TWinData> document = data;
         TRUVOState::saveAs(*document, path);
+        // A named pipe or a device keeps nothing: the window is not named
+        // after it and stays as unsaved as it was.
+        if (hfile::writesInPlace(path))
+            return true;
         return TMDIChild::saveFile(path);
     } catch (const std::exception& e) {
         showException(title, e);

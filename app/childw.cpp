@@ -992,6 +992,12 @@ bool TChildW::saveFile(const hfilename& path)
             return TMDIChild::saveFile(path);
         }
         Stop();
+        if (hfile::writesInPlace(path)) {
+            // A named pipe or a device takes the audio and keeps none of it:
+            // the window goes on showing its own file, as unsaved as it was.
+            TRUVOState::saveAs(*document, path);
+            return true;
+        }
         if (document->recordingTake && document->temporarySource && hfile::isProgramTemporary(document->sourceFile)) {
             // A take is handed over whole: moved to its name (copied only
             // across file systems), so that it is neither kept twice nor

@@ -37,6 +37,7 @@
 
 #include "bench/cpu_time.h"
 #include "foundation/binarystream.h"
+#include "foundation/hfile.h"
 #include "foundation/translation.h"
 #include "model/algdat.h"
 #include "model/features.h"
@@ -166,8 +167,9 @@ int main(int argc, char** argv)
         const size_t count = notes->getNoteCount();
         Stream::TMemoryStreamOut midi;
         Notes::transmid(*notes, midi);
-        if (!midi.saveToFile(out)) {
-            std::fprintf(stderr, "ruvo_bench_transcribe: cannot write %s\n", out.c_str());
+        std::string reason;
+        if (!midi.saveToFile(out, &reason)) {
+            std::fprintf(stderr, "ruvo_bench_transcribe: %s\n", hfile::saveFailureText(out, reason).c_str());
             return 1;
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

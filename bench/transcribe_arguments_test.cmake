@@ -54,3 +54,48 @@ expect_run(0 --out ${WORK}/vbr.mid ${WORK}/vbr.mp3)
 if(NOT last_output MATCHES "audio_s=10\\.(0[0-9][0-9]|10[0-9]) ")
   message(FATAL_ERROR "the MP3 is not read whole: ${last_output}")
 endif()
+
+# --out into what is not a file: a named pipe that another program reads
+# gets the same MIDI file as a file does and stays a pipe; a pipe that
+# nobody reads fails with a message naming it, after a short wait; a
+# character device with the null device's numbers (made only where the test
+# runs as root) stays a device.
+expect_run(0 --out ${WORK}/file.mid ${WORK}/in.wav)
+execute_process(COMMAND mkfifo ${WORK}/read.mid ${WORK}/unread.mid RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "mkfifo could not make the pipes")
+endif()
+# The reader is stopped when the pipe is no longer one (nothing would come).
+execute_process(COMMAND sh -c [[cat "$1" > "$2" & reader=$!
+"$3" --out "$1" "$4"; status=$?
+if [ -p "$1" ]; then wait $reader; else kill $reader; status=9; fi
+exit $status]] sh ${WORK}/read.mid ${WORK}/got.mid ${BENCH} ${WORK}/in.wav
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "--out into a named pipe that is read: exit ${rc}\n${out}${err}")
+endif()
+file(SHA256 ${WORK}/file.mid want)
+file(SHA256 ${WORK}/got.mid got)
+if(NOT want STREQUAL got)
+  message(FATAL_ERROR "the reader of the pipe did not get the MIDI file")
+endif()
+expect_run(1 --out ${WORK}/unread.mid ${WORK}/in.wav)
+if(NOT last_output MATCHES "Cannot save [^\n]*/unread\\.mid: No program reads from this named pipe\\.")
+  message(FATAL_ERROR "--out into a pipe that nobody reads: ${last_output}")
+endif()
+# `test` with `flag` (-p a pipe, -c a character device) holds for `path`.
+function(expect_kind flag path)
+  execute_process(COMMAND test ${flag} ${path} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${path} was replaced")
+  endif()
+endfunction()
+expect_kind(-p ${WORK}/unread.mid)
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid STREQUAL "0")
+  execute_process(COMMAND mknod ${WORK}/null.mid c 1 3 RESULT_VARIABLE rc)
+  if(rc EQUAL 0)
+    expect_run(0 --out ${WORK}/null.mid ${WORK}/in.wav)
+    expect_kind(-c ${WORK}/null.mid)
+  endif()
+endif()

@@ -3,6 +3,12 @@
 // folders, C and stream files, folder listings, the current folder, and the
 // naming and clean-up of temporary files.
 //
+// One header for callers; the code has a file per job: the file helpers
+// (hfile.cpp), the process folders of the temporary folder and the marks of
+// ending processes (processfolders.cpp), what ended processes left for the
+// next start (lefttakes.cpp), temporary names (tempnames.cpp) and the
+// replacing writer (replacingfile.cpp).
+//
 // Nothing here throws for a file-system failure: results are a bool, -1, a
 // null FILE*, a set failbit or an empty list. Toolkit calls receive the path
 // through QString::fromUtf8; C calls receive its bytes unchanged.
@@ -203,6 +209,16 @@ bool isProgramTemporary(const hfilename& path);
 // A TReplacingFile that is destroyed without commit() removes its sibling
 // and leaves the target as it was. Writers that open files themselves use
 // temporaryPath() after close() and then commit().
+// What is under the target's name and is not a file is never replaced: a
+// named pipe or a character device is written into as it is (file() is the
+// target itself, there is no sibling and temporaryPath() is empty; commit()
+// tells whether all of it went out; a cancelled write cannot be taken
+// back). A pipe that no program reads is waited for a few seconds, then
+// refused ("No program reads from this named pipe."); a reader that goes
+// away makes the write fail (the process's SIGPIPE, when at its default,
+// gets a handler that does nothing). A socket or a disk's block device is
+// refused with what it is. A folder is refused when the rename fails, as
+// before; a link is followed.
 class TReplacingFile
 {
 public:
@@ -237,12 +253,15 @@ public:
 
 private:
     void fail(int code);
+    void openInPlaceTarget();
 
     hfilename mTarget;
     hfilename mTemporary;
     FILE* mFile = nullptr;
     bool mFailed = false;
     bool mDone = false;
+    // Writing into the target itself (a pipe, a device) until committed.
+    bool mInPlace = false;
     std::string mError;
 };
 
@@ -250,12 +269,21 @@ private:
 // by rename within a file system, else by a replacing copy followed by
 // removing the source. The same refusals, permissions (those of the file
 // replaced, else those of a new file: 0666 less the umask) and syncing as
-// TReplacingFile. The reason of a failure (empty on success).
+// TReplacingFile. A named pipe or a character device as the target gets the
+// file's content, and the file stays where it is. The reason of a failure
+// (empty on success).
 std::string moveReplacing(const hfilename& from, const hfilename& target);
+
+// Whether a save to `target` writes into what is there instead of replacing
+// it: a named pipe or a character device (links followed). What is saved
+// there cannot be read back from it.
+bool writesInPlace(const hfilename& target);
 
 // Why a save to `target` would be refused before anything is written: the
 // file is read-only ("The file is read-only."), or its folder does not let
-// us add a file (the system's reason); empty when it may be written. Save
+// us add a file (the system's reason), or it is a socket or a block device
+// (a pipe or a character device only needs to let us write); empty when it
+// may be written. Save
 // questions ask this before they ask whether to replace a file.
 std::string writeRefusal(const hfilename& target);
 

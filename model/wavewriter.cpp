@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,6 +20,8 @@ const TDeferredText szInvalidChannelCount([] { return LLL("Invalid channel count
 const TDeferredText szInvalidBitsPerSample([] { return LLL("Invalid bits per sample.", 10688); });
 const TDeferredText szCantOpenFile([] { return LLL("Cannot open file", 10185); });
 const TDeferredText szCantWriteFile([] { return LLL("Cannot write file", 10221); });
+const TDeferredText szNotAFile(
+    [] { return LLL("Audio is written into files, not into named pipes, sockets or disk devices.", 94214); });
 
 namespace {
 
@@ -67,6 +70,17 @@ bool TWaveFileWriter::Open(const hfilename& path, unsigned long sampleRate, unsi
     }
     if (bits != 8 && bits != 16 && bits != 24 && bits != 32) {
         lastError = szInvalidBitsPerSample;
+        return false;
+    }
+    // The header's sizes are completed in place at the end, which a named
+    // pipe cannot take (and opening one would wait for its reader); a
+    // socket takes nothing and a disk's device is not written over. A
+    // character device is written into as it is.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0
+        && (S_ISFIFO(existing.st_mode) || S_ISSOCK(existing.st_mode) || S_ISBLK(existing.st_mode))) {
+        errorNumber = 0;
+        lastError = szNotAFile;
         return false;
     }
     errno = 0;
@@ -177,7 +191,8 @@ void TWaveFileWriter::Close()
         // On disk before anyone is told that the file is complete.
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd >= 0) {
-            if (::fsync(fd) != 0 && !lastError) {
+            // A device that keeps nothing has nothing to sync (EINVAL).
+            if (::fsync(fd) != 0 && errno != EINVAL && !lastError) {
                 errorNumber = errno;
                 lastError = szCantWriteFile;
             }

@@ -70,7 +70,14 @@ void TWaveExpansionTask::execute()
     const unsigned short channels = reader.clientChannels;
     const unsigned short bits = reader.clientBits;
     hfilename output;
-    if (hasDest) {
+    if (hasDest && hfile::writesInPlace(destFile)) {
+        // A pipe or a device cannot take the header's sizes at the end: the
+        // file is made whole in the temporary folder, then written into it.
+        staged_ = hfile::createTemporary("w_" + hfile::boundedNamePart(sourceFile.getNamePart().str()), "wav");
+        if (staged_.empty())
+            throw std::runtime_error(szCantOpenFile);
+        output = staged_;
+    } else if (hasDest) {
         // The audio goes to a sibling that replaces the destination at the end.
         replacement_ = std::make_unique<hfile::TReplacingFile>(destFile);
         if (!replacement_->file() || !replacement_->close())
@@ -117,6 +124,13 @@ void TWaveExpansionTask::execute()
         throw std::runtime_error(writerFailure());
     if (replacement_ && !replacement_->commit())
         throw std::runtime_error(hfile::saveFailureText(destFile, replacement_->error()));
+    if (!staged_.empty()) {
+        const std::string failure = hfile::moveReplacing(staged_, destFile);
+        hfile::remove(staged_);
+        staged_ = hfilename();
+        if (!failure.empty())
+            throw std::runtime_error(hfile::saveFailureText(destFile, failure));
+    }
 }
 
 void TWaveExpansionTask::finalize()
@@ -127,6 +141,8 @@ void TWaveExpansionTask::finalize()
         writer.Close();
         if (replacement_)
             replacement_->discard();
+        if (!staged_.empty())
+            hfile::remove(staged_);
     } else if (!canceled && !tempFile.empty()) {
         writer.Close();
         hfile::remove(tempFile);

@@ -79,6 +79,8 @@ private:
     // The writer's failure as a message naming the file and the reason.
     std::string writerFailure();
     std::unique_ptr<hfile::TReplacingFile> replacement_;
+    // The whole file made first for a destination that is a pipe or a device.
+    hfilename staged_;
 };
 
 namespace WaveUtil {

@@ -465,142 +465,142 @@
 <context>
     <name>TChildM</name>
     <message>
-        <location filename="../../app/childm.cpp" line="157"/>
-        <location filename="../../app/childm.cpp" line="179"/>
+        <location filename="../../app/childm.cpp" line="158"/>
+        <location filename="../../app/childm.cpp" line="180"/>
         <source>Play</source>
         <translation>Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="159"/>
+        <location filename="../../app/childm.cpp" line="160"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="161"/>
+        <location filename="../../app/childm.cpp" line="162"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="164"/>
-        <location filename="../../app/childm.cpp" line="180"/>
+        <location filename="../../app/childm.cpp" line="165"/>
+        <location filename="../../app/childm.cpp" line="181"/>
         <source>Sync Play</source>
         <translation>Synchrone Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="166"/>
+        <location filename="../../app/childm.cpp" line="167"/>
         <source>Edit MIDI File Properties...</source>
         <translation>Eigenschaften der MIDI-Datei bearbeiten...</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="167"/>
-        <location filename="../../app/childm.cpp" line="196"/>
+        <location filename="../../app/childm.cpp" line="168"/>
+        <location filename="../../app/childm.cpp" line="197"/>
         <source>Edit current MIDI file properties</source>
         <translation>Eigenschaften der aktuellen MIDI-Datei bearbeiten</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="168"/>
+        <location filename="../../app/childm.cpp" line="169"/>
         <source>Transpose</source>
         <translation>Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="169"/>
-        <location filename="../../app/childm.cpp" line="185"/>
+        <location filename="../../app/childm.cpp" line="170"/>
+        <location filename="../../app/childm.cpp" line="186"/>
         <source>Transpose all notes up or down</source>
         <translation>Alle Noten nach oben oder unten transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="171"/>
+        <location filename="../../app/childm.cpp" line="172"/>
         <source>Set Instrument</source>
         <translation>Instrument festlegen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="172"/>
-        <location filename="../../app/childm.cpp" line="189"/>
+        <location filename="../../app/childm.cpp" line="173"/>
+        <location filename="../../app/childm.cpp" line="190"/>
         <source>Change all notes to a specific instrument</source>
         <translation>Allen Noten ein bestimmtes Instrument zuweisen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="174"/>
+        <location filename="../../app/childm.cpp" line="175"/>
         <source>&amp;Associate with Audio...</source>
         <translation>Mit Audio &amp;verknüpfen...</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="175"/>
+        <location filename="../../app/childm.cpp" line="176"/>
         <source>Associate MIDI data with an Audio file</source>
         <translation>MIDI-Daten mit einer Audiodatei verknüpfen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="177"/>
+        <location filename="../../app/childm.cpp" line="178"/>
         <source>&amp;Open Associated Audio</source>
         <translation>Verknüpftes Audio ö&amp;ffnen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="178"/>
+        <location filename="../../app/childm.cpp" line="179"/>
         <source>Open associated Audio file</source>
         <translation>Verknüpfte Audiodatei öffnen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="182"/>
+        <location filename="../../app/childm.cpp" line="183"/>
         <source>Composition Analysis</source>
         <translation>Stückanalyse</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="184"/>
+        <location filename="../../app/childm.cpp" line="185"/>
         <source>&amp;Transpose</source>
         <translation>&amp;Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="188"/>
+        <location filename="../../app/childm.cpp" line="189"/>
         <source>Set &amp;Instrument</source>
         <translation>&amp;Instrument festlegen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="191"/>
+        <location filename="../../app/childm.cpp" line="192"/>
         <source>&amp;Composition Analysis</source>
         <translation>&amp;Stückanalyse</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="195"/>
+        <location filename="../../app/childm.cpp" line="196"/>
         <source>Edit MIDI File &amp;Properties...</source>
         <translation>&amp;Eigenschaften der MIDI-Datei bearbeiten...</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="241"/>
+        <location filename="../../app/childm.cpp" line="242"/>
         <source>&amp;Edit</source>
         <translation>&amp;Bearbeiten</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="245"/>
+        <location filename="../../app/childm.cpp" line="246"/>
         <source>&amp;View</source>
         <translation>&amp;Ansicht</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="248"/>
+        <location filename="../../app/childm.cpp" line="249"/>
         <source>O&amp;perations</source>
         <translation>Ak&amp;tionen</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="256"/>
+        <location filename="../../app/childm.cpp" line="257"/>
         <source>P&amp;layback</source>
         <translation>&amp;Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="265"/>
+        <location filename="../../app/childm.cpp" line="266"/>
         <source>&amp;Play</source>
         <translation>&amp;Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="266"/>
+        <location filename="../../app/childm.cpp" line="267"/>
         <source>S&amp;ync Play</source>
         <translation>S&amp;ynchrone Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="267"/>
+        <location filename="../../app/childm.cpp" line="268"/>
         <source>Pa&amp;use</source>
         <translation>&amp;Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="268"/>
+        <location filename="../../app/childm.cpp" line="269"/>
         <source>&amp;Stop</source>
         <translation>&amp;Stopp</translation>
     </message>

@@ -124,54 +124,6 @@
         <translation>Alle Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/hfile.cpp" line="588"/>
-        <source>recordings %1</source>
-        <comment>95201</comment>
-        <translation>Aufnahmen %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="589"/>
-        <source>slowed-down copies %1</source>
-        <comment>95202</comment>
-        <translation>verlangsamte Kopien %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="590"/>
-        <source>decoded audio %1</source>
-        <comment>95203</comment>
-        <translation>dekodiertes Audio %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="591"/>
-        <source>other files there %1</source>
-        <comment>95204</comment>
-        <translation>andere Dateien dort %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="592"/>
-        <source>files elsewhere on that disk %1</source>
-        <comment>95205</comment>
-        <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="595"/>
-        <source>What fills the disk of the temporary folder %1: %2.</source>
-        <comment>95200</comment>
-        <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="853"/>
-        <source>The file is read-only.</source>
-        <comment>94200</comment>
-        <translation>Die Datei ist schreibgeschützt.</translation>
-    </message>
-    <message>
-        <location filename="../../foundation/hfile.cpp" line="887"/>
-        <source>Cannot save %1: %2</source>
-        <comment>94201</comment>
-        <translation>%1 kann nicht gespeichert werden: %2</translation>
-    </message>
-    <message>
         <location filename="../../foundation/longoperation.cpp" line="32"/>
         <location filename="../../foundation/longoperationform.cpp" line="107"/>
         <location filename="../../foundation/progressseries.cpp" line="43"/>
@@ -199,6 +151,78 @@
         <source>Enter a whole number from %1 to %2.</source>
         <comment>96100</comment>
         <translation>Geben Sie eine ganze Zahl von %1 bis %2 ein.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="343"/>
+        <source>recordings %1</source>
+        <comment>95201</comment>
+        <translation>Aufnahmen %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="344"/>
+        <source>slowed-down copies %1</source>
+        <comment>95202</comment>
+        <translation>verlangsamte Kopien %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="345"/>
+        <source>decoded audio %1</source>
+        <comment>95203</comment>
+        <translation>dekodiertes Audio %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="346"/>
+        <source>other files there %1</source>
+        <comment>95204</comment>
+        <translation>andere Dateien dort %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="347"/>
+        <source>files elsewhere on that disk %1</source>
+        <comment>95205</comment>
+        <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/processfolders.cpp" line="350"/>
+        <source>What fills the disk of the temporary folder %1: %2.</source>
+        <comment>95200</comment>
+        <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/replacingfile.cpp" line="126"/>
+        <source>It is a socket, not a file.</source>
+        <comment>94210</comment>
+        <translation>Das ist ein Socket, keine Datei.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/replacingfile.cpp" line="128"/>
+        <source>It is a disk&apos;s block device, not a file.</source>
+        <comment>94211</comment>
+        <translation>Das ist das Blockgerät eines Datenträgers, keine Datei.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/replacingfile.cpp" line="129"/>
+        <source>It is not a file.</source>
+        <comment>94212</comment>
+        <translation>Das ist keine Datei.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/replacingfile.cpp" line="164"/>
+        <source>No program reads from this named pipe.</source>
+        <comment>94213</comment>
+        <translation>Kein Programm liest aus dieser benannten Pipe.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/replacingfile.cpp" line="197"/>
+        <source>The file is read-only.</source>
+        <comment>94200</comment>
+        <translation>Die Datei ist schreibgeschützt.</translation>
+    </message>
+    <message>
+        <location filename="../../foundation/replacingfile.cpp" line="231"/>
+        <source>Cannot save %1: %2</source>
+        <comment>94201</comment>
+        <translation>%1 kann nicht gespeichert werden: %2</translation>
     </message>
     <message>
         <location filename="../../foundation/settings.cpp" line="273"/>
@@ -1647,40 +1671,46 @@
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="16"/>
+        <location filename="../../model/wavewriter.cpp" line="17"/>
         <source>File is already opened.</source>
         <comment>10219</comment>
         <translation>Die Datei ist bereits geöffnet.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="17"/>
+        <location filename="../../model/wavewriter.cpp" line="18"/>
         <source>Invalid samples per second.</source>
         <comment>10686</comment>
         <translation>Ungültige Abtastrate.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="18"/>
+        <location filename="../../model/wavewriter.cpp" line="19"/>
         <source>Invalid channel count.</source>
         <comment>10710</comment>
         <translation>Ungültige Kanalanzahl.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="19"/>
+        <location filename="../../model/wavewriter.cpp" line="20"/>
         <source>Invalid bits per sample.</source>
         <comment>10688</comment>
         <translation>Ungültige Bittiefe.</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="20"/>
+        <location filename="../../model/wavewriter.cpp" line="21"/>
         <source>Cannot open file</source>
         <comment>10185</comment>
         <translation>Die Datei kann nicht geöffnet werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavewriter.cpp" line="21"/>
+        <location filename="../../model/wavewriter.cpp" line="22"/>
         <source>Cannot write file</source>
         <comment>10221</comment>
         <translation>Die Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavewriter.cpp" line="24"/>
+        <source>Audio is written into files, not into named pipes, sockets or disk devices.</source>
+        <comment>94214</comment>
+        <translation>Audio wird in Dateien geschrieben, nicht in benannte Pipes, Sockets oder Datenträgergeräte.</translation>
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="23"/>
@@ -1692,19 +1722,19 @@
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="144"/>
+        <location filename="../../model/wavexpand.cpp" line="160"/>
         <source>Expanding Source Data...</source>
         <comment>10182</comment>
         <translation>Quelldaten werden entpackt...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="174"/>
+        <location filename="../../model/wavexpand.cpp" line="190"/>
         <source>Saving Wave file to...</source>
         <comment>10183</comment>
         <translation>WAV-Datei wird gespeichert unter...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="200"/>
+        <location filename="../../model/wavexpand.cpp" line="216"/>
         <location filename="../../app/documents.cpp" line="389"/>
         <location filename="../../app/documents.cpp" line="418"/>
         <source>Creating slowed down audio</source>
@@ -2318,8 +2348,8 @@
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="264"/>
         <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
-        <location filename="../../app/childm.cpp" line="597"/>
-        <location filename="../../app/childm.cpp" line="620"/>
+        <location filename="../../app/childm.cpp" line="602"/>
+        <location filename="../../app/childm.cpp" line="625"/>
         <location filename="../../app/genutil.cpp" line="162"/>
         <location filename="../../app/mainwindow.cpp" line="939"/>
         <source>Error opening Source File</source>
@@ -2469,57 +2499,57 @@
         <translation>Warten, bis die Aufnahme auf den Datenträger geschrieben ist: noch %1 s Audio.</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="132"/>
+        <location filename="../../app/childm.cpp" line="133"/>
         <source>Save MIDI File</source>
         <comment>00048</comment>
         <translation>MIDI-Datei speichern</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="280"/>
+        <location filename="../../app/childm.cpp" line="281"/>
         <location filename="../../app/childw.cpp" line="215"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="308"/>
+        <location filename="../../app/childm.cpp" line="309"/>
         <source>MIDI file too short</source>
         <comment>10145</comment>
         <translation>Die MIDI-Datei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="329"/>
+        <location filename="../../app/childm.cpp" line="330"/>
         <source>Error writing MIDI file</source>
         <comment>10401</comment>
         <translation>Fehler beim Schreiben der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="337"/>
+        <location filename="../../app/childm.cpp" line="342"/>
         <source>(RUVO damaged?)</source>
         <comment>20001</comment>
         <translation>(RUVO beschädigt?)</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="409"/>
-        <location filename="../../app/childm.cpp" line="412"/>
+        <location filename="../../app/childm.cpp" line="414"/>
+        <location filename="../../app/childm.cpp" line="417"/>
         <source>Error Playing MIDI</source>
         <comment>10405</comment>
         <translation>Fehler bei der MIDI-Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="451"/>
+        <location filename="../../app/childm.cpp" line="456"/>
         <source>Cannot find corresponding Source File</source>
         <comment>10146</comment>
         <translation>Die zugehörige Quelldatei wurde nicht gefunden</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="468"/>
+        <location filename="../../app/childm.cpp" line="473"/>
         <source>Error in Sync Playback</source>
         <comment>10403</comment>
         <translation>Fehler bei der synchronen Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="525"/>
+        <location filename="../../app/childm.cpp" line="530"/>
         <source>%1 of the %2 notes would leave the range of notes (MIDI notes 24 to 107) and be deleted.
 
 Transpose anyway?</source>
@@ -2529,7 +2559,7 @@ Transpose anyway?</source>
 Trotzdem transponieren?</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="530"/>
+        <location filename="../../app/childm.cpp" line="535"/>
         <source>Transpose</source>
         <comment>10432</comment>
         <translation>Transponieren</translation>
@@ -2585,7 +2615,7 @@ Trotzdem transponieren?</translation>
         <translation>Fehler beim Schreiben der WAV-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="993"/>
+        <location filename="../../app/childw.cpp" line="999"/>
         <location filename="../../app/documents.cpp" line="558"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>

@@ -26,6 +26,7 @@
 #include "model/hwav.h"
 #include "tests/app/app_fixture.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/pipe_targets.h"
 
 using namespace ruvo::test;
 
@@ -814,6 +815,58 @@ TEST_F(AudioWindowTest, SavesUnderANewName)
     EXPECT_EQ(answers.messages[0].text, "Some other window is associated with this file. Please close it first.");
     EXPECT_EQ(w->getWavData(), after);
     EXPECT_EQ(w->caption().toStdString(), dir + "music.wav");
+}
+
+// Save As to what is not a file: a named pipe that a program reads gets the
+// WAV file, a pipe that nobody reads gives a message after a short wait, a
+// character device takes the file; each stays what it was, and the window
+// goes on showing its own file, unsaved as it was.
+TEST_F(AudioWindowTest, SavesIntoPipesAndDevicesWithoutReplacingThem)
+{
+    const std::vector<std::int16_t> data = testSignal(22050, 1);
+    ASSERT_TRUE(writeMp3WithLame(dir + "music.mp3", std::vector<short>(data.begin(), data.end()), 22050, 1));
+    TChildW* w = open(dir + "music.mp3");
+    const std::shared_ptr<TWavData> shown = w->getWavData();
+    const QString caption = w->caption();
+    const auto unchanged = [&] {
+        EXPECT_EQ(w->getWavData(), shown);
+        EXPECT_EQ(w->caption(), caption);
+    };
+    {
+        DrainedPipe reader(dir + "piped.wav");
+        ASSERT_TRUE(reader.ready());
+        answers.fileAnswers.push_back({QString::fromStdString(dir + "piped.wav")});
+        EXPECT_TRUE(w->saveAsWindow());
+        ASSERT_EQ(fileKind(dir + "piped.wav"), static_cast<mode_t>(S_IFIFO));
+        writeFile(dir + "got.wav", reader.bytes());
+    }
+    EXPECT_TRUE(answers.messages.empty());
+    unchanged();
+    int rate = 0;
+    const std::vector<short> got = readSndfile(dir + "got.wav", &rate);
+    EXPECT_EQ(rate, 22050);
+    ASSERT_EQ(static_cast<long long>(got.size()), shown->sampleCount);
+    for (int i = 0; i < 22050; i += 97)
+        ASSERT_EQ(got[i], shown->samples->getSample(i)) << i;
+
+    const std::string unread = dir + "unread.wav";
+    ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0);
+    answers.fileAnswers.push_back({QString::fromStdString(unread)});
+    EXPECT_FALSE(w->saveAsWindow());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title, "Error writing WAVE file");
+    EXPECT_EQ(answers.messages[0].text,
+              QString::fromStdString("Cannot save " + unread + ": No program reads from this named pipe."));
+    EXPECT_EQ(fileKind(unread), static_cast<mode_t>(S_IFIFO));
+    unchanged();
+
+    if (!makeNullDevice(dir + "null.wav"))
+        GTEST_SKIP() << "only root makes a device";
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "null.wav")});
+    EXPECT_TRUE(w->saveAsWindow());
+    EXPECT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(fileKind(dir + "null.wav"), static_cast<mode_t>(S_IFCHR));
+    unchanged();
 }
 
 // "music.mp3" typed in the WAV save of the window that shows music.mp3 is a

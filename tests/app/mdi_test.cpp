@@ -28,6 +28,7 @@
 #include "model/notes.h"
 #include "tests/app/app_fixture.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/pipe_targets.h"
 #include "tests/support/synth.h"
 
 using ruvo::test::ShellTest;
@@ -231,6 +232,30 @@ TEST_F(MdiTest, FilesOpenInTheirWindowsOnce)
     EXPECT_EQ(midiDoc->window, nullptr);
     EXPECT_EQ(registry.documents().size(), 1u);
     EXPECT_EQ(manager.getWindows().size(), 1u);
+}
+
+// A MIDI window saved into a named pipe that a program reads: the reader
+// gets the file a save to disk writes, the pipe stays a pipe, and the window
+// keeps its own name (a pipe keeps nothing to open again).
+TEST_F(MdiTest, AMidiWindowSavedIntoAPipeKeepsItsName)
+{
+    const std::string mid = makeMidi("tune.mid");
+    TMDIChild* midi = openedWindow(mid);
+    ASSERT_TRUE(dynamic_cast<TChildM*>(midi));
+    std::string got;
+    {
+        ruvo::test::DrainedPipe reader(dir + "piped.mid");
+        ASSERT_TRUE(reader.ready());
+        answers.fileAnswers.push_back({QString::fromStdString(dir + "piped.mid")});
+        EXPECT_TRUE(midi->saveAsWindow());
+        ASSERT_EQ(ruvo::test::fileKind(dir + "piped.mid"), static_cast<mode_t>(S_IFIFO));
+        got = reader.bytes();
+    }
+    EXPECT_EQ(midi->caption().toStdString(), mid);
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "copy.mid")});
+    EXPECT_TRUE(midi->saveAsWindow());
+    EXPECT_EQ(got, ruvo::test::readText(dir + "copy.mid"));
+    EXPECT_TRUE(answers.messages.empty());
 }
 
 // Documents of other kinds are refused; failures of a result's window are

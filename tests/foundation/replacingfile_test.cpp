@@ -3,11 +3,14 @@
 // succeeded.
 #include "foundation/binarystream.h"
 #include "foundation/hfile.h"
+#include "tests/support/pipe_targets.h"
 #include "tests/support/test_util.h"
 
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+using ruvo::test::DrainedPipe;
+using ruvo::test::fileKind;
+using ruvo::test::makeNullDevice;
 using ruvo::test::readText;
 using ruvo::test::scratchDir;
 using ruvo::test::writeFile;
@@ -206,4 +212,75 @@ TEST(ReplacingFile, MoveReplacesTheTargetAndLeavesNoSource)
     EXPECT_EQ(readText(dir + "saved.wav"), "audio");
     EXPECT_FALSE(hfile::exists(dir + "take.wav"));
     EXPECT_EQ(hfile::moveReplacing(dir + "take.wav", dir + "again.wav"), std::strerror(ENOENT));
+}
+
+// A named pipe or a device under the name is written into, never replaced by
+// a file; a recording handed over to one stays where it was, since the pipe
+// keeps nothing.
+TEST(ReplacingFile, PipesAndDevicesAreWrittenIntoAndStay)
+{
+    const std::string dir = scratchDir("replace-pipe");
+    const std::string pipe = dir + "pipe.wav";
+    writeFile(dir + "take.wav", "audio");
+    {
+        DrainedPipe reader(pipe);
+        ASSERT_TRUE(reader.ready());
+        EXPECT_EQ(hfile::writeRefusal(pipe), "");
+        EXPECT_EQ(hfile::moveReplacing(dir + "take.wav", pipe), "");
+        ASSERT_EQ(fileKind(pipe), static_cast<mode_t>(S_IFIFO));
+        EXPECT_EQ(reader.bytes(), "audio");
+    }
+    EXPECT_EQ(readText(dir + "take.wav"), "audio");
+
+    if (makeNullDevice(dir + "null")) {
+        EXPECT_EQ(hfile::moveReplacing(dir + "take.wav", dir + "null"), "");
+        EXPECT_EQ(fileKind(dir + "null"), static_cast<mode_t>(S_IFCHR));
+        EXPECT_EQ(readText(dir + "take.wav"), "audio");
+    }
+}
+
+// The reader of a pipe goes away during the save: the save fails with the
+// system's reason and the process lives on.
+TEST(ReplacingFile, APipeWhoseReaderLeftFailsTheSave)
+{
+    const std::string dir = scratchDir("replace-broken-pipe");
+    const std::string pipe = dir + "pipe.mid";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    hfile::TReplacingFile out(pipe);
+    ASSERT_NE(out.file(), nullptr) << out.error();
+    ::close(reader);
+    const std::string bytes(1 << 20, 'x');
+    EXPECT_FALSE(out.write(bytes.data(), bytes.size()) && out.commit());
+    EXPECT_EQ(out.error(), std::strerror(EPIPE));
+    EXPECT_EQ(fileKind(pipe), static_cast<mode_t>(S_IFIFO));
+    EXPECT_EQ(entries(dir), 0u);
+}
+
+// A socket is neither replaced nor written: refused with what it is, before
+// and at the save.
+TEST(ReplacingFile, SocketsAreRefused)
+{
+    const std::string dir = scratchDir("replace-socket");
+    const std::string path = dir + "socket.mid";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string refusal = "It is a socket, not a file.";
+    EXPECT_EQ(hfile::writeRefusal(path), refusal);
+    Stream::TMemoryBuffer small;
+    small.bytes().assign(10, 'x');
+    std::string reason;
+    EXPECT_FALSE(small.saveToFile(path, &reason));
+    EXPECT_EQ(reason, refusal);
+    writeFile(dir + "take.wav", "audio");
+    EXPECT_EQ(hfile::moveReplacing(dir + "take.wav", path), refusal);
+    EXPECT_EQ(fileKind(path), static_cast<mode_t>(S_IFSOCK));
+    EXPECT_EQ(readText(dir + "take.wav"), "audio");
+    ::close(fd);
 }

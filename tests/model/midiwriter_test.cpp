@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "foundation/hfile.h"
 #include "foundation/version.h"
 #include "model/algdat.h"
 #include "model/bars.h"
@@ -13,6 +14,8 @@
 #include "model/midiwriter.h"
 #include "model/notes.h"
 #include "tests/model/midi_bytes.h"
+#include "tests/support/pipe_targets.h"
+#include "tests/support/test_util.h"
 
 using namespace ruvo::test::midi;
 
@@ -441,4 +444,39 @@ TEST(MidiWriter, MetreWithoutATickPerBeatKeepsTheDocumentTempo)
         EXPECT_EQ(writer.tempo, 500000u) << down;
         EXPECT_EQ(conversion.tempoMap().convertSamplesToTicks(44100), 480) << down;
     }
+}
+
+// A MIDI file saved as Save As saves it (the image, then the replacing
+// writer) to what is not a file: a named pipe that a program reads gets the
+// file and stays a pipe; a pipe that nobody reads fails the save with a
+// message after a short wait; a character device stays a device.
+TEST(MidiSave, PipesAndDevicesAreWrittenIntoNotReplaced)
+{
+    using ruvo::test::fileKind;
+    TNotes notes;
+    notes.InsertNote(0, 11025, 36, 0, 0, 2, 1);
+    Stream::TMemoryOut image;
+    Notes::transmid(notes, image);
+    const std::string expected(image.bytes().begin(), image.bytes().end());
+    const std::string dir = ruvo::test::scratchDir("midi-save-pipes");
+    std::string reason;
+    {
+        ruvo::test::DrainedPipe reader(dir + "read.mid");
+        ASSERT_TRUE(reader.ready());
+        EXPECT_TRUE(image.saveToFile(dir + "read.mid", &reason)) << reason;
+        ASSERT_EQ(fileKind(dir + "read.mid"), static_cast<mode_t>(S_IFIFO));
+        EXPECT_EQ(reader.bytes(), expected);
+    }
+
+    const std::string unread = dir + "unread.mid";
+    ASSERT_EQ(::mkfifo(unread.c_str(), 0600), 0);
+    EXPECT_FALSE(image.saveToFile(unread, &reason));
+    EXPECT_EQ(hfile::saveFailureText(unread, reason),
+              "Cannot save " + unread + ": No program reads from this named pipe.");
+    EXPECT_EQ(fileKind(unread), static_cast<mode_t>(S_IFIFO));
+
+    if (!ruvo::test::makeNullDevice(dir + "null"))
+        GTEST_SKIP() << "only root makes a device";
+    EXPECT_TRUE(image.saveToFile(dir + "null", &reason)) << reason;
+    EXPECT_EQ(fileKind(dir + "null"), static_cast<mode_t>(S_IFCHR));
 }

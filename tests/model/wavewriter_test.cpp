@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The WAV writer: header fields, sample bytes, size patching, failures.
 #include "model/wavewriter.h"
+#include "tests/support/pipe_targets.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -62,13 +64,13 @@ TEST(WaveFileWriter, HeaderOfEmptyAndFilledFiles)
         TWaveFileWriter writer;
         ASSERT_TRUE(writer.Open(path, c.rate, c.channels, c.bits));
         EXPECT_TRUE(writer.IsOpen());
-        EXPECT_EQ(writer.GetLastError(), nullptr);
+        EXPECT_TRUE(writer.GetLastError() == nullptr) << writer.GetLastError();
         if (!c.samples.empty()) {
             ASSERT_TRUE(writer.Write(c.samples.data(), c.samples.size()));
         }
         writer.Close();
         EXPECT_FALSE(writer.IsOpen());
-        EXPECT_EQ(writer.GetLastError(), nullptr);
+        EXPECT_TRUE(writer.GetLastError() == nullptr) << writer.GetLastError();
         EXPECT_EQ(writer.GetBytesWritten(), c.samples.size());  // kept after Close
 
         const std::vector<char> b = ruvo::test::readFile(path);
@@ -239,4 +241,31 @@ TEST(WaveFileWriter, AFailedWriteLeavesTheWholeFramesOnDisk)
         EXPECT_EQ(u32(b, 4), 38u + 4048);
         EXPECT_EQ(u32(b, 42), 4048u);
     }
+}
+
+// The recorder's writer completes the header in place at the end: a named
+// pipe under the name (read or not) is refused at once and stays a pipe; a
+// character device is written into, stays a device, and the write is not
+// reported as failed for a sync the device has no use for.
+TEST(WaveFileWriter, PipesAreRefusedAndDevicesWrittenInto)
+{
+    const std::string dir = ruvo::test::scratchDir("wavewriter-pipe");
+    const std::string pipe = dir + "take.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // A reader, so that an open for writing does not wait.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    TWaveFileWriter writer;
+    EXPECT_FALSE(writer.Open(pipe, 22050, 1, 16));
+    EXPECT_STREQ(writer.GetLastError(), "Audio is written into files, not into named pipes, sockets or disk devices.");
+    EXPECT_EQ(ruvo::test::fileKind(pipe), static_cast<mode_t>(S_IFIFO));
+    ::close(reader);
+    if (!ruvo::test::makeNullDevice(dir + "null.wav"))
+        GTEST_SKIP() << "only root makes a device";
+    ASSERT_TRUE(writer.Open(dir + "null.wav", 22050, 1, 16)) << writer.GetLastError();
+    const std::int16_t samples[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(writer.Write(samples, sizeof samples));
+    writer.Close();
+    EXPECT_TRUE(writer.GetLastError() == nullptr) << writer.GetLastError();
+    EXPECT_EQ(ruvo::test::fileKind(dir + "null.wav"), static_cast<mode_t>(S_IFCHR));
 }
