@@ -379,8 +379,9 @@ TEST_F(MainWindowTest, TheAudioWindowOpensWithItsWholeToolBarInReach)
         return;
     }
     const bool german = isChild("RUVO_TEST_AUDIO_TOOLBAR_GERMAN");
-    if (german)
+    if (german) {
         ASSERT_NO_FATAL_FAILURE(takeTheDesktopsGerman());
+    }
     QFont font = QApplication::font();
     font.setPointSizeF(font.pointSizeF() * 1.25);
     QApplication::setFont(font);
