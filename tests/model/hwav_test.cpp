@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -427,7 +428,25 @@ TEST_F(HwavTest, DamagedEndIsFoundWithoutReadingPastTheLength)
     ASSERT_TRUE(ruvo::test::writeSndfile(dir + "whole.flac", samples, 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     const std::vector<char> bytes = ruvo::test::readFile(dir + "whole.flac");
     ruvo::test::writeFile(dir + "cut.flac", std::string(bytes.begin(), bytes.end() - 300));
-    for (const char* name : {"cut.flac", "whole.flac"}) {
+    // MP3s damaged as files are: cut inside a frame, zeros and junk in the
+    // middle. Reading on through the window finds what reading to the end
+    // finds, whatever that is.
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "whole.mp3", samples, 44100, 2));
+    std::string mp3;
+    {
+        const std::vector<char> b = ruvo::test::readFile(dir + "whole.mp3");
+        mp3.assign(b.begin(), b.end());
+    }
+    ruvo::test::writeFile(dir + "cut.mp3", mp3.substr(0, mp3.size() - 777));
+    std::string zeros = mp3, junk = mp3;
+    std::fill(zeros.begin() + static_cast<std::ptrdiff_t>(zeros.size() / 2),
+              zeros.begin() + static_cast<std::ptrdiff_t>(zeros.size() / 2 + 3000), '\0');
+    std::mt19937 random(7);
+    for (std::size_t i = junk.size() / 3; i < junk.size() / 3 + 5000; ++i)
+        junk[i] = static_cast<char>(random() & 0xff);
+    ruvo::test::writeFile(dir + "zeros.mp3", zeros);
+    ruvo::test::writeFile(dir + "junk.mp3", junk);
+    for (const char* name : {"cut.flac", "whole.flac", "whole.mp3", "cut.mp3", "zeros.mp3", "junk.mp3"}) {
         SCOPED_TRACE(name);
         const std::string path = dir + name;
         std::int64_t expected = 0;
