@@ -926,6 +926,11 @@ int AudioFile::tell(std::int64_t& fileFrame) const
         return status::kBadObject;
     const double ratio = d->format.sampleRate / d->client.sampleRate;
     fileFrame = d->seekBase + static_cast<std::int64_t>(std::llround(d->deliveredSinceSeek * ratio));
+    // A rate conversion's last client frame may round past the file's last
+    // frame: the position is never beyond the end, where a seek (and so a
+    // change of the client format) is refused.
+    if (d->info.frames >= 0)
+        fileFrame = std::min(fileFrame, d->info.frames);
     return status::kOk;
 }
 

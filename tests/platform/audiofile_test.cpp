@@ -257,6 +257,41 @@ TEST(AudioFile, SeekTellAndEnd)
     EXPECT_EQ(frames, 0u);
     EXPECT_EQ(file.seek(-1), st::kExtFileInvalidSeek);
     EXPECT_EQ(file.seek(50000), st::kExtFileInvalidSeek);
+
+}
+
+// Read to the end through a rate conversion, whose last frames may reach a
+// little past the file's: the position is the file's end, no further, and
+// the format can change there.
+TEST(AudioFile, TheEndAfterARateConversionIsTheFilesEnd)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-converted-end");
+    const std::vector<short> written = referenceSamples(44100, 2, 44100 * 3 + 17);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "s.wav", written, 44100, 2));
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "s.flac", written, 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "s.mp3", written, 44100, 2));
+    for (const char* name : {"s.wav", "s.flac", "s.mp3"}) {
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(dir + name), st::kOk);
+        std::int64_t length = -1;
+        ASSERT_EQ(file.lengthFrames(length), st::kOk);
+        for (const double rate : {22050.0, 48000.0, 8000.0, 11025.0}) {
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(rate));
+            ASSERT_EQ(file.setClientFormat(rate, 2, 16), st::kOk);
+            ASSERT_EQ(file.seek(0), st::kOk);
+            readAll(file, 2);
+            // Within the last client frame (one covers 44100 / rate file
+            // frames), never beyond the end.
+            std::int64_t end = -1;
+            file.tell(end);
+            EXPECT_LE(end, length);
+            EXPECT_GE(end, length - static_cast<std::int64_t>(std::ceil(44100 / rate)));
+            EXPECT_EQ(file.setClientFormat(44100, 2, 16), st::kOk);
+            std::int64_t pos = -1;
+            file.tell(pos);
+            EXPECT_EQ(pos, end);
+        }
+    }
 }
 
 // Files that hold no audio fail to open with a status, never a crash.
