@@ -207,7 +207,11 @@ bool copyFolder(const std::string& destination, const std::string& source)
         return false;
 
     // The folder's own metadata last: its times would change with every
-    // entry written into it.
+    // entry written into it. They are read again after its listing, which
+    // may have moved the source's access time: the copy has the times the
+    // source has once copied.
+    if (::fstat(from.get(), &info) != 0)
+        return false;
     Fd to(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return to.valid() && copyMetadata(to.get(), from.get(), info);
 }

@@ -101,6 +101,9 @@ TEST(FileCopy, TreeIntoAFolderReplacesSameNamesAndAddsTheRest)
     ASSERT_EQ(::symlink("Piano.xml", (source + "Alias.xml").c_str()), 0);
     setOldMetadata(source + "Piano.xml", 0604, 1100000000);
     setOldMetadata(source + "Drums/Kits/Rock.xml", 0600, 1200000000);
+    // A folder accessed before it changed: listing it for the copy moves its
+    // access time (relatime), which the copy then has too.
+    setOldMetadata(source + "Drums/Kits", 0750, 1300000000);
 
     // The user's folder already holds some presets of the same names.
     const std::string destination = dir + "config/Presets/";
