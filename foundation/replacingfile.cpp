@@ -183,18 +183,18 @@ int openInPlace(const hfilename& target, std::string& error)
     return fd;
 }
 
-// Refuses a target the user may not write: an existing file without write
-// permission for us. 0 when it may be replaced, else the error number.
-int replaceRefusal(const hfilename& target)
+// Refuses a target the user may not write: an existing file (`mode` as
+// targetKind found it) without write permission for us. 0 when it may be
+// replaced, else the error number.
+int replaceRefusal(const hfilename& target, mode_t mode)
 {
-    struct stat existing {};
-    if (::stat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode))
+    if (!S_ISREG(mode))
         return 0;
     if (::access(target.c_str(), W_OK) != 0)
         return errno;
     // Without any write permission the file is read-only even for a user
     // the system lets write everywhere.
-    return (existing.st_mode & 0222) == 0 ? EACCES : 0;
+    return (mode & 0222) == 0 ? EACCES : 0;
 }
 
 const char* readOnlyText()
@@ -209,15 +209,16 @@ std::string refusalText(int code)
 
 // Why a save to `target` is refused before anything is written: a socket or
 // a disk's block device, or a read-only file; empty when it may be written.
-// `inPlace` tells whether it is written into (a pipe, a character device).
-std::string targetRefusal(const hfilename& target, bool& inPlace)
+// `inPlace` tells whether it is written into (a pipe, a character device),
+// `mode` what is there (0 for nothing).
+std::string targetRefusal(const hfilename& target, bool& inPlace, mode_t& mode)
 {
-    mode_t mode = 0;
+    mode = 0;
     const TargetKind kind = targetKind(target, &mode);
     inPlace = kind == TargetKind::InPlace;
     if (kind == TargetKind::Refused)
         return refusedKindText(mode);
-    const int refusal = inPlace ? 0 : replaceRefusal(target);
+    const int refusal = inPlace ? 0 : replaceRefusal(target, mode);
     return refusal ? refusalText(refusal) : std::string();
 }
 
@@ -280,7 +281,8 @@ TReplacingFile::TReplacingFile(const hfilename& target)
 {
     static std::atomic<unsigned> counter{0};
     bool inPlace = false;
-    mError = targetRefusal(target, inPlace);
+    mode_t existing = 0;
+    mError = targetRefusal(target, inPlace, existing);
     if (!mError.empty()) {
         mFailed = true;
         mDone = true;
@@ -318,9 +320,8 @@ TReplacingFile::TReplacingFile(const hfilename& target)
                 continue;
             break;
         }
-        struct stat existing {};
-        if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-            ::fchmod(fd, existing.st_mode & 07777);
+        if (S_ISREG(existing))
+            ::fchmod(fd, existing & 07777);
         mFile = ::fdopen(fd, "wb");
         if (!mFile) {
             code = errno;
@@ -425,7 +426,7 @@ bool TReplacingFile::commit()
         if (kind == TargetKind::InPlace || kind == TargetKind::Refused) {
             mError = refusedKindText(mode);
             ok = false;
-        } else if (const int refusal = replaceRefusal(mTarget)) {
+        } else if (const int refusal = replaceRefusal(mTarget, mode)) {
             mError = refusalText(refusal);
             ok = false;
         }
@@ -468,7 +469,8 @@ bool writesInPlace(const hfilename& target)
 std::string writeRefusal(const hfilename& target)
 {
     bool inPlace = false;
-    const std::string refusal = targetRefusal(target, inPlace);
+    mode_t mode = 0;
+    const std::string refusal = targetRefusal(target, inPlace, mode);
     if (!refusal.empty())
         return refusal;
     // Written into as it is: no new name in its folder.
@@ -522,7 +524,8 @@ std::string moveReplacing(const hfilename& from, const hfilename& target)
     // A pipe or a device gets the file's content and keeps none of it: the
     // file stays.
     bool inPlace = false;
-    const std::string refusal = targetRefusal(target, inPlace);
+    mode_t existing = 0;
+    const std::string refusal = targetRefusal(target, inPlace, existing);
     if (!refusal.empty())
         return refusal;
     if (inPlace)
@@ -530,9 +533,7 @@ std::string moveReplacing(const hfilename& from, const hfilename& target)
     int code = 0;
     // The file takes the permissions of the file it replaces, or those of any
     // new file of the user: a temporary file is readable by its owner alone.
-    struct stat existing {};
-    const bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    ::chmod(from.c_str(), replaces ? existing.st_mode & 07777 : newFileMode());
+    ::chmod(from.c_str(), S_ISREG(existing) ? existing & 07777 : newFileMode());
     if (!syncFile(from.str(), code))
         return systemReason(code);
     if (std::rename(from.c_str(), target.c_str()) == 0) {
