@@ -160,9 +160,6 @@ bool copyFolder(const std::string& destination, const std::string& source)
     Fd from(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!from.valid())
         return false;
-    struct stat info;
-    if (::fstat(from.get(), &info) != 0)
-        return false;
 
     struct stat existing;
     if (::lstat(destination.c_str(), &existing) == 0) {
@@ -207,9 +204,10 @@ bool copyFolder(const std::string& destination, const std::string& source)
         return false;
 
     // The folder's own metadata last: its times would change with every
-    // entry written into it. They are read again after its listing, which
-    // may have moved the source's access time: the copy has the times the
-    // source has once copied.
+    // entry written into it. They are read after its listing, which may have
+    // moved the source's access time: the copy has the times the source has
+    // once copied.
+    struct stat info;
     if (::fstat(from.get(), &info) != 0)
         return false;
     Fd to(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
