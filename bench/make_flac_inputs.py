@@ -118,6 +118,18 @@ def renumbered(data, at, end, number):
     return body + crc16(body).to_bytes(2, "big")
 
 
+def two_tones(out, seconds, options):
+    """The bytes of a stereo FLAC of two tones lasting `seconds`, encoded by
+    the flac program with `options`."""
+    wav, encoded = os.path.join(out, "long.wav"), os.path.join(out, "long.flac")
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", seconds, "sine", "440",
+                    "sine", "660", "gain", "-6"], check=True)
+    subprocess.run(["flac", "-s", "-f", "-5"] + options + [wav, "-o", encoded], check=True)
+    data = open(encoded, "rb").read()
+    os.remove(wav)
+    os.remove(encoded)
+    return data
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -131,23 +143,13 @@ def main():
     for name, number in (("jump.flac", 38759), ("jump-far.flac", (1 << 31) - 1)):
         damaged = data[:at[1]] + renumbered(data, at[1], at[2], number) + data[at[2]:]
         open(os.path.join(out, name), "wb").write(damaged)
-    long = os.path.join(out, "long.wav")
     for name, seconds, options in (("scattered.flac", "600", []), ("padded.flac", "60", ["-P", "16777000"])):
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", long, "synth", seconds, "sine", "440",
-                        "sine", "660", "gain", "-6"], check=True)
-        encoded = os.path.join(out, "long.flac")
-        subprocess.run(["flac", "-s", "-f", "-5"] + options + [long, "-o", encoded], check=True)
-        data = bytearray(open(encoded, "rb").read())
+        data = bytearray(two_tones(out, seconds, options))
         for i, offset in enumerate(frames(bytes(data))):
             if i % 2 == 1:
                 data[offset:offset + 2] = b"\0\0"
         open(os.path.join(out, name), "wb").write(bytes(data))
-        os.remove(encoded)
-    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", long, "synth", "60", "sine", "440",
-                    "sine", "660", "gain", "-6"], check=True)
-    encoded = os.path.join(out, "long.flac")
-    subprocess.run(["flac", "-s", "-f", "-5", long, "-o", encoded], check=True)
-    data = open(encoded, "rb").read()
+    data = two_tones(out, "60", [])
     at = frames(data)
     half = len(at) // 2
     joined = data[:at[half]]
@@ -160,8 +162,7 @@ def main():
     fields = (fields & ~(0xFFFFF << 44) & ~(31 << 36)) | 48000 << 44 | 23 << 36
     info[18:26] = fields.to_bytes(8, "big")
     open(os.path.join(out, "streaminfo.flac"), "wb").write(bytes(info))
-    os.remove(encoded)
-    for name in ("tone.wav", "tone.flac", "long.wav"):
+    for name in ("tone.wav", "tone.flac"):
         os.remove(os.path.join(out, name))
 
 

@@ -503,14 +503,6 @@ RESULT TMidiParser::GetNextEventLow(EVENT& event, unsigned long limitTick)
     return RESULT_OK;
 }
 
-std::uint64_t TMidiParser::samplesOf(std::uint64_t tickMicros) const
-{
-    // 22050 samples in 1000000 microseconds: 441 in 20000. The quotient and
-    // the remainder are scaled apart so that nothing overflows.
-    const std::uint64_t whole = mDivision1000 * 20;
-    return tickMicros / whole * 441 + (tickMicros % whole * 441 + whole / 2) / whole;
-}
-
 void TMidiParser::advanceTime(const EVENT& event)
 {
     const std::uint64_t tickMicros = mTempoTickMicros + (mCurrentTick - mTempoTick) * mTempo;
@@ -566,29 +558,29 @@ RESULT TMidiParser::Seek(unsigned long tick, KEYFRAME& keyframe)
     return seekImpl(tick, &keyframe);
 }
 
+std::uint64_t TMidiParser::tickMicrosOf(std::uint64_t ticks) const
+{
+    // The entries are in file order, so their ticks never decrease.
+    auto it = std::upper_bound(mTempos.begin(), mTempos.end(), ticks,
+                               [](std::uint64_t t, const TempoEntry& e) { return t < e.tick; });
+    if (it == mTempos.begin())
+        return ticks * 500000;
+    --it;
+    return it->tickMicros + (ticks - it->tick) * it->tempo;
+}
+
 unsigned long TMidiParser::TicksToMillisecs(unsigned long ticks) const
 {
     if (mSmpte)
         return std::uint64_t(ticks) * 1000 / mTicksPerSecond;
-    // The entries are in file order, so their ticks never decrease.
-    auto it = std::upper_bound(mTempos.begin(), mTempos.end(), std::uint64_t(ticks),
-                               [](std::uint64_t t, const TempoEntry& e) { return t < e.tick; });
-    if (it == mTempos.begin())
-        return std::uint64_t(ticks) * 500000 / mDivision1000;
-    --it;
-    return (it->tickMicros + (ticks - it->tick) * it->tempo) / mDivision1000;
+    return tickMicrosOf(ticks) / mDivision1000;
 }
 
 std::uint64_t TMidiParser::TicksToSamples(std::uint64_t ticks) const
 {
     if (mSmpte)
         return (ticks * 22050 + mTicksPerSecond / 2) / mTicksPerSecond;
-    auto it = std::upper_bound(mTempos.begin(), mTempos.end(), ticks,
-                               [](std::uint64_t t, const TempoEntry& e) { return t < e.tick; });
-    if (it == mTempos.begin())
-        return samplesOf(ticks * 500000);
-    --it;
-    return samplesOf(it->tickMicros + (ticks - it->tick) * it->tempo);
+    return samplesOf(tickMicrosOf(ticks));
 }
 
 unsigned long TMidiParser::MillisecsToTicks(unsigned long millisecs) const
@@ -607,6 +599,14 @@ unsigned long TMidiParser::MillisecsToTicks(unsigned long millisecs) const
     if (tickMicros <= it->tickMicros)
         return it->tick;
     return it->tick + (tickMicros - it->tickMicros) / it->tempo;
+}
+
+std::uint64_t samplesOfTickMicros(std::uint64_t tickMicros, std::uint64_t ticksPerQuarter)
+{
+    // 22050 samples in 1000000 microseconds: 441 in 20000. The quotient and
+    // the remainder are scaled apart so that nothing overflows.
+    const std::uint64_t whole = ticksPerQuarter * 20000;
+    return tickMicros / whole * 441 + (tickMicros % whole * 441 + whole / 2) / whole;
 }
 
 }  // namespace MIDIParser

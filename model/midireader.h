@@ -46,6 +46,12 @@ constexpr std::uint64_t kMaxFileSamples = kMaxFileMillisecs / 1000 * 22050;
 // The translated text of a result code.
 const char* ResultToText(RESULT result);
 
+// Samples at 22050 Hz, rounded to the nearest, of a time held exactly as
+// microseconds times the ticks per quarter note (the sum of ticks times
+// tempo): every time is cut from it last, so that many tempo changes do not
+// add up what each would cut.
+std::uint64_t samplesOfTickMicros(std::uint64_t tickMicros, std::uint64_t ticksPerQuarter);
+
 struct EVENT
 {
     std::uint64_t track = 0;    // index of the track chunk, 0 = the first
@@ -167,9 +173,10 @@ private:
     // Indexes a new image in a scratch parser and takes it over on success.
     RESULT adoptImage(std::vector<std::uint8_t>* owned, const std::uint8_t* bytes, std::uint64_t size);
     void advanceTime(const EVENT& event);
-    // Samples at 22050 Hz, rounded, of a time in microseconds times the
-    // ticks per quarter note.
-    std::uint64_t samplesOf(std::uint64_t tickMicros) const;
+    // The exact time of a tick of a file timed by tempo, as
+    // TempoEntry::tickMicros.
+    std::uint64_t tickMicrosOf(std::uint64_t ticks) const;
+    std::uint64_t samplesOf(std::uint64_t tickMicros) const { return samplesOfTickMicros(tickMicros, mDivision1000 / 1000); }
     // Reads the delta before track `index`'s next event and puts the track
     // in the merge (or counts it as damaged).
     void queueTrack(std::uint64_t index);

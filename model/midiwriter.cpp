@@ -12,6 +12,7 @@
 #include "foundation/translation.h"
 
 #include "model/bars.h"
+#include "model/midireader.h"
 #include "model/noteevents.h"
 #include "model/notes.h"
 
@@ -355,9 +356,7 @@ void TransMid::convertTempoChangesToTempoMap(const std::vector<TTempoChange>& ch
         // that tick.
         const int tick = std::max(previousTick, mTempoMap.convertSamplesToTicks(change.time));
         tickMicros += static_cast<unsigned long long>(tick - previousTick) * previousTempo;
-        // 22050 samples in 120000000 tick-microseconds: 441 in 2400000.
-        const unsigned long long whole = 2400000;
-        const long long sample = static_cast<long long>(tickMicros / whole * 441 + (tickMicros % whole * 441 + whole / 2) / whole);
+        const auto sample = static_cast<long long>(MIDIParser::samplesOfTickMicros(tickMicros, kTicksPerQuarter));
         mTempoMap.insertTempoItem({sample, tick, samplesPerTickOf(tempo)});
         previousTick = tick;
         previousTempo = tempo;

@@ -33,23 +33,26 @@ inline bool readAt(int fd, void* buffer, std::size_t size, off_t offset)
 }
 
 // Counts already made, by file identity, so that reopening a file (each
-// copy of the cached samples does) decodes it only once.
+// copy of the cached samples does) decodes it only once. The change time is
+// part of it: a file rewritten in place keeps its size, and its
+// modification time can be set back, but every write moves the change time.
 struct CountKey
 {
     dev_t dev;
     ino_t ino;
     off_t size;
     std::int64_t mtimeNs;
+    std::int64_t ctimeNs;
     bool operator<(const CountKey& o) const
     {
-        return std::tie(dev, ino, size, mtimeNs) < std::tie(o.dev, o.ino, o.size, o.mtimeNs);
+        return std::tie(dev, ino, size, mtimeNs, ctimeNs) < std::tie(o.dev, o.ino, o.size, o.mtimeNs, o.ctimeNs);
     }
 };
 
 inline CountKey keyOf(const struct stat& st)
 {
-    return CountKey{st.st_dev, st.st_ino, st.st_size,
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    auto ns = [](const struct timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return CountKey{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
 // Guards every map of remembered counts.

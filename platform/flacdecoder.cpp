@@ -5,6 +5,7 @@
 #include "platform/flacdecoder.h"
 
 #include "platform/audiofile_internal.h"
+#include "platform/audiostart.h"
 
 #include <FLAC/stream_decoder.h>
 
@@ -563,16 +564,14 @@ struct FlacDecoder::Impl
     // block size (a stream of fixed blocks), rate and sample size.
     void learnFromTheFirstFrame()
     {
-        unsigned char head[10];
-        std::int64_t at = 0;
-        if (readBytes(head, 10, 0) == 10 && std::memcmp(head, "ID3", 3) == 0)
-            at = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F))
-                 + ((head[5] & 0x10) ? 10 : 0);
-        if (readBytes(head, 8, at) != 8 || std::memcmp(head, "fLaC", 4) != 0 || (head[4] & 0x7F) != 0
-            || be24(head + 5) != 34 || readBytes(info, 34, at + 8) != 34)
+        // The block's total sample count is 13 bytes into its 34.
+        std::uint64_t claimed = 0;
+        const sf_count_t totalAt = audiofile_internal::flacTotalAt(fd, base + size, claimed, base);
+        const std::int64_t blockAt = totalAt - 13 - base;
+        if (totalAt < 0 || readBytes(info, 34, blockAt) != 34)
             return;
-        const std::int64_t blockAt = at + 8;
-        at += 4;
+        unsigned char head[4];
+        std::int64_t at = blockAt - 4;
         for (bool last = false; !last;) {
             if (readBytes(head, 4, at) != 4)
                 return;

@@ -688,6 +688,51 @@ TEST(AudioFileDamaged, FileCutAfterItWasOpenedEndsWhereItsAudioEnds)
     }
 }
 
+// A FLAC or MP3 rewritten in place after it was opened, with other audio
+// of the same size (its second half zeroed) and its modification time set
+// back as it was: a new open reads the new content's length, not the one
+// counted from the old content.
+TEST(AudioFileDamaged, FileRewrittenInPlaceIsCountedAgain)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-rewritten");
+    const int rate = 44100, frames = 10 * rate;
+    const std::vector<short> samples = ruvo::test::synth::noisyToneStereo(rate, frames);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "a.flac", samples, rate, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const bool lame = ruvo::test::writeMp3WithLame(dir + "a.mp3", samples, rate, 2);
+    for (const char* name : {"a.flac", "a.mp3"}) {
+        if (!lame && std::strstr(name, "mp3"))
+            continue;
+        SCOPED_TRACE(name);
+        const std::string path = dir + name;
+        const std::vector<char> bytes = ruvo::test::readFile(path);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::int64_t length = 0;
+        {
+            pal::AudioFile reader;
+            ASSERT_EQ(reader.open(path), st::kOk);
+            reader.lengthFrames(length);
+            EXPECT_NEAR(static_cast<double>(length), frames, 2 * 1152);
+        }
+        std::string halved(bytes.begin(), bytes.end());
+        std::fill(halved.begin() + static_cast<std::ptrdiff_t>(halved.size() / 2), halved.end(), '\0');
+        ruvo::test::writeFile(path, halved);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        reader.lengthFrames(length);
+        ASSERT_EQ(reader.setClientFormat(rate, 2, 16), st::kOk);
+        const std::int64_t read = static_cast<std::int64_t>(readShorts(reader, 2).size() / 2);
+        EXPECT_EQ(length, read);
+        EXPECT_LT(length, frames * 3 / 4);
+    }
+}
+
 namespace {
 
 std::uint8_t flacCrc8(const std::string& bytes, std::size_t from, std::size_t to)

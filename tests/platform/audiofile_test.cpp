@@ -257,7 +257,6 @@ TEST(AudioFile, SeekTellAndEnd)
     EXPECT_EQ(frames, 0u);
     EXPECT_EQ(file.seek(-1), st::kExtFileInvalidSeek);
     EXPECT_EQ(file.seek(50000), st::kExtFileInvalidSeek);
-
 }
 
 // Read to the end through a rate conversion, whose last frames may reach a
