@@ -218,7 +218,9 @@ bool isProgramTemporary(const hfilename& path);
 // away makes the write fail (the process's SIGPIPE, when at its default,
 // gets a handler that does nothing). A socket or a disk's block device is
 // refused with what it is. A folder is refused when the rename fails, as
-// before; a link is followed.
+// before. A link to a regular file is followed: the file it names is
+// replaced (its sibling made in that file's folder, target() its path) and
+// the link stays a link; moveReplacing and writeRefusal follow it alike.
 class TReplacingFile
 {
 public:

@@ -119,6 +119,26 @@ TargetKind targetKind(const hfilename& target, mode_t* mode = nullptr)
     return TargetKind::Refused;
 }
 
+// Where a save to `target` lands: a link to a regular file is followed, so
+// that the file it names gets the new content and the link stays a link;
+// anything else (no link, a dangling link, a link to something else) is the
+// name itself, judged by targetKind.
+hfilename followedTarget(const hfilename& target)
+{
+    struct stat link {};
+    if (target.empty() || ::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return target;
+    struct stat file {};
+    if (::stat(target.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return target;
+    char* real = ::realpath(target.c_str(), nullptr);
+    if (!real)
+        return target;
+    const hfilename resolved(real);
+    std::free(real);
+    return resolved;
+}
+
 // Why a target of that kind is refused.
 std::string refusedKindText(mode_t mode)
 {
@@ -276,9 +296,10 @@ void removeStaleReplacements(const hfilename& folder)
     ::closedir(listing);
 }
 
-TReplacingFile::TReplacingFile(const hfilename& target)
-    : mTarget(target)
+TReplacingFile::TReplacingFile(const hfilename& named)
+    : mTarget(followedTarget(named))
 {
+    const hfilename& target = mTarget;
     static std::atomic<unsigned> counter{0};
     bool inPlace = false;
     mode_t existing = 0;
@@ -466,8 +487,9 @@ bool writesInPlace(const hfilename& target)
     return targetKind(target) == TargetKind::InPlace;
 }
 
-std::string writeRefusal(const hfilename& target)
+std::string writeRefusal(const hfilename& name)
 {
+    const hfilename target = followedTarget(name);
     bool inPlace = false;
     mode_t mode = 0;
     const std::string refusal = targetRefusal(target, inPlace, mode);
@@ -519,8 +541,9 @@ std::string copyReplacing(const hfilename& from, const hfilename& target)
 
 }  // namespace
 
-std::string moveReplacing(const hfilename& from, const hfilename& target)
+std::string moveReplacing(const hfilename& from, const hfilename& name)
 {
+    const hfilename target = followedTarget(name);
     // A pipe or a device gets the file's content and keeps none of it: the
     // file stays.
     bool inPlace = false;

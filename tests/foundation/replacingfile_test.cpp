@@ -214,6 +214,49 @@ TEST(ReplacingFile, MoveReplacesTheTargetAndLeavesNoSource)
     EXPECT_EQ(hfile::moveReplacing(dir + "take.wav", dir + "again.wav"), std::strerror(ENOENT));
 }
 
+// A link to a file in another folder: the save and the move land in the
+// file it names, and the link stays a link to it; a dangling link is
+// replaced by the file, as any name without a file.
+TEST(ReplacingFile, ALinkToAFileIsFollowed)
+{
+    const std::string dir = scratchDir("replace-link");
+    ASSERT_EQ(::mkdir((dir + "real").c_str(), 0700), 0);
+    const std::string file = dir + "real/song.mid";
+    const std::string link = dir + "song.mid";
+    writeFile(file, "old");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_EQ(::symlink("real/song.mid", link.c_str()), 0);
+    EXPECT_EQ(hfile::writeRefusal(link), "");
+    {
+        hfile::TReplacingFile out(link);
+        ASSERT_TRUE(out.write("saved", 5));
+        EXPECT_TRUE(out.commit());
+    }
+    const auto stays = [&](const std::string& content) {
+        EXPECT_EQ(fileKind(link), static_cast<mode_t>(S_IFLNK));
+        EXPECT_EQ(readText(file), content);
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(entries(dir + "real"), 1u) << "no sibling left";
+    };
+    stays("saved");
+    writeFile(dir + "take.wav", "audio");
+    EXPECT_EQ(hfile::moveReplacing(dir + "take.wav", link), "");
+    stays("audio");
+    EXPECT_FALSE(hfile::exists(dir + "take.wav"));
+
+    const std::string dangling = dir + "dangling.mid";
+    ASSERT_EQ(::symlink("real/nothing.mid", dangling.c_str()), 0);
+    {
+        hfile::TReplacingFile out(dangling);
+        ASSERT_TRUE(out.write("new", 3));
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(fileKind(dangling), static_cast<mode_t>(S_IFREG));
+    EXPECT_EQ(readText(dangling), "new");
+}
+
 // A named pipe or a device under the name is written into, never replaced by
 // a file; a recording handed over to one stays where it was, since the pipe
 // keeps nothing.
