@@ -13,6 +13,7 @@
 #include <QMenuBar>
 
 #include "app/mdichild.h"
+#include "foundation/dialoghelpers.h"
 
 TMDIManager::~TMDIManager()
 {
@@ -65,8 +66,10 @@ void TMDIManager::addWindow(TMDIChild* window, bool fixedSize)
     // The window just opened is the one the person works in next: in front
     // and active, also when the window manager was about to give the keys
     // back to the window a question closed over. (Not while the person
-    // works in another program.)
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+    // works in another program, nor under a dialog modal to the whole
+    // program that opened it, such as the start-up wizard: the person goes
+    // on in that dialog, and the window could not take the keys.)
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive && !gui::dialogs::dialogKeptInFront())
         window->activate();
     windows.insert(window);
     forgetUse(window);

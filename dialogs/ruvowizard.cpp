@@ -4,7 +4,6 @@
 #include <exception>
 #include <utility>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -12,12 +11,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "dialogs/dialogshell.h"
 #include "dialogs/waverecorderform.h"
@@ -460,22 +457,16 @@ TRuvoWizard::TRuvoWizard(QWidget* parent) : QWizard(parent)
     setProperty("HelpContext", QStringLiteral("recognitionwizard"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowModality(Qt::WindowModal);
-    // A document window that comes forward while the wizard runs (the audio
-    // window of its file page, the MIDI window its transcription makes)
-    // leaves the wizard in front with the keys: the person goes on in it
-    // until it is finished.
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        if (!isVisible() || !focus || focus == windowHandle())
+    // A page's step may open a document window (the audio window of the
+    // file page, the MIDI window the transcription makes): the wizard stays
+    // in front of it with the keys, and comes forward again once the step
+    // has moved it on, so that the person goes on in it until finished.
+    gui::dialogs::keepInFrontOfWindowsItOpens(this);
+    connect(this, &QWizard::currentIdChanged, this, [this] {
+        if (!isVisible())
             return;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->windowHandle() != focus)
-                continue;
-            if (qobject_cast<QMainWindow*>(window) && window != parentWidget() && window->isVisible()) {
-                raise();
-                activateWindow();
-            }
-            return;
-        }
+        raise();
+        activateWindow();
     });
 }
 

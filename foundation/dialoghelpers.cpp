@@ -275,6 +275,8 @@ private:
         QWidget* window = owner.window;
         if (!window || !window->isVisible() || window->isMinimized())
             return;
+        if (QWidget* kept = dialogKeptInFront(); kept && kept != window)
+            return;
         QWidget* active = QApplication::activeWindow();
         if (QGuiApplication::applicationState() != Qt::ApplicationActive
             || (active && active != dialog && active->isVisible() && !mHandedBackTo))
@@ -375,6 +377,20 @@ void setFixedNoHints(QWidget* widget)
     delete widget->findChild<QObject*>(QString::fromLatin1(TFixedSizeKeeper::kName), Qt::FindDirectChildrenOnly);
     new TFixedSizeKeeper(widget, widget->geometry().size());
     widget->setWindowFlags(widget->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+}
+
+void keepInFrontOfWindowsItOpens(QDialog* dialog)
+{
+    dialog->setProperty("keptInFront", true);
+}
+
+QWidget* dialogKeptInFront()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && modal->isVisible() && modal->windowModality() == Qt::ApplicationModal
+                   && modal->property("keptInFront").toBool()
+               ? modal
+               : nullptr;
 }
 
 int executeAsModal(QDialog* dialog)

@@ -57,6 +57,15 @@ void placeDialogsOverTheirWindows();
 // transcription) is the window in use when that dialog closes: it gets the
 // keys instead of the window the dialog was opened over.
 void markAsDocumentWindow(QWidget* window);
+// A dialog modal to the whole program whose own steps open document
+// windows (the start-up wizard) keeps its place in front of them with the
+// keys: a window opened meanwhile is not made active over it, nor handed the
+// keys when a dialog of such a step closes. The dialog comes forward again
+// itself once a step is done.
+void keepInFrontOfWindowsItOpens(QDialog* dialog);
+// The visible dialog that does so, modal to the whole program and up now;
+// null when there is none.
+QWidget* dialogKeptInFront();
 // Ends placeDialogsOverTheirWindows (tests that have it for a while).
 void stopPlacingDialogs();
 

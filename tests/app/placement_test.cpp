@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QSplashScreen>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include "app/childm.h"
@@ -579,54 +580,68 @@ TEST_F(DialogPlacement, AWindowMadeFromADialogHasTheKeysAfterItAndAfterTheNews)
     NotePropertyForm = nullptr;
 }
 
-// The start-up wizard itself: the transcription on its settings page makes
-// the MIDI window, which comes forward with the keys; the wizard is back in
-// front of it with them on its last page, and Return there finishes it.
+// The start-up wizard as the program runs it (modal to the whole program):
+// its file page opens the audio window, its settings page transcribes the
+// file for real, which makes the MIDI window and shows the composition
+// analysis (closed with Escape). The wizard is in front of both windows
+// with the keys on its last page, and Return there finishes it.
 TEST_F(DialogPlacement, TheWizardStaysInFrontOfTheWindowItMadeAndReturnFinishesIt)
 {
     showMainWindow();
     ui::setMessageHandler({});
     ui::setFileDialogHandler({});
     ui::setModalHandler({});
-    const std::string path = makeMidi("made.mid");
-    TChildM* made = nullptr;
+    Data::AlgorithmSettings = halgdat();
+    Data::Options.autoOpenCompositionAnalysis = true;
+    ShowFeaturesForm = new TShowFeaturesForm(MainWindow);
+    const std::string path = makeWav("song.wav", 3.0);
     TWizardActions& actions = wizardActions();
-    actions.showFile = [](const hfilename&) { return true; };
+    actions.showFile = [](const hfilename& file) { return MDIFactory::showWindow(file, false); };
+    actions.findAudioWindow = []() -> TMDIChild* { return RUVOState->findWavWindow(); };
+    actions.transcribe = [](TMDIChild* window) {
+        return TGenUtil::processWaveWindow(qobject_cast<TChildW*>(window));
+    };
     std::vector<hfilename> opened;
     actions.openFolder = [&opened](const hfilename& folder) { opened.push_back(folder); };
-    actions.findAudioWindow = [this] { return reinterpret_cast<TMDIChild*>(this); };
-    actions.transcribe = [&](TMDIChild*) {
-        if (!MDIFactory::showWindow(hfilename(path), false) || TMainWindow::MDI.getWindows().size() != 1)
-            return false;
-        made = qobject_cast<TChildM*>(*TMainWindow::MDI.getWindows().begin());
-        return made != nullptr;
-    };
+    WhenModalIsActive person([](QWidget* focus) { QTest::keyClick(focus, Qt::Key_Escape); },
+                             [](QWidget* modal) { return qobject_cast<TShowFeaturesForm*>(modal) != nullptr; });
     auto* wizard = new TRuvoWizard(MainWindow);
     bool onLastPage = false, inFront = false;
+    WId top = 0;
+    QPointer<TMDIChild> audio, made;
     QTimer::singleShot(0, wizard, [&] {
         if (!waitUntil([wizard] { return activeEverywhere(wizard); }))
             return wizard->reject();
-        qobject_cast<TransOpenPage*>(wizard->page(TRuvoWizard::OpenId))->fileEdit->setText("/music/song.wav");
         wizard->next();
-        wizard->next();
+        qobject_cast<TransOpenPage*>(wizard->page(TRuvoWizard::OpenId))->fileEdit->setText(QString::fromStdString(path));
+        QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+        audio = RUVOState->findWavWindow();
         QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
         onLastPage = wizard->currentId() == TRuvoWizard::CompleteId;
-        if (!onLastPage || !made || waitFramed(made).isEmpty())
+        for (TMDIChild* window : TMainWindow::MDI.getWindows())
+            if (qobject_cast<TChildM*>(window))
+                made = window;
+        if (!onLastPage || !audio || !made || waitFramed(made).isEmpty())
             return wizard->reject();
+        const QList<WId> windows = {wizard->winId(), audio->winId(), made->winId()};
         inFront = waitUntil([wizard] { return activeEverywhere(wizard); }) && windowManagerCaughtUp(wizard) &&
-                  activeEverywhere(wizard) && topmostOf({wizard->winId(), made->winId()}) == wizard->winId();
+                  activeEverywhere(wizard) && (top = topmostOf(windows)) == wizard->winId();
         press(wizard, Qt::Key_Return);
         if (wizard->isVisible())
             wizard->reject();
     });
-    EXPECT_EQ(wizard->exec(), QDialog::Accepted) << "Return finishes the wizard";
+    EXPECT_EQ(gui::dialogs::executeAsModal(wizard), QDialog::Accepted) << "Return finishes the wizard";
+    EXPECT_TRUE(person.typed) << "the analysis came";
     EXPECT_TRUE(opened.empty()) << opened.front().str();
     EXPECT_TRUE(onLastPage);
-    ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(inFront) << std::hex << "active " << activeOnServer() << ", wizard " << wizard->winId() << ", MIDI "
-                         << made->winId();
+    ASSERT_TRUE(audio);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(inFront) << std::hex << "topmost " << top << ", active " << activeOnServer() << ", wizard "
+                         << wizard->winId() << ", audio " << audio->winId() << ", MIDI " << made->winId();
     delete wizard;
     resetWizardActions();
+    delete ShowFeaturesForm;
+    ShowFeaturesForm = nullptr;
 }
 
 // Record Wave from the audio window in use, Done in the recorder, and Yes
