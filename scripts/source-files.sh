@@ -9,7 +9,9 @@
 #   Debian source package), the files a checkout of it would hold: every
 #   file but those its .gitignore files leave out (read by git through a
 #   temporary empty repository, without the user's or the system's git
-#   settings) and those of the build folders (build/, build-*/) in any case.
+#   settings and ignore files: only the tree's own rules count) and the
+#   build folders (build, build-*) in any case, whether folders or symbolic
+#   links to folders elsewhere.
 # With --time, prints instead the time of the source (seconds since 1970),
 # the time scripts/package.sh gives the package: in a git checkout the time
 # of its last commit, else the newest time of the files listed.
@@ -45,7 +47,13 @@ else
     local -x GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null
     unset GIT_INDEX_FILE
     git init -q --bare --template= "$scratch/git"
-    git --git-dir="$scratch/git" --work-tree=. ls-files -z --others --exclude-standard -x /build/ -x '/build-*/'
+    # Without a global configuration git still reads the user's ignore file
+    # ($XDG_CONFIG_HOME/git/ignore or ~/.config/git/ignore) unless
+    # core.excludesFile names another: an empty one here. The patterns
+    # without a trailing slash match a build link as well as a folder.
+    : > "$scratch/no-excludes"
+    git -c core.excludesFile="$scratch/no-excludes" --git-dir="$scratch/git" --work-tree=. \
+      ls-files -z --others --exclude-standard -x /build -x '/build-*'
   }
 fi
 # Through a file, so that a failure of the lister is seen.

@@ -9,9 +9,12 @@
 # - its release tree (`git archive`, every file with the commit's time) with
 #   a newer file that .gitignore leaves out (a recording at the top, a
 #   *.user file, compile_commands.json, files of the build folders); the
-#   files listed there are those of the clone. A newer file that a checkout
-#   would hold (a recording below the top, a changed source) does date the
-#   release tree, so that the check cannot pass on a time that no file gives.
+#   files listed there are those of the clone; a newer build folder kept
+#   elsewhere and reached through a symbolic link (build, build-deb) leaves
+#   the time too. A newer file that a checkout would hold (a recording below
+#   the top, a changed source) does date the release tree, so that the check
+#   cannot pass on a time that no file gives, whatever the user's own git
+#   ignore file leaves out.
 #   source_time.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -58,6 +61,13 @@ clone_files=$("$root/real/src/scripts/source-files.sh" | tr '\0' '\n' | LC_ALL=C
 check "the files of the clone through a symbolic link" "$clone_files" \
   "$("$root/link/src/scripts/source-files.sh" | tr '\0' '\n' | LC_ALL=C sort | paste -sd ' ')"
 
+# A user whose own ignore file leaves out what the project tracks: git reads
+# it even without a global configuration. The release tree's time and files
+# must not.
+export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config
+mkdir -p "$XDG_CONFIG_HOME/git"
+printf '*.md\n*.wav\n' > "$XDG_CONFIG_HOME/git/ignore"
+
 # The release tree, each newer file in turn: "ignored" ones leave the
 # commit's time, "source" ones give theirs.
 release="$root/release tree"
@@ -65,12 +75,21 @@ mkdir "$release"
 git -C "$origin" archive --format=tar HEAD | tar -xf - -C "$release"
 [[ ! -e "$release/.git" ]] || { echo "FAILED: the release tree has a .git" >&2; exit 1; }
 check "the release tree's time" "$commit_time" "$("$release/scripts/source-files.sh" --time)"
+mkdir "$root/elsewhere"
 while read -r kind file; do
   mkdir -p "$(dirname "$release/$file")"
-  [[ -e "$release/$file" ]] && cp -p "$release/$file" "$root/kept"
-  echo "newer" >> "$release/$file"
-  touch --date="@$later" "$release/$file"
-  if [[ $kind == ignored ]]; then
+  if [[ $kind == link ]]; then
+    # A build folder on another disk: a link made after the commit, in place
+    # of the (empty) folder the cases before left.
+    rm -rf "$release/$file"
+    ln -s "$root/elsewhere" "$release/$file"
+    touch -h --date="@$later" "$release/$file"
+  else
+    [[ -e "$release/$file" ]] && cp -p "$release/$file" "$root/kept"
+    echo "newer" >> "$release/$file"
+    touch --date="@$later" "$release/$file"
+  fi
+  if [[ $kind == ignored || $kind == link ]]; then
     check "the release tree's time with a newer $file" "$commit_time" \
       "$("$release/scripts/source-files.sh" --time)"
     check "the files of the release tree with a newer $file" "$clone_files" \
@@ -93,9 +112,11 @@ ignored compile_commands.json
 ignored build/compile_commands.json
 ignored build/Testing/Temporary/LastTest.log
 ignored build-deb/package/install.log
+link build
+link build-deb
 source resources/example.wav
 source README.md
 EOF
 
 [[ $failures -eq 0 ]] || exit 1
-echo "a clone reached through a symbolic link and a release tree with newer ignored files take the commit's time"
+echo "a clone reached through a symbolic link and a release tree with newer ignored files or build links take the commit's time"
