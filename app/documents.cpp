@@ -459,7 +459,11 @@ void TMidData::New(std::shared_ptr<TGSData> spectrogram, std::shared_ptr<TNotes>
 void TMidData::New(const hfilename& path, std::shared_ptr<TMidData>& out)
 {
     auto notes = std::make_shared<TNotes>();
-    if (MIDIParser::importmid(*notes, path) != 0)
+    const MIDIParser::RESULT result = MIDIParser::importmid(*notes, path);
+    // A file refused for its length says so, with the limit.
+    if (result == MIDIParser::RESULT_TOO_LONG)
+        throw std::runtime_error(MIDIParser::ResultToText(result));
+    if (result != MIDIParser::RESULT_OK)
         throw std::runtime_error(LLL("Error reading MIDI file", 10786));
     notes->bars.makeConsistent();
     std::shared_ptr<TMidData> document(new TMidData());
