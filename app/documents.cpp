@@ -459,9 +459,20 @@ void TMidData::New(std::shared_ptr<TGSData> spectrogram, std::shared_ptr<TNotes>
 void TMidData::New(const hfilename& path, std::shared_ptr<TMidData>& out)
 {
     auto notes = std::make_shared<TNotes>();
-    if (MIDIParser::importmid(*notes, path) != 0)
+    const MIDIParser::RESULT result = MIDIParser::importmid(*notes, path);
+    // A file refused for its length says so, with the limit.
+    if (result == MIDIParser::RESULT_TOO_LONG)
+        throw std::runtime_error(MIDIParser::ResultToText(result));
+    if (result != MIDIParser::RESULT_OK)
         throw std::runtime_error(LLL("Error reading MIDI file", 10786));
+    // Merging bars shorter than a grid keeps and clearing the beats of bars
+    // longer than a valid bar (a slow or a very fast tempo) leave the file's
+    // tempo map as it was read: the grid is still the one laid with it, and
+    // a save writes every tempo change of the file at its tick.
+    const bool followsFile = notes->bars.followsTempoMap();
     notes->bars.makeConsistent();
+    if (followsFile)
+        notes->bars.keepTempoMap();
     std::shared_ptr<TMidData> document(new TMidData());
     document->notes = std::move(notes);
     document->setFilePath(path);

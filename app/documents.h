@@ -238,7 +238,9 @@ public:
     static void New(std::shared_ptr<TGSData> spectrogram, std::shared_ptr<TNotes> notes,
                     std::shared_ptr<TFeatures> features, const std::string& sourceName,
                     std::shared_ptr<TMidData>& out);
-    // From a Standard MIDI File; throws "Error reading MIDI file".
+    // From a Standard MIDI File; throws "Error reading MIDI file", or for a
+    // file longer than the reader takes, the reader's text that names the
+    // limit.
     static void New(const hfilename& path, std::shared_ptr<TMidData>& out);
 
     ~TMidData() override;

@@ -3,6 +3,8 @@
 // the way a MIDI window opens it. Prints one line:
 //   bytes=<file size> tracks=<tracks> notes=<notes> bars=<bars>
 //   wall_s=<seconds> peak_rss_mb=<MB>
+// A file the reader refuses gives, on standard error, the reader's result
+// and its words (a file longer than the reader takes names the limit).
 // Instead of a file, one made in memory whose cost shows whether the import
 // grows with what the file holds rather than with what it claims:
 //   TRACKS        that many tracks of one note each (65535: the most a file
@@ -143,7 +145,8 @@ int main(int argc, char** argv)
     const auto result = MIDIParser::importmid(notes, bytes);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (result != MIDIParser::RESULT_OK) {
-        std::fprintf(stderr, "cannot import %s (result %d)\n", argv[1], static_cast<int>(result));
+        std::fprintf(stderr, "cannot import %s (result %d: %s)\n", argv[1], static_cast<int>(result),
+                     MIDIParser::ResultToText(result));
         return 1;
     }
     rusage usage{};

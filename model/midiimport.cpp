@@ -204,7 +204,7 @@ RESULT importInto(TNotes& doc, TMidiParser& parser)
     if (!gridAllowed(parser.division(), std::uint64_t(barCount), barTicks, numerator, events))
         return RESULT_OK;
     if (parser.TicksToSamples(std::uint64_t(barCount) * barTicks) > kMaxFileSamples)
-        return RESULT_INVALID_FILE;
+        return RESULT_TOO_LONG;
     auto tickToSamples = [&parser](std::uint64_t t) { return static_cast<long long>(parser.TicksToSamples(t)); };
     for (std::int64_t b = 0; b < barCount; ++b) {
         const std::uint64_t start = std::uint64_t(b) * barTicks;

@@ -60,6 +60,9 @@ bool hasTwoDataBytes(std::uint8_t status)
 
 }  // namespace
 
+// The text of RESULT_TOO_LONG names the limit.
+static_assert(kMaxFileMillisecs == 24ull * 3600 * 1000, "the longest file is 24 hours");
+
 const char* ResultToText(RESULT result)
 {
     switch (result) {
@@ -69,6 +72,7 @@ const char* ResultToText(RESULT result)
     case RESULT_END_OF_STREAM: return LLL("End of file reached.", 10192);
     case RESULT_LIMIT_REACHED: return LLL("Maximum position reached.", 10191);
     case RESULT_OPEN_FAILED: return LLL("Attempt to open MIDI file failed.", 10190);
+    case RESULT_TOO_LONG: return LLL("The MIDI file is longer than 24 hours, the longest the program reads.", 0);
     default: return LLL("MIDI parser error.", 10193);
     }
 }
@@ -350,7 +354,7 @@ RESULT TMidiParser::BuildIndex()
                 entry.millisecs = entry.tickMicros / mDivision1000;
             }
             if (samplesOf(entry.tickMicros) > kMaxFileSamples)
-                return RESULT_INVALID_FILE;
+                return RESULT_TOO_LONG;
             // The table grows by doubling: a fixed step would copy it once
             // per step, which costs the square of the tempo events.
             mTempos.push_back(entry);
@@ -366,7 +370,7 @@ RESULT TMidiParser::BuildIndex()
     mLengthTicks = mCurrentTick;
     mLengthMs = TicksToMillisecs(mLengthTicks);
     if (TicksToSamples(mLengthTicks) > kMaxFileSamples)
-        return RESULT_INVALID_FILE;
+        return RESULT_TOO_LONG;
     rewind();
     return RESULT_OK;
 }

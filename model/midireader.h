@@ -24,7 +24,8 @@ class TNotes;
 namespace MIDIParser {
 
 // 0 success, 1 out of memory, 2 invalid file, 3 end of the event stream,
-// 4 position limit reached, 5 the file could not be opened.
+// 4 position limit reached, 5 the file could not be opened, 6 the file is
+// longer than the reader takes (kMaxFileMillisecs).
 typedef unsigned int RESULT;
 
 enum : RESULT {
@@ -34,10 +35,12 @@ enum : RESULT {
     RESULT_END_OF_STREAM = 3,
     RESULT_LIMIT_REACHED = 4,
     RESULT_OPEN_FAILED = 5,
+    RESULT_TOO_LONG = 6,
 };
 
 // Damaged files must neither run for days nor make the document allocate
-// without bound: a file longer than this is refused as invalid (2).
+// without bound: a file longer than this is refused as too long (6), and
+// the text of that result names it.
 constexpr std::uint64_t kMaxFileMillisecs = 24ull * 3600 * 1000;
 // The same in samples at 22050 Hz: no time of an accepted file, rounded to
 // samples, lies beyond it.
@@ -213,7 +216,7 @@ private:
     std::vector<std::uint8_t> mOwnedImage;
 };
 
-// Fills `notes` from the whole event stream of an opened parser. 0, or 2
+// Fills `notes` from the whole event stream of an opened parser. 0, or 6
 // when the file's bar grid would end beyond 24 hours, or 1 when memory runs
 // out; on failure `notes` is left as it was. A grid of more beats than the
 // file's events account for (a few bytes that stretch over hours of short

@@ -100,7 +100,7 @@ int TTempoMap::convertSamplesToTicks(long long samples) const
     if (it != mBySample.begin())
         --it;
     const TTempoItem& item = it->second;
-    return toTick(double(samples - item.sample) / item.samplesPerTick + item.tick + 0.5);
+    return toTick((double(samples - item.sample) - item.fraction) / item.samplesPerTick + item.tick + 0.5);
 }
 
 long long TTempoMap::convertTicksToSamples(int ticks) const
@@ -111,7 +111,7 @@ long long TTempoMap::convertTicksToSamples(int ticks) const
     if (it != mByTick.begin())
         --it;
     const TTempoItem& item = it->second;
-    return static_cast<long long>((ticks - item.tick) * item.samplesPerTick + item.sample + 0.5);
+    return static_cast<long long>((ticks - item.tick) * item.samplesPerTick + item.fraction + item.sample + 0.5);
 }
 
 void TTempoMap::clear()
@@ -357,7 +357,10 @@ void TransMid::convertTempoChangesToTempoMap(const std::vector<TTempoChange>& ch
         const int tick = std::max(previousTick, mTempoMap.convertSamplesToTicks(change.time));
         tickMicros += static_cast<unsigned long long>(tick - previousTick) * previousTempo;
         const auto sample = static_cast<long long>(MIDIParser::samplesOfTickMicros(tickMicros, kTicksPerQuarter));
-        mTempoMap.insertTempoItem({sample, tick, samplesPerTickOf(tempo)});
+        // 441 samples in 20000 microseconds; the product is a whole number
+        // below 2^53 for any time up to a day, so only the quotient rounds.
+        const double exact = double(tickMicros) * 441.0 / (kTicksPerQuarter * 20000.0);
+        mTempoMap.insertTempoItem({sample, tick, samplesPerTickOf(tempo), exact - double(sample)});
         previousTick = tick;
         previousTempo = tempo;
     }

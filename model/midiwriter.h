@@ -33,6 +33,11 @@ struct TTempoItem
     long long sample = 0;         // samples at 22050 Hz
     int tick = 0;
     double samplesPerTick = 0.0;  // from this point on
+    // The exact position less `sample`, in samples (within half a sample):
+    // an item placed where a file's tempo events put its tick converts the
+    // samples of an event rounded from a tick back to that tick whenever a
+    // tick is longer than a sample.
+    double fraction = 0.0;
 };
 
 // The same items by sample position and by tick (unique keys in each; the

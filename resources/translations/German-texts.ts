@@ -402,6 +402,11 @@
         <translation>Die MIDI-Datei konnte nicht geöffnet werden.</translation>
     </message>
     <message>
+        <location filename="../../model/midiparser.cpp" line="75"/>
+        <source>The MIDI file is longer than 24 hours, the longest the program reads.</source>
+        <translation>Die MIDI-Datei ist länger als 24 Stunden, die längste Dauer, die das Programm liest.</translation>
+    </message>
+    <message>
         <location filename="../../model/midiparser.cpp" line="72"/>
         <source>MIDI parser error.</source>
         <comment>10193</comment>

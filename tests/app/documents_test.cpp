@@ -3,11 +3,13 @@
 // tests make: WAV from the synthesiser, MP3 from lame, MIDI from the writer.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <tuple>
 
 #include <QFile>
 
@@ -22,6 +24,7 @@
 #include "model/spectralmatrix.h"
 #include "model/wavexpand.h"
 #include "tests/app/app_fixture.h"
+#include "tests/model/midi_bytes.h"
 
 using ruvo::test::errorOf;
 using ruvo::test::ShellTest;
@@ -203,6 +206,109 @@ TEST_F(DocumentsTest, MidiFilesOpenAndSave)
     const std::string nowhere = dir + "missing/folder/out.mid";
     EXPECT_EQ(errorOf<std::runtime_error>([&] { doc->saveAs(nowhere); }),
               "Cannot save " + nowhere + ": No such file or directory");
+}
+
+// A MIDI file with a dense tempo map, opened as a MIDI window opens it and
+// saved under another name: the saved file, read byte by byte, holds every
+// tempo event at its tick with its value and every note at its tick with
+// its key. So at the slowest tempo the reader takes, at tempos whose bars
+// are too long (20 to 25 quarter notes a minute in 4/4) or too short for a
+// grid, up to the fastest whose ticks the document's samples tell apart (a
+// tick of the saved file longer than a sample at 22050 Hz: 5443
+// microseconds per quarter note and up), and at divisions other than the
+// saved file's 120 ticks per quarter note (changes and notes on ticks the
+// saved file has).
+TEST_F(DocumentsTest, DenseTempoMapsSaveEveryTempoEventAndNoteAtItsTick)
+{
+    using namespace ruvo::test::midi;
+    struct Case
+    {
+        const char* what;
+        std::uint32_t division;
+        std::uint32_t step;  // ticks from one tempo change to the next
+        std::uint32_t changes;
+        std::uint32_t slowest, fastest;  // microseconds per quarter note
+        std::uint8_t numerator, denominatorExponent;
+    };
+    const Case cases[] = {
+        {"20 to 25 per minute, 4/4, a change on each tick", 120, 1, 2000, 3000000, 2400000, 4, 2},
+        {"20 to 300 per minute, 3/4", 120, 1, 2000, 3000000, 200000, 3, 2},
+        {"3.6 to 3.8 per minute, the slowest", 120, 1, 1000, 0xFFFFFF, 15800000, 4, 2},
+        {"300 to 1000 per minute, 1/16: bars of 15 to 50 ms", 120, 1, 2000, 200000, 60000, 1, 4},
+        {"10,700 to 11,000 per minute: a tick just over a sample", 120, 1, 2000, 5600, 5443, 1, 4},
+        {"division 96, 20 to 25 per minute, a change each 4 ticks", 96, 4, 1000, 3000000, 2400000, 4, 2},
+        {"division 960, 20 to 25 per minute, a change each 8 ticks", 960, 8, 1000, 3000000, 2400000, 4, 2},
+        {"division 1, 3.6 to 5 per minute, a change each quarter note", 1, 1, 200, 0xFFFFFF, 12000000, 4, 2},
+        {"division 24000, 300 to 1000 per minute, a change each 200 ticks", 24000, 200, 1000, 200000, 60000, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t seed = 75;
+        const auto next = [&seed](std::uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 8) % range;
+        };
+        // Ticks of the saved file (120 per quarter note) for ticks of this one.
+        const auto saved = [&c](std::uint64_t tick) { return tick * 120 / c.division; };
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> tempos;
+        Bytes conductor = meta(0, 0x58, {c.numerator, c.denominatorExponent, 24, 8});
+        for (std::uint32_t i = 0; i < c.changes; ++i) {
+            const std::uint32_t value = c.fastest + next(c.slowest - c.fastest + 1);
+            tempos.push_back({saved(std::uint64_t(i) * c.step), value});
+            conductor = cat({conductor, tempo(i == 0 ? 0 : c.step, value)});
+        }
+        // Notes one after another, gaps of 0 to 19 steps, 1 to 15 steps long,
+        // up to some 300 steps beyond the last tempo change.
+        std::vector<std::tuple<std::uint64_t, bool, int>> notes;  // saved tick, on, key
+        Bytes events;
+        std::uint64_t tick = 0, last = 0;
+        while (tick < std::uint64_t(c.changes + 300) * c.step) {
+            tick += next(20) * c.step;
+            const std::uint64_t length = (1 + next(15)) * c.step;
+            const std::uint8_t key = std::uint8_t(30 + next(70));
+            notes.push_back({saved(tick), true, key});
+            notes.push_back({saved(tick + length), false, key});
+            events = cat({events, event(std::uint32_t(tick - last), {0x90, key, 100}),
+                          event(std::uint32_t(length), {0x80, key, 0})});
+            tick += length;
+            last = tick;
+        }
+        writeText(dir + "dense.mid", str(cat({header(1, 2, int(c.division)), track(conductor), track(events)})));
+
+        std::shared_ptr<TMidData> doc;
+        TMidData::New(dir + "dense.mid", doc);
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->notes->getNoteCount(), notes.size() / 2);
+        doc->saveAs(dir + "saved.mid");
+
+        const std::string bytes = ruvo::test::readText(dir + "saved.mid");
+        bool ok = false;
+        const std::vector<FileEvent> read = fileEvents(Bytes(bytes.begin(), bytes.end()), ok);
+        ASSERT_TRUE(ok) << "the saved file reads to its end";
+        std::vector<std::pair<std::uint64_t, std::uint32_t>> savedTempos;
+        std::vector<std::tuple<std::uint64_t, bool, int>> savedNotes;
+        for (const FileEvent& e : read) {
+            if (e.status == 0xFF && e.data.size() == 4 && e.data[0] == 0x51)
+                savedTempos.push_back({e.tick, std::uint32_t((e.data[1] << 16) | (e.data[2] << 8) | e.data[3])});
+            const unsigned kind = e.status & 0xF0;
+            if (kind == 0x80 || kind == 0x90)
+                savedNotes.push_back({e.tick, kind == 0x90 && e.data[1] > 0, e.data[0]});
+        }
+        // Counted, so that a failure says how many were lost or moved.
+        int temposMissing = 0;
+        for (const auto& t : tempos)
+            temposMissing += std::find(savedTempos.begin(), savedTempos.end(), t) == savedTempos.end();
+        EXPECT_EQ(temposMissing, 0) << "of " << tempos.size() << " tempo events not at their tick with their value; "
+                                    << savedTempos.size() << " saved";
+        EXPECT_EQ(savedTempos, tempos);
+        // The notes follow one another, so the file holds their events in
+        // the same order: a note moved when its note-on or its note-off did.
+        ASSERT_EQ(savedNotes.size(), notes.size());
+        int notesMoved = 0;
+        for (size_t i = 0; i < notes.size(); i += 2)
+            notesMoved += savedNotes[i] != notes[i] || savedNotes[i + 1] != notes[i + 1];
+        EXPECT_EQ(notesMoved, 0) << "of " << notes.size() / 2 << " notes not at their tick";
+    }
 }
 
 // The registry refuses to save a document over a file another window shows,

@@ -27,6 +27,7 @@
 #include "foundation/takenote.h"
 #include "model/notes.h"
 #include "tests/app/app_fixture.h"
+#include "tests/model/midi_bytes.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/pipe_targets.h"
 #include "tests/support/synth.h"
@@ -143,6 +144,12 @@ TEST_F(MdiTest, OpeningByNameReportsEachFailure)
     writeText(dir + "words.txt", "only words");
     writeText(dir + "bad.wav", "RIFF and then nothing usable");
     writeText(dir + "broken.mid", "MThd but broken");
+    {
+        // One tick per quarter note of 16.8 s: 5200 quarter notes are 24.2 hours.
+        using namespace ruvo::test::midi;
+        writeText(dir + "day.mid", str(cat({header(0, 1, 1), track(cat({tempo(0, 0xFFFFFF), event(0, {0x90, 60, 127}),
+                                                                         event(5200, {0x80, 60, 0})}))})));
+    }
     for (const char* name : {"a.gs", "a.nt", "a.rvne", "a.sce"})
         writeText(dir + name, wavBytes);
     const std::string readerText = hFileInfo::Init(dir + "bad.wav").errorText;
@@ -157,6 +164,7 @@ TEST_F(MdiTest, OpeningByNameReportsEachFailure)
         {dir + "words.txt", "Unknown file type"},
         {dir + "bad.wav", readerText},
         {dir + "broken.mid", "Error reading MIDI file"},
+        {dir + "day.mid", "The MIDI file is longer than 24 hours, the longest the program reads."},
         {dir + "a.gs", "GS files are no longer supported."},
         {dir + "a.nt", "Unknown file type"},
         {dir + "a.rvne", "Unknown file type"},

@@ -304,7 +304,7 @@ TEST(MidiParser, AddTrackMakesFormatOneAndMoveToHandsOver)
     EXPECT_EQ(ev[1].tick, 60u);
 }
 
-TEST(MidiParser, FilesLongerThanADayAreInvalid)
+TEST(MidiParser, FilesLongerThanADayAreRefusedAsTooLong)
 {
     // One tick per quarter at 16.7 s per quarter: 5000 ticks are 23.3 hours,
     // 5200 ticks more than 24.
@@ -313,10 +313,10 @@ TEST(MidiParser, FilesLongerThanADayAreInvalid)
     };
     TMidiParser p;
     EXPECT_EQ(openBytes(p, file(5000)), 0u);
-    EXPECT_EQ(openBytes(p, file(5200)), 2u);
+    EXPECT_EQ(openBytes(p, file(5200)), MIDIParser::RESULT_TOO_LONG);
     // A tempo change itself that lies beyond a day.
     const Bytes lateTempo = cat({header(0, 1, 1), track(cat({tempo(0, 0xFFFFFF), tempo(6000, 500000)}))});
-    EXPECT_EQ(openBytes(p, lateTempo), 2u);
+    EXPECT_EQ(openBytes(p, lateTempo), MIDIParser::RESULT_TOO_LONG);
 }
 
 TEST(MidiParser, ResultTexts)
@@ -327,7 +327,8 @@ TEST(MidiParser, ResultTexts)
     EXPECT_STREQ(MIDIParser::ResultToText(3), "End of file reached.");
     EXPECT_STREQ(MIDIParser::ResultToText(4), "Maximum position reached.");
     EXPECT_STREQ(MIDIParser::ResultToText(5), "Attempt to open MIDI file failed.");
-    EXPECT_STREQ(MIDIParser::ResultToText(6), "MIDI parser error.");
+    EXPECT_STREQ(MIDIParser::ResultToText(6), "The MIDI file is longer than 24 hours, the longest the program reads.");
+    EXPECT_STREQ(MIDIParser::ResultToText(7), "MIDI parser error.");
 }
 
 // The tracks' events are merged by tick, lower track first, however many

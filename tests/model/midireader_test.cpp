@@ -383,11 +383,12 @@ TEST(MidiReader, FilesNeedingAnEndlessGridAreRefusedAndTheDocumentKept)
     // 255 quarters would end the grid after 25 hours.
     const Bytes longGrid = cat({header(0, 1, 1), track(cat({tempo(0, 0xFFFFFF), meta(0, 0x58, {255, 2, 24, 8}),
                                                             event(0, {0x90, 60, 127}), event(5101, {0x80, 60, 0})}))});
-    EXPECT_EQ(load(doc, longGrid), 2u);
+    EXPECT_EQ(load(doc, longGrid), MIDIParser::RESULT_TOO_LONG);
     // A file longer than a day is refused when opened.
     const Bytes longFile = cat({header(0, 1, 1), track(cat({tempo(0, 0xFFFFFF), event(0, {0x90, 60, 127}), event(5200, {0x80, 60, 0})}))});
-    EXPECT_EQ(load(doc, longFile), 2u);
-    EXPECT_STREQ(MIDIParser::ResultToText(2), "Invalid MIDI file.");
+    EXPECT_EQ(load(doc, longFile), MIDIParser::RESULT_TOO_LONG);
+    EXPECT_STREQ(MIDIParser::ResultToText(MIDIParser::RESULT_TOO_LONG),
+                 "The MIDI file is longer than 24 hours, the longest the program reads.");
 
     EXPECT_EQ(doc.copyright, "kept");
     ASSERT_EQ(doc.getNoteCount(), 1u);
@@ -516,7 +517,8 @@ TEST(MidiReader, DamagedCopiesNeverCrash)
                 bad.resize(rnd() % bad.size());
             TNotes doc;
             const MIDIParser::RESULT r = importmid(doc, bad);
-            ASSERT_TRUE(r == 0 || r == 2) << name << " round " << round << " gave " << r;
+            ASSERT_TRUE(r == 0 || r == 2 || r == MIDIParser::RESULT_TOO_LONG)
+                << name << " round " << round << " gave " << r;
             if (r != 0) {
                 ++refused;
                 continue;
