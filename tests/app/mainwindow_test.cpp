@@ -741,8 +741,9 @@ TEST_F(MainWindowTest, DroppedFilesOpenAndWhatDidNotIsSaidOnce)
     const std::string second = makeWav("second.wav");
     const auto url = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
     // Drops `urls` as the window system does (enter, then drop) and waits
-    // until the drop's files were tried: a message, or `opened` windows.
-    const auto drop = [&](const QList<QUrl>& urls, std::size_t opened) {
+    // until the drop's files were tried: `opened` windows, and a message
+    // when one is `said`.
+    const auto drop = [&](const QList<QUrl>& urls, std::size_t opened, bool said) {
         answers.messages.clear();
         QMimeData data;
         data.setUrls(urls);
@@ -754,7 +755,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenAndWhatDidNotIsSaidOnce)
         QApplication::sendEvent(MainWindow, &event);
         EXPECT_TRUE(event.isAccepted());
         EXPECT_EQ(event.dropAction(), Qt::CopyAction) << "the dropped files stay where they are";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty() || openDocuments().size() == opened; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return openDocuments().size() == opened && answers.messages.empty() != said; }));
         settle();
     };
 
@@ -766,7 +767,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenAndWhatDidNotIsSaidOnce)
     EXPECT_EQ(opened.text.toStdString(), junk + ":\nNot an audio file");
     for (const std::string& path : {junk, preset, dir, missing}) {
         SCOPED_TRACE(path);
-        drop({url(path)}, 0);
+        drop({url(path)}, 0, true);
         ASSERT_EQ(answers.messages.size(), 1u);
         EXPECT_EQ(answers.messages[0].icon, QMessageBox::Critical);
         EXPECT_EQ(answers.messages[0].title, "Error opening file");
@@ -779,7 +780,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenAndWhatDidNotIsSaidOnce)
 
     // Several at once: what opens opens, the rest in one message, in the
     // order dropped; a second audio file waits for the first to be closed.
-    drop({url(dir), QUrl("https://www.example.org/a.wav"), url(junk), url(wav), url(preset), url(second)}, 1);
+    drop({url(dir), QUrl("https://www.example.org/a.wav"), url(junk), url(wav), url(preset), url(second)}, 1, true);
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped.wav"}));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].title, "Error opening file");
@@ -791,7 +792,7 @@ TEST_F(MainWindowTest, DroppedFilesOpenAndWhatDidNotIsSaidOnce)
 
     // Only what opens: no message.
     const std::string midi = makeMidi("dropped.mid");
-    drop({url(midi)}, 2);
+    drop({url(midi)}, 2, false);
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped.wav", "dropped.mid"}));
     EXPECT_TRUE(answers.messages.empty());
 
