@@ -111,13 +111,7 @@ void TCommandLineFiles::openNext()
 
 QString TCommandLineFiles::notOpenedText(const std::vector<std::pair<QString, QString>>& notOpened)
 {
-    QString text = QLL("These files named on the command line were not opened:", 95404);
-    const std::size_t listed = std::min(notOpened.size(), static_cast<std::size_t>(kListedFiles));
-    for (std::size_t i = 0; i < listed; ++i)
-        text += QLatin1Char('\n') + notOpened[i].first + QStringLiteral(": ") + notOpened[i].second;
-    if (notOpened.size() > listed)
-        text += QLatin1Char('\n') + QLL("and %1 more", 95405).arg(notOpened.size() - listed);
-    return text;
+    return MDIFactory::notOpenedText(QLL("These files named on the command line were not opened:", 95404), notOpened);
 }
 
 void TCommandLineFiles::finish()

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "app/mdifactory.h"
 #include "foundation/hfilename.h"
 
 class QProgressDialog;
@@ -31,7 +32,7 @@ public:
     // From this many files on, the progress window shows.
     static constexpr int kProgressFrom = 10;
     // The message lists this many files and says how many more there are.
-    static constexpr int kListedFiles = 10;
+    static constexpr int kListedFiles = MDIFactory::kListedFiles;
 
     // `names`: the files as given (bytes in the system's encoding).
     TCommandLineFiles(std::vector<std::string> names, QObject* parent);

@@ -643,10 +643,7 @@ void TMainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void TMainWindow::dropEvent(QDropEvent* event)
 {
-    if (MDIFactory::openDropped(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    MDIFactory::takeDrop(event, this);
 }
 
 // Start-up.

@@ -65,10 +65,7 @@ void TMDIChild::dragEnterEvent(QDragEnterEvent* event)
 
 void TMDIChild::dropEvent(QDropEvent* event)
 {
-    if (MDIFactory::openDropped(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    MDIFactory::takeDrop(event, this);
 }
 
 TMDIChild::~TMDIChild()

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/mdifactory.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QMetaObject>
+#include <QPointer>
 #include <QUrl>
 
 #include "app/childm.h"
@@ -15,6 +19,8 @@
 #include "foundation/hfile.h"
 #include "foundation/shellservices.h"
 #include "foundation/translation.h"
+#include "foundation/uiseams.h"
+#include "foundation/version.h"
 
 #include <sys/stat.h>
 
@@ -156,12 +162,108 @@ bool MDIFactory::acceptsDrop(const QMimeData* data)
     return false;
 }
 
-bool MDIFactory::openDropped(const QMimeData* data)
+std::vector<hfilename> MDIFactory::droppedFiles(const QMimeData* data)
 {
+    std::vector<hfilename> files;
     if (!data || !data->hasUrls())
-        return false;
+        return files;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && showWindow(hfilename::fromQString(url.toLocalFile()), true))
-            return true;
-    return false;
+        if (url.isLocalFile())
+            files.push_back(hfilename::fromQString(url.toLocalFile()));
+    return files;
+}
+
+void MDIFactory::takeDrop(QDropEvent* event, QWidget* window)
+{
+    std::vector<hfilename> files = droppedFiles(event->mimeData());
+    if (files.empty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    // Not inside the drop: its questions and messages would keep the drag's
+    // source (another program) waiting for the drop's answer meanwhile.
+    QPointer<QWidget> over(window);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [files = std::move(files), over] { openDropped(files, over.data()); },
+        Qt::QueuedConnection);
+}
+
+int MDIFactory::openDropped(const std::vector<hfilename>& files, QWidget* window)
+{
+    std::vector<std::pair<QString, QString>> notOpened;
+    bool failed = false;
+    std::string singleFailure;
+    bool audioOpened = false;
+    int opened = 0;
+    for (const hfilename& path : files) {
+        // As dropped, without a folder's closing separator.
+        QString shown = path.toQString();
+        while (shown.size() > 1 && shown.endsWith(QLatin1Char('/')))
+            shown.chop(1);
+        if (audioOpened) {
+            struct stat status {};
+            const bool regular = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+            const int kind = regular ? hFileInfo::Init(path).kind : hFileInfo::kUnknown;
+            if (kind >= hFileInfo::kAudio && kind <= 9) {
+                notOpened.emplace_back(shown, QLL("passed over: one audio file is opened at a time", 95403));
+                continue;
+            }
+        }
+        const TMDIChild* audioBefore = RUVOState ? RUVOState->findWavWindow() : nullptr;
+        std::string failure;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool done = openWindow(path, failure);
+        QApplication::restoreOverrideCursor();
+        if (done) {
+            ++opened;
+            const TMDIChild* audioAfter = RUVOState ? RUVOState->findWavWindow() : nullptr;
+            if (audioAfter && audioAfter != audioBefore)
+                audioOpened = true;
+        } else {
+            // A reason that names the file (a folder, a device) names it
+            // once, at the head of its line.
+            QString reason = QString::fromUtf8(failure.c_str());
+            const QString named = path.expandAndCanonize().toQString();
+            if (!named.isEmpty() && reason.endsWith(named)) {
+                reason.chop(named.size());
+                while (reason.endsWith(QLatin1Char(' ')) || reason.endsWith(QLatin1Char(':')))
+                    reason.chop(1);
+            }
+            notOpened.emplace_back(shown, reason);
+            singleFailure = failure;
+            failed = true;
+        }
+    }
+    if (notOpened.empty())
+        return opened;
+    if (window && !window->isVisible())
+        window = nullptr;
+    if (files.size() == 1) {
+        // As File > Open says it: the box names the file, when the
+        // failure's text does not.
+        const std::string name = files.front().expandAndCanonize().str();
+        const std::string text =
+            singleFailure.find(name) == std::string::npos ? name + ":\n" + singleFailure : singleFailure;
+        ui::critical(window, QLL("Error opening file", 10500), QString::fromUtf8(text.c_str()));
+    } else if (failed) {
+        ui::critical(window, QLL("Error opening file", 10500),
+                     notOpenedText(QLL("These dropped files were not opened:", 95410), notOpened));
+    } else {
+        ui::information(window, QString::fromUtf8(Version::ProgramName),
+                        notOpenedText(QLL("These dropped files were not opened:", 95410), notOpened));
+    }
+    return opened;
+}
+
+QString MDIFactory::notOpenedText(const QString& heading, const std::vector<std::pair<QString, QString>>& notOpened)
+{
+    QString text = heading;
+    const std::size_t listed = std::min(notOpened.size(), static_cast<std::size_t>(kListedFiles));
+    for (std::size_t i = 0; i < listed; ++i)
+        text += QLatin1Char('\n') + notOpened[i].first + QStringLiteral(": ") + notOpened[i].second;
+    if (notOpened.size() > listed)
+        text += QLatin1Char('\n') + QLL("and %1 more", 95405).arg(notOpened.size() - listed);
+    return text;
 }

@@ -8,10 +8,16 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <QString>
 
 #include "foundation/hfilename.h"
 
+class QDropEvent;
 class QMimeData;
+class QWidget;
 class TChildM;
 class TChildW;
 class TMidData;
@@ -45,8 +51,25 @@ public:
     static void showSafeMIDIWindow(std::shared_ptr<TWinData> document);
 
     // Drops on the main window and on document windows: whether the data
-    // holds a local file, and opening (quietly) the first such file that
-    // opens. False when none did.
+    // holds a local file.
     static bool acceptsDrop(const QMimeData* data);
-    static bool openDropped(const QMimeData* data);
+    // The local files of dropped data, in their order.
+    static std::vector<hfilename> droppedFiles(const QMimeData* data);
+    // A drop on `window` (a window of the program): one that holds local
+    // files is accepted as a copy (the files stay where they are) and its
+    // files are opened by openDropped at the next turn of the event loop,
+    // once the drag's source has had its answer; any other is ignored.
+    static void takeDrop(QDropEvent* event, QWidget* window);
+    // Opens the dropped files in their order. A second audio file of the
+    // same drop is passed over (one audio window at a time). Then one
+    // message over `window` (null: the active window) names what did not
+    // open with its reason: for a single file the box File > Open shows,
+    // for several a list. The number of files opened.
+    static int openDropped(const std::vector<hfilename>& files, QWidget* window);
+    // A message's list of files not opened under `heading`: each file's shown
+    // name and reason on a line, at most kListedFiles of them, then how many
+    // more there are.
+    static constexpr int kListedFiles = 10;
+    static QString notOpenedText(const QString& heading,
+                                 const std::vector<std::pair<QString, QString>>& notOpened);
 };

@@ -107,15 +107,17 @@ void TXMLSerial::writeToXMLFile(const hfilename& file) const
 void TXMLSerial::readFromXMLFile(const hfilename& file)
 {
     // Only a regular file: a named pipe or a device would block or never
-    // end. A parse that stops part-way keeps what it read; the subclass
-    // decides what is missing.
+    // end. A file whose parse stops part-way (cut short, damaged inside) is
+    // refused whole before the object sees any of it: the values read up
+    // to the fault, with the readers' defaults for the rest, would pass for
+    // the file's content.
     TiXmlDocument doc;
     std::string text;
     const XMLNesting::Limits limits = xmlLimits();
     if (readRegularFile(file, text, limits.bytes))
         parseBounded(doc, text, limits);
     const TiXmlElement* root = firstElement(doc);
-    if (!root)
+    if (!root || doc.Error())
         throw std::runtime_error(file.str() + " " + LLL("is damaged", 10223));
     fromXMLNode(*root);
 }

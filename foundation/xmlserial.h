@@ -28,6 +28,8 @@ public:
 
     // Throw std::runtime_error with a translated text on failure.
     void writeToXMLFile(const hfilename& file) const;
+    // A file that is not read whole (cut short, damaged inside) is refused
+    // before fromXMLNode runs: the object keeps its content.
     void readFromXMLFile(const hfilename& file);
     void toXMLString(std::string& out) const;
     std::string toXMLString() const;

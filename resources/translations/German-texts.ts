@@ -2672,6 +2672,12 @@ Trotzdem transponieren?</translation>
         <translation>und %1 weitere</translation>
     </message>
     <message>
+        <location filename="../../app/mdifactory.cpp" line="252"/>
+        <source>These dropped files were not opened:</source>
+        <comment>95410</comment>
+        <translation>Diese abgelegten Dateien wurden nicht geöffnet:</translation>
+    </message>
+    <message>
         <location filename="../../app/commandlinefiles.cpp" line="138"/>
         <location filename="../../app/mdifactory.cpp" line="99"/>
         <source>Error opening file</source>

@@ -715,34 +715,97 @@ TEST_F(MainWindowTest, WindowMenuListsTheDocumentWindows)
     EXPECT_TRUE(secondWindow->isMinimized());
 }
 
-TEST_F(MainWindowTest, DroppedFileOpensQuietlyAndWebLinksAreRefused)
+// Drops on the real main window, as a drag from a file manager brings
+// them: what opens opens, and one message says what did not with its
+// reason. A single file that does not open gets the very box File > Open
+// shows for it.
+TEST_F(MainWindowTest, DroppedFilesOpenAndWhatDidNotIsSaidOnce)
 {
     makeMainWindow();
+    MainWindow->show();
+    // Random bytes under an audio file's name.
+    const std::string junk = dir + "junk.wav";
+    {
+        std::string bytes(4096, '\0');
+        unsigned state = 77;
+        for (char& c : bytes) {
+            state = state * 1103515245u + 12345u;
+            c = static_cast<char>(state >> 16);
+        }
+        writeFile(junk, bytes);
+    }
+    const std::string preset = dir + "Piano.rvset";
+    halgdat().writeToXMLFile(preset);
+    const std::string missing = dir + "missing.wav";
     const std::string wav = makeWav("dropped.wav");
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir)), QUrl("https://www.example.org/a.wav"),
-                  QUrl::fromLocalFile(QString::fromStdString(wav))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(MainWindow, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(MainWindow, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    const std::string second = makeWav("second.wav");
+    const auto url = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
+    // Drops `urls` as the window system does (enter, then drop) and waits
+    // until the drop's files were tried: `opened` windows, and a message
+    // when one is `said`.
+    const auto drop = [&](const QList<QUrl>& urls, std::size_t opened, bool said) {
+        answers.messages.clear();
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(MainWindow, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(MainWindow, &event);
+        EXPECT_TRUE(event.isAccepted());
+        EXPECT_EQ(event.dropAction(), Qt::CopyAction) << "the dropped files stay where they are";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return openDocuments().size() == opened && answers.messages.empty() != said; }));
+        settle();
+    };
+
+    // File > Open of the junk, then the same file dropped: the same box.
+    answers.fileAnswers.push_back({QString::fromStdString(junk)});
+    action("doOpenFile")->trigger();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    const ui::MessageRequest opened = answers.messages[0];
+    EXPECT_EQ(opened.text.toStdString(), junk + ":\nNot an audio file");
+    for (const std::string& path : {junk, preset, dir, missing}) {
+        SCOPED_TRACE(path);
+        drop({url(path)}, 0, true);
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(answers.messages[0].title, "Error opening file");
+        EXPECT_EQ(answers.messages[0].parent, MainWindow);
+        if (path == junk)
+            EXPECT_EQ(answers.messages[0].text, opened.text);
+    }
+    EXPECT_EQ(answers.messages[0].text.toStdString(), missing + ":\nFile does not exist");
+    EXPECT_TRUE(openDocuments().empty());
+
+    // Several at once: what opens opens, the rest in one message, in the
+    // order dropped; a second audio file waits for the first to be closed.
+    drop({url(dir), QUrl("https://www.example.org/a.wav"), url(junk), url(wav), url(preset), url(second)}, 1, true);
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped.wav"}));
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title, "Error opening file");
+    const std::string folder = dir.substr(0, dir.size() - 1);
+    EXPECT_EQ(answers.messages[0].text.toStdString(),
+              "These dropped files were not opened:\n" + folder + ": This is a folder, not a file\n"
+                  + junk + ": Not an audio file\n" + preset + ": Unknown file type\n" + second
+                  + ": passed over: one audio file is opened at a time");
+
+    // Only what opens: no message.
+    const std::string midi = makeMidi("dropped.mid");
+    drop({url(midi)}, 2, false);
+    EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped.wav", "dropped.mid"}));
     EXPECT_TRUE(answers.messages.empty());
 
+    // Only web links: the drag is refused.
     QMimeData web;
     web.setUrls({QUrl("https://www.example.org/a.wav")});
     QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(MainWindow, &refused);
     EXPECT_FALSE(refused.isAccepted());
-
-    // Nothing that opens: the drop is ignored, without a message.
-    QMimeData nothing;
-    nothing.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir + "missing.wav"))});
-    QDropEvent ignored(QPointF(10, 10), Qt::CopyAction, &nothing, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent ignored(QPointF(10, 10), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(MainWindow, &ignored);
     EXPECT_FALSE(ignored.isAccepted());
+    settle();
     EXPECT_TRUE(answers.messages.empty());
 }
 

@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include "app/childm.h"
+#include "app/commandlinefiles.h"
 #include "app/childw.h"
 #include "app/conversiontask.h"
 #include "app/documents.h"
@@ -793,6 +794,44 @@ TEST_F(DialogPlacement, AtStartUpATakeOpenedFromTheOfferIsInFrontAndActive)
                              << mainId;
     EXPECT_TRUE(inFront);
     EXPECT_TRUE(inUse);
+}
+
+// A file named on the command line: the program starts as main starts it
+// (splash, main window where the program puts it, the file opened from the
+// event loop), and the audio window opens whole on the screen, its title
+// bar and bottom edge included, also where the windows already up leave no
+// room of its size (CTest runs this also on screens 1000 and 720 pixels
+// high: command_line_window_placement_*).
+TEST_F(DialogPlacement, AnAudioWindowOpenedFromTheCommandLineIsWholeOnTheScreen)
+{
+    const std::string path = makeWav("tone.wav", 3.0);
+    Data::TOptions options;
+    options.showNews = false;
+    options.startUpWithWizard = false;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    gApp = qobject_cast<QApplication*>(QCoreApplication::instance());
+    QRect frame, main;
+    bool framed = false;
+    std::function<void()> whenOpen = [&] {
+        QPointer<TMDIChild> audio = RUVOState ? RUVOState->findWavWindow() : nullptr;
+        TCommandLineFiles* files = MainWindow ? MainWindow->commandLineFiles() : nullptr;
+        if (!audio || !files || files->isRunning()) {
+            QTimer::singleShot(20, whenOpen);
+            return;
+        }
+        // Placed and framed: the same frame on the server twice running,
+        // after the toolkit's own events of the opening are through.
+        framed = !waitFramed(audio).isEmpty() && windowManagerCaughtUp(audio);
+        frame = audio ? waitFramed(audio) : QRect();
+        main = serverFrame(MainWindow);
+        TMDIChild::noToAll = true;
+        MainWindow->findChild<QAction*>("doExit")->trigger();
+    };
+    QTimer::singleShot(20, whenOpen);
+    EXPECT_EQ(startup::run({"ruvo", path}), 0);
+    ASSERT_TRUE(framed);
+    EXPECT_TRUE(screen().contains(frame)) << text(frame) << " on " << text(screen()) << ", main window "
+                                          << text(main);
 }
 
 // At the end, each unsaved window's question opens over the window it

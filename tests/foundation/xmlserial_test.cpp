@@ -332,14 +332,41 @@ TEST(XMLNesting, GateBoundsAttributesPerElementAndInAll)
     }
 }
 
-TEST(XMLSerial, TruncatedDocumentHandsOverWhatWasRead)
+// A file cut anywhere (a copy that stopped, a full disk) is refused whole:
+// nothing of what was read before the cut reaches the object. The whole
+// file, and one with line ends of another system, still reads.
+TEST(XMLSerial, CutFilesAreRefusedWhole)
 {
     const std::string dir = scratchDir("xml-truncated");
-    writeFile(dir + "cut.xml", "<Probe Number=\"5\" Label=\"y\">\n    <Child>\n        <Le");
-    Probe p;
-    p.readFromXMLFile(dir + "cut.xml");
-    EXPECT_EQ(p.number, 5);
-    EXPECT_EQ(p.label, "y");
+    Probe written;
+    written.number = 5;
+    written.label = "y";
+    written.payload = "z";
+    written.writeToXMLFile(dir + "whole.xml");
+    const std::string whole = readText(dir + "whole.xml");
+    const std::string damaged = " " + std::string(LLL("is damaged", 10223));
+    for (std::size_t length = 1; length < whole.size(); ++length) {
+        const std::string text = whole.substr(0, length);
+        // Up to the root's end tag; what follows it is only the line end.
+        if (text.size() >= whole.find("</Probe>") + 8)
+            break;
+        SCOPED_TRACE(text);
+        writeFile(dir + "cut.xml", text);
+        Probe p;
+        p.number = 77;
+        EXPECT_EQ(errorOf([&] { p.readFromXMLFile(dir + "cut.xml"); }), dir + "cut.xml" + damaged);
+        EXPECT_EQ(p.number, 77);
+    }
+    std::string crlf;
+    for (char c : whole)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (const std::string& text : {whole, whole.substr(0, whole.size() - 1), crlf}) {
+        writeFile(dir + "read.xml", text);
+        Probe p;
+        p.readFromXMLFile(dir + "read.xml");
+        EXPECT_EQ(p.number, 5);
+        EXPECT_EQ(p.label, "y");
+    }
 }
 
 TEST(XMLSerial, FailedWritesLeaveNoFileAndKeepTheOldOne)

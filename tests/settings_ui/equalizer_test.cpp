@@ -471,6 +471,48 @@ TEST_F(EqualizerTest, CoefficientsOutsideTheRangeNeverStayInTheWorkingBlock)
     EXPECT_TRUE(form->changed);
 }
 
+// An equalizer preset cut half-way (its first bands there, the rest gone)
+// is refused on Import with a message: the working block keeps every band,
+// and nothing new lands among the presets.
+TEST_F(EqualizerTest, ACutPresetIsRefusedOnImportAndNothingIsWritten)
+{
+    const QString dir = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath("cut-eq-presets");
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString exported = dir + "/Low.rveqp";
+    const QString cut = dir + "/Low cut.rveqp";
+    for (int band = 0; band < 84; ++band)
+        form->working.pitchCoefficients[band] = 300;
+    ui.fileAnswers.push_back({exported});
+    QTest::mouseClick(f->ExportPresetBtn, Qt::LeftButton);
+    QFile whole(exported);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile part(cut);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(bytes.left(bytes.size() / 2));
+    part.close();
+
+    for (int band = 0; band < 84; ++band)
+        form->working.pitchCoefficients[band] = 1000;
+    const QStringList presetsBefore = QDir(presetFolder).entryList(QDir::Files, QDir::Name);
+    ui.fileAnswers.push_back({cut});
+    QTest::mouseClick(f->ImportPresetBtn, Qt::LeftButton);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Error loading preset");
+    EXPECT_EQ(ui.messages[0].text, cut + " is damaged");
+    for (int band = 0; band < 84; ++band)
+        ASSERT_EQ(pitch(band), 1000) << band;
+    EXPECT_EQ(QDir(presetFolder).entryList(QDir::Files, QDir::Name), presetsBefore);
+
+    ui.fileAnswers.push_back({exported});
+    QTest::mouseClick(f->ImportPresetBtn, Qt::LeftButton);
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(pitch(83), 300);
+    EXPECT_TRUE(QFile::exists(presetFolder + "Low.rveqp"));
+    QDir(dir).removeRecursively();
+}
+
 TEST_F(EqualizerTest, APresetLoadRedrawsTellsEveryBandAndMarksChanged)
 {
     form->working.pitchCoefficients[12] = 300;

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -367,6 +368,63 @@ TEST_F(RecognitionSettingsTest, PresetsCarryTheEqualizerBlockAndTheNameFollowsCh
         EXPECT_EQ(f->PresetsCBox->currentText(), "");
         cancel(f);
     });
+}
+
+// An exported preset cut after its first 700 bytes (a copy that stopped) is
+// refused on Import with a message naming the file: the dialog goes on
+// showing what it showed, and nothing new lands among the presets. The
+// whole file imports.
+TEST_F(RecognitionSettingsTest, ACutPresetIsRefusedOnImportAndNothingIsWritten)
+{
+    const QString outside = QDir(qEnvironmentVariable("TMPDIR", QDir::tempPath())).filePath("cut-presets");
+    QDir(outside).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString exported = outside + "/Advanced.rvset";
+    const QString cut = outside + "/Advanced cut.rvset";
+    Data::AlgorithmSettings = customised();
+    run([&](Form* f) {
+        ui.fileAnswers.push_back({exported});
+        QTest::mouseClick(f->ExportPresetBtn, Qt::LeftButton);
+        cancel(f);
+    });
+    QFile whole(exported);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    ASSERT_GT(bytes.size(), 700);
+    QFile part(cut);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.write(bytes.left(700));
+    part.close();
+
+    Data::AlgorithmSettings = halgdat();
+    const QStringList presetsBefore = QDir(presetFolder).entryList(QDir::Files, QDir::Name);
+    int defaultRow = -1;
+    run([&](Form* f) {
+        defaultRow = f->SPitchMethod->currentRow();
+        ui.fileAnswers.push_back({cut});
+        QTest::mouseClick(f->ImportPresetBtn, Qt::LeftButton);
+        EXPECT_EQ(f->SPitchMethod->currentRow(), defaultRow);
+        EXPECT_EQ(f->SMinDuration->value(), int(halgdat().Notes_MinDuration));
+        EXPECT_EQ(f->PresetsCBox->currentText(), "");
+        cancel(f);
+    });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Error loading preset");
+    EXPECT_EQ(ui.messages[0].text, cut + " is damaged");
+    EXPECT_EQ(QDir(presetFolder).entryList(QDir::Files, QDir::Name), presetsBefore);
+
+    run([&](Form* f) {
+        ui.fileAnswers.push_back({exported});
+        QTest::mouseClick(f->ImportPresetBtn, Qt::LeftButton);
+        EXPECT_EQ(f->SPitchMethod->item(f->SPitchMethod->currentRow())->text(), "Advanced Sensors");
+        EXPECT_NE(f->SPitchMethod->currentRow(), defaultRow);
+        EXPECT_EQ(f->SMinDuration->value(), 100);
+        EXPECT_EQ(f->PresetsCBox->currentText(), "Advanced");
+        cancel(f);
+    });
+    EXPECT_EQ(ui.messages.size(), 1u);
+    EXPECT_TRUE(QFile::exists(presetFolder + "Advanced.rvset"));
+    QDir(outside).removeRecursively();
 }
 
 TEST_F(RecognitionSettingsTest, AlgorithmDialogsEditTheWorkingCopy)
