@@ -87,4 +87,9 @@ struct Window
     }
 };
 
+// An Ogg page that begins a stream (the first of its stream, no granule
+// position yet) whose first packet starts with a codec's identification and
+// whose checksum is right, looked at in `window`.
+bool oggStartsAt(Window& window, sf_count_t at);
+
 }  // namespace pal::audiofile_internal
