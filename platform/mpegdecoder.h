@@ -4,10 +4,11 @@
 // file is read to its real end and its length is what its frames hold.
 // It counts the frames from their headers once per file, reads on past
 // damage as the mpg123 program does with an unlimited resync limit, and
-// resamples parts of other rates of files joined to the first part's format.
+// converts parts of other rates of files joined to the first part's format.
 #pragma once
 
 #include "platform/audiofile_internal.h"
+#include "platform/partconverter.h"
 
 #include <mpg123.h>
 #include <sndfile.h>
@@ -64,10 +65,11 @@ public:
     bool seek(sf_count_t frame);
 
     // Parts of other rates or channel counts (files of different rates
-    // joined) are resampled by libmpg123 to the first part's rate and mixed
-    // or spread to its channels; the length of such a file is counted by
-    // decoding it (once for the file), and seeks decode from the start:
-    // libmpg123 counts the samples of each part at the part's own rate.
+    // joined) are decoded in their own format and converted to the first
+    // part's rate and channels (see PartConverter); the length of such a
+    // file is counted by decoding it (once for the file), and seeks decode
+    // from the start: libmpg123 counts the samples of each part at the
+    // part's own rate.
     // False when the file cannot be read. `start`: where the frames start
     // when the caller found them behind junk (0: not searched for).
     bool adoptFormatChanges(sf_count_t start);
@@ -157,6 +159,13 @@ private:
     sf_count_t silence_ = 0;   // frames of silence still to deliver for them
     sf_count_t foreignSamples_ = 0;  // of them, less than a frame of the file's
     std::vector<float> foreignBlock_;
+    // A part of another format of a file of parts (mixed_), converted to
+    // the file's; what it gave that is not delivered yet.
+    PartConverter converter_;
+    int partChannels_ = 0;
+    std::vector<float> converted_;
+    std::size_t convertedPos_ = 0;  // samples of converted_ delivered
+    bool decoderDone_ = false;      // libmpg123 has delivered its last frame
 };
 
 }  // namespace pal::audiofile_internal

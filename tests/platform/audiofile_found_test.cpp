@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -611,6 +612,83 @@ TEST(AudioFileFound, SeeksInOggVorbisFilesLandWhereReadingIs)
             off += worst > 0 ? 1 : 0;
         }
         EXPECT_EQ(off, 0) << "seeks of 60 landed elsewhere";
+    }
+}
+
+// The later part of an MP3 joined from parts of two rates keeps its time
+// over its whole length: read in the first part's format, every stretch of
+// it lies where the mpg123 program, converting at that rate, puts it, less
+// the few frames that program's resampler delays everything it converts,
+// the same at the part's start as at its end (a ratio off by 20 parts in a
+// million puts the end of a minute 50 frames late).
+TEST(AudioFileFound, LaterPartsOfJoinedMp3sKeepTheirTime)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-joined-time");
+    struct Part { int rate; int channels; double seconds; };
+    struct Case { const char* name; Part first; Part later; };
+    const Case cases[] = {{"44k-then-a-minute-of-48k", {44100, 2, 2}, {48000, 2, 60}},
+                          {"48k-then-a-minute-of-44k", {48000, 2, 2}, {44100, 2, 60}},
+                          {"44k-stereo-then-a-minute-of-32k-mono", {44100, 2, 2}, {32000, 1, 60}}};
+    unsigned noise = 31;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        int k = 0;
+        for (const Part& p : {c.first, c.later}) {
+            // A tone in noise: the noise tells every frame from its neighbours.
+            std::vector<short> samples;
+            for (int f = 0; f < static_cast<int>(p.seconds * p.rate); ++f)
+                for (int ch = 0; ch < p.channels; ++ch) {
+                    noise = noise * 1103515245u + 12345u;
+                    samples.push_back(static_cast<short>(std::lround(
+                        6000 * std::sin(2 * M_PI * 500 * f / p.rate) + ((noise >> 16) & 0x1FFF) - 4096)));
+                }
+            const std::string part = dir + c.name + "-" + std::to_string(k++) + ".mp3";
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(part, samples, p.rate, p.channels));
+            bytes += slurp(part);
+        }
+        const std::string path = dir + c.name + ".mp3";
+        spill(path, bytes);
+        const int rate = c.first.rate, channels = c.first.channels;
+        const std::string reference = dir + c.name + ".raw";
+        const std::string command = "mpg123 -q --resync-limit -1 -r " + std::to_string(rate)
+                                    + (channels == 1 ? " --mono" : " --stereo") + " -s '" + path + "' 2>/dev/null | cat > '"
+                                    + reference + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "the mpg123 program plays it";
+        const std::vector<short> theirs = shortsOf(slurp(reference));
+
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk);
+        const std::vector<short> all = readAll(file, channels);
+        const auto frames = static_cast<std::int64_t>(all.size()) / channels;
+        const auto theirFrames = static_cast<std::int64_t>(theirs.size()) / channels;
+        EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(theirFrames), 16) << "as long as mpg123 plays it";
+        // Where a stretch of 2000 frames of the later part lies in what the
+        // program writes: the offset at which the two differ least.
+        const std::int64_t laterStart = static_cast<std::int64_t>(c.first.seconds * rate);
+        std::vector<int> lags;
+        for (const double into : {0.05, 0.5, 0.97}) {
+            const std::int64_t at = laterStart + static_cast<std::int64_t>(into * c.later.seconds * rate);
+            ASSERT_LT(at + 2200, std::min(frames, theirFrames));
+            int best = 0;
+            double least = -1;
+            for (int lag = -120; lag <= 120; ++lag) {
+                double sum = 0;
+                for (std::int64_t i = 0; i < 2000 * channels; ++i) {
+                    const double d = all[static_cast<std::size_t>(at * channels + i)]
+                                     - theirs[static_cast<std::size_t>((at + lag) * channels + i)];
+                    sum += d * d;
+                }
+                if (least < 0 || sum < least) {
+                    least = sum;
+                    best = lag;
+                }
+            }
+            EXPECT_LE(std::abs(best), 8) << "the stretch at frame " << at << " lies " << best << " frames from theirs";
+            lags.push_back(best);
+        }
+        EXPECT_LE(*std::max_element(lags.begin(), lags.end()) - *std::min_element(lags.begin(), lags.end()), 1)
+            << "the later part drifts: " << lags[0] << ", " << lags[1] << ", " << lags[2] << " frames from theirs";
     }
 }
 
