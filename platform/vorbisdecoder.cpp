@@ -67,6 +67,8 @@ const ov_callbacks kCallbacks{&LinkView::readBytes, &LinkView::seekTo, nullptr, 
 struct PageWalk
 {
     std::int64_t start = 0;
+    std::int64_t end = -1;  // where a page of no stream of the link comes (-1: none does)
+    std::vector<std::uint32_t> serials;  // of the streams the link begins
     bool vorbis = false;
     std::uint32_t serial = 0;
     std::int64_t perPacket = 0;  // the most a packet decodes to
@@ -77,7 +79,11 @@ struct PageWalk
 
 // The links of the file from `base`: each starts at a page that begins a
 // stream (its checksum right) after pages that do not. Bytes that are no
-// page (damage) are stepped over to the next page. Reads the page headers.
+// page, a page whose checksum is wrong (damage) are stepped over to the next
+// page; damage before a link's last page makes its pages no backing for
+// its length, and a page of a stream the link did not begin (the rest of a
+// link whose first pages were lost) ends the link's bytes. Reads every
+// page once.
 std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize)
 {
     std::vector<PageWalk> links;
@@ -94,6 +100,8 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
             } while (p && std::memcmp(p, "OggS", 4) != 0);
             if (!p)
                 break;
+            if (!links.empty())
+                links.back().backed = false;
             continue;
         }
         const int segments = h[26];
@@ -110,6 +118,16 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
             completed += h[27 + i] < 255 ? 1 : 0;
         }
         const std::int64_t size = 27 + segments + body;
+        const unsigned char* page = window.look(at, at, static_cast<std::size_t>(size));
+        if (!page || oggCrc(page, static_cast<std::size_t>(size)) != le32(page + 22)) {
+            // A page cut short at the end, or damaged: the decoder skips it.
+            if (!links.empty())
+                links.back().backed = false;
+            if (!page)
+                break;
+            at += 4;
+            continue;
+        }
         if (begins && (links.empty() || !inHeaders) && ((links.empty() && at == base) || oggStartsAt(window, at))) {
             PageWalk link;
             link.start = at;
@@ -121,11 +139,17 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
                 link.perPacket = (std::int64_t(1) << longBlock) / 2;
             }
             link.backed = link.vorbis;
+            link.serials.push_back(serial);
             links.push_back(link);
             inHeaders = true;
         } else if (!links.empty()) {
             inHeaders = inHeaders && begins;
             PageWalk& link = links.back();
+            if (inHeaders)
+                link.serials.push_back(serial);
+            else if (link.end < 0
+                     && std::find(link.serials.begin(), link.serials.end(), serial) == link.serials.end())
+                link.end = at;
             if (serial == link.serial) {
                 link.packets += completed;
                 if (granule != ~std::uint64_t(0)) {
@@ -343,7 +367,7 @@ bool VorbisDecoder::open(int fd, std::int64_t base)
     for (std::size_t k = 0; k < walked.size(); ++k) {
         Impl::Link l;
         l.start = walked[k].start;
-        l.end = k + 1 < walked.size() ? walked[k + 1].start : st.st_size;
+        l.end = walked[k].end >= 0 ? walked[k].end : k + 1 < walked.size() ? walked[k + 1].start : st.st_size;
         if (!d->openView(l.start, l.end))
             continue;  // not Vorbis (or nothing the decoder can read)
         const vorbis_info* info = ov_info(&d->vf, -1);
