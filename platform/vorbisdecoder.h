@@ -3,13 +3,15 @@
 // this class finds the links of a chained file (files joined: each begins
 // with a page that begins a stream, whatever its serial number) and reads
 // them one after the other, each on a decoder of its own that sees only its
-// link's bytes. The first link's rate and channel count are the file's; a
+// link's bytes (up to the next link, or to a page of a stream it did not
+// begin: the rest of a link whose first pages were lost, which is skipped). The first link's rate and channel count are the file's; a
 // later link of another rate or channel count is converted to them (see
 // PartConverter), and lasts its own frames at the ratio of the rates,
 // rounded.
 //
 // A link's length is its last granule position when its pages bear it out
-// (walking the pages of its stream, no granule position runs ahead of the
+// (walking the pages of its stream, every page's checksum is right, no bytes
+// between them are damage, and no granule position runs ahead of the
 // packets completed since the previous one by more than half the codec's
 // long block); otherwise the link is decoded once and its frames counted
 // (remembered while the file stays unchanged). A link whose decoder ends
