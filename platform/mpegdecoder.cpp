@@ -20,10 +20,13 @@ namespace {
 // somewhere (files of different rates joined), read from their headers
 // through a buffer. The first frame's format is the file's; a new format
 // counts where three frames in a row have it (or its frames run to the end
-// of the file); bytes that are no frame (damage, tags) are stepped over.
-// `start`: where the frames start when the caller found it (0: found here).
-bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start)
+// of the file); bytes that are no frame (damage, tags) are stepped over,
+// and `damaged` says whether a frame follows such bytes. `start`: where the
+// frames start when the caller found it (0: found here).
+bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start, bool& damaged)
 {
+    damaged = false;
+    bool stepped = false;
     Window window{fd};
     // Where the frames start, when not known yet: past the tags, or past
     // junk.
@@ -43,6 +46,7 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start)
         const sf_count_t length = mpegFrame(h, kind, &format);
         if (length == 0) {
             ++at;
+            stepped = true;
             continue;
         }
         if (format != current && current >= 0) {
@@ -56,8 +60,10 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start)
             if (run)
                 return true;
             ++at;
+            stepped = true;
             continue;
         }
+        damaged = damaged || stepped;
         current = format;
         at += length;
     }
@@ -204,13 +210,17 @@ bool MpegDecoder::adoptFormatChanges(sf_count_t start)
 {
     const std::optional<Mixed> remembered = recall(mixedFiles(), key_);
     const bool known = remembered.has_value();
-    Mixed mixed = remembered.value_or(Mixed{false, -1});
+    Mixed mixed = remembered.value_or(Mixed{false, false, -1});
     if (!known) {
         struct stat st{};
-        mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size, start);
+        mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size, start, mixed.damaged);
     }
     mixed_ = mixed.changes;
-    if (mixed_) {
+    if (mixed_ || mixed.damaged) {
+        // Frames after damage: the headers' count and libmpg123's frame
+        // index take the false frames in the damage as the decoder does
+        // not, so the length is what decoding delivers and seeks decode.
+        byDecoding_ = byDecoding_ || mixed.damaged;
         if (!restart())
             return false;
         if (mixed.frames < 0)
@@ -331,6 +341,11 @@ mpg123_handle* MpegDecoder::newHandle()
     mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
     mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
     mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
+    // A seek decodes this many frames before the one sought, so that the
+    // bit reservoir (at most 11 frames back: 255 bytes of MPEG-2 frames of
+    // 24, 511 of MPEG-1 frames of 96) and the overlap (a frame) are as
+    // reading from the start has them.
+    mpg123_param(handle, MPG123_PREFRAMES, 12, 0.0);
     long rate = 0;
     int encoding = 0;
     if (mpg123_replace_reader_handle(handle, &MpegDecoder::readFrom, &MpegDecoder::seekIn, nullptr) != MPG123_OK

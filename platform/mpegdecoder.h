@@ -23,7 +23,12 @@ namespace pal::audiofile_internal {
 // options libsndfile gives it (32-bit float, gapless, no resampling):
 // libsndfile would stop at mpg123's first estimate of the length. At the
 // first open of a file every frame header is read (mpg123_scan), which gives
-// the exact length; later opens take it from there. Seeks are exact.
+// the exact length; later opens take it from there. Seeks are exact: a seek
+// decodes the frames before the one sought that the bit reservoir can reach
+// back into. Where frames follow bytes that are no frame (damage, junk
+// holding false frame syncs), the headers' count and libmpg123's frame index
+// take false frames the decoder does not deliver as they count them: the
+// length is then counted by decoding (once for the file) and seeks decode.
 //
 // A LAME/Info header's start is kept whatever its frame count says (the
 // header frame is no audio, the encoder's delay is removed): a file cut
@@ -78,6 +83,7 @@ private:
     struct Mixed
     {
         bool changes;
+        bool damaged;       // frames follow bytes that are no frame
         sf_count_t frames;  // counted by decoding; -1: not yet
     };
     static std::map<CountKey, Mixed>& mixedFiles();
