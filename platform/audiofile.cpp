@@ -6,6 +6,7 @@
 #include "platform/flacdecoder.h"
 #include "platform/mpegdecoder.h"
 #include "platform/status.h"
+#include "platform/vorbisdecoder.h"
 
 #include <sndfile.h>
 #include <soxr.h>
@@ -426,6 +427,7 @@ struct AudioFile::Impl
     std::unique_ptr<PatchedFile> patched;  // the decoder's view of a patched file
     std::unique_ptr<MpegDecoder> mpeg;     // MPEG audio, instead of `file`
     std::unique_ptr<FlacDecoder> flac;     // FLAC, instead of `file`
+    std::unique_ptr<VorbisDecoder> vorbis; // Ogg Vorbis, instead of `file`
     bool wavSizesPatched = false;          // `patched` mends a WAV's sizes
     SF_INFO info{};
     AudioFileFormat format;
@@ -447,7 +449,7 @@ struct AudioFile::Impl
     std::int64_t seekBase = 0;
     std::int64_t deliveredSinceSeek = 0;
 
-    bool opened() const { return file || mpeg || flac; }
+    bool opened() const { return file || mpeg || flac || vorbis; }
 
     void closeFile()
     {
@@ -457,6 +459,7 @@ struct AudioFile::Impl
         file = nullptr;
         mpeg.reset();
         flac.reset();
+        vorbis.reset();
         if (patched && patched->fd >= 0)
             ::close(patched->fd);
         patched.reset();
@@ -520,9 +523,10 @@ struct AudioFile::Impl
         fileBlock.resize(kBlockFrames * static_cast<std::size_t>(n));
         sf_count_t got = 0;
         if (!ended)
-            got = mpeg   ? mpeg->read(fileBlock.data(), kBlockFrames)
-                  : flac ? flac->read(fileBlock.data(), kBlockFrames)
-                         : sf_readf_double(file, fileBlock.data(), kBlockFrames);
+            got = mpeg     ? mpeg->read(fileBlock.data(), kBlockFrames)
+                  : flac   ? flac->read(fileBlock.data(), kBlockFrames)
+                  : vorbis ? vorbis->read(fileBlock.data(), kBlockFrames)
+                           : sf_readf_double(file, fileBlock.data(), kBlockFrames);
         if (got <= 0 && !ended && flac && decoderAt < info.frames) {
             // The file was cut short after it was opened.
             cutShort = true;
@@ -776,6 +780,20 @@ int AudioFile::open(const std::string& path)
         info.channels = d->flac->channels();
         info.frames = d->flac->frames();
         info.seekable = SF_TRUE;
+    } else if (major == SF_FORMAT_OGG && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS && spare >= 0) {
+        // libvorbisfile directly, link by link (see VorbisDecoder), from
+        // where the stream starts.
+        sf_close(file);
+        d->file = nullptr;
+        d->vorbis = std::make_unique<VorbisDecoder>();
+        if (!d->vorbis->open(spare, base)) {
+            d->closeFile();
+            return status::kFileInvalid;
+        }
+        info.samplerate = d->vorbis->rate();
+        info.channels = d->vorbis->channels();
+        info.frames = d->vorbis->frames();
+        info.seekable = SF_TRUE;
     } else if (spare >= 0) {
         ::close(spare);
     }
@@ -805,7 +823,7 @@ int AudioFile::open(const std::string& path)
     f.bitsPerChannel = f.linearPCM ? bitsOf(subtype) : 0;
     f.bytesPerFrame = f.linearPCM ? f.channels * f.bitsPerChannel / 8 : 0;
     f.mpegLayer3 = subtype == SF_FORMAT_MPEG_LAYER_III;
-    if (compressedContainer && !d->mpeg && !d->flac) {
+    if (compressedContainer && !d->mpeg && !d->flac && !d->vorbis) {
         const Container container = major == SF_FORMAT_OGG ? Container::Ogg : Container::Other;
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
         d->info.frames = realLength(path, st, claim, container, patches, info.samplerate, base);
@@ -914,9 +932,10 @@ int AudioFile::read(void* buffer, std::uint32_t& frames)
     frames = static_cast<std::uint32_t>(total);
     d->deliveredSinceSeek += static_cast<std::int64_t>(total);
     const bool failed = d->cutShort
-                        || (d->mpeg   ? d->mpeg->failed()
-                            : d->flac ? d->flac->damagedEnd()
-                                      : sf_error(d->file) != SF_ERR_NO_ERROR);
+                        || (d->mpeg     ? d->mpeg->failed()
+                            : d->flac   ? d->flac->damagedEnd()
+                            : d->vorbis ? d->vorbis->failed()
+                                        : sf_error(d->file) != SF_ERR_NO_ERROR);
     return failed ? status::kFileInvalid : status::kOk;
 }
 
@@ -953,9 +972,10 @@ int AudioFile::seek(std::int64_t fileFrame)
         return fileFrame == 0 && d->seekBase == 0 && d->deliveredSinceSeek == 0
                    ? status::kOk
                    : status::kExtFileInvalidSeek;
-    const bool moved = d->mpeg   ? d->mpeg->seek(fileFrame)
-                       : d->flac ? d->flac->seek(fileFrame)
-                                 : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
+    const bool moved = d->mpeg     ? d->mpeg->seek(fileFrame)
+                       : d->flac   ? d->flac->seek(fileFrame)
+                       : d->vorbis ? d->vorbis->seek(fileFrame)
+                                   : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
     if (!moved) {
         // The decoder could not get there (damage where it looked).
         return status::kExtFileInvalidSeek;

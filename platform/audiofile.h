@@ -4,7 +4,8 @@
 // format and length, and read it as interleaved linear PCM in a client format
 // of the caller's choosing (rate, channels, width), with tell and seek.
 //
-// Decoding is libsndfile's, MPEG audio libmpg123's; rate conversion is
+// Decoding is libsndfile's, MPEG audio libmpg123's, Ogg Vorbis
+// libvorbisfile's; rate conversion is
 // libsoxr's (high quality); channel mapping: equal counts pass through, a
 // mono file feeds every client channel, a mono client gets the mean of all
 // file channels, otherwise client channel k is file channel k (0 beyond the
@@ -78,6 +79,8 @@ public:
     // starts. An MP3 whose later part has another rate or channel count
     // (files joined) is read whole, that part resampled to the first part's
     // rate and channels; a frame of another format inside damage is silence.
+    // A chained Ogg Vorbis file (files joined) is read link by link, every
+    // link in the first link's rate and channels.
     int open(const std::string& path);
     void close();
     bool isOpen() const;

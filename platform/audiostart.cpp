@@ -42,6 +42,8 @@ bool mpegStartsAt(int fd, sf_count_t fileSize, sf_count_t at)
                        fileSize, at);
 }
 
+}  // namespace
+
 // The checksum of an Ogg page: CRC-32 of polynomial 0x04C11DB7, not
 // reflected, starting at 0, over the page with its checksum field zeroed.
 std::uint32_t oggCrc(const unsigned char* page, std::size_t size)
@@ -88,6 +90,8 @@ bool oggStartsAt(Window& window, sf_count_t at)
     return std::memcmp(packet, "\x01vorbis", 7) == 0 || std::memcmp(packet, "OpusHead", 8) == 0
            || std::memcmp(packet, "\x7F" "FLAC", 5) == 0 || std::memcmp(packet, "Speex   ", 8) == 0;
 }
+
+namespace {
 
 // Whether `head` (26 bytes) is a FLAC marker followed by the STREAMINFO
 // block's header; `claim` gets the total sample count it claims.

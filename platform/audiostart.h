@@ -87,4 +87,13 @@ struct Window
     }
 };
 
+// The checksum of an Ogg page of `size` bytes (CRC-32 of polynomial
+// 0x04C11DB7 over the page with its checksum field zeroed).
+std::uint32_t oggCrc(const unsigned char* page, std::size_t size);
+
+// An Ogg page that begins a stream (the first of its stream, no granule
+// position yet) whose first packet starts with a codec's identification and
+// whose checksum is right, looked at in `window`.
+bool oggStartsAt(Window& window, sf_count_t at);
+
 }  // namespace pal::audiofile_internal

@@ -20,10 +20,13 @@ namespace {
 // somewhere (files of different rates joined), read from their headers
 // through a buffer. The first frame's format is the file's; a new format
 // counts where three frames in a row have it (or its frames run to the end
-// of the file); bytes that are no frame (damage, tags) are stepped over.
-// `start`: where the frames start when the caller found it (0: found here).
-bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start)
+// of the file); bytes that are no frame (damage, tags) are stepped over,
+// and `damaged` says whether a frame follows such bytes. `start`: where the
+// frames start when the caller found it (0: found here).
+bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start, bool& damaged)
 {
+    damaged = false;
+    bool stepped = false;
     Window window{fd};
     // Where the frames start, when not known yet: past the tags, or past
     // junk.
@@ -43,6 +46,7 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start)
         const sf_count_t length = mpegFrame(h, kind, &format);
         if (length == 0) {
             ++at;
+            stepped = true;
             continue;
         }
         if (format != current && current >= 0) {
@@ -56,8 +60,10 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start)
             if (run)
                 return true;
             ++at;
+            stepped = true;
             continue;
         }
+        damaged = damaged || stepped;
         current = format;
         at += length;
     }
@@ -99,6 +105,20 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
     block_.resize(static_cast<std::size_t>(frames) * n);
     std::size_t total = 0;  // samples
     while (total < block_.size() && !failed_) {
+        if (convertedPos_ < converted_.size()) {
+            // A part of another format, converted: what is not delivered yet.
+            const std::size_t take = std::min(converted_.size() - convertedPos_, (block_.size() - total) / n * n);
+            std::copy(converted_.begin() + static_cast<std::ptrdiff_t>(convertedPos_),
+                      converted_.begin() + static_cast<std::ptrdiff_t>(convertedPos_ + take),
+                      block_.begin() + static_cast<std::ptrdiff_t>(total));
+            convertedPos_ += take;
+            total += take;
+            continue;
+        }
+        converted_.clear();
+        convertedPos_ = 0;
+        if (decoderDone_)
+            break;
         if (silence_ > 0) {
             const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(silence_), (block_.size() - total) / n);
             std::fill(block_.begin() + static_cast<std::ptrdiff_t>(total),
@@ -111,7 +131,15 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
         }
         std::size_t done = 0;
         int result = MPG123_OK;
-        if (otherFormat_) {
+        if (converter_.active()) {
+            // A part of another rate or channel count (files joined):
+            // decoded in its own format and converted to the file's.
+            foreignBlock_.resize(kForeignSamples);
+            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(foreignBlock_.data()),
+                                 foreignBlock_.size() * sizeof(float), &done);
+            converter_.push(foreignBlock_.data(), done / sizeof(float) / static_cast<std::size_t>(partChannels_),
+                            converted_);
+        } else if (otherFormat_) {
             // A frame of another rate or channel count inside the stream
             // (a false header in damage): decoded, so that the decoder goes
             // on as the mpg123 program does, and delivered as silence of as
@@ -132,14 +160,27 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
             long rate = 0;
             int channels = 0, encoding = 0;
             mpg123_getformat(handle_, &rate, &channels, &encoding);
-            otherFormat_ = rate != rate_ || channels != channels_;
+            const bool other = rate != rate_ || channels != channels_;
+            if (mixed_) {
+                // The part before ends here: the converter's tail.
+                converter_.finish(converted_);
+                partChannels_ = channels;
+                if (other && !converter_.start(static_cast<int>(rate), channels, rate_, channels_)) {
+                    failed_ = true;
+                    break;
+                }
+            } else {
+                otherFormat_ = other;
+            }
             continue;
         }
         if (result != MPG123_OK) {
             // A read error of the file, or a decoder that cannot go on:
             // the audio read so far is all there is.
             failed_ = failed_ || result != MPG123_DONE;
-            break;
+            decoderDone_ = true;
+            converter_.finish(converted_);
+            continue;
         }
         if (done == 0)
             break;
@@ -160,6 +201,7 @@ bool MpegDecoder::seek(sf_count_t frame)
     failed_ = false;
     silence_ = 0;
     foreignSamples_ = 0;
+    decoderDone_ = false;
     at_ = frame;
     return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
 }
@@ -168,13 +210,17 @@ bool MpegDecoder::adoptFormatChanges(sf_count_t start)
 {
     const std::optional<Mixed> remembered = recall(mixedFiles(), key_);
     const bool known = remembered.has_value();
-    Mixed mixed = remembered.value_or(Mixed{false, -1});
+    Mixed mixed = remembered.value_or(Mixed{false, false, -1});
     if (!known) {
         struct stat st{};
-        mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size, start);
+        mixed.changes = ::fstat(fd_, &st) == 0 && mpegFormatChanges(fd_, st.st_size, start, mixed.damaged);
     }
     mixed_ = mixed.changes;
-    if (mixed_) {
+    if (mixed_ || mixed.damaged) {
+        // Frames after damage: the headers' count and libmpg123's frame
+        // index take the false frames in the damage as the decoder does
+        // not, so the length is what decoding delivers and seeks decode.
+        byDecoding_ = byDecoding_ || mixed.damaged;
         if (!restart())
             return false;
         if (mixed.frames < 0)
@@ -220,17 +266,14 @@ bool MpegDecoder::restart()
     otherFormat_ = false;
     silence_ = 0;
     foreignSamples_ = 0;
-    if (!handle_ || rate_ != rate || channels_ != channels)
-        return false;
-    if (mixed_) {
-        // Every part in the first part's format: resampled, never a
-        // format of its own.
-        mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
-        mpg123_format_none(handle_);
-        if (mpg123_format(handle_, rate_, channels_, MPG123_ENC_FLOAT_32) != MPG123_OK)
-            return false;
-    }
-    return true;
+    decoderDone_ = false;
+    converter_.stop();
+    converted_.clear();
+    convertedPos_ = 0;
+    // A part of another format is decoded in its own format and converted
+    // here (see read()): libmpg123's own resampling steps by a ratio
+    // rounded to 1/32768, so that a later part drifts from its time.
+    return handle_ && rate_ == rate && channels_ == channels;
 }
 
 bool MpegDecoder::seekByDecoding(sf_count_t frame)
@@ -298,6 +341,11 @@ mpg123_handle* MpegDecoder::newHandle()
     mpg123_param(handle, MPG123_REMOVE_FLAGS, MPG123_AUTO_RESAMPLE, 0.0);
     mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_GAPLESS | MPG123_QUIET | MPG123_SKIP_ID3V2, 0.0);
     mpg123_param(handle, MPG123_RESYNC_LIMIT, -1, 0.0);
+    // A seek decodes this many frames before the one sought, so that the
+    // bit reservoir (at most 11 frames back: 255 bytes of MPEG-2 frames of
+    // 24, 511 of MPEG-1 frames of 96) and the overlap (a frame) are as
+    // reading from the start has them.
+    mpg123_param(handle, MPG123_PREFRAMES, 12, 0.0);
     long rate = 0;
     int encoding = 0;
     if (mpg123_replace_reader_handle(handle, &MpegDecoder::readFrom, &MpegDecoder::seekIn, nullptr) != MPG123_OK

@@ -4,10 +4,11 @@
 // file is read to its real end and its length is what its frames hold.
 // It counts the frames from their headers once per file, reads on past
 // damage as the mpg123 program does with an unlimited resync limit, and
-// resamples parts of other rates of files joined to the first part's format.
+// converts parts of other rates of files joined to the first part's format.
 #pragma once
 
 #include "platform/audiofile_internal.h"
+#include "platform/partconverter.h"
 
 #include <mpg123.h>
 #include <sndfile.h>
@@ -22,7 +23,12 @@ namespace pal::audiofile_internal {
 // options libsndfile gives it (32-bit float, gapless, no resampling):
 // libsndfile would stop at mpg123's first estimate of the length. At the
 // first open of a file every frame header is read (mpg123_scan), which gives
-// the exact length; later opens take it from there. Seeks are exact.
+// the exact length; later opens take it from there. Seeks are exact: a seek
+// decodes the frames before the one sought that the bit reservoir can reach
+// back into. Where frames follow bytes that are no frame (damage, junk
+// holding false frame syncs), the headers' count and libmpg123's frame index
+// take false frames the decoder does not deliver as they count them: the
+// length is then counted by decoding (once for the file) and seeks decode.
 //
 // A LAME/Info header's start is kept whatever its frame count says (the
 // header frame is no audio, the encoder's delay is removed): a file cut
@@ -64,10 +70,11 @@ public:
     bool seek(sf_count_t frame);
 
     // Parts of other rates or channel counts (files of different rates
-    // joined) are resampled by libmpg123 to the first part's rate and mixed
-    // or spread to its channels; the length of such a file is counted by
-    // decoding it (once for the file), and seeks decode from the start:
-    // libmpg123 counts the samples of each part at the part's own rate.
+    // joined) are decoded in their own format and converted to the first
+    // part's rate and channels (see PartConverter); the length of such a
+    // file is counted by decoding it (once for the file), and seeks decode
+    // from the start: libmpg123 counts the samples of each part at the
+    // part's own rate.
     // False when the file cannot be read. `start`: where the frames start
     // when the caller found them behind junk (0: not searched for).
     bool adoptFormatChanges(sf_count_t start);
@@ -76,6 +83,7 @@ private:
     struct Mixed
     {
         bool changes;
+        bool damaged;       // frames follow bytes that are no frame
         sf_count_t frames;  // counted by decoding; -1: not yet
     };
     static std::map<CountKey, Mixed>& mixedFiles();
@@ -157,6 +165,13 @@ private:
     sf_count_t silence_ = 0;   // frames of silence still to deliver for them
     sf_count_t foreignSamples_ = 0;  // of them, less than a frame of the file's
     std::vector<float> foreignBlock_;
+    // A part of another format of a file of parts (mixed_), converted to
+    // the file's; what it gave that is not delivered yet.
+    PartConverter converter_;
+    int partChannels_ = 0;
+    std::vector<float> converted_;
+    std::size_t convertedPos_ = 0;  // samples of converted_ delivered
+    bool decoderDone_ = false;      // libmpg123 has delivered its last frame
 };
 
 }  // namespace pal::audiofile_internal

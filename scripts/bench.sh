@@ -25,6 +25,10 @@ trap 'rm -rf "$out"' EXIT
 
 echo "== cached samples: a 3-minute 44.1 kHz stereo MP3 loaded at 22050 Hz and read whole"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/poly180.mp3"
+[[ -f $inputs/chained.ogg ]] || bench/make_joined_inputs.sh "$inputs"
+echo "== cached samples: 200 Ogg Vorbis files of 3 s chained, and 200 MP3s of 3 s joined, every other part of another rate (10 minutes each)"
+"${one[@]}" build/bench/ruvo_bench_load "$inputs/chained.ogg"
+"${one[@]}" build/bench/ruvo_bench_load "$inputs/joined.mp3"
 echo "== opening a 60 s MP3 behind nearly a megabyte of junk that looks like a stream's start at every step"
 "${one[@]}" build/bench/ruvo_bench_audio_start "$inputs/poly60.mp3"
 echo "== transcription: 60 s polyphonic, cached samples at 22050 Hz"

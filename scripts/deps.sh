@@ -12,7 +12,7 @@ packages=(
   # build
   g++ cmake make pkg-config
   qtbase5-dev qttools5-dev qttools5-dev-tools libqt5sql5-sqlite libqt5help5
-  libtinyxml-dev libasound2-dev libsndfile1-dev libmpg123-dev libflac-dev libsamplerate0-dev libsoxr-dev
+  libtinyxml-dev libasound2-dev libsndfile1-dev libmpg123-dev libflac-dev libvorbis-dev libsamplerate0-dev libsoxr-dev
   libfluidsynth-dev libfftw3-dev juce-modules-source zlib1g-dev
   librtmidi-dev libjack-jackd2-dev
   # run (qtwayland5: Qt's Wayland plugin, without which Qt cannot start in a
@@ -21,7 +21,7 @@ packages=(
   # Qt's own texts (shortcut names, file dialogs) in the interface language
   qttranslations5-l10n
   # tests, fixtures and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame mpg123 flac xvfb
+  libgtest-dev libgmock-dev libbenchmark-dev sox libsox-fmt-mp3 lame mpg123 flac vorbis-tools xvfb
   # xvfb-run (scripts/screenshots.sh) needs xauth, only a recommendation of xvfb
   xauth
   # xwininfo: the test of the installed program looks for its windows

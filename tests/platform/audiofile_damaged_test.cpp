@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -434,16 +435,21 @@ TEST(AudioFileDamaged, Mp3sCutJoinedOrDamagedStartInPlaceAndReadOn)
     }
 }
 
-// MP3s of a piece, mono and stereo, at a constant and a variable bit rate,
-// damaged in the middle by 1 KB of zeros, by 2 KB of junk holding frame
-// syncs, and by a false frame header of another rate or layer written over a
-// frame's own (what libmpg123 meets in damage and takes for a stream of
-// another format): each reads to its end without a failing status, as long
-// as the mpg123 program with an unlimited resync limit decodes it, and sample
-// for sample what it decodes but for the audio of false frames within the
-// damaged stretch, which is silence. (The program's raw output is the
-// reference: its WAV output starts the file again at each change of format
-// and keeps only the audio after the last.)
+// MP3s of a piece, mono and stereo, at a constant and two variable bit
+// rates, intact and damaged: in the middle by 1 KB of zeros, by 2 KB of junk
+// holding frame syncs, by a false frame header of another rate or layer
+// written over a frame's own (what libmpg123 meets in damage and takes for a
+// stream of another format), and (stereo files) by 10 KB of junk holding
+// false frame syncs of the file's rate every 100 bytes, in the middle and
+// inside the first frame: each reads to its end without a failing status,
+// as long as it says and as the mpg123 program with an unlimited resync
+// limit decodes it, and
+// sample for sample what it decodes but for the audio of false frames of
+// another format within the damaged stretch, which is silence; and a seek to
+// any of many frames, in no order, lands where reading from the start is.
+// (The program's raw output is the reference: its WAV output starts the
+// file again at each change of format and keeps only the audio after the
+// last.)
 TEST(AudioFileDamaged, Mp3sWithFalseFrameHeadersInDamageReadOnAsMpg123Does)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-mp3-false-headers");
@@ -475,7 +481,8 @@ TEST(AudioFileDamaged, Mp3sWithFalseFrameHeadersInDamageReadOnAsMpg123Does)
     };
     struct Encoding { const char* name; int channels; const char* options; };
     const Encoding encodings[] = {{"cbr-mono", 1, "-b 128"}, {"cbr-stereo", 2, "-b 128"},
-                                  {"vbr-mono", 1, "-V 2"}, {"vbr-stereo", 2, "-V 2"}};
+                                  {"vbr-mono", 1, "-V 2"}, {"vbr-stereo", 2, "-V 2"},
+                                  {"vbr-4-stereo", 2, "-V 4"}};
     for (const Encoding& e : encodings) {
         const std::string intact = dir + e.name + ".mp3";
         ASSERT_TRUE(ruvo::test::writeMp3WithLame(intact, e.channels == 1 ? mono : stereo, rate, e.channels, e.options));
@@ -490,16 +497,29 @@ TEST(AudioFileDamaged, Mp3sWithFalseFrameHeadersInDamageReadOnAsMpg123Does)
             noise = noise * 1103515245u + 12345u;
             junk += static_cast<char>(i % 97 == 0 ? 0xFF : (noise >> 24) & 0xFF);
         }
+        // Junk holding false frame syncs of MPEG-1 layer III at the file's
+        // rate, stereo and mono, of any bit rate, one every 100 bytes, a
+        // few of them followed by another where their length ends.
+        const std::vector<char> kept = ruvo::test::readFile(ruvo::test::dataPath("junk-with-false-mp3-syncs.bin"));
+        const std::string falseSyncs(kept.begin(), kept.end());
+        ASSERT_EQ(falseSyncs.size(), 10000u);
         std::string at48k = bytes, layerI = bytes;
         at48k[frameAt + 2] = static_cast<char>((at48k[frameAt + 2] & 0xF3) | 0x04);
         layerI[frameAt + 1] = static_cast<char>(0xFF);
         struct Variant { const char* name; std::string bytes; };
         const Variant variants[] = {
+            {"intact", bytes},
+            {"false-syncs-in-the-first-frame", bytes.substr(0, 192) + falseSyncs + bytes.substr(192)},
+            {"false-syncs-in-the-middle", bytes.substr(0, frameAt + 100) + falseSyncs + bytes.substr(frameAt + 100)},
             {"zeros", bytes.substr(0, middle) + std::string(1024, '\0') + bytes.substr(middle + 1024)},
             {"junk", bytes.substr(0, middle) + junk + bytes.substr(middle + junk.size())},
             {"false-48k", at48k},
             {"false-layer-1", layerI}};
         for (const Variant& v : variants) {
+            // In a mono file the junk's false stereo frames make the program
+            // write what follows them as stereo: no reference.
+            if (e.channels == 1 && std::string(v.name).find("false-syncs") == 0)
+                continue;
             const std::string name = std::string(e.name) + "-" + v.name;
             SCOPED_TRACE(name);
             const std::string path = dir + name + ".mp3";
@@ -537,6 +557,23 @@ TEST(AudioFileDamaged, Mp3sWithFalseFrameHeadersInDamageReadOnAsMpg123Does)
                 ASSERT_LT(i, first + stretch) << "after the damage the audio is mpg123's, at " << i / e.channels;
                 ASSERT_EQ(ours[i], 0) << "a false frame's audio is silence, at " << i / e.channels;
             }
+            unsigned pick = 99;
+            int off = 0;
+            for (int i = 0; i < 40; ++i) {
+                pick = pick * 1103515245u + 12345u;
+                const std::int64_t to = i == 0 ? length - 700 : static_cast<std::int64_t>((pick >> 8) % (length - 700));
+                ASSERT_EQ(reader.seek(to), st::kOk) << to;
+                std::vector<short> got(700 * static_cast<std::size_t>(e.channels));
+                std::uint32_t frames = 700;
+                ASSERT_EQ(reader.read(got.data(), frames), st::kOk) << to;
+                ASSERT_EQ(frames, 700u) << to;
+                int worst = 0;
+                for (std::size_t k = 0; k < got.size(); ++k)
+                    worst = std::max(worst, std::abs(got[k] - ours[static_cast<std::size_t>(to) * e.channels + k]));
+                off += worst > 2 ? 1 : 0;
+                EXPECT_LE(worst, 2) << "the seek to " << to << " lands there";
+            }
+            EXPECT_EQ(off, 0) << "seeks of 40 landed elsewhere";
         }
     }
 }

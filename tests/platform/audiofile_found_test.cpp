@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -148,6 +149,78 @@ double power(const std::vector<short>& s, std::size_t from, std::size_t to, doub
     return (s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2) / double(to - from);
 }
 
+
+// Two seconds (or `seconds`) of a sweep in noise, `channels` channels: no
+// stretch of it is like another, so that audio read at the wrong place
+// shows.
+std::vector<short> sweepInNoise(int rate, int channels, unsigned& noise, double seconds = 2, double from = 300)
+{
+    std::vector<short> samples;
+    const auto frames = static_cast<int>(seconds * rate);
+    for (int f = 0; f < frames; ++f) {
+        const double t = static_cast<double>(f) / rate;
+        for (int ch = 0; ch < channels; ++ch) {
+            noise = noise * 1103515245u + 12345u;
+            samples.push_back(static_cast<short>(std::lround(8000 * std::sin(2 * M_PI * (from + 150 * t) * t)
+                                                            + ((noise >> 16) & 0x0FFF) - 2048)));
+        }
+    }
+    return samples;
+}
+
+// 16-bit samples from raw little-endian bytes.
+std::vector<short> shortsOf(const std::string& bytes)
+{
+    std::vector<short> s(bytes.size() / 2);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<short>(static_cast<unsigned char>(bytes[2 * i])
+                                  | (static_cast<unsigned>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8));
+    return s;
+}
+
+// What the oggdec program decodes of an Ogg Vorbis file, as 16-bit samples
+// of its channels.
+std::vector<short> oggdec(const std::string& path)
+{
+    const std::string raw = path + ".oggdec.raw";
+    const std::string command = "oggdec -Q -R -o '" + raw + "' '" + path + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return shortsOf(slurp(raw));
+}
+
+// 16-bit samples (`channels` at `rate`) made into `toChannels` at `toRate` by
+// the sox program at its best quality.
+std::vector<short> soxConverted(const std::string& scratch, const std::vector<short>& samples, int rate,
+                                int channels, int toRate, int toChannels)
+{
+    std::string bytes(samples.size() * 2, '\0');
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(samples[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>((samples[i] >> 8) & 0xFF);
+    }
+    spill(scratch + ".in.raw", bytes);
+    const std::string raw = " -t raw -e signed -b 16 -L ";
+    const std::string command = "sox" + raw + "-r " + std::to_string(rate) + " -c " + std::to_string(channels) + " '"
+                                + scratch + ".in.raw'" + raw + "'" + scratch + ".out.raw'"
+                                + (toChannels == channels ? "" : toChannels == 1 ? " remix 1,2" : " remix 1 1")
+                                + " rate -v " + std::to_string(toRate) + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return shortsOf(slurp(scratch + ".out.raw"));
+}
+
+// The largest difference between `got` from frame `at` on and `want` from
+// frame `from` on, over `frames` frames of `channels`.
+int worstDifference(const std::vector<short>& got, std::size_t at, const std::vector<short>& want, std::size_t from,
+                    std::size_t frames, int channels)
+{
+    int worst = 0;
+    const auto c = static_cast<std::size_t>(channels);
+    for (std::size_t i = 0; i < frames * c; ++i)
+        worst = std::max(worst, std::abs(got[at * c + i] - want[from * c + i]));
+    return worst;
+}
 }  // namespace
 
 // MP3, FLAC and Ogg files with tags the reader's decoders do not know at
@@ -386,6 +459,236 @@ TEST(AudioFileFound, JoinedMp3sOfOtherRatesAndChannelsAreReadWholeAndSafely)
             }
             EXPECT_NEAR(static_cast<double>(total), static_cast<double>(length) * 22050 / rate, 16);
         }
+    }
+}
+
+// Ogg Vorbis files joined (chained): a file followed by itself (one serial
+// number twice), two files of one rate, stereo at 44.1 kHz with mono at
+// 22.05 kHz in either order, and three links. Each reads whole in its first
+// link's rate and channels: a link of the first link's format as the oggdec
+// program decodes it alone, a link of another as sox converts what oggdec
+// decodes of it; as long as its links so converted; and seeks, back and
+// forth and into every link, land where reading from the start is.
+TEST(AudioFileFound, ChainedOggVorbisFilesAreReadWholeInTheFirstLinksFormat)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-chained-ogg");
+    struct Part { int rate; int channels; int source; };
+    struct Case { const char* name; std::vector<Part> parts; };
+    const Case cases[] = {{"one-file-twice", {{44100, 2, 0}, {44100, 2, 0}}},
+                          {"two-files-one-rate", {{44100, 2, 0}, {44100, 2, 1}}},
+                          {"stereo-44k-then-mono-22k", {{44100, 2, 0}, {22050, 1, 2}}},
+                          {"mono-22k-then-stereo-44k", {{22050, 1, 2}, {44100, 2, 0}}},
+                          {"three-links", {{48000, 1, 3}, {44100, 2, 1}, {48000, 1, 3}}}};
+    // The parts, each made once: a link made twice is the same bytes.
+    std::vector<std::string> made;
+    unsigned noise = 23;
+    const Part sources[] = {{44100, 2, 0}, {44100, 2, 1}, {22050, 1, 2}, {48000, 1, 3}};
+    for (const Part& p : sources) {
+        const std::string path = dir + "part-" + std::to_string(p.source) + ".ogg";
+        ASSERT_TRUE(ruvo::test::writeSndfile(path, sweepInNoise(p.rate, p.channels, noise, 3, 300 + 200 * p.source),
+                                             p.rate, p.channels, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+        made.push_back(path);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".ogg";
+        std::string bytes;
+        for (const Part& p : c.parts)
+            bytes += slurp(made[static_cast<std::size_t>(p.source)]);
+        spill(path, bytes);
+        const int rate = c.parts[0].rate, channels = c.parts[0].channels;
+        // What each link should read as, in the first link's format.
+        std::vector<std::vector<short>> links;
+        std::int64_t expected = 0;
+        for (std::size_t k = 0; k < c.parts.size(); ++k) {
+            const Part& p = c.parts[k];
+            std::vector<short> theirs = oggdec(made[static_cast<std::size_t>(p.source)]);
+            ASSERT_FALSE(theirs.empty()) << "the oggdec program decodes part " << k;
+            if (p.rate != rate || p.channels != channels)
+                theirs = soxConverted(dir + c.name + "-" + std::to_string(k), theirs, p.rate, p.channels, rate,
+                                      channels);
+            ASSERT_FALSE(theirs.empty()) << "the sox program converts part " << k;
+            expected += static_cast<std::int64_t>(theirs.size()) / channels;
+            links.push_back(theirs);
+        }
+
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk);
+        pal::AudioFileFormat format;
+        ASSERT_EQ(file.fileFormat(format), st::kOk);
+        EXPECT_EQ(format.sampleRate, rate);
+        EXPECT_EQ(format.channels, channels);
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        const std::vector<short> all = readAll(file, channels);
+        EXPECT_EQ(static_cast<std::int64_t>(all.size() / channels), length) << "as long as it says";
+        EXPECT_NEAR(static_cast<double>(length), static_cast<double>(expected), 2) << "as long as its links";
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < links.size(); ++k) {
+            SCOPED_TRACE("link " + std::to_string(k));
+            const std::size_t frames = links[k].size() / static_cast<std::size_t>(channels);
+            ASSERT_LE((at + frames) * static_cast<std::size_t>(channels), all.size() + 2 * channels);
+            const Part& p = c.parts[k];
+            const bool converted = p.rate != rate || p.channels != channels;
+            // Converted by two resamplers: apart by their filters' rounding
+            // (a frame's offset would be a thousand and more).
+            const std::size_t compared = std::min(frames, all.size() / channels - at) - (converted ? 64 : 0);
+            const std::size_t skip = converted ? 64 : 0;
+            EXPECT_LE(worstDifference(all, at + skip, links[k], skip, compared - skip, channels), converted ? 64 : 1)
+                << "read as oggdec decodes it";
+            at += frames;
+        }
+        const std::int64_t linkStart = static_cast<std::int64_t>(links[0].size()) / channels;
+        for (const std::int64_t to : {length / 2, length / 5, length - 3000, std::int64_t(1000), linkStart,
+                                      linkStart - 1, linkStart + 4097, length * 4 / 5, std::int64_t(0)}) {
+            ASSERT_EQ(file.seek(to), st::kOk) << to;
+            std::vector<short> block(2000 * static_cast<std::size_t>(channels));
+            std::uint32_t frames = 2000;
+            ASSERT_EQ(file.read(block.data(), frames), st::kOk) << to;
+            ASSERT_EQ(frames, 2000u) << to;
+            EXPECT_EQ(worstDifference(all, static_cast<std::size_t>(to), block, 0, 2000, channels), 0)
+                << "the seek to " << to << " lands there";
+        }
+    }
+}
+
+// Ogg Vorbis files, intact (made by libsndfile and by the oggenc program,
+// of three rates, mono and stereo) and chained: each reads as the oggdec
+// program decodes it (intact) and a seek to any of many frames, in no
+// order, lands where reading from the start is at that frame.
+TEST(AudioFileFound, SeeksInOggVorbisFilesLandWhereReadingIs)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-ogg-seeks");
+    struct Case { const char* name; int rate; int channels; bool oggenc; };
+    const Case cases[] = {{"stereo-44k", 44100, 2, false},
+                          {"mono-22k", 22050, 1, false},
+                          {"stereo-48k-oggenc", 48000, 2, true},
+                          {"mono-44k-oggenc", 44100, 1, true}};
+    unsigned noise = 5;
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        const std::string path = dir + c.name + ".ogg";
+        const std::vector<short> samples = sweepInNoise(c.rate, c.channels, noise, 7);
+        if (c.oggenc) {
+            ASSERT_TRUE(ruvo::test::writeSndfile(path + ".wav", samples, c.rate, c.channels));
+            const std::string command = "oggenc -Q -o '" + path + "' '" + path + ".wav' 2>/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0) << "the oggenc program encodes " << c.name;
+        } else {
+            ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, c.rate, c.channels, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+        }
+        paths.push_back(path);
+    }
+    spill(dir + "chained.ogg", slurp(paths[0]) + slurp(paths[1]) + slurp(paths[0]));
+    paths.push_back(dir + "chained.ogg");
+    for (std::size_t n = 0; n < paths.size(); ++n) {
+        const std::string& path = paths[n];
+        SCOPED_TRACE(path);
+        const bool chained = n == paths.size() - 1;
+        const int channels = chained ? cases[0].channels : cases[n].channels;
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk);
+        std::int64_t length = 0;
+        file.lengthFrames(length);
+        const std::vector<short> all = readAll(file, channels);
+        ASSERT_EQ(static_cast<std::int64_t>(all.size() / channels), length) << "as long as it says";
+        if (!chained) {
+            const std::vector<short> theirs = oggdec(path);
+            ASSERT_EQ(theirs.size(), all.size()) << "as long as oggdec decodes it";
+            EXPECT_LE(worstDifference(all, 0, theirs, 0, theirs.size() / channels, channels), 1)
+                << "read as oggdec decodes it";
+        }
+        unsigned pick = 99;
+        int off = 0;
+        for (int i = 0; i < 60; ++i) {
+            pick = pick * 1103515245u + 12345u;
+            const std::int64_t to = i == 0 ? length - 700 : static_cast<std::int64_t>((pick >> 8) % (length - 700));
+            ASSERT_EQ(file.seek(to), st::kOk) << to;
+            std::vector<short> block(700 * static_cast<std::size_t>(channels));
+            std::uint32_t frames = 700;
+            ASSERT_EQ(file.read(block.data(), frames), st::kOk) << to;
+            ASSERT_EQ(frames, 700u) << to;
+            const int worst = worstDifference(all, static_cast<std::size_t>(to), block, 0, 700, channels);
+            EXPECT_EQ(worst, 0) << "the seek to " << to << " lands there";
+            off += worst > 0 ? 1 : 0;
+        }
+        EXPECT_EQ(off, 0) << "seeks of 60 landed elsewhere";
+    }
+}
+
+// The later part of an MP3 joined from parts of two rates keeps its time
+// over its whole length: read in the first part's format, every stretch of
+// it lies where the mpg123 program, converting at that rate, puts it, less
+// the few frames that program's resampler delays everything it converts,
+// the same at the part's start as at its end (a ratio off by 20 parts in a
+// million puts the end of a minute 50 frames late).
+TEST(AudioFileFound, LaterPartsOfJoinedMp3sKeepTheirTime)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-joined-time");
+    struct Part { int rate; int channels; double seconds; };
+    struct Case { const char* name; Part first; Part later; };
+    const Case cases[] = {{"44k-then-a-minute-of-48k", {44100, 2, 2}, {48000, 2, 60}},
+                          {"48k-then-a-minute-of-44k", {48000, 2, 2}, {44100, 2, 60}},
+                          {"44k-stereo-then-a-minute-of-32k-mono", {44100, 2, 2}, {32000, 1, 60}}};
+    unsigned noise = 31;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes;
+        int k = 0;
+        for (const Part& p : {c.first, c.later}) {
+            // A tone in noise: the noise tells every frame from its neighbours.
+            std::vector<short> samples;
+            for (int f = 0; f < static_cast<int>(p.seconds * p.rate); ++f)
+                for (int ch = 0; ch < p.channels; ++ch) {
+                    noise = noise * 1103515245u + 12345u;
+                    samples.push_back(static_cast<short>(std::lround(
+                        6000 * std::sin(2 * M_PI * 500 * f / p.rate) + ((noise >> 16) & 0x1FFF) - 4096)));
+                }
+            const std::string part = dir + c.name + "-" + std::to_string(k++) + ".mp3";
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(part, samples, p.rate, p.channels));
+            bytes += slurp(part);
+        }
+        const std::string path = dir + c.name + ".mp3";
+        spill(path, bytes);
+        const int rate = c.first.rate, channels = c.first.channels;
+        const std::string reference = dir + c.name + ".raw";
+        const std::string command = "mpg123 -q --resync-limit -1 -r " + std::to_string(rate)
+                                    + (channels == 1 ? " --mono" : " --stereo") + " -s '" + path + "' 2>/dev/null | cat > '"
+                                    + reference + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << "the mpg123 program plays it";
+        const std::vector<short> theirs = shortsOf(slurp(reference));
+
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk);
+        const std::vector<short> all = readAll(file, channels);
+        const auto frames = static_cast<std::int64_t>(all.size()) / channels;
+        const auto theirFrames = static_cast<std::int64_t>(theirs.size()) / channels;
+        EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(theirFrames), 16) << "as long as mpg123 plays it";
+        // Where a stretch of 2000 frames of the later part lies in what the
+        // program writes: the offset at which the two differ least.
+        const std::int64_t laterStart = static_cast<std::int64_t>(c.first.seconds * rate);
+        std::vector<int> lags;
+        for (const double into : {0.05, 0.5, 0.97}) {
+            const std::int64_t at = laterStart + static_cast<std::int64_t>(into * c.later.seconds * rate);
+            ASSERT_LT(at + 2200, std::min(frames, theirFrames));
+            int best = 0;
+            double least = -1;
+            for (int lag = -120; lag <= 120; ++lag) {
+                double sum = 0;
+                for (std::int64_t i = 0; i < 2000 * channels; ++i) {
+                    const double d = all[static_cast<std::size_t>(at * channels + i)]
+                                     - theirs[static_cast<std::size_t>((at + lag) * channels + i)];
+                    sum += d * d;
+                }
+                if (least < 0 || sum < least) {
+                    least = sum;
+                    best = lag;
+                }
+            }
+            EXPECT_LE(std::abs(best), 8) << "the stretch at frame " << at << " lies " << best << " frames from theirs";
+            lags.push_back(best);
+        }
+        EXPECT_LE(*std::max_element(lags.begin(), lags.end()) - *std::min_element(lags.begin(), lags.end()), 1)
+            << "the later part drifts: " << lags[0] << ", " << lags[1] << ", " << lags[2] << " frames from theirs";
     }
 }
 

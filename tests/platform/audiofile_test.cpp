@@ -387,8 +387,7 @@ TEST(AudioFile, Mp3LengthIsAnEstimate)
 }
 
 // Seeking inside a compressed file lands on the same samples a straight
-// read gives there (Vorbis decodes the first blocks after a seek slightly
-// differently: within 64 units; an offset of one frame would be hundreds).
+// read gives there (an offset of one frame would be hundreds of units).
 TEST(AudioFile, SeeksInCompressedFilesAreExact)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-seek-compressed");
@@ -396,7 +395,7 @@ TEST(AudioFile, SeeksInCompressedFilesAreExact)
     struct Case { const char* name; bool lame; int format; int tolerance; };
     const Case cases[] = {
         {"s.flac", false, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0},
-        {"s.ogg", false, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 64},
+        {"s.ogg", false, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 0},
         {"s.mp3", true, 0, 2},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,473 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Ogg Vorbis decoder (see vorbisdecoder.h).
+#include "platform/vorbisdecoder.h"
+
+#include "platform/audiofile_internal.h"
+#include "platform/audiostart.h"
+#include "platform/partconverter.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pal::audiofile_internal {
+
+namespace {
+
+// The bytes of one link: what its decoder sees.
+struct LinkView
+{
+    int fd = -1;
+    std::int64_t start = 0, end = 0;  // file offsets
+    std::int64_t position = 0;        // in the view
+
+    static size_t readBytes(void* into, size_t size, size_t count, void* self)
+    {
+        auto* v = static_cast<LinkView*>(self);
+        const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(size * count),
+                                                         std::max<std::int64_t>(v->end - v->start - v->position, 0));
+        std::int64_t done = 0;
+        while (done < want) {
+            const ssize_t got = ::pread(v->fd, static_cast<char*>(into) + done, static_cast<std::size_t>(want - done),
+                                        static_cast<off_t>(v->start + v->position + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        v->position += done;
+        return size > 0 ? static_cast<size_t>(done) / size : 0;
+    }
+
+    static int seekTo(void* self, ogg_int64_t offset, int whence)
+    {
+        auto* v = static_cast<LinkView*>(self);
+        const std::int64_t base = whence == SEEK_CUR ? v->position : whence == SEEK_END ? v->end - v->start : 0;
+        if (base + offset < 0)
+            return -1;
+        v->position = base + offset;
+        return 0;
+    }
+
+    static long tellPosition(void* self) { return static_cast<long>(static_cast<LinkView*>(self)->position); }
+};
+
+const ov_callbacks kCallbacks{&LinkView::readBytes, &LinkView::seekTo, nullptr, &LinkView::tellPosition};
+
+// What the walk over the pages finds of a link.
+struct PageWalk
+{
+    std::int64_t start = 0;
+    std::int64_t end = -1;  // where a page of no stream of the link comes (-1: none does)
+    std::vector<std::uint32_t> serials;  // of the streams the link begins
+    bool vorbis = false;
+    std::uint32_t serial = 0;
+    std::int64_t perPacket = 0;  // the most a packet decodes to
+    std::int64_t lastGranule = 0;
+    std::int64_t packets = 0;    // completed since the last granule position
+    bool backed = true;
+};
+
+// The links of the file from `base`: each starts at a page that begins a
+// stream (its checksum right) after pages that do not. Bytes that are no
+// page, a page whose checksum is wrong (damage) are stepped over to the next
+// page; damage before a link's last page makes its pages no backing for
+// its length, and a page of a stream the link did not begin (the rest of a
+// link whose first pages were lost) ends the link's bytes. Reads every
+// page once.
+std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize)
+{
+    std::vector<PageWalk> links;
+    Window window{fd};
+    bool inHeaders = false;  // the pages seen since the last link began all begin a stream
+    for (std::int64_t at = base; at + 27 <= fileSize;) {
+        const unsigned char* h = window.look(at, at, 27);
+        if (!h || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0) {
+            // Damage: the next page.
+            const unsigned char* p = nullptr;
+            do {
+                ++at;
+                p = window.look(at, at, 4);
+            } while (p && std::memcmp(p, "OggS", 4) != 0);
+            if (!p)
+                break;
+            if (!links.empty())
+                links.back().backed = false;
+            continue;
+        }
+        const int segments = h[26];
+        const bool begins = (h[5] & 0x02) != 0;
+        std::uint64_t granule = 0;
+        for (int i = 7; i >= 0; --i)
+            granule = (granule << 8) | h[6 + i];
+        const std::uint32_t serial = le32(h + 14);
+        if (!(h = window.look(at, at, 27 + static_cast<std::size_t>(segments))))
+            break;
+        std::int64_t body = 0, completed = 0;
+        for (int i = 0; i < segments; ++i) {
+            body += h[27 + i];
+            completed += h[27 + i] < 255 ? 1 : 0;
+        }
+        const std::int64_t size = 27 + segments + body;
+        const unsigned char* page = window.look(at, at, static_cast<std::size_t>(size));
+        if (!page || oggCrc(page, static_cast<std::size_t>(size)) != le32(page + 22)) {
+            // A page cut short at the end, or damaged: the decoder skips it.
+            if (!links.empty())
+                links.back().backed = false;
+            if (!page)
+                break;
+            at += 4;
+            continue;
+        }
+        if (begins && (links.empty() || !inHeaders) && ((links.empty() && at == base) || oggStartsAt(window, at))) {
+            PageWalk link;
+            link.start = at;
+            link.serial = serial;
+            const unsigned char* id = window.look(at + 27 + segments, at, 30);
+            if (id && body >= 30 && id[0] == 1 && std::memcmp(id + 1, "vorbis", 6) == 0) {
+                const int longBlock = id[28] >> 4;
+                link.vorbis = longBlock >= 6 && longBlock <= 13;
+                link.perPacket = (std::int64_t(1) << longBlock) / 2;
+            }
+            link.backed = link.vorbis;
+            link.serials.push_back(serial);
+            links.push_back(link);
+            inHeaders = true;
+        } else if (!links.empty()) {
+            inHeaders = inHeaders && begins;
+            PageWalk& link = links.back();
+            if (inHeaders)
+                link.serials.push_back(serial);
+            else if (link.end < 0
+                     && std::find(link.serials.begin(), link.serials.end(), serial) == link.serials.end())
+                link.end = at;
+            if (serial == link.serial) {
+                link.packets += completed;
+                if (granule != ~std::uint64_t(0)) {
+                    const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(granule, INT64_MAX / 2));
+                    if (position - link.lastGranule > link.packets * link.perPacket)
+                        link.backed = false;
+                    link.lastGranule = std::max(link.lastGranule, position);
+                    link.packets = 0;
+                }
+            }
+        }
+        at += size;
+    }
+    return links;
+}
+
+// Frames of `from` Hz as frames of `to` Hz.
+std::int64_t atRate(std::int64_t frames, int from, int to)
+{
+    if (from == to)
+        return frames;
+    return static_cast<std::int64_t>(std::llround(static_cast<long double>(frames) * to / from));
+}
+
+// The frames of the links counted by decoding, by file.
+std::map<CountKey, std::vector<std::int64_t>>& knownCounts()
+{
+    static std::map<CountKey, std::vector<std::int64_t>> counts;
+    return counts;
+}
+
+}  // namespace
+
+struct VorbisDecoder::Impl
+{
+    struct Link
+    {
+        std::int64_t start = 0, end = 0;  // bytes
+        int rate = 0, channels = 0;
+        std::int64_t frames = 0;    // at its own rate
+        std::int64_t out = 0;       // at the file's rate
+        std::int64_t outStart = 0;  // where it starts, at the file's rate
+        bool exactSeeks = false;    // libvorbisfile's seek lands where reading is
+    };
+
+    int fd = -1;
+    std::vector<Link> links;
+    int rate = 0, channels = 0;
+    std::int64_t total = 0;
+    bool failed = false;
+
+    // The link read now.
+    std::size_t link = 0;
+    LinkView view;
+    OggVorbis_File vf{};
+    bool vfOpen = false;
+    bool decoderEnded = false;
+    std::int64_t linkOut = 0;  // frames of the link delivered
+    PartConverter converter;
+    std::vector<float> pending;  // the file's channels, not yet delivered
+    std::size_t pendingPos = 0;  // frames of `pending` delivered
+    std::vector<float> interleaved;
+
+    ~Impl()
+    {
+        closeLink();
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void closeLink()
+    {
+        if (vfOpen)
+            ov_clear(&vf);
+        vfOpen = false;
+        converter.stop();
+    }
+
+    bool openView(std::int64_t start, std::int64_t end)
+    {
+        closeLink();
+        view = LinkView{fd, start, end, 0};
+        vfOpen = ov_open_callbacks(&view, &vf, nullptr, 0, kCallbacks) == 0;
+        return vfOpen;
+    }
+
+    // Link `k` from its start (k past the last: the end).
+    bool openLink(std::size_t k)
+    {
+        closeLink();
+        link = k;
+        linkOut = 0;
+        pending.clear();
+        pendingPos = 0;
+        decoderEnded = false;
+        if (k >= links.size())
+            return true;
+        const Link& l = links[k];
+        if (!openView(l.start, l.end) || ov_info(&vf, -1)->channels != l.channels) {
+            closeLink();
+            failed = true;
+            decoderEnded = true;
+            return false;
+        }
+        if ((l.rate != rate || l.channels != channels) && !converter.start(l.rate, l.channels, rate, channels)) {
+            failed = true;
+            decoderEnded = true;
+            return false;
+        }
+        return true;
+    }
+
+    // Decodes a packet or so of the link into `pending`; at the decoder's
+    // end, the converter's tail.
+    void decodeSome()
+    {
+        const Link& l = links[link];
+        for (;;) {
+            float** pcm = nullptr;
+            int stream = 0;
+            const long got = vfOpen ? ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &stream) : 0;
+            if (got == OV_HOLE)
+                continue;  // damage inside the link: the decoder goes on after it
+            if (got <= 0) {
+                decoderEnded = true;
+                if (converter.active())
+                    converter.finish(pending);
+                return;
+            }
+            const std::size_t n = static_cast<std::size_t>(l.channels);
+            const std::size_t frames = static_cast<std::size_t>(got);
+            interleaved.resize(frames * n);
+            for (std::size_t ch = 0; ch < n; ++ch)
+                for (std::size_t f = 0; f < frames; ++f)
+                    interleaved[f * n + ch] = pcm[ch][f];
+            if (converter.active())
+                converter.push(interleaved.data(), frames, pending);
+            else
+                pending.insert(pending.end(), interleaved.begin(), interleaved.end());
+            return;
+        }
+    }
+
+    // Up to `frames` frames into `out` (null: dropped).
+    std::int64_t deliver(double* out, std::int64_t frames)
+    {
+        const std::size_t c = static_cast<std::size_t>(channels);
+        std::int64_t done = 0;
+        while (done < frames && link < links.size()) {
+            const Link& l = links[link];
+            if (linkOut >= l.out) {
+                openLink(link + 1);
+                continue;
+            }
+            if (pendingPos * c >= pending.size()) {
+                pending.clear();
+                pendingPos = 0;
+                if (!decoderEnded)
+                    decodeSome();
+                if (pending.empty() && decoderEnded) {
+                    // The decoder ended before the link's length: silence.
+                    pending.assign(static_cast<std::size_t>(std::min<std::int64_t>(l.out - linkOut, kBlockFrames)) * c, 0.0f);
+                }
+                continue;
+            }
+            const std::int64_t take = std::min({frames - done, l.out - linkOut,
+                                                static_cast<std::int64_t>(pending.size() / c - pendingPos)});
+            if (out) {
+                const float* from = pending.data() + pendingPos * c;
+                std::copy(from, from + take * static_cast<std::int64_t>(c), out + done * static_cast<std::int64_t>(c));
+            }
+            pendingPos += static_cast<std::size_t>(take);
+            linkOut += take;
+            done += take;
+        }
+        return done;
+    }
+
+    // The frames a link's decoder delivers from its start.
+    std::int64_t decodedFrames(const Link& l)
+    {
+        if (!openView(l.start, l.end))
+            return 0;
+        std::int64_t frames = 0;
+        for (;;) {
+            float** pcm = nullptr;
+            int stream = 0;
+            const long got = ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &stream);
+            if (got == OV_HOLE)
+                continue;
+            if (got <= 0)
+                break;
+            frames += got;
+        }
+        closeLink();
+        return frames;
+    }
+};
+
+VorbisDecoder::VorbisDecoder() : d(std::make_unique<Impl>()) {}
+
+VorbisDecoder::~VorbisDecoder() = default;
+
+bool VorbisDecoder::open(int fd, std::int64_t base)
+{
+    d->fd = fd;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    const std::vector<PageWalk> walked = walkPages(fd, base, st.st_size);
+    const CountKey key = keyOf(st);
+    const std::optional<std::vector<std::int64_t>> remembered = recall(knownCounts(), key);
+    std::vector<std::int64_t> counts;
+    bool counted = false;
+    for (std::size_t k = 0; k < walked.size(); ++k) {
+        Impl::Link l;
+        l.start = walked[k].start;
+        l.end = walked[k].end >= 0 ? walked[k].end : k + 1 < walked.size() ? walked[k + 1].start : st.st_size;
+        if (!d->openView(l.start, l.end))
+            continue;  // not Vorbis (or nothing the decoder can read)
+        const vorbis_info* info = ov_info(&d->vf, -1);
+        l.rate = static_cast<int>(info->rate);
+        l.channels = info->channels;
+        const ogg_int64_t claim = ov_pcm_total(&d->vf, -1);
+        d->closeLink();
+        if (l.rate < 1 || l.channels < 1 || l.channels > 255)
+            continue;
+        if (d->links.empty()) {
+            d->rate = l.rate;
+            d->channels = l.channels;
+        }
+        const bool backed = walked[k].backed && claim >= 0 && claim <= walked[k].lastGranule;
+        if (backed) {
+            l.frames = claim;
+        } else {
+            const std::size_t index = counts.size();
+            if (remembered && index < remembered->size()) {
+                l.frames = (*remembered)[index];
+            } else {
+                l.frames = d->decodedFrames(l);
+                counted = true;
+            }
+            counts.push_back(l.frames);
+        }
+        l.exactSeeks = backed && l.rate == d->rate;
+        l.out = atRate(l.frames, l.rate, d->rate);
+        l.outStart = d->total;
+        d->total += l.out;
+        d->links.push_back(l);
+    }
+    if (d->links.empty())
+        return false;
+    if (counted)
+        remember(knownCounts(), key, counts);
+    return d->openLink(0);
+}
+
+int VorbisDecoder::rate() const
+{
+    return d->rate;
+}
+
+int VorbisDecoder::channels() const
+{
+    return d->channels;
+}
+
+std::int64_t VorbisDecoder::frames() const
+{
+    return d->total;
+}
+
+bool VorbisDecoder::failed() const
+{
+    return d->failed;
+}
+
+std::int64_t VorbisDecoder::read(double* out, std::int64_t frames)
+{
+    return d->deliver(out, frames);
+}
+
+bool VorbisDecoder::seek(std::int64_t frame)
+{
+    if (frame < 0 || frame > d->total)
+        return false;
+    d->failed = false;
+    // The link holding the frame (the end: past the last).
+    std::size_t k = 0;
+    while (k < d->links.size() && frame >= d->links[k].outStart + d->links[k].out)
+        ++k;
+    if (k >= d->links.size())
+        return d->openLink(d->links.size());
+    const Impl::Link& l = d->links[k];
+    const std::int64_t offset = frame - l.outStart;
+    bool fresh = false;
+    if (l.exactSeeks) {
+        if ((k != d->link || !d->vfOpen) && !d->openLink(k))
+            return false;
+        if (ov_pcm_seek(&d->vf, offset) == 0) {
+            d->pending.clear();
+            d->pendingPos = 0;
+            d->decoderEnded = false;
+            d->linkOut = offset;
+            return true;
+        }
+        fresh = true;
+    }
+    // By decoding: forward in the link, or from its start.
+    if ((fresh || k != d->link || d->linkOut > offset || !d->vfOpen) && !d->openLink(k))
+        return false;
+    for (std::int64_t left = offset - d->linkOut; left > 0;) {
+        const std::int64_t got = d->deliver(nullptr, std::min<std::int64_t>(left, kBlockFrames));
+        if (got <= 0)
+            return false;
+        left -= got;
+    }
+    return true;
+}
+
+}  // namespace pal::audiofile_internal

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Ogg Vorbis decoder of the audio file reader: libvorbisfile decodes,
+// this class finds the links of a chained file (files joined: each begins
+// with a page that begins a stream, whatever its serial number) and reads
+// them one after the other, each on a decoder of its own that sees only its
+// link's bytes (up to the next link, or to a page of a stream it did not
+// begin: the rest of a link whose first pages were lost, which is skipped). The first link's rate and channel count are the file's; a
+// later link of another rate or channel count is converted to them (see
+// PartConverter), and lasts its own frames at the ratio of the rates,
+// rounded.
+//
+// A link's length is its last granule position when its pages bear it out
+// (walking the pages of its stream, every page's checksum is right, no bytes
+// between them are damage, and no granule position runs ahead of the
+// packets completed since the previous one by more than half the codec's
+// long block); otherwise the link is decoded once and its frames counted
+// (remembered while the file stays unchanged). A link whose decoder ends
+// before its length is silence to its end. Seeks land where reading from
+// the start is: in a link of the file's rate whose length its pages bear
+// out, libvorbisfile's exact seek; elsewhere the link is decoded from where
+// the decoder is, or from the link's start when the seek goes back.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace pal::audiofile_internal {
+
+class VorbisDecoder
+{
+public:
+    VorbisDecoder();
+    ~VorbisDecoder();
+    VorbisDecoder(const VorbisDecoder&) = delete;
+    VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+
+    // Takes the descriptor; the first link starts at `base`. False when no
+    // link is Vorbis libvorbisfile can read.
+    bool open(int fd, std::int64_t base);
+
+    int rate() const;
+    int channels() const;
+    // The frames the file holds at the first link's rate.
+    std::int64_t frames() const;
+
+    // Up to `frames` frames, interleaved; 0 at the end.
+    std::int64_t read(double* out, std::int64_t frames);
+    // Moves to a frame (at most the length); false when the decoder cannot
+    // get there.
+    bool seek(std::int64_t frame);
+    // A link could not be opened again (the file changed).
+    bool failed() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace pal::audiofile_internal
