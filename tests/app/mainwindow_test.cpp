@@ -772,8 +772,9 @@ TEST_F(MainWindowTest, DroppedFilesOpenAndWhatDidNotIsSaidOnce)
         EXPECT_EQ(answers.messages[0].icon, QMessageBox::Critical);
         EXPECT_EQ(answers.messages[0].title, "Error opening file");
         EXPECT_EQ(answers.messages[0].parent, MainWindow);
-        if (path == junk)
+        if (path == junk) {
             EXPECT_EQ(answers.messages[0].text, opened.text);
+        }
     }
     EXPECT_EQ(answers.messages[0].text.toStdString(), missing + ":\nFile does not exist");
     EXPECT_TRUE(openDocuments().empty());
