@@ -262,6 +262,9 @@ void TChildM::buildForm()
     doPause->setShortcutContext(Qt::WidgetShortcut);
     doSyncPlay->setShortcut(QKeySequence(Qt::SHIFT + Qt::Key_Space));
     doStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    // A held key repeats: playing, pausing and Sync Play take it as one press.
+    for (QAction* action : {doPlay, doPause, doSyncPlay})
+        action->setAutoRepeat(false);
     // The menu's texts with their mnemonics; the tool tips stay as they are.
     doPlay->setText(tr_("&Play"));
     doSyncPlay->setText(tr_("S&ync Play"));
@@ -682,6 +685,9 @@ void TChildM::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Space:
+        // A held Space counts once: its repeats would pause and play again.
+        if (e->isAutoRepeat())
+            break;
         if (e->modifiers() & Qt::ShiftModifier)
             doSyncPlay->trigger();
         else if (playing)

@@ -14,6 +14,7 @@
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/event_count.h"
+#include "tests/support/held_key.h"
 #include "tests/support/stalling_writer.h"
 #include "tests/support/test_util.h"
 
@@ -317,6 +318,33 @@ TEST_F(WaveRecorderDialog, RRecordsFromTheOpeningWhereverTheKeysAre)
     const std::vector<short> samples = ruvo::test::readSndfile(file.str(), &rate);
     EXPECT_EQ(rate, 44100);
     EXPECT_GT(samples.size(), 1000u);
+}
+
+// R held down repeats its press: the take starts once and goes on while the
+// key is held (no pause, no resume at the repeat rate); the next press
+// pauses. The take is one unbroken run of the input.
+TEST_F(WaveRecorderDialog, AHeldRRecordsOnce)
+{
+    const int result = run([this] {
+        ASSERT_TRUE(ruvo::test::waitUntilActive(&form));
+        int notRecording = 0;
+        ruvo::test::holdKey(&form, Qt::Key_R, Qt::NoModifier, 20, [&] {
+            notRecording += form.recorder().GetState() != 2;
+            spin(30);
+        });
+        EXPECT_EQ(notRecording, 0) << "the held key paused the take";
+        EXPECT_EQ(form.recorder().GetState(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R);
+        EXPECT_EQ(form.recorder().GetState(), 1) << "a new press pauses";
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    const std::vector<short> samples = ruvo::test::readSndfile(file.str());
+    EXPECT_GT(samples.size(), 2000u);
+    EXPECT_TRUE(isOneRunOfTheInput(samples)) << "the take has a gap";
 }
 
 TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
