@@ -516,6 +516,7 @@ void TWaveRecForm::doPrepareExecute()
             throw std::runtime_error(text);
         }
         mRecordedFile = file;
+        mRecordedIdentity = hfile::identifyFile(file);
         mTemporary = temporary;
         UpdateButtonsState();
         UpdateTimeDisplay();
@@ -537,7 +538,7 @@ void TWaveRecForm::on_doRecord_triggered()
         if (!mayDiscardTake())
             return;
         mRecorder.Discard(false);
-        hfile::remove(mRecordedFile);
+        hfile::removeWrittenFile(mRecordedFile, mRecordedIdentity);
         mRecordedFile = hfilename();
         mTemporary = false;
     }
@@ -677,7 +678,7 @@ void TWaveRecForm::cleanupOnClose()
     // dropped, when discarded) by the recorder's writing thread.
     if (!mKeep && !mRecordedFile.empty()) {
         mRecorder.Discard(true);
-        hfile::remove(mRecordedFile);
+        hfile::removeWrittenFile(mRecordedFile, mRecordedIdentity);
         mRecordedFile = hfilename();
     } else {
         mRecorder.BeginStop(true);

@@ -35,6 +35,22 @@ namespace hfile {
 bool exists(const hfilename& path);
 // The C library's remove(); true when it returned 0.
 bool remove(const hfilename& path);
+// What a file written under a name is, taken once it is open: the regular
+// file the name finds (links followed), by its device and inode; `regular`
+// false for anything else (a character device, a pipe, a socket, nothing).
+struct TFileIdentity
+{
+    bool regular = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+TFileIdentity identifyFile(const hfilename& path);
+// Removes what was written into `path` when nobody wants it: the regular
+// file the name finds (through links: the file they name, the links stay),
+// and only while it is still the file `written` identified. A device, a
+// pipe, a socket, or another file put under the name meanwhile is left as
+// it is. True when a file was removed.
+bool removeWrittenFile(const hfilename& path, const TFileIdentity& written);
 // Size in bytes (0 for a missing file); -1 for an empty path.
 std::int64_t getSize(const hfilename& path);
 bool dirExists(const hfilename& path);

@@ -15,12 +15,14 @@
 #include "tests/support/scripted_ui.h"
 #include "tests/support/event_count.h"
 #include "tests/support/held_key.h"
+#include "tests/support/pipe_targets.h"
 #include "tests/support/stalling_writer.h"
 #include "tests/support/test_util.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -38,10 +40,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ruvo::test::EventCount;
 using ruvo::test::ScopedEnv;
@@ -388,6 +394,90 @@ TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
     WaveRecorderModule.getRecordedFile(file, temporary);
     EXPECT_TRUE(file.empty());
     EXPECT_TRUE(hfile::exists(chosen)) << "an earlier, handed-over take stays";
+}
+
+namespace {
+
+// What a folder holds, entry by entry, without following links: the kind,
+// where a link points, a device's numbers and a regular file's bytes.
+std::map<std::string, std::string> folderState(const std::string& dir)
+{
+    std::map<std::string, std::string> state;
+    const QStringList names =
+        QDir(QString::fromStdString(dir)).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const std::string path = dir + name.toStdString();
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        std::string& entry = state[name.toStdString()];
+        entry = std::to_string(info.st_mode & S_IFMT);
+        if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+            entry += " -> " + std::string(target, length > 0 ? std::size_t(length) : 0);
+        } else if (S_ISCHR(info.st_mode)) {
+            entry += " " + std::to_string(info.st_rdev);
+        } else if (S_ISREG(info.st_mode)) {
+            entry += " " + ruvo::test::readText(path);
+        }
+    }
+    return state;
+}
+
+}  // namespace
+
+// A discarded take removes the file it was written into and nothing else:
+// through a link, the file the link names goes and the link stays; a
+// character device (made in the test's folder, by root only) stays as it
+// is. Both ways of discarding: Cancel with Yes, and Record again after Stop
+// with Yes.
+TEST_F(WaveRecorderDialog, ADiscardedTakeRemovesOnlyItsOwnFile)
+{
+    Data::Options.recordToTemporaryFiles = false;
+    enum Road { CancelIt, RecordAgain };
+    for (const bool device : {false, true}) {
+        for (const Road road : {CancelIt, RecordAgain}) {
+            SCOPED_TRACE(std::string(device ? "device" : "link") + (road == CancelIt ? ", Cancel" : ", Record again"));
+            const std::string dir = ruvo::test::scratchDir("waverec-discard");
+            ruvo::test::writeFile(dir + "other.txt", "kept");
+            std::string target;
+            if (device) {
+                target = dir + "null.wav";
+                if (!ruvo::test::makeNullDevice(target)) {
+                    std::cout << "[  SKIPPED ] a device node needs root\n";
+                    continue;
+                }
+            } else {
+                ruvo::test::writeFile(dir + "real.wav", "the user's file");
+                ASSERT_EQ(::symlink("real.wav", (dir + "link.wav").c_str()), 0);
+                target = dir + "link.wav";
+            }
+            std::map<std::string, std::string> expected = folderState(dir);
+            expected.erase("real.wav");  // the take's audio went into it
+
+            ui.messages.clear();
+            ui.fileAnswers.push_back({QString::fromStdString(target)});
+            ui.messageAnswers = {QMessageBox::Yes};
+            if (road == RecordAgain)
+                ui.fileAnswers.push_back({});  // the new take's name: cancelled
+            const int result = run([&] {
+                recordFor(300);
+                EXPECT_GT(form.recorder().GetBytesWritten(), 0u);
+                if (road == RecordAgain) {
+                    QTest::mouseClick(buttonOf(form, form.doStop), Qt::LeftButton);
+                    spin(20000, [&] { return form.doRecord->isEnabled(); });
+                    recordFor(50);
+                    EXPECT_EQ(form.recorder().GetState(), 0);
+                }
+                QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+            });
+            EXPECT_EQ(result, int(QDialog::Rejected));
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_TRUE(ui.messages[0].text.startsWith("Discard the recording?")) << ui.messages[0].text.toStdString();
+            EXPECT_EQ(folderState(dir), expected);
+        }
+    }
 }
 
 // Escape, Cancel and the close box after recording ask before the take
