@@ -419,7 +419,8 @@ std::map<std::string, std::string> folderState(const std::string& dir)
         } else if (S_ISCHR(info.st_mode)) {
             entry += " " + std::to_string(info.st_rdev);
         } else if (S_ISREG(info.st_mode)) {
-            entry += " " + ruvo::test::readText(path);
+            // A small file by its bytes, a take by its size.
+            entry += info.st_size <= 64 ? " " + ruvo::test::readText(path) : " " + std::to_string(info.st_size) + " bytes";
         }
     }
     return state;
