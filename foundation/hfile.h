@@ -215,7 +215,9 @@ bool isProgramTemporary(const hfilename& path);
 // part shortened so that the sibling's name stays within 255 bytes), which
 // replaces the target by rename only once it is complete and on disk (the
 // sibling and then the folder are synced). The sibling gets the permissions
-// the target had, or those of a new file when there was none. A target the
+// the target had, or those of a new file when there was none, and the
+// target's owner and group as far as the process may give them (the
+// superuser any, a user a group of its own). A target the
 // user may not write (a read-only file) is refused, not replaced. Siblings
 // that processes which have ended left in the folder (a save killed
 // half-way) are removed when this process first saves into that folder.
@@ -286,8 +288,9 @@ private:
 // Moves a file (a finished recording) to `target`, replacing what is there:
 // by rename within a file system, else by a replacing copy followed by
 // removing the source. The same refusals, permissions (those of the file
-// replaced, else those of a new file: 0666 less the umask) and syncing as
-// TReplacingFile. A named pipe or a character device as the target gets the
+// replaced, else those of a new file: 0666 less the umask), owner and group
+// (those of the file replaced, where the process may give them) and syncing
+// as TReplacingFile. A named pipe or a character device as the target gets the
 // file's content, and the file stays where it is. The reason of a failure
 // (empty on success).
 std::string moveReplacing(const hfilename& from, const hfilename& target);
