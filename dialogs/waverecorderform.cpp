@@ -623,6 +623,17 @@ void TWaveRecForm::handOver()
     const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
     if (mRecorder.GetBytesWritten() / frame >= 1) {
         mKeep = true;
+        if (!mTemporary && !mRecordedIdentity.regular) {
+            // Written into a device, which keeps nothing: no file to open.
+            ui::information(this, windowTitle(),
+                            QLL("%1 is not a file: the take was written into it, and it keeps nothing. There is "
+                                "nothing to open.",
+                                97400)
+                                .arg(mRecordedFile.toQString()));
+            mRecordedFile = hfilename();
+            QDialog::done(QDialog::Rejected);
+            return;
+        }
         accept();
     } else {
         reject();

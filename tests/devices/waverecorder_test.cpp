@@ -573,7 +573,7 @@ TEST_F(RecorderTest, FailedOpenLeavesTheDeviceRunning)
     probe->failOpen = true;
     TWaveFileRecorder recorder(probe);
     EXPECT_FALSE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
-    EXPECT_EQ(recorder.GetLastErrorText(), "probe cannot open");
+    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot save " + dir + "a.wav: probe cannot open");
     EXPECT_EQ(recorder.GetState(), 0);
     EXPECT_TRUE(recorder.IsDeviceStarted());
 

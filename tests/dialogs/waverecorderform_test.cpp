@@ -481,6 +481,49 @@ TEST_F(WaveRecorderDialog, ADiscardedTakeRemovesOnlyItsOwnFile)
     }
 }
 
+// Targets that are not files, in the recorder's words: a named pipe is
+// refused with the file's name; a take into a character device (made in the
+// test's folder, by root only) records, and Done says that there is nothing
+// to open and opens nothing.
+TEST_F(WaveRecorderDialog, APipeIsRefusedByNameAndADeviceTakeHasNothingToOpen)
+{
+    Data::Options.recordToTemporaryFiles = false;
+    const std::string dir = ruvo::test::scratchDir("waverec-not-files");
+    const std::string pipe = dir + "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ui.fileAnswers.push_back({QString::fromStdString(pipe)});
+    run([this] {
+        recordFor(50);
+        EXPECT_EQ(form.recorder().GetState(), 0);
+        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Prepare recording");
+    EXPECT_EQ(ui.messages[0].text.toStdString(),
+              "Cannot save " + pipe + ": Audio is written into files, not into named pipes, sockets or disk devices.");
+    EXPECT_EQ(ruvo::test::fileKind(pipe), static_cast<mode_t>(S_IFIFO));
+
+    const std::string device = dir + "null.wav";
+    if (!ruvo::test::makeNullDevice(device))
+        GTEST_SKIP() << "a device node needs root";
+    ui.messages.clear();
+    ui.fileAnswers.push_back({QString::fromStdString(device)});
+    const int result = run([this] {
+        recordFor(300);
+        EXPECT_EQ(form.recorder().GetState(), 2);
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.toStdString(), device + " is not a file: the take was written into it, and it "
+                                                          "keeps nothing. There is nothing to open.");
+    hfilename file;
+    bool temporary = true;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_TRUE(file.empty()) << "nothing handed over";
+    EXPECT_EQ(ruvo::test::fileKind(device), static_cast<mode_t>(S_IFCHR));
+}
+
 // Escape, Cancel and the close box after recording ask before the take
 // goes, with its length: No keeps the dialog open and the recording; Yes
 // discards it.
