@@ -456,7 +456,8 @@ void TChildM::syncPlay()
     TChildW* source = TGenUtil::getParentWaveWindow(document->spectrogram, true);
     sourceWindow = source;
     if (!source)
-        throw std::runtime_error(LLL("Cannot find corresponding Source File", 10146));
+        throw std::runtime_error(std::string(LLL("Cannot find corresponding Source File", 10146)) + ". "
+                                 + LLL("Choose its audio file with Operations, Associate with Audio.", 97407));
     listenerHeld = true;
     TGenUtil::prepareWaveForPlaying(source, static_cast<int>(document->spectrogram->begin),
                                     static_cast<int>(document->spectrogram->end), &waveListener, false);

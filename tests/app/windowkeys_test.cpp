@@ -250,7 +250,8 @@ TEST_F(WindowKeysTest, MidiWindowPlaybackMenuAndKeys)
     press(midi, Qt::Key_Space, Qt::ShiftModifier);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].title.toStdString(), "Error in Sync Playback");
-    EXPECT_EQ(answers.messages[0].text.toStdString(), "Cannot find corresponding Source File");
+    EXPECT_EQ(answers.messages[0].text.toStdString(),
+              "Cannot find corresponding Source File. Choose its audio file with Operations, Associate with Audio.");
 }
 
 // Keys held down repeat their presses: each command they start, pause or
