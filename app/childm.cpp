@@ -262,6 +262,9 @@ void TChildM::buildForm()
     doPause->setShortcutContext(Qt::WidgetShortcut);
     doSyncPlay->setShortcut(QKeySequence(Qt::SHIFT + Qt::Key_Space));
     doStop->setShortcut(QKeySequence(Qt::Key_Escape));
+    // A held key repeats: playing, pausing and Sync Play take it as one press.
+    for (QAction* action : {doPlay, doPause, doSyncPlay})
+        action->setAutoRepeat(false);
     // The menu's texts with their mnemonics; the tool tips stay as they are.
     doPlay->setText(tr_("&Play"));
     doSyncPlay->setText(tr_("S&ync Play"));
@@ -453,7 +456,8 @@ void TChildM::syncPlay()
     TChildW* source = TGenUtil::getParentWaveWindow(document->spectrogram, true);
     sourceWindow = source;
     if (!source)
-        throw std::runtime_error(LLL("Cannot find corresponding Source File", 10146));
+        throw std::runtime_error(std::string(LLL("Cannot find corresponding Source File", 10146)) + ". "
+                                 + LLL("Choose its audio file with Operations, Associate with Audio.", 97407));
     listenerHeld = true;
     TGenUtil::prepareWaveForPlaying(source, static_cast<int>(document->spectrogram->begin),
                                     static_cast<int>(document->spectrogram->end), &waveListener, false);
@@ -682,6 +686,9 @@ void TChildM::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Space:
+        // A held Space counts once: its repeats would pause and play again.
+        if (e->isAutoRepeat())
+            break;
         if (e->modifiers() & Qt::ShiftModifier)
             doSyncPlay->trigger();
         else if (playing)

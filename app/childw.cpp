@@ -148,6 +148,10 @@ TChildW::TChildW(std::shared_ptr<TWavData> wavDocument)
                   {form->doStop, "media-playback-stop"}};
     for (const auto& t : themed)
         t.action->setIcon(QIcon::fromTheme(QLatin1String(t.themeName), t.action->icon()));
+    // Keys held down repeat: the commands that start, pause or switch
+    // something take a held key as one press.
+    for (QAction* action : {form->doPlay, form->doPause, form->doPlayAll, form->doSetSlowPlayback})
+        action->setAutoRepeat(false);
 
     saveDialog.reset(xInitSaveDialog(this, QLL("Save Audio as Wave (Uncompressed)", 1007)));
     saveDialog->setNameFilters(DialogFilters::SaveWave());
@@ -694,10 +698,15 @@ void TChildW::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     if (key == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))
         form->doSelectAll->trigger();
-    else if (key == Qt::Key_Space && (event->modifiers() & Qt::ShiftModifier))
-        form->doPlayAll->trigger();
-    else if (key == Qt::Key_Space)
-        (playing ? form->doPause : form->doPlay)->trigger();
+    else if (key == Qt::Key_Space) {
+        // A held Space counts once: its repeats would pause and play again.
+        if (!event->isAutoRepeat()) {
+            if (event->modifiers() & Qt::ShiftModifier)
+                form->doPlayAll->trigger();
+            else
+                (playing ? form->doPause : form->doPlay)->trigger();
+        }
+    }
     else if (key == Qt::Key_F1 || key == Qt::Key_Help)
         help::showHelp(static_cast<QWidget*>(this));
     event->accept();

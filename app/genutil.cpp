@@ -202,7 +202,7 @@ bool TGenUtil::canReopenWave()
         parent = qobject_cast<QWidget*>(TMDIChild::mManager->getMainWindow()->asEventFilter());
     const int answer = ui::question(
         parent, QString(),
-        QLL("Only one Audio file may be opened at a time. Would you like to close previous Audio file?", 10153),
+        QLL("Only one Audio file may be opened at a time. Would you like to close the previous Audio file?", 10153),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return false;

@@ -2,6 +2,7 @@
 #include "devices/audioinput.h"
 
 #include "devices/devicecatalogue.h"
+#include "foundation/translation.h"
 #include "platform/audiohw.h"
 #include "platform/fpu.h"
 
@@ -304,7 +305,8 @@ bool Input::Private::Start()
         deviceName_ = devices::getPreferredInputDevice();
     device_.reset(devices::createInputDeviceObject(deviceName_));
     if (!device_) {
-        lastError_ = "Cannot select Input Audio Device.";
+        lastError_ = std::string(LLL("Cannot select Input Audio Device.", 97401)) + " "
+                     + LLL("Choose an audio input under Options, Devices.", 97403);
         return false;
     }
 

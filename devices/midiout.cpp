@@ -214,7 +214,12 @@ int MIDIUtil::OpenInternalSynth()
         device = AudioDevices_ns::findDeviceByIdx(static_cast<unsigned short>(index));
     }
     const int s = synth().open(device);
-    setSynthError(s, synth().lastErrorText());
+    // The synthesiser's words for a computer without any audio output are
+    // said in the interface's language, with what to do about it.
+    const bool noOutput = s == st::kBadDevice && !synth().lastErrorText().empty();
+    setSynthError(s, noOutput ? std::string(LLL("No audio output device", 97405)) + ". "
+                                    + LLL("Connect one, or choose another MIDI output under Options, Devices.", 97406)
+                              : synth().lastErrorText());
     if (s != st::kOk)
         return s;
     SendShortMIDIToInternalSynth(0x0000B0);

@@ -20,7 +20,12 @@ namespace {
 
 const TDeferredText szInvalidState([] { return LLL("Invalid State.", 10208); });
 const TDeferredText szNoMemory([] { return LLL("No memory.", 10597); });
-const char* const szDeviceNotAvailable = "Selected output audio device is not available.";
+// What happened, then what to do about it.
+std::string deviceNotAvailable()
+{
+    return std::string(LLL("Selected output audio device is not available.", 97402)) + " "
+           + LLL("Choose an audio output under Options, Devices.", 97404);
+}
 const char* const szNoDevice = "No Device";
 
 constexpr auto kBufferingPeriod = std::chrono::milliseconds(100);
@@ -169,7 +174,7 @@ bool TWavePlayer::checkDeviceAvailable()
         AudioDevices_ns::updateAudioDeviceList();  // not found: look again
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (currentDevice >= AudioDevices_ns::outputDevicesAvailable) {
-        errorText = szDeviceNotAvailable;
+        errorText = deviceNotAvailable();
         return false;
     }
     return true;
@@ -335,7 +340,7 @@ bool TWavePlayer::SelectDevice(unsigned index)
             return true;
         }
         if (index >= count) {
-            errorText = szDeviceNotAvailable;
+            errorText = deviceNotAvailable();
             return false;
         }
         was = state;

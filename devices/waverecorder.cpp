@@ -507,7 +507,8 @@ bool TWaveFileRecorder::Prepare(const hfilename& path, unsigned rate, unsigned s
     if (!writer.Open(path, rate, channels, bits)) {
         const int code = writer.GetLastErrorNumber();
         const char* e = writer.GetLastError();
-        lastError_ = code ? hfile::saveFailureText(path, hfile::systemReason(code)) : std::string(e ? e : "");
+        // The writer's reason, with the file it concerns.
+        lastError_ = hfile::saveFailureText(path, code ? hfile::systemReason(code) : std::string(e ? e : ""));
         return false;
     }
     path_ = path;

@@ -173,6 +173,8 @@ public:
     std::uint64_t GetBytesWritten() const;
     // The capture's format and meter.
     unsigned short GetChannels() const { return input_.GetChannels(); }
+    // The capture itself (how far the recorder lags behind it).
+    const audio::Input& GetCapture() const { return input_; }
     LevelMeter* GetLevelMeter() const { return input_.GetLevelMeter(); }
     bool IsDeviceStarted() const { return input_.IsStarted(); }
 

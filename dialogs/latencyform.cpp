@@ -307,11 +307,14 @@ void TLatencyForm::cleanupOnClose()
 bool TLatencyForm::handleKey(QObject* receiver, QKeyEvent* key)
 {
     const bool press = key->type() == QEvent::KeyPress;
+    // A held key repeats its press (and release): it is one tap, and a held
+    // Escape that stopped the calibration does not close the dialog too.
+    const bool repeat = key->isAutoRepeat();
     switch (key->key()) {
     case Qt::Key_Escape:
         // Escape stops a running calibration and leaves the dialog open;
         // otherwise it closes the dialog. X11 gives it text: never a tap.
-        if (press) {
+        if (press && !repeat) {
             if (mTapping)
                 stop();
             else
@@ -334,6 +337,8 @@ bool TLatencyForm::handleKey(QObject* receiver, QKeyEvent* key)
     }
     if (key->text().isEmpty())
         return false;
+    if (repeat)
+        return true;
     if (press)
         processTap();
     else

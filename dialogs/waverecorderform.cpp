@@ -516,6 +516,7 @@ void TWaveRecForm::doPrepareExecute()
             throw std::runtime_error(text);
         }
         mRecordedFile = file;
+        mRecordedIdentity = hfile::identifyFile(file);
         mTemporary = temporary;
         UpdateButtonsState();
         UpdateTimeDisplay();
@@ -537,7 +538,7 @@ void TWaveRecForm::on_doRecord_triggered()
         if (!mayDiscardTake())
             return;
         mRecorder.Discard(false);
-        hfile::remove(mRecordedFile);
+        hfile::removeWrittenFile(mRecordedFile, mRecordedIdentity);
         mRecordedFile = hfilename();
         mTemporary = false;
     }
@@ -622,6 +623,17 @@ void TWaveRecForm::handOver()
     const unsigned frame = std::max(1u, mRecorder.GetBytesPerFrame());
     if (mRecorder.GetBytesWritten() / frame >= 1) {
         mKeep = true;
+        if (!mTemporary && !mRecordedIdentity.regular) {
+            // Written into a device, which keeps nothing: no file to open.
+            ui::information(this, windowTitle(),
+                            QLL("%1 is not a file: the take was written into it, and it keeps nothing. There is "
+                                "nothing to open.",
+                                97400)
+                                .arg(mRecordedFile.toQString()));
+            mRecordedFile = hfilename();
+            QDialog::done(QDialog::Rejected);
+            return;
+        }
         accept();
     } else {
         reject();
@@ -677,7 +689,7 @@ void TWaveRecForm::cleanupOnClose()
     // dropped, when discarded) by the recorder's writing thread.
     if (!mKeep && !mRecordedFile.empty()) {
         mRecorder.Discard(true);
-        hfile::remove(mRecordedFile);
+        hfile::removeWrittenFile(mRecordedFile, mRecordedIdentity);
         mRecordedFile = hfilename();
     } else {
         mRecorder.BeginStop(true);
@@ -698,7 +710,9 @@ void TWaveRecForm::cleanupOnClose()
 
 void TWaveRecForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_R) {
+    // A held R repeats its presses: it counts once, or the take would be
+    // paused and resumed at the repeat rate.
+    if (event->key() == Qt::Key_R && !event->isAutoRepeat()) {
         if (mRecorder.GetState() == 2)
             on_doPause_triggered();
         else

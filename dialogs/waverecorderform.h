@@ -20,6 +20,7 @@
 #include <QDialog>
 
 #include "devices/waverecorder.h"
+#include "foundation/hfile.h"
 #include "foundation/hfilename.h"
 
 class QCheckBox;
@@ -192,6 +193,10 @@ private:
     bool mDonePending = false;
     bool mInputRunning = false;
     hfilename mRecordedFile;
+    // The file the take went into, as it was when its recording began: a
+    // discarded take removes that file and nothing else (not a device, not
+    // a link to it).
+    hfile::TFileIdentity mRecordedIdentity;
     bool mTemporary = false;
     QTimer* mUiTimer = nullptr;
     // Runs while earlier takes are being written, the window open or not.

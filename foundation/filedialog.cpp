@@ -96,8 +96,9 @@ namespace {
 // The toolkit's save dialog. A name typed without an extension gets the
 // selected filter's (the toolkit's own dialog adds it as it accepts; a
 // platform dialog may not, so it is added again here). The overwrite
-// question is the program's, asked once about the final name: the toolkit's
-// would ask about the name as typed. No reopens the dialog on that name, as
+// question is the program's, asked once about the final name (the toolkit's
+// would ask about the name as typed), and only about a file that would be
+// replaced. No reopens the dialog on that name, as
 // does a name that cannot be written (a read-only file), which is refused
 // with its reason before any question.
 QString askSaveName(TFileDialog& dialog)
@@ -144,7 +145,9 @@ QString askSaveName(TFileDialog& dialog)
             start = chosen;
             continue;
         }
-        if (target.exists()) {
+        // A named pipe or a device is written into, not replaced: there is
+        // nothing to ask.
+        if (target.exists() && !hfile::writesInPlace(hfilename::fromQString(chosen))) {
             const QString text =
                 QLL("%1 already exists. Do you want to replace it?", 93103).arg(target.fileName());
             if (ui::question(dialog.mParent, dialog.mCaption, text, QMessageBox::Yes | QMessageBox::No,

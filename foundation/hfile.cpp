@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,6 +65,37 @@ bool exists(const hfilename& path)
 bool remove(const hfilename& path)
 {
     return std::remove(path.c_str()) == 0;
+}
+
+TFileIdentity identifyFile(const hfilename& path)
+{
+    TFileIdentity identity;
+    struct stat status {};
+    if (!path.empty() && ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        identity.regular = true;
+        identity.device = static_cast<std::uint64_t>(status.st_dev);
+        identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    }
+    return identity;
+}
+
+bool removeWrittenFile(const hfilename& path, const TFileIdentity& written)
+{
+    if (!written.regular || path.empty())
+        return false;
+    // The name the file has in its own folder, every link on the way
+    // followed: that name goes, the links stay.
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return false;
+    const std::string resolved(real);
+    std::free(real);
+    struct stat status {};
+    if (::lstat(resolved.c_str(), &status) != 0 || !S_ISREG(status.st_mode)
+        || static_cast<std::uint64_t>(status.st_dev) != written.device
+        || static_cast<std::uint64_t>(status.st_ino) != written.inode)
+        return false;
+    return ::unlink(resolved.c_str()) == 0;
 }
 
 std::int64_t getSize(const hfilename& path)

@@ -35,6 +35,22 @@ namespace hfile {
 bool exists(const hfilename& path);
 // The C library's remove(); true when it returned 0.
 bool remove(const hfilename& path);
+// What a file written under a name is, taken once it is open: the regular
+// file the name finds (links followed), by its device and inode; `regular`
+// false for anything else (a character device, a pipe, a socket, nothing).
+struct TFileIdentity
+{
+    bool regular = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+TFileIdentity identifyFile(const hfilename& path);
+// Removes what was written into `path` when nobody wants it: the regular
+// file the name finds (through links: the file they name, the links stay),
+// and only while it is still the file `written` identified. A device, a
+// pipe, a socket, or another file put under the name meanwhile is left as
+// it is. True when a file was removed.
+bool removeWrittenFile(const hfilename& path, const TFileIdentity& written);
 // Size in bytes (0 for a missing file); -1 for an empty path.
 std::int64_t getSize(const hfilename& path);
 bool dirExists(const hfilename& path);
@@ -199,7 +215,9 @@ bool isProgramTemporary(const hfilename& path);
 // part shortened so that the sibling's name stays within 255 bytes), which
 // replaces the target by rename only once it is complete and on disk (the
 // sibling and then the folder are synced). The sibling gets the permissions
-// the target had, or those of a new file when there was none. A target the
+// the target had, or those of a new file when there was none, and the
+// target's owner and group as far as the process may give them (the
+// superuser any, a user a group of its own). A target the
 // user may not write (a read-only file) is refused, not replaced. Siblings
 // that processes which have ended left in the folder (a save killed
 // half-way) are removed when this process first saves into that folder.
@@ -270,8 +288,9 @@ private:
 // Moves a file (a finished recording) to `target`, replacing what is there:
 // by rename within a file system, else by a replacing copy followed by
 // removing the source. The same refusals, permissions (those of the file
-// replaced, else those of a new file: 0666 less the umask) and syncing as
-// TReplacingFile. A named pipe or a character device as the target gets the
+// replaced, else those of a new file: 0666 less the umask), owner and group
+// (those of the file replaced, where the process may give them) and syncing
+// as TReplacingFile. A named pipe or a character device as the target gets the
 // file's content, and the file stays where it is. The reason of a failure
 // (empty on success).
 std::string moveReplacing(const hfilename& from, const hfilename& target);

@@ -103,13 +103,15 @@ constexpr auto kReaderPoll = std::chrono::milliseconds(20);
 // replaced nor written (a socket, a disk's block device).
 enum class TargetKind { File, Folder, InPlace, Refused };
 
-TargetKind targetKind(const hfilename& target, mode_t* mode = nullptr)
+TargetKind targetKind(const hfilename& target, mode_t* mode = nullptr, struct stat* found = nullptr)
 {
     struct stat existing {};
     if (target.empty() || ::stat(target.c_str(), &existing) != 0)
         return TargetKind::File;
     if (mode)
         *mode = existing.st_mode;
+    if (found)
+        *found = existing;
     if (S_ISREG(existing.st_mode))
         return TargetKind::File;
     if (S_ISDIR(existing.st_mode))
@@ -230,16 +232,33 @@ std::string refusalText(int code)
 // Why a save to `target` is refused before anything is written: a socket or
 // a disk's block device, or a read-only file; empty when it may be written.
 // `inPlace` tells whether it is written into (a pipe, a character device),
-// `mode` what is there (0 for nothing).
-std::string targetRefusal(const hfilename& target, bool& inPlace, mode_t& mode)
+// `mode` what is there (0 for nothing), `found` (when given) all that the
+// look found.
+std::string targetRefusal(const hfilename& target, bool& inPlace, mode_t& mode, struct stat* found = nullptr)
 {
     mode = 0;
-    const TargetKind kind = targetKind(target, &mode);
+    const TargetKind kind = targetKind(target, &mode, found);
     inPlace = kind == TargetKind::InPlace;
     if (kind == TargetKind::Refused)
         return refusedKindText(mode);
     const int refusal = inPlace ? 0 : replaceRefusal(target, mode);
     return refusal ? refusalText(refusal) : std::string();
+}
+
+// A replacement takes the owner and group of the file it replaces where the
+// process may give them (the superuser any; a user a group of its own), as
+// editors do, so that the file's owner can still write it; what may not be
+// given is left as the file was made. Before the permissions are given: a
+// change of owner clears the set-user and set-group bits.
+void keepOwner(int fd, const struct stat& replaced)
+{
+    if (replaced.st_uid == ::geteuid() && replaced.st_gid == ::getegid())
+        return;
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0)
+        return;
+    // The owner may not be given: the group, when it is one of ours.
+    if (::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) != 0) {
+    }
 }
 
 // The permissions any new file of the user gets: 0666 less the umask (read
@@ -303,7 +322,8 @@ TReplacingFile::TReplacingFile(const hfilename& named)
     static std::atomic<unsigned> counter{0};
     bool inPlace = false;
     mode_t existing = 0;
-    mError = targetRefusal(target, inPlace, existing);
+    struct stat replaced {};
+    mError = targetRefusal(target, inPlace, existing, &replaced);
     if (!mError.empty()) {
         mFailed = true;
         mDone = true;
@@ -341,8 +361,10 @@ TReplacingFile::TReplacingFile(const hfilename& named)
                 continue;
             break;
         }
-        if (S_ISREG(existing))
+        if (S_ISREG(existing)) {
+            keepOwner(fd, replaced);
             ::fchmod(fd, existing & 07777);
+        }
         mFile = ::fdopen(fd, "wb");
         if (!mFile) {
             code = errno;
@@ -548,14 +570,23 @@ std::string moveReplacing(const hfilename& from, const hfilename& name)
     // file stays.
     bool inPlace = false;
     mode_t existing = 0;
-    const std::string refusal = targetRefusal(target, inPlace, existing);
+    struct stat replaced {};
+    const std::string refusal = targetRefusal(target, inPlace, existing, &replaced);
     if (!refusal.empty())
         return refusal;
     if (inPlace)
         return copyReplacing(from, target);
     int code = 0;
-    // The file takes the permissions of the file it replaces, or those of any
-    // new file of the user: a temporary file is readable by its owner alone.
+    // The file takes the owner and permissions of the file it replaces, or
+    // the permissions of any new file of the user: a temporary file is
+    // readable by its owner alone.
+    if (S_ISREG(existing)) {
+        const int fd = hfile::openOwnFile(from, O_RDONLY);
+        if (fd >= 0) {
+            keepOwner(fd, replaced);
+            ::close(fd);
+        }
+    }
     ::chmod(from.c_str(), S_ISREG(existing) ? existing & 07777 : newFileMode());
     if (!syncFile(from.str(), code))
         return systemReason(code);

@@ -123,7 +123,7 @@ void TVeltrinSettingsForm::Form::retranslateUi(QDialog* dialog)
     SensitivityHint->setText(tr("Increase if there are missing notes.<br>Decrease if there are too many extra notes."));
     OvertoneFilteringCaption->setText(tr("Overtone Filtering"));
     OvertoneFilteringHint->setText(tr("Increase if there are extra higher-pitched overtone notes.<br>Decrease if "
-                                      "there missing higher-pitched notes."));
+                                      "there are missing higher-pitched notes."));
     VibratoSuppressionCaption->setText(tr("Vibrato Suppression:"));
     VibratoSuppressionHint->setText(
         tr("Increase if longer notes are fragmented.<br>Decrease if adjacent notes are merged."));

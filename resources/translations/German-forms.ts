@@ -1530,7 +1530,7 @@
     </message>
     <message>
         <location filename="../../dialogs/optionsform.ui" line="133"/>
-        <source>When processing WAVE</source>
+        <source>When processing Audio</source>
         <translation>Bei der Verarbeitung von Audio</translation>
     </message>
     <message>
@@ -2043,7 +2043,7 @@
     </message>
     <message>
         <location filename="../../settings_ui/veltrinsettingsform.cpp" line="125"/>
-        <source>Increase if there are extra higher-pitched overtone notes.&lt;br&gt;Decrease if there missing higher-pitched notes.</source>
+        <source>Increase if there are extra higher-pitched overtone notes.&lt;br&gt;Decrease if there are missing higher-pitched notes.</source>
         <translation>Erhöhen, wenn zusätzliche höhere Obertonnoten erscheinen.&lt;br&gt;Verringern, wenn höhere Noten fehlen.</translation>
     </message>
     <message>

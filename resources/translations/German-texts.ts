@@ -1864,6 +1864,42 @@
         <translation>Ungültiger Zustand.</translation>
     </message>
     <message>
+        <location filename="../../devices/waveplayer.cpp" line="26"/>
+        <source>Selected output audio device is not available.</source>
+        <comment>97402</comment>
+        <translation>Das gewählte Audio-Ausgabegerät ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/waveplayer.cpp" line="27"/>
+        <source>Choose an audio output under Options, Devices.</source>
+        <comment>97404</comment>
+        <translation>Wählen Sie unter Optionen, Geräte einen Audioausgang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/audioinput.cpp" line="308"/>
+        <source>Cannot select Input Audio Device.</source>
+        <comment>97401</comment>
+        <translation>Das Audio-Eingabegerät kann nicht ausgewählt werden.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/audioinput.cpp" line="309"/>
+        <source>Choose an audio input under Options, Devices.</source>
+        <comment>97403</comment>
+        <translation>Wählen Sie unter Optionen, Geräte einen Audioeingang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/midiout.cpp" line="220"/>
+        <source>No audio output device</source>
+        <comment>97405</comment>
+        <translation>Kein Audio-Ausgabegerät vorhanden</translation>
+    </message>
+    <message>
+        <location filename="../../devices/midiout.cpp" line="221"/>
+        <source>Connect one, or choose another MIDI output under Options, Devices.</source>
+        <comment>97406</comment>
+        <translation>Schließen Sie eines an, oder wählen Sie unter Optionen, Geräte einen anderen MIDI-Ausgang.</translation>
+    </message>
+    <message>
         <location filename="../../devices/waverecorder.cpp" line="19"/>
         <source>Recorder is not prepared.</source>
         <comment>10209</comment>
@@ -2394,6 +2430,12 @@
         <translation>Audio als WAV speichern (unkomprimiert)</translation>
     </message>
     <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="629"/>
+        <source>%1 is not a file: the take was written into it, and it keeps nothing. There is nothing to open.</source>
+        <comment>97400</comment>
+        <translation>%1 ist keine Datei: Die Aufnahme wurde hineingeschrieben, aber dort bleibt nichts davon. Es gibt nichts zu öffnen.</translation>
+    </message>
+    <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="396"/>
         <source>Selecting Device</source>
         <comment>10173</comment>
@@ -2546,6 +2588,12 @@
         <source>Cannot find corresponding Source File</source>
         <comment>10146</comment>
         <translation>Die zugehörige Quelldatei wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <location filename="../../app/childm.cpp" line="460"/>
+        <source>Choose its audio file with Operations, Associate with Audio.</source>
+        <comment>97407</comment>
+        <translation>Wählen Sie die Audiodatei mit Aktionen, Mit Audio verknüpfen.</translation>
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="473"/>
@@ -2778,7 +2826,7 @@ Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
         <location filename="../../app/genutil.cpp" line="205"/>
-        <source>Only one Audio file may be opened at a time. Would you like to close previous Audio file?</source>
+        <source>Only one Audio file may be opened at a time. Would you like to close the previous Audio file?</source>
         <comment>10153</comment>
         <translation>Es kann nur eine Audiodatei gleichzeitig geöffnet sein. Möchten Sie die vorherige Audiodatei schließen?</translation>
     </message>

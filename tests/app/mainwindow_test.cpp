@@ -841,7 +841,7 @@ TEST_F(MainWindowTest, DocumentWindowsTakeDropsAndCtrlWClosesTheActiveOne)
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped on a window.wav"}));
 }
 
-// "Only one Audio file may be opened at a time ... close previous Audio
+// "Only one Audio file may be opened at a time ... close the previous Audio
 // file?" Yes: the old audio window closes and the new one opens. The
 // toolkit may then activate the closed window once more, after the new one
 // became active (the window manager hands the focus back to the window the

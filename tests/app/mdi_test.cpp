@@ -296,7 +296,7 @@ TEST_F(MdiTest, OneAudioWindowAtATime)
     EXPECT_TRUE(MDIFactory::showWindow(second, false));
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].text.toStdString(),
-              "Only one Audio file may be opened at a time. Would you like to close previous Audio file?");
+              "Only one Audio file may be opened at a time. Would you like to close the previous Audio file?");
     EXPECT_EQ(answers.messages[0].defaultButton, QMessageBox::Yes);
     EXPECT_EQ(registry.findWavWindow(), window);
     EXPECT_EQ(manager.getWindows().size(), 1u);

@@ -646,7 +646,7 @@ TEST_F(DialogPlacement, TheWizardStaysInFrontOfTheWindowItMadeAndReturnFinishesI
 }
 
 // Record Wave from the audio window in use, Done in the recorder, and Yes
-// (Return) to "close previous Audio file?": the take opens in front and
+// (Return) to "close the previous Audio file?": the take opens in front and
 // active, and the menus act on it: Save, Save As and Close are enabled.
 // Six times over, each take replacing the one before.
 TEST_F(DialogPlacement, ATakeAfterClosePreviousIsInUseWithItsMenus)

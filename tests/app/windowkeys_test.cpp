@@ -35,6 +35,7 @@
 #include "model/midireader.h"
 #include "model/notes.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/support/held_key.h"
 #include "tests/support/synth.h"
 
 namespace ruvo::test {
@@ -249,7 +250,49 @@ TEST_F(WindowKeysTest, MidiWindowPlaybackMenuAndKeys)
     press(midi, Qt::Key_Space, Qt::ShiftModifier);
     ASSERT_EQ(answers.messages.size(), 1u);
     EXPECT_EQ(answers.messages[0].title.toStdString(), "Error in Sync Playback");
-    EXPECT_EQ(answers.messages[0].text.toStdString(), "Cannot find corresponding Source File");
+    EXPECT_EQ(answers.messages[0].text.toStdString(),
+              "Cannot find corresponding Source File. Choose its audio file with Operations, Associate with Audio.");
+}
+
+// Keys held down repeat their presses: each command they start, pause or
+// switch takes the held key as one press. In the audio window Space plays
+// on, Shift+Space plays the whole file on, Ctrl+L switches slow playback
+// once; in the MIDI window Space plays on and Shift+Space tries Sync Play
+// once.
+TEST_F(WindowKeysTest, HeldKeysCountOnce)
+{
+    const auto hold = [](QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers,
+                         const std::function<bool()>& holds) {
+        int broken = 0;
+        holdKey(window, key, modifiers, 8, [&] {
+            QApplication::processEvents();
+            broken += !holds();
+        });
+        return broken;
+    };
+    auto* audio = open<TChildW>(makeWav("tone.wav", 10.0));
+    ASSERT_NE(audio, nullptr);
+    QAction* playAll = audio->findChild<QAction*>("doPlayAll");
+    EXPECT_EQ(hold(audio, Qt::Key_Space, Qt::NoModifier, [audio] { return audio->isPlaying(); }), 0);
+    press(audio, Qt::Key_Escape);
+    EXPECT_EQ(hold(audio, Qt::Key_Space, Qt::ShiftModifier,
+                   [audio, playAll] { return audio->isPlaying() && !playAll->isEnabled(); }),
+              0);
+    press(audio, Qt::Key_Escape);
+    QAction* slow = audio->findChild<QAction*>("doSetSlowPlayback");
+    EXPECT_EQ(hold(audio, Qt::Key_L, Qt::ControlModifier, [slow] { return slow->isChecked(); }), 0);
+    EXPECT_TRUE(slow->isChecked());
+    audio->close();
+    ASSERT_TRUE(waitFor([] { return TMainWindow::MDI.getWindows().empty(); }));
+
+    auto* midi = open<TChildM>(makeMidi("steps.mid", 40));
+    ASSERT_NE(midi, nullptr);
+    EXPECT_EQ(hold(midi, Qt::Key_Space, Qt::NoModifier, [midi] { return midi->isPlaying(); }), 0);
+    press(midi, Qt::Key_Escape);
+    answers.messages.clear();
+    hold(midi, Qt::Key_Space, Qt::ShiftModifier, [] { return true; });
+    ASSERT_EQ(answers.messages.size(), 1u) << "Sync Play tried once";
+    EXPECT_EQ(answers.messages[0].title.toStdString(), "Error in Sync Playback");
 }
 
 // Times typed into the audio window's boxes and not yet confirmed with Tab

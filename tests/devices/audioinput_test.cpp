@@ -607,7 +607,8 @@ TEST(AudioCapture, NoDeviceFailsTheStart)
     audio::Input capture(300);
     EXPECT_TRUE(capture.SelectDevice("Virtual Input"));  // no such input: selects "Invalid Device"
     EXPECT_FALSE(capture.Start());
-    EXPECT_EQ(capture.GetLastErrorText(), "Cannot select Input Audio Device.");
+    EXPECT_EQ(capture.GetLastErrorText(),
+              "Cannot select Input Audio Device. Choose an audio input under Options, Devices.");
     EXPECT_FALSE(capture.IsStarted());
     audio::devices::testing::setDeviceTypeFactory({});
 }

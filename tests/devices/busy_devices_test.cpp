@@ -90,6 +90,8 @@ TEST(BusyOutputDevice, TheSynthesiserSaysWhenThereIsNoOutput)
     ASSERT_EQ(TWavePlayer::GetDeviceCount(), 0u);
     const int status = MIDIUtil::OpenInternalSynth();
     EXPECT_EQ(status, pal::status::kBadDevice);
-    EXPECT_EQ(MIDIUtil::getErrorText(status), "No audio output device");
-    EXPECT_EQ(NMidiOut::result2string(status), "No audio output device");
+    const std::string said =
+        "No audio output device. Connect one, or choose another MIDI output under Options, Devices.";
+    EXPECT_EQ(MIDIUtil::getErrorText(status), said);
+    EXPECT_EQ(NMidiOut::result2string(status), said);
 }

@@ -8,6 +8,7 @@
 #include "foundation/hfile.h"
 #include "foundation/takenote.h"
 #include "platform/virtualaudio.h"
+#include "tests/devices/consumer_paced.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/stalling_writer.h"
 #include "tests/support/test_util.h"
@@ -385,16 +386,20 @@ TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
 }
 
 // 22050 Hz mono goes through the resampler and the down-mix; the header
-// says so and the file holds what was written.
+// says so and the file holds what was written. The input runs at eight
+// times real time, held to the recorder's pace: the capture's 1 s ring is
+// about 125 ms of the test's time, which a busy machine that holds the
+// recorder back would overrun, and Stop would rightly report the loss.
 TEST_F(RecorderTest, RecordsResampledMono)
 {
     const std::string path = dir + "mono.wav";
     TWaveFileRecorder recorder;
+    const ruvo::test::ConsumerPacedInput paced(recorder.GetCapture());
     ASSERT_TRUE(recorder.Prepare(path, 22050, 1, 16)) << recorder.GetLastErrorText();
     EXPECT_EQ(recorder.GetBytesPerSecond(), 44100u);
     ASSERT_TRUE(recorder.Start());
     ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 22050u; }));
-    ASSERT_TRUE(recorder.Stop(false));
+    ASSERT_TRUE(recorder.Stop(false)) << recorder.GetLastErrorText();
     int rate = 0, channels = 0;
     const std::vector<short> samples = ruvo::test::readSndfile(dir + "mono.wav", &rate, &channels);
     EXPECT_EQ(rate, 22050);
@@ -430,6 +435,9 @@ TEST_F(RecorderTest, ASixteenBitTakeHoldsTheInputsSamples)
         const std::string path = dir + "sixteen.wav";
         {
             TWaveFileRecorder recorder;
+            // Held to the recorder's pace: a busy machine slows the input
+            // down instead of making the capture drop blocks.
+            const ruvo::test::ConsumerPacedInput paced(recorder.GetCapture());
             ASSERT_TRUE(recorder.Prepare(path, kRate, static_cast<unsigned short>(channels), 16))
                 << recorder.GetLastErrorText();
             ASSERT_TRUE(recorder.Start());
@@ -565,7 +573,7 @@ TEST_F(RecorderTest, FailedOpenLeavesTheDeviceRunning)
     probe->failOpen = true;
     TWaveFileRecorder recorder(probe);
     EXPECT_FALSE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
-    EXPECT_EQ(recorder.GetLastErrorText(), "probe cannot open");
+    EXPECT_EQ(recorder.GetLastErrorText(), "Cannot save " + dir + "a.wav: probe cannot open");
     EXPECT_EQ(recorder.GetState(), 0);
     EXPECT_TRUE(recorder.IsDeviceStarted());
 
@@ -667,7 +675,11 @@ TEST_F(RecorderTest, HeaderIsKeptUpToDateWhileRecording)
     ASSERT_TRUE(recorder.Start());
     const std::uint64_t perSecond = recorder.GetBytesPerSecond();
     const std::uint64_t patchEvery = perSecond * TWaveFileRecorder::kHeaderPatchSeconds;
-    ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 3 * patchEvery + perSecond; }));
+    // The count includes what still waits for the writing thread, which a
+    // busy machine holds back: the header is waited for as the disk has it.
+    ASSERT_TRUE(waitFor([&] {
+        return recorder.GetBytesWritten() >= 3 * patchEvery + perSecond && headerOfFile(path) >= 3 * patchEvery;
+    }));
 
     // Read the file as a crash would leave it, with the recorder still running.
     const std::vector<char> bytes = ruvo::test::readFile(path);

@@ -230,6 +230,9 @@ TEST_F(ShippedLanguagesTest, GermanChosenInTheDialogIsTheInterfaceOfTheNextStart
     // Dates as German writes them; the links name the language.
     EXPECT_EQ(texts.value("newsDate"), "14. Dez. 2026");
     EXPECT_TRUE(texts.value("webLink").endsWith("&language=German")) << texts.value("webLink").toStdString();
+    // A device's failure, with what to do about it.
+    EXPECT_EQ(texts.value("noOutput"), QString::fromUtf8("Das gewählte Audio-Ausgabegerät ist nicht verfügbar. "
+                                                         "Wählen Sie unter Optionen, Geräte einen Audioausgang."));
 
     choose("English");
     texts = restart();

@@ -10,6 +10,7 @@
 #include "model/options.h"
 #include "model/wavereader.h"
 #include "model/wavewriter.h"
+#include "tests/support/held_key.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/test_env.h"
 
@@ -25,6 +26,7 @@
 
 namespace {
 
+using ruvo::test::holdKey;
 using ruvo::test::ScriptedUi;
 
 TEST(LatencyOffsets, TapsBelongToTheNearestClickFrom450MsOn)
@@ -191,6 +193,10 @@ TEST_F(LatencyFormTest, TapsAgainstTheRealTrackEndGiveTheLatency)
                 tapAt(at, button(d, "TapBtn"), Qt::Key_Space);
             } else if (k % 4 == 2) {
                 tapAt(at, d, Qt::Key_Return);
+            } else if (k == 7) {
+                // A key held down taps once.
+                position = at;
+                holdKey(d, Qt::Key_A, Qt::NoModifier, 5);
             } else {
                 tapAt(at, d);
             }
@@ -270,6 +276,11 @@ TEST_F(LatencyFormTest, EscapeStopsOrClosesAndTabMovesTheFocusWithoutTapping)
             EXPECT_TRUE(d->isVisible());
             EXPECT_TRUE(form->taps().size() <= 1u);
         }
+        // A held Escape stops, and its repeats do not close the dialog.
+        QTest::mouseClick(button(d, "StartBtn"), Qt::LeftButton);
+        holdKey(d, Qt::Key_Escape, Qt::NoModifier, 3);
+        EXPECT_FALSE(form->isTapping());
+        EXPECT_TRUE(d->isVisible());
         QKeyEvent bare(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString());
         QApplication::sendEvent(d, &bare);
         EXPECT_FALSE(d->isVisible());

@@ -14,12 +14,15 @@
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/event_count.h"
+#include "tests/support/held_key.h"
+#include "tests/support/pipe_targets.h"
 #include "tests/support/stalling_writer.h"
 #include "tests/support/test_util.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -37,10 +40,14 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ruvo::test::EventCount;
 using ruvo::test::ScopedEnv;
@@ -319,6 +326,33 @@ TEST_F(WaveRecorderDialog, RRecordsFromTheOpeningWhereverTheKeysAre)
     EXPECT_GT(samples.size(), 1000u);
 }
 
+// R held down repeats its press: the take starts once and goes on while the
+// key is held (no pause, no resume at the repeat rate); the next press
+// pauses. The take is one unbroken run of the input.
+TEST_F(WaveRecorderDialog, AHeldRRecordsOnce)
+{
+    const int result = run([this] {
+        ASSERT_TRUE(ruvo::test::waitUntilActive(&form));
+        int notRecording = 0;
+        ruvo::test::holdKey(&form, Qt::Key_R, Qt::NoModifier, 20, [&] {
+            notRecording += form.recorder().GetState() != 2;
+            spin(30);
+        });
+        EXPECT_EQ(notRecording, 0) << "the held key paused the take";
+        EXPECT_EQ(form.recorder().GetState(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R);
+        EXPECT_EQ(form.recorder().GetState(), 1) << "a new press pauses";
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(result, int(QDialog::Accepted));
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    const std::vector<short> samples = ruvo::test::readSndfile(file.str());
+    EXPECT_GT(samples.size(), 2000u);
+    EXPECT_TRUE(isOneRunOfTheInput(samples)) << "the take has a gap";
+}
+
 TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
 {
     Data::Options.recordToTemporaryFiles = false;
@@ -360,6 +394,134 @@ TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
     WaveRecorderModule.getRecordedFile(file, temporary);
     EXPECT_TRUE(file.empty());
     EXPECT_TRUE(hfile::exists(chosen)) << "an earlier, handed-over take stays";
+}
+
+namespace {
+
+// What a folder holds, entry by entry, without following links: the kind,
+// where a link points, a device's numbers and a regular file's bytes.
+std::map<std::string, std::string> folderState(const std::string& dir)
+{
+    std::map<std::string, std::string> state;
+    const QStringList names =
+        QDir(QString::fromStdString(dir)).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const std::string path = dir + name.toStdString();
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        std::string& entry = state[name.toStdString()];
+        entry = std::to_string(info.st_mode & S_IFMT);
+        if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+            entry += " -> " + std::string(target, length > 0 ? std::size_t(length) : 0);
+        } else if (S_ISCHR(info.st_mode)) {
+            entry += " " + std::to_string(info.st_rdev);
+        } else if (S_ISREG(info.st_mode)) {
+            // A small file by its bytes, a take by its size.
+            entry += info.st_size <= 64 ? " " + ruvo::test::readText(path) : " " + std::to_string(info.st_size) + " bytes";
+        }
+    }
+    return state;
+}
+
+}  // namespace
+
+// A discarded take removes the file it was written into and nothing else:
+// through a link, the file the link names goes and the link stays; a
+// character device (made in the test's folder, by root only) stays as it
+// is. Both ways of discarding: Cancel with Yes, and Record again after Stop
+// with Yes.
+TEST_F(WaveRecorderDialog, ADiscardedTakeRemovesOnlyItsOwnFile)
+{
+    Data::Options.recordToTemporaryFiles = false;
+    enum Road { CancelIt, RecordAgain };
+    for (const bool device : {false, true}) {
+        for (const Road road : {CancelIt, RecordAgain}) {
+            SCOPED_TRACE(std::string(device ? "device" : "link") + (road == CancelIt ? ", Cancel" : ", Record again"));
+            const std::string dir = ruvo::test::scratchDir("waverec-discard");
+            ruvo::test::writeFile(dir + "other.txt", "kept");
+            std::string target;
+            if (device) {
+                target = dir + "null.wav";
+                if (!ruvo::test::makeNullDevice(target)) {
+                    std::cout << "[  SKIPPED ] a device node needs root\n";
+                    continue;
+                }
+            } else {
+                ruvo::test::writeFile(dir + "real.wav", "the user's file");
+                ASSERT_EQ(::symlink("real.wav", (dir + "link.wav").c_str()), 0);
+                target = dir + "link.wav";
+            }
+            std::map<std::string, std::string> expected = folderState(dir);
+            expected.erase("real.wav");  // the take's audio went into it
+
+            ui.messages.clear();
+            ui.fileAnswers.push_back({QString::fromStdString(target)});
+            ui.messageAnswers = {QMessageBox::Yes};
+            if (road == RecordAgain)
+                ui.fileAnswers.push_back({});  // the new take's name: cancelled
+            const int result = run([&] {
+                recordFor(300);
+                EXPECT_GT(form.recorder().GetBytesWritten(), 0u);
+                if (road == RecordAgain) {
+                    QTest::mouseClick(buttonOf(form, form.doStop), Qt::LeftButton);
+                    spin(20000, [&] { return form.doRecord->isEnabled(); });
+                    recordFor(50);
+                    EXPECT_EQ(form.recorder().GetState(), 0);
+                }
+                QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+            });
+            EXPECT_EQ(result, int(QDialog::Rejected));
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_TRUE(ui.messages[0].text.startsWith("Discard the recording?")) << ui.messages[0].text.toStdString();
+            EXPECT_EQ(folderState(dir), expected);
+        }
+    }
+}
+
+// Targets that are not files, in the recorder's words: a named pipe is
+// refused with the file's name; a take into a character device (made in the
+// test's folder, by root only) records, and Done says that there is nothing
+// to open and opens nothing.
+TEST_F(WaveRecorderDialog, APipeIsRefusedByNameAndADeviceTakeHasNothingToOpen)
+{
+    Data::Options.recordToTemporaryFiles = false;
+    const std::string dir = ruvo::test::scratchDir("waverec-not-files");
+    const std::string pipe = dir + "pipe.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ui.fileAnswers.push_back({QString::fromStdString(pipe)});
+    run([this] {
+        recordFor(50);
+        EXPECT_EQ(form.recorder().GetState(), 0);
+        QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
+    });
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Prepare recording");
+    EXPECT_EQ(ui.messages[0].text.toStdString(),
+              "Cannot save " + pipe + ": Audio is written into files, not into named pipes, sockets or disk devices.");
+    EXPECT_EQ(ruvo::test::fileKind(pipe), static_cast<mode_t>(S_IFIFO));
+
+    const std::string device = dir + "null.wav";
+    if (!ruvo::test::makeNullDevice(device))
+        GTEST_SKIP() << "a device node needs root";
+    ui.messages.clear();
+    ui.fileAnswers.push_back({QString::fromStdString(device)});
+    const int result = run([this] {
+        recordFor(300);
+        EXPECT_EQ(form.recorder().GetState(), 2);
+        QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
+    });
+    EXPECT_EQ(result, int(QDialog::Rejected));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text.toStdString(), device + " is not a file: the take was written into it, and it "
+                                                          "keeps nothing. There is nothing to open.");
+    hfilename file;
+    bool temporary = true;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_TRUE(file.empty()) << "nothing handed over";
+    EXPECT_EQ(ruvo::test::fileKind(device), static_cast<mode_t>(S_IFCHR));
 }
 
 // Escape, Cancel and the close box after recording ask before the take

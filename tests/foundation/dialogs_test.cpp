@@ -6,6 +6,7 @@
 
 #include "foundation/shellservices.h"
 #include "foundation/systemfolders.h"
+#include "tests/support/pipe_targets.h"
 #include "tests/support/test_util.h"
 #include "tests/support/scripted_ui.h"
 
@@ -305,6 +306,29 @@ TEST(FileDialog, SaveAddsTheSelectedFiltersExtension)
     ui.messageAnswers = {QMessageBox::Yes};
     EXPECT_EQ(save({{"piano"}}), folder + "piano.mid");
     EXPECT_EQ(ui.messages.size(), 1u) << "asked once";
+}
+
+// A named pipe or a character device under the typed name is written into,
+// not replaced: the save question asks nothing about replacing it.
+TEST(FileDialog, APipeOrADeviceIsNotOfferedForReplacing)
+{
+    const ruvo::test::Restored<QString> restoredDefault(TFileDialog::mDefaultSaveDirectory);
+    const std::string folder = scratchDir("save-in-place");
+    ASSERT_EQ(::mkfifo((folder + "pipe.mid").c_str(), 0600), 0);
+    std::vector<std::string> names = {"pipe.mid"};
+    if (ruvo::test::makeNullDevice(folder + "null.mid"))
+        names.push_back("null.mid");
+    ruvo::test::ScriptedUi ui;
+    std::unique_ptr<TFileDialog> dialog(xInitSaveDialog(nullptr, "Save"));
+    dialog->setNameFilters({"MIDI Files (*.mid *.midi)"});
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ui.typedFileNames.push_back({QString::fromStdString(name)});
+        dialog->mStartPath = QString::fromStdString(folder) + "proposal.mid";
+        ASSERT_TRUE(dialog->exec());
+        EXPECT_EQ(QDir::fromNativeSeparators(dialog->mSelectedFile).toStdString(), folder + name);
+        EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text.toStdString();
+    }
 }
 
 // The same rule for an answer that does not come from the toolkit's dialog:

@@ -54,6 +54,48 @@ TEST(Files, ExistsSizeRemove)
     EXPECT_FALSE(hfile::remove(dir + "a.bin"));
 }
 
+// What was written under a name and is not wanted goes: the regular file
+// the name found (through a link, the file it names, the link staying), as
+// long as it is still that file; a file put under the name since, a pipe,
+// a device, a dangling link stay.
+TEST(Files, RemovingAWrittenFileRemovesThatFileOnly)
+{
+    const std::string dir = scratchDir("remove-written");
+    const auto kind = [](const std::string& path) {
+        struct stat info {};
+        return ::lstat(path.c_str(), &info) == 0 ? int(info.st_mode & S_IFMT) : 0;
+    };
+
+    writeFile(dir + "take.wav", "audio");
+    const hfile::TFileIdentity take = hfile::identifyFile(dir + "take.wav");
+    EXPECT_TRUE(take.regular);
+    EXPECT_TRUE(hfile::removeWrittenFile(dir + "take.wav", take));
+    EXPECT_EQ(kind(dir + "take.wav"), 0);
+
+    writeFile(dir + "real.wav", "audio");
+    ASSERT_EQ(::symlink("real.wav", (dir + "link.wav").c_str()), 0);
+    const hfile::TFileIdentity linked = hfile::identifyFile(dir + "link.wav");
+    EXPECT_TRUE(hfile::removeWrittenFile(dir + "link.wav", linked));
+    EXPECT_EQ(kind(dir + "real.wav"), 0);
+    EXPECT_EQ(kind(dir + "link.wav"), S_IFLNK) << "the link stays";
+    EXPECT_FALSE(hfile::removeWrittenFile(dir + "link.wav", linked)) << "dangling now";
+    EXPECT_EQ(kind(dir + "link.wav"), S_IFLNK);
+
+    // Another file under the name since it was written.
+    writeFile(dir + "moved.wav", "audio");
+    const hfile::TFileIdentity moved = hfile::identifyFile(dir + "moved.wav");
+    writeFile(dir + "other.wav", "the user's");
+    ASSERT_EQ(::rename((dir + "other.wav").c_str(), (dir + "moved.wav").c_str()), 0);
+    EXPECT_FALSE(hfile::removeWrittenFile(dir + "moved.wav", moved));
+    EXPECT_EQ(ruvo::test::readText(dir + "moved.wav"), "the user's");
+
+    ASSERT_EQ(::mkfifo((dir + "pipe.wav").c_str(), 0600), 0);
+    const hfile::TFileIdentity pipe = hfile::identifyFile(dir + "pipe.wav");
+    EXPECT_FALSE(pipe.regular);
+    EXPECT_FALSE(hfile::removeWrittenFile(dir + "pipe.wav", pipe));
+    EXPECT_EQ(kind(dir + "pipe.wav"), S_IFIFO);
+}
+
 TEST(Files, FoldersAndUtf8Names)
 {
     const std::string dir = scratchDir("folders");

@@ -7,6 +7,7 @@
 #include "tests/support/test_util.h"
 
 #include <csignal>
+#include <pwd.h>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -255,6 +256,47 @@ TEST(ReplacingFile, ALinkToAFileIsFollowed)
     }
     EXPECT_EQ(fileKind(dangling), static_cast<mode_t>(S_IFREG));
     EXPECT_EQ(readText(dangling), "new");
+}
+
+// Run as root, a save or a move over another user's file (directly and
+// through a link) keeps the file's owner and group, as well as its
+// permissions: its owner can write it afterwards as before.
+TEST(ReplacingFile, TheReplacedFilesOwnerAndGroupStay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t user = nobody ? nobody->pw_uid : 65534;
+    const gid_t group = nobody ? nobody->pw_gid : 65534;
+    for (const bool throughLink : {false, true}) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(std::string(throughLink ? "through a link" : "directly") + (move ? ", move" : ", save"));
+            const std::string dir = scratchDir("replace-owner");
+            const std::string file = dir + "theirs.mid";
+            writeFile(file, "old");
+            ASSERT_EQ(::chown(file.c_str(), user, group), 0);
+            ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+            std::string target = file;
+            if (throughLink) {
+                target = dir + "link.mid";
+                ASSERT_EQ(::symlink("theirs.mid", target.c_str()), 0);
+            }
+            if (move) {
+                writeFile(dir + "take.tmp", "new");
+                EXPECT_EQ(hfile::moveReplacing(dir + "take.tmp", target), "");
+            } else {
+                hfile::TReplacingFile out(target);
+                ASSERT_TRUE(out.write("new", 3));
+                EXPECT_TRUE(out.commit()) << out.error();
+            }
+            EXPECT_EQ(readText(file), "new");
+            struct stat st {};
+            ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, user);
+            EXPECT_EQ(st.st_gid, group);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+        }
+    }
 }
 
 // A named pipe or a device under the name is written into, never replaced by

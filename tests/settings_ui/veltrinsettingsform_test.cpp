@@ -113,7 +113,7 @@ TEST_F(VeltrinFormTest, FormTextsAndSettings)
     EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
     EXPECT_FALSE(dialog.windowIcon().isNull());
     EXPECT_EQ(f->OvertoneFilteringCaption->text(), "Overtone Filtering");
-    EXPECT_TRUE(f->OvertoneFilteringHint->text().contains("Decrease if there missing higher-pitched notes."));
+    EXPECT_TRUE(f->OvertoneFilteringHint->text().contains("Decrease if there are missing higher-pitched notes."));
     EXPECT_EQ(f->SensitivityTBar->maximum(), 100);
     EXPECT_EQ(f->SensitivityTBar->tickInterval(), 10);
     EXPECT_TRUE(f->OKBtn->isDefault());

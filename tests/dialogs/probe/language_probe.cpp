@@ -15,6 +15,7 @@
 #include <QWizard>
 
 #include "app/mainwindow.h"
+#include "devices/waveplayer.h"
 #include "dialogs/languagesform.h"
 #include "dialogs/newsform.h"
 #include "foundation/appservices.h"
@@ -62,6 +63,10 @@ int main(int argc, char** argv)
     const int from = page.indexOf(QLatin1String("<p><b>")) + 6;
     print("newsDate", page.mid(from, page.indexOf(QLatin1String("</b>"), from) - from));
     print("webLink", QString::fromStdString(InternetUtil::addInfo("https://example.org/ruvo")));
+    // An audio output that is not there, as playback reports it.
+    TWavePlayer player;
+    player.SelectDevice(TWavePlayer::GetDeviceCount() + 1000);
+    print("noOutput", QString::fromStdString(player.GetLastErrorText()));
     std::fflush(stdout);
 
     delete MainWindow;
