@@ -8,6 +8,7 @@
 #include "platform/audiostart.h"
 
 #include <FLAC/stream_decoder.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +27,13 @@ namespace {
 // the most samples a stretch of damaged bytes could have held is its length
 // over this, times the stream's largest block.
 constexpr std::int64_t kSmallestFrame = 10;
+// The fewest bits a sample of recorded sound takes in a frame, as a share of
+// its width: lossless coding rarely packs real audio below a third of its
+// width, and an eighth (2 bits a sample at 16 bits, 3 at 24) leaves room
+// for quiet passages. Frames of digital silence take far less (about 14
+// bytes for 4096 samples), but silence that was lost is no measure of the
+// time lost bytes held: bytes lost are at most this much of audio.
+constexpr std::int64_t kWidthOverLeastBits = 8;
 constexpr std::size_t kWindow = 65536;
 // What libFLAC is given at a time for a frame found by the search: it reads
 // no more than the frame it tries.
@@ -57,10 +65,17 @@ std::uint64_t be64(const unsigned char* p)
     return value;
 }
 
-// Lengths counted by decoding, by file identity.
-std::map<audiofile_internal::CountKey, std::int64_t>& counted()
+// Lengths counted by decoding, by file identity, and whether a part of
+// another rate was found on the way.
+struct Counted
 {
-    static std::map<audiofile_internal::CountKey, std::int64_t> lengths;
+    std::int64_t length;
+    bool mixed;
+};
+
+std::map<audiofile_internal::CountKey, Counted>& counted()
+{
+    static std::map<audiofile_internal::CountKey, Counted> lengths;
     return lengths;
 }
 
@@ -94,12 +109,30 @@ struct FlacDecoder::Impl
     // they carry (the block is only a hint).
     std::int64_t infoAt = -1;
     unsigned char info[34] = {};
-    bool learning = false;  // headerAt() takes any rate and sample size
-    unsigned learnedRate = 0, learnedBits = 0;
+    bool learning = false;  // headerAt() takes any rate, sample size and channels
+    unsigned learnedRate = 0, learnedBits = 0, learnedChannels = 0;
     bool learnedVariable = false;
+
+    // What the frames of the part read now carry (streams joined, or frames
+    // whose format changes): the search after damage looks for frames of
+    // this format, a frame right after a whole frame (and the first frame
+    // of a stream joined after this one) may be of any. `partRate` is also
+    // the rate of a frame whose header says "the stream's".
+    unsigned partRate = 0, partBits = 0, partChannels = 0;
+    // A frame header at this offset may carry any format (-1: none).
+    std::int64_t looseAt = -1;
+    // The halving of a seek takes frames of the stream's rate and any sample
+    // size and channels.
+    bool seekingAnyFormat = false;
+    // The format of the last header headerAt() took (its bits 0: the
+    // STREAMINFO block's, as libFLAC takes it).
+    unsigned headRate = 0, headBits = 0, headChannels = 0;
 
     // The stream.
     bool haveInfo = false;
+    // The rate and channels delivered are the first frame's; frames of
+    // other channels are mixed or spread to them and parts of other rates
+    // resampled to it.
     unsigned rate = 0, channels = 0, bits = 0, minBlock = 0, maxBlock = 0;
     std::uint64_t claim = 0;
     std::int64_t firstFrame = 0;  // offset of the first frame
@@ -133,6 +166,7 @@ struct FlacDecoder::Impl
 
     // The frame asked of libFLAC.
     std::int64_t wantSample = -1;
+    unsigned wantBits = 0, wantChannels = 0;  // bits 0: the STREAMINFO block's
     bool gotFrame = false;
     bool lostSync = false;
     bool crcMismatch = false;
@@ -142,6 +176,8 @@ struct FlacDecoder::Impl
 
     ~Impl()
     {
+        if (resampler)
+            soxr_delete(resampler);
         if (decoder)
             FLAC__stream_decoder_delete(decoder);
         if (fd >= 0)
@@ -197,10 +233,13 @@ struct FlacDecoder::Impl
         const unsigned channelCode = h[3] >> 4, sizeCode = (h[3] >> 1) & 0x07;
         if (blockCode == 0 || rateCode == 15 || channelCode > 10 || sizeCode == 3 || (h[3] & 1))
             return false;
-        if ((channelCode < 8 ? channelCode + 1 : 2) != channels)
+        const bool anyFormat = learning || offset == looseAt;
+        const bool anyLayout = anyFormat || seekingAnyFormat;
+        const unsigned frameChannels = channelCode < 8 ? channelCode + 1 : 2;
+        if (frameChannels != partChannels && !anyLayout)
             return false;
         static const unsigned sizes[8] = {0, 8, 12, 0, 16, 20, 24, 32};
-        if (sizeCode != 0 && sizes[sizeCode] != bits && !learning)
+        if (sizeCode != 0 && sizes[sizeCode] != partBits && !anyLayout)
             return false;
         std::size_t n = 4;
         auto next = [&]() {
@@ -247,7 +286,7 @@ struct FlacDecoder::Impl
             frameRate = rateCode == 12 ? h[n - 1] * 1000u
                                        : (h[n - 2] << 8 | h[n - 1]) * (rateCode == 14 ? 10u : 1u);
         }
-        if (rateCode != 0 && frameRate != rate && !learning)
+        if (rateCode != 0 && !anyFormat && frameRate != (seekingAnyFormat ? rate : partRate))
             return false;
         const int crc = byteAt(offset + static_cast<std::int64_t>(n));
         if (crc < 0 || crc8(h, n) != crc)
@@ -255,8 +294,12 @@ struct FlacDecoder::Impl
         if (learning) {
             learnedRate = rateCode != 0 ? frameRate : 0;
             learnedBits = sizes[sizeCode];
+            learnedChannels = frameChannels;
             learnedVariable = h[1] & 1;
         }
+        headRate = rateCode != 0 ? frameRate : partRate;
+        headBits = sizes[sizeCode];
+        headChannels = frameChannels;
         sample = static_cast<std::int64_t>(variable ? number : number * minBlock);
         if (blockSize)
             *blockSize = block;
@@ -304,17 +347,139 @@ struct FlacDecoder::Impl
         return end <= offset;
     }
 
-    // The most samples `bytes` of damage could have held: frames of the
-    // largest block the stream says it has or has shown, and once a frame
-    // has been read, no more than twice as compact as the most compact
-    // frame of this stream (and one block more).
+    // The most samples `bytes` of damage could have held: one block (a
+    // frame lost, whatever it took) and no more than the bytes hold of
+    // audio of the part's sample size and channels (see
+    // kWidthOverLeastBits), nor more frames of the largest block the stream
+    // says it has or has shown than its fewest bytes a frame fit in, nor,
+    // once a frame has been read, more than twice as compact as the most
+    // compact frame of this stream.
     std::int64_t couldHold(std::int64_t bytes) const
     {
         const unsigned block = std::clamp(std::max(maxBlock, largestBlock), 16u, 65535u);
-        const std::int64_t most = bytes / kSmallestFrame * static_cast<std::int64_t>(block);
-        if (densest <= 0)
-            return most;
-        return std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * densest * 2) + block);
+        const std::int64_t width = std::max(partBits != 0 ? partBits : bits, 4u);
+        const std::int64_t layout = std::max(partChannels != 0 ? partChannels : channels, 1u);
+        std::int64_t most = std::min(bytes / kSmallestFrame * static_cast<std::int64_t>(block),
+                                     bytes * 8 * kWidthOverLeastBits / (width * layout) + block);
+        if (densest > 0)
+            most = std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * densest * 2) + block);
+        return most;
+    }
+
+    // Whether the frame headers from the first frame up to `limit` carry
+    // their numbers in order, read from the headers alone (sync, fields,
+    // CRC-8) through the window: no frame that the next frame follows goes
+    // back behind a frame the frames before reached (a stream joined after
+    // another, or frames numbered from 0 again). A header made by chance in
+    // the audio is not followed by its next frame and tells nothing.
+    bool numbersInOrder(std::int64_t limit)
+    {
+        std::int64_t reached = -1, previous = -1, previousEnd = -1, carried = 0;
+        unsigned block = 0;
+        for (std::int64_t offset = firstFrame; (offset = findHeader(offset, carried, &block, limit)) >= 0; ++offset) {
+            if (carried == previousEnd && previous >= 0) {
+                if (previous < reached)
+                    return false;
+                reached = carried;
+            }
+            previous = carried;
+            previousEnd = carried + block;
+        }
+        return true;
+    }
+
+    // Steps over the marker and metadata blocks of a stream joined after
+    // the last frame (a file followed by another), which take no time:
+    // its frames follow the frames before. Its STREAMINFO block's rate is
+    // that of its frames whose headers say "the stream's".
+    void skipJoinedMetadata()
+    {
+        unsigned char head[4];
+        if (readBytes(head, 4, lastEnd) != 4 || std::memcmp(head, "fLaC", 4) != 0)
+            return;
+        std::int64_t at = lastEnd + 4;
+        unsigned streamRate = 0;
+        for (bool last = false, first = true; !last; first = false) {
+            if (readBytes(head, 4, at) != 4)
+                return;
+            last = head[0] & 0x80;
+            const std::int64_t length = be24(head + 1);
+            if (first) {
+                unsigned char info[34];
+                if ((head[0] & 0x7F) != 0 || length != 34 || readBytes(info, 34, at + 4) != 34)
+                    return;
+                streamRate = static_cast<unsigned>(be64(info + 10) >> 44);
+            }
+            at += 4 + length;
+            if (at > size)
+                return;
+        }
+        if (streamRate != 0)
+            partRate = streamRate;
+        lastEnd = scanFrom = at;
+    }
+
+    // Delivered before the gap and the frame in `pending`: what the
+    // resampler of a part of another rate held when that part ended.
+    std::vector<double> tail;
+    std::size_t tailPos = 0;
+    soxr_t resampler = nullptr;
+    unsigned resamplerRate = 0;  // the rate of the part it converts
+    // A part of another rate has been read: positions are found by decoding.
+    bool mixed = false;
+    std::vector<double> converted;
+
+    // Ends the resampler of the part before: what it still holds goes to
+    // `tail`.
+    void endResampler()
+    {
+        if (!resampler)
+            return;
+        tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(tailPos));
+        tailPos = 0;
+        const std::size_t n = channels;
+        for (;;) {
+            converted.resize(4096 * n);
+            std::size_t produced = 0;
+            if (soxr_process(resampler, nullptr, 0, nullptr, converted.data(), 4096, &produced) || produced == 0)
+                break;
+            tail.insert(tail.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(produced * n));
+        }
+        soxr_delete(resampler);
+        resampler = nullptr;
+        resamplerRate = 0;
+    }
+
+    // `pending` and `silence`, at `frameRate`, made the stream's rate: the
+    // frame through the resampler of its part, the gap before it scaled.
+    // False when no resampler can be made.
+    bool toTheStreamRate(unsigned frameRate)
+    {
+        if (resampler && resamplerRate != frameRate)
+            endResampler();
+        if (frameRate == rate)
+            return true;
+        mixed = true;
+        const std::size_t n = channels;
+        if (!resampler) {
+            soxr_error_t error = nullptr;
+            const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+            const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+            resampler = soxr_create(frameRate, rate, static_cast<unsigned>(n), &error, &io, &quality, nullptr);
+            if (error) {
+                resampler = nullptr;
+                return false;
+            }
+            resamplerRate = frameRate;
+        }
+        silence = static_cast<std::int64_t>(static_cast<long double>(silence) * rate / frameRate + 0.5L);
+        const std::size_t frames = pending.size() / n;
+        converted.resize((frames * rate / frameRate + 64) * n);
+        std::size_t used = 0, produced = 0;
+        if (soxr_process(resampler, pending.data(), frames, &used, converted.data(), converted.size() / n, &produced))
+            return false;
+        pending.assign(converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(produced * n));
+        return true;
     }
 
     // The shift of the frame at `offset`: that of the last change at or
@@ -379,6 +544,9 @@ struct FlacDecoder::Impl
     bool nextFrame()
     {
         for (;;) {
+            if (lastWhole && scanFrom == lastEnd)
+                skipJoinedMetadata();
+            looseAt = lastWhole ? lastEnd : -1;
             std::int64_t carried = 0;
             unsigned block = 0;
             const std::int64_t found = findHeader(scanFrom, carried, &block);
@@ -386,6 +554,7 @@ struct FlacDecoder::Impl
                 damagedEnd = !onlyTagsFrom(lastEnd);
                 return false;
             }
+            const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
             // A whole frame right after a whole frame follows it in time;
             // after lost bytes a frame goes where its number says (less the
             // stream's shift), if those bytes could have held the gap.
@@ -397,7 +566,7 @@ struct FlacDecoder::Impl
             // No frame of this block size takes more bytes than 32 bits a
             // sample and its headers (an encoder stores a block that does
             // not pack as it is).
-            const std::int64_t mostBytes = 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
+            const std::int64_t mostBytes = 64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
             if (!fits && !successorWithin(found, carried + block, found + mostBytes)) {
                 scanFrom = found + 1;
                 continue;
@@ -408,6 +577,8 @@ struct FlacDecoder::Impl
             const std::int64_t fedBefore = fed;
             feedLimit = fed + mostBytes;
             wantSample = carried;
+            wantBits = foundBits;
+            wantChannels = foundChannels;
             gotFrame = lostSync = crcMismatch = false;
             pending.clear();
             pendingPos = 0;
@@ -436,6 +607,16 @@ struct FlacDecoder::Impl
             if (carried - sample != shift)
                 noteShift(found, carried - sample);
             silence = sample - expected;
+            if (!toTheStreamRate(foundRate)) {
+                pending.clear();
+                silence = 0;
+                damagedEnd = true;
+                return false;
+            }
+            partRate = foundRate;
+            partChannels = foundChannels;
+            if (foundBits != 0)
+                partBits = foundBits;
             expected = sample + gotBlock;
             largestBlock = std::max(largestBlock, gotBlock);
             libflacNext = carried + gotBlock;
@@ -459,9 +640,11 @@ struct FlacDecoder::Impl
     void checkTheEnd()
     {
         ended = true;
-        if (pendingPos >= pending.size() && silence == 0 && nextFrame()) {
+        if (pendingPos >= pending.size() && silence == 0 && tailPos >= tail.size() && nextFrame()) {
             pending.clear();
             silence = 0;
+            tail.clear();
+            tailPos = 0;
         }
     }
 
@@ -471,6 +654,17 @@ struct FlacDecoder::Impl
         const std::size_t n = channels;
         while (done < frames && at < length) {
             const std::int64_t room = std::min(frames - done, length - at);
+            if (tailPos < tail.size()) {
+                const std::int64_t take =
+                    std::min<std::int64_t>(room, static_cast<std::int64_t>((tail.size() - tailPos) / n));
+                std::copy(tail.begin() + static_cast<std::ptrdiff_t>(tailPos),
+                          tail.begin() + static_cast<std::ptrdiff_t>(tailPos + static_cast<std::size_t>(take) * n),
+                          out + done * static_cast<std::int64_t>(n));
+                tailPos += static_cast<std::size_t>(take) * n;
+                done += take;
+                at += take;
+                continue;
+            }
             if (silence > 0) {
                 const std::int64_t take = std::min(room, silence);
                 std::fill(out + done * static_cast<std::int64_t>(n), out + (done + take) * static_cast<std::int64_t>(n), 0.0);
@@ -490,9 +684,14 @@ struct FlacDecoder::Impl
                 at += take;
                 continue;
             }
-            if (ended || !nextFrame()) {
-                ended = true;
+            if (ended)
                 break;
+            tail.clear();
+            tailPos = 0;
+            if (!nextFrame()) {
+                // What the last part's resampler holds is delivered still.
+                endResampler();
+                ended = true;
             }
         }
         if (at >= length && !ended && done < frames)
@@ -513,6 +712,15 @@ struct FlacDecoder::Impl
         silence = 0;
         pending.clear();
         pendingPos = 0;
+        tail.clear();
+        tailPos = 0;
+        if (resampler)
+            soxr_delete(resampler);
+        resampler = nullptr;
+        resamplerRate = 0;
+        partRate = rate;
+        partBits = bits;
+        partChannels = channels;
         ended = false;
         damagedEnd = false;
         wasted = 0;
@@ -522,6 +730,18 @@ struct FlacDecoder::Impl
     {
         if (target < 0 || target > length)
             return false;
+        if (mixed) {
+            // A part of another rate is resampled: its frames' numbers do
+            // not tell where it is delivered. Decoded, from the start or on
+            // from where the reading is.
+            if (target < at)
+                startAt(firstFrame, 0, 0);
+            std::vector<double> scratch(4096 * static_cast<std::size_t>(channels));
+            while (at < target)
+                if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
+                    return false;
+            return true;
+        }
         // A frame at or before the target, found by halving the bytes: a
         // step looks no further than the upper half it halves, so that junk
         // running to the end is not read again at every step. A frame is
@@ -531,7 +751,9 @@ struct FlacDecoder::Impl
         while (hi - lo > static_cast<std::int64_t>(kWindow)) {
             const std::int64_t middle = lo + (hi - lo) / 2;
             std::int64_t carried = 0;
+            seekingAnyFormat = true;
             const std::int64_t found = findHeader(middle, carried, nullptr, hi);
+            seekingAnyFormat = false;
             const std::optional<std::int64_t> there = found < 0 ? std::nullopt : shiftAt(found);
             const std::int64_t sample = there ? carried - *there : 0;
             if (!there || sample > target || sample < loSample) {
@@ -578,16 +800,13 @@ struct FlacDecoder::Impl
             last = head[0] & 0x80;
             at += 4 + be24(head + 1);
         }
-        // The stream's channels as the block says; what else the first
-        // frame carries.
+        // What the first frame carries.
         const std::uint64_t fields = be64(info + 10);
-        channels = static_cast<unsigned>((fields >> 41) & 7) + 1;
         learning = true;
         std::int64_t sample = 0;
         unsigned block = 0;
         const std::int64_t first = findHeader(at, sample, &block);
         learning = false;
-        channels = 0;
         if (first < 0)
             return;
         infoAt = blockAt;
@@ -597,7 +816,8 @@ struct FlacDecoder::Impl
         }
         const std::uint64_t rateField = learnedRate >= 1 && learnedRate < (1u << 20) ? learnedRate : (fields >> 44);
         const std::uint64_t bitsField = learnedBits != 0 ? learnedBits - 1 : (fields >> 36) & 31;
-        const std::uint64_t patched = rateField << 44 | (fields & (std::uint64_t(7) << 41)) | bitsField << 36
+        const std::uint64_t channelsField = learnedChannels - 1;
+        const std::uint64_t patched = rateField << 44 | channelsField << 41 | bitsField << 36
                                       | (fields & ((std::uint64_t(1) << 36) - 1));
         for (int i = 0; i < 8; ++i)
             info[10 + i] = static_cast<unsigned char>(patched >> (56 - 8 * i));
@@ -651,17 +871,34 @@ struct FlacDecoder::Impl
         // Only the frame asked for (libFLAC gives a frame it could not
         // decode as silence): anything else is libFLAC reading on by
         // itself, or the silence it makes up for frames it missed.
-        if (d->gotFrame || frame->header.channels != d->channels
-            || frame->header.bits_per_sample != d->bits
+        const unsigned bits = frame->header.bits_per_sample;
+        if (d->gotFrame || frame->header.channels != d->wantChannels || (d->wantBits != 0 && bits != d->wantBits)
+            || bits < 4 || bits > 32
             || static_cast<std::int64_t>(frame->header.number.sample_number) != d->wantSample)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        // In the stream's channels: a frame of one channel spread to all,
+        // of more mixed to one, otherwise the first ones (the rest silent),
+        // as the reader maps a file's channels to its client's.
         const unsigned block = frame->header.blocksize;
-        const std::size_t n = d->channels;
+        const std::size_t n = d->channels, m = frame->header.channels;
         d->pending.resize(static_cast<std::size_t>(block) * n);
-        const double scale = 1.0 / static_cast<double>(std::int64_t(1) << (d->bits - 1));
-        for (std::size_t c = 0; c < n; ++c)
-            for (unsigned i = 0; i < block; ++i)
-                d->pending[i * n + c] = buffer[c][i] * scale;
+        const double scale = 1.0 / static_cast<double>(std::int64_t(1) << (bits - 1));
+        if (m == n || m == 1) {
+            for (std::size_t c = 0; c < n; ++c)
+                for (unsigned i = 0; i < block; ++i)
+                    d->pending[i * n + c] = buffer[m == n ? c : 0][i] * scale;
+        } else if (n == 1) {
+            for (unsigned i = 0; i < block; ++i) {
+                double sum = 0;
+                for (std::size_t c = 0; c < m; ++c)
+                    sum += buffer[c][i];
+                d->pending[i] = sum * scale / static_cast<double>(m);
+            }
+        } else {
+            for (std::size_t c = 0; c < n; ++c)
+                for (unsigned i = 0; i < block; ++i)
+                    d->pending[i * n + c] = c < m ? buffer[c][i] * scale : 0.0;
+        }
         d->gotBlock = block;
         d->gotFrame = true;
         // Where it ends (where libFLAC stopped, for a frame it could not
@@ -683,6 +920,9 @@ struct FlacDecoder::Impl
         d->minBlock = info.min_blocksize;
         d->maxBlock = info.max_blocksize;
         d->claim = info.total_samples;
+        d->partRate = d->rate;
+        d->partBits = d->bits;
+        d->partChannels = d->channels;
     }
     static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
     {
@@ -726,26 +966,32 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     d->length = INT64_MAX;
 
     const audiofile_internal::CountKey key = audiofile_internal::keyOf(st);
-    if (const std::optional<std::int64_t> known = audiofile_internal::recall(counted(), key)) {
-        d->length = *known;
+    if (const std::optional<Counted> known = audiofile_internal::recall(counted(), key)) {
+        d->length = known->length;
+        d->mixed = known->mixed;
         return true;
     }
     // The claim holds when its last sample is the last one there is (a
-    // claim of more than the bytes could hold is not even looked at).
+    // claim of more than the bytes could hold in frames of the largest
+    // block, however compact, is not even looked at), the frames' numbers
+    // do not start again before it (the seek would find the claim's last
+    // sample in a stream joined after the first) and no part of another
+    // rate was met on the way.
     const auto claim = static_cast<std::int64_t>(std::min<std::uint64_t>(d->claim, INT64_MAX / 2));
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
-    if (claim > 0 && claim <= d->couldHold(d->size - d->firstFrame) && d->seek(claim - 1)
-        && d->read(block.data(), 2) == 1)
+    if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1)
+        && d->read(block.data(), 2) == 1 && !d->mixed && d->numbersInOrder(d->lastEnd))
         length = claim;
     if (length < 0) {
+        d->mixed = false;
         d->startAt(d->firstFrame, 0, 0);
         length = 0;
         for (std::int64_t got = 0; (got = d->read(block.data(), 4096)) > 0;)
             length += got;
     }
     d->length = length;
-    audiofile_internal::remember(counted(), key, length);
+    audiofile_internal::remember(counted(), key, Counted{length, d->mixed});
     d->startAt(d->firstFrame, 0, 0);
     return true;
 }
