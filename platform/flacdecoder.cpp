@@ -122,8 +122,9 @@ struct FlacDecoder::Impl
     // A frame header at this offset may carry any format (-1: none).
     std::int64_t looseAt = -1;
     // The halving of a seek takes frames of the stream's rate and any sample
-    // size and channels.
+    // size and channels; the look at the frames' numbers, of any format.
     bool seekingAnyFormat = false;
+    bool listingAnyFormat = false;
     // The format of the last header headerAt() took (its bits 0: the
     // STREAMINFO block's, as libFLAC takes it).
     unsigned headRate = 0, headBits = 0, headChannels = 0;
@@ -233,7 +234,7 @@ struct FlacDecoder::Impl
         const unsigned channelCode = h[3] >> 4, sizeCode = (h[3] >> 1) & 0x07;
         if (blockCode == 0 || rateCode == 15 || channelCode > 10 || sizeCode == 3 || (h[3] & 1))
             return false;
-        const bool anyFormat = learning || offset == looseAt;
+        const bool anyFormat = learning || offset == looseAt || listingAnyFormat;
         const bool anyLayout = anyFormat || seekingAnyFormat;
         const unsigned frameChannels = channelCode < 8 ? channelCode + 1 : 2;
         if (frameChannels != partChannels && !anyLayout)
@@ -366,33 +367,47 @@ struct FlacDecoder::Impl
         return most;
     }
 
-    // Whether the frame headers from the first frame up to `limit` carry
-    // their numbers in order, read from the headers alone (sync, fields,
-    // CRC-8) through the window: no frame that the next frame follows goes
-    // back behind a frame the frames before reached (a stream joined after
-    // another, or frames numbered from 0 again). A header made by chance in
-    // the audio is not followed by its next frame and tells nothing.
+    // Whether the frame headers from the first frame up to `limit`, of any
+    // format, carry their numbers in order and the stream's rate, read from
+    // the headers alone (sync, fields, CRC-8) through the window: no frame
+    // that the next frame follows goes back behind a frame the frames
+    // before reached (a stream joined after another, or frames numbered from
+    // 0 again), nor has another rate. A header made by chance in the audio
+    // is not followed by its next frame and tells nothing.
     bool numbersInOrder(std::int64_t limit)
     {
         std::int64_t reached = -1, previous = -1, previousEnd = -1, carried = 0;
-        unsigned block = 0;
-        for (std::int64_t offset = firstFrame; (offset = findHeader(offset, carried, &block, limit)) >= 0; ++offset) {
+        unsigned block = 0, previousRate = 0;
+        listingAnyFormat = true;
+        bool inOrder = true;
+        for (std::int64_t offset = firstFrame; inOrder && (offset = findHeader(offset, carried, &block, limit)) >= 0;
+             ++offset) {
             if (carried == previousEnd && previous >= 0) {
-                if (previous < reached)
-                    return false;
+                inOrder = previous >= reached && previousRate == rate;
                 reached = carried;
             }
             previous = carried;
             previousEnd = carried + block;
+            previousRate = headRate;
         }
-        return true;
+        listingAnyFormat = false;
+        return inOrder;
     }
 
-    // Steps over the marker and metadata blocks of a stream joined after
-    // the last frame (a file followed by another), which take no time:
-    // its frames follow the frames before. Its STREAMINFO block's rate is
-    // that of its frames whose headers say "the stream's".
+    // Steps over the marker and metadata blocks of streams joined after the
+    // last frame (a file followed by others; one without frames, too),
+    // which take no time: their frames follow the frames before. The last
+    // STREAMINFO block's rate is that of its frames whose headers say "the
+    // stream's".
     void skipJoinedMetadata()
+    {
+        for (std::int64_t from = -1; from != lastEnd;) {
+            from = lastEnd;
+            skipOneStreamsMetadata();
+        }
+    }
+
+    void skipOneStreamsMetadata()
     {
         unsigned char head[4];
         if (readBytes(head, 4, lastEnd) != 4 || std::memcmp(head, "fLaC", 4) != 0)
@@ -474,11 +489,19 @@ struct FlacDecoder::Impl
         }
         silence = static_cast<std::int64_t>(static_cast<long double>(silence) * rate / frameRate + 0.5L);
         const std::size_t frames = pending.size() / n;
-        converted.resize((frames * rate / frameRate + 64) * n);
-        std::size_t used = 0, produced = 0;
-        if (soxr_process(resampler, pending.data(), frames, &used, converted.data(), converted.size() / n, &produced))
-            return false;
-        pending.assign(converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(produced * n));
+        std::size_t taken = 0, made = 0;
+        do {
+            converted.resize((made + (frames - taken) * rate / frameRate + 64) * n);
+            std::size_t used = 0, produced = 0;
+            if (soxr_process(resampler, pending.data() + taken * n, frames - taken, &used, converted.data() + made * n,
+                             converted.size() / n - made, &produced))
+                return false;
+            taken += used;
+            made += produced;
+            if (used == 0 && produced == 0)
+                break;
+        } while (taken < frames);
+        pending.assign(converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(made * n));
         return true;
     }
 

@@ -1172,8 +1172,19 @@ TEST(AudioFileDamaged, JoinedFlacsAreReadWholeInTheFirstPartsFormat)
     ab.insert(ab.end(), b.begin(), b.end());
     amono.insert(amono.end(), mono2.begin(), mono2.end());
     a48.insert(a48.end(), tone44.begin(), tone44.end());
-    std::vector<short> aa = a;
+    std::vector<short> aa = a, a48a = a48;
     aa.insert(aa.end(), a.begin(), a.end());
+    a48a.insert(a48a.end(), a.begin(), a.end());
+    // Frames of 44.1, 48 and 44.1 kHz numbered on, STREAMINFO's total their
+    // samples (the last frame's number and block): the claim's last sample
+    // is there, but the 48 kHz part is shorter at 44.1 kHz.
+    const std::size_t frames48 = flacFrames(flac48).size();
+    std::string claimed = flacA + flacFramesFrom(flac48, 0, static_cast<unsigned>(frameCount))
+                          + flacFramesFrom(flacA, 0, static_cast<unsigned>(frameCount + frames48));
+    const std::uint64_t total = (frameCount + frames48) * 4096 + static_cast<std::uint64_t>(frames);
+    claimed[21] = static_cast<char>((claimed[21] & 0xF0) | static_cast<char>(total >> 32));
+    for (int i = 0; i < 4; ++i)
+        claimed[22 + static_cast<std::size_t>(i)] = static_cast<char>((total >> (24 - 8 * i)) & 0xFF);
     // `flacReads`: `flac -d -F` reads these samples; `near`: the largest
     // difference allowed (a resampled part).
     struct Case { std::string name; std::string bytes; std::vector<short> samples; bool flacReads; int near; };
@@ -1187,7 +1198,8 @@ TEST(AudioFileDamaged, JoinedFlacsAreReadWholeInTheFirstPartsFormat)
          true, 0},
         {"frames-of-48k-on", flacA + flacFramesFrom(flac48, 0, static_cast<unsigned>(frameCount)), a48, false, 16},
         {"frames-of-mono-on", flacA + flacFramesFrom(flacMono, 0, static_cast<unsigned>(frameCount)), amono, false, 0},
-        {"frames-of-24-bits-on", flacA + flacFramesFrom(flac24, 0, static_cast<unsigned>(frameCount)), ab, false, 1}};
+        {"frames-of-24-bits-on", flacA + flacFramesFrom(flac24, 0, static_cast<unsigned>(frameCount)), ab, false, 1},
+        {"frames-of-48k-and-back-claimed", claimed, a48a, false, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + c.name + ".flac";
