@@ -34,6 +34,10 @@ constexpr std::int64_t kSmallestFrame = 10;
 // bytes for 4096 samples), but silence that was lost is no measure of the
 // time lost bytes held: bytes lost are at most this much of audio.
 constexpr std::int64_t kWidthOverLeastBits = 8;
+// A part of another rate is taken when its rate is one a recording has and
+// no less than a sixteenth of the stream's (8 kHz in 96 kHz): resampled,
+// its frames cost no more than sixteen times what they hold.
+constexpr unsigned kLeastPartRate = 1000, kMostPartRate = 768000, kMostUpsampling = 16;
 constexpr std::size_t kWindow = 65536;
 // What libFLAC is given at a time for a frame found by the search: it reads
 // no more than the frame it tries.
@@ -162,6 +166,15 @@ struct FlacDecoder::Impl
     std::int64_t silence = 0;     // samples of a gap still to deliver
     std::vector<double> pending;  // the last frame's samples, interleaved
     std::size_t pendingPos = 0;   // samples of `pending` delivered
+    // Delivered before the gap and the frame in `pending`: what the
+    // resampler of a part of another rate held when that part ended.
+    std::vector<double> tail;
+    std::size_t tailPos = 0;
+    soxr_t resampler = nullptr;
+    unsigned resamplerRate = 0;  // the rate of the part it converts
+    // A part of another rate has been read: positions are found by decoding.
+    bool mixed = false;
+    std::vector<double> converted;  // the resampler's output
     bool ended = false;
     bool damagedEnd = false;
 
@@ -289,6 +302,8 @@ struct FlacDecoder::Impl
         }
         if (rateCode != 0 && !anyFormat && frameRate != (seekingAnyFormat ? rate : partRate))
             return false;
+        if (rateCode != 0 && !learning && !partRateTaken(frameRate))
+            return false;
         const int crc = byteAt(offset + static_cast<std::int64_t>(n));
         if (crc < 0 || crc8(h, n) != crc)
             return false;
@@ -367,6 +382,13 @@ struct FlacDecoder::Impl
         return most;
     }
 
+    // Whether frames of `frameRate` are read (see kMostUpsampling).
+    bool partRateTaken(unsigned frameRate) const
+    {
+        return frameRate >= kLeastPartRate && frameRate <= kMostPartRate
+               && static_cast<std::uint64_t>(frameRate) * kMostUpsampling >= rate;
+    }
+
     // Whether the frame headers from the first frame up to `limit`, of any
     // format, carry their numbers in order and the stream's rate, read from
     // the headers alone (sync, fields, CRC-8) through the window: no frame
@@ -429,20 +451,10 @@ struct FlacDecoder::Impl
             if (at > size)
                 return;
         }
-        if (streamRate != 0)
+        if (partRateTaken(streamRate))
             partRate = streamRate;
         lastEnd = scanFrom = at;
     }
-
-    // Delivered before the gap and the frame in `pending`: what the
-    // resampler of a part of another rate held when that part ended.
-    std::vector<double> tail;
-    std::size_t tailPos = 0;
-    soxr_t resampler = nullptr;
-    unsigned resamplerRate = 0;  // the rate of the part it converts
-    // A part of another rate has been read: positions are found by decoding.
-    bool mixed = false;
-    std::vector<double> converted;
 
     // Ends the resampler of the part before: what it still holds goes to
     // `tail`.
