@@ -69,12 +69,24 @@ std::uint64_t be64(const unsigned char* p)
     return value;
 }
 
-// Lengths counted by decoding, by file identity, and whether a part of
-// another rate was found on the way.
+// Where a file with parts of other rates can be read from as from its
+// start: the first frame of a part of another rate than the part before,
+// right after it (the resamplers start afresh there).
+struct PartStart
+{
+    std::int64_t offset;    // of the frame
+    std::int64_t at;        // the sample delivered first from there
+    std::int64_t expected;  // the frame's place by the numbering
+    std::int64_t shift;     // the numbering's shift there
+};
+
+// Lengths counted by decoding, by file identity, whether a part of another
+// rate was found on the way, and where such parts start.
 struct Counted
 {
     std::int64_t length;
     bool mixed;
+    std::vector<PartStart> parts;
 };
 
 std::map<audiofile_internal::CountKey, Counted>& counted()
@@ -172,8 +184,11 @@ struct FlacDecoder::Impl
     std::size_t tailPos = 0;
     soxr_t resampler = nullptr;
     unsigned resamplerRate = 0;  // the rate of the part it converts
-    // A part of another rate has been read: positions are found by decoding.
+    // A part of another rate has been read: positions are found by decoding,
+    // from the start of the part before them (by sample, ascending; the
+    // file's start not among them).
     bool mixed = false;
+    std::vector<PartStart> parts;
     std::vector<double> converted;  // the resampler's output
     bool ended = false;
     bool damagedEnd = false;
@@ -517,6 +532,16 @@ struct FlacDecoder::Impl
         return true;
     }
 
+    void noteStart(const PartStart& start)
+    {
+        if (parts.size() >= kMostShifts)
+            return;
+        auto it = std::lower_bound(parts.begin(), parts.end(), start.at,
+                                   [](const PartStart& part, std::int64_t at) { return part.at < at; });
+        if (it == parts.end() || it->offset != start.offset)
+            parts.insert(it, start);
+    }
+
     // The shift of the frame at `offset`: that of the last change at or
     // before it (nullopt where it is not known: past the changes kept).
     std::optional<std::int64_t> shiftAt(std::int64_t offset) const
@@ -642,12 +667,16 @@ struct FlacDecoder::Impl
             if (carried - sample != shift)
                 noteShift(found, carried - sample);
             silence = sample - expected;
+            const bool partStarts = foundRate != partRate && silence == 0 && adjacent;
             if (!toTheStreamRate(foundRate)) {
                 pending.clear();
                 silence = 0;
                 damagedEnd = true;
                 return false;
             }
+            if (partStarts)
+                noteStart(PartStart{found, at + static_cast<std::int64_t>((tail.size() - tailPos) / channels), sample,
+                                    carried - sample});
             partRate = foundRate;
             partChannels = foundChannels;
             if (foundBits != 0)
@@ -738,11 +767,19 @@ struct FlacDecoder::Impl
     // `sample` with the numbering's shift there.
     void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere)
     {
+        startAt(offset, sample, shiftThere, sample);
+    }
+
+    // `from`: the sample delivered first (where parts of other rates make
+    // it differ from `sample`).
+    void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere, std::int64_t from)
+    {
         restartLibflac(offset);
         libflacNext = -1;
         shift = shiftThere;
         lastWhole = true;
-        expected = at = sample;
+        expected = sample;
+        at = from;
         lastEnd = scanFrom = offset;
         silence = 0;
         pending.clear();
@@ -767,10 +804,18 @@ struct FlacDecoder::Impl
             return false;
         if (mixed) {
             // A part of another rate is resampled: its frames' numbers do
-            // not tell where it is delivered. Decoded, from the start or on
-            // from where the reading is.
-            if (target < at)
-                startAt(firstFrame, 0, 0);
+            // not tell where it is delivered. Decoded, on from where the
+            // reading is, or from the start of the part it is in (or of the
+            // file).
+            auto part = std::upper_bound(parts.begin(), parts.end(), target,
+                                         [](std::int64_t to, const PartStart& p) { return to < p.at; });
+            const std::int64_t partAt = part == parts.begin() ? 0 : std::prev(part)->at;
+            if (target < at || at < partAt) {
+                if (part == parts.begin())
+                    startAt(firstFrame, 0, 0);
+                else
+                    startAt(std::prev(part)->offset, std::prev(part)->expected, std::prev(part)->shift, partAt);
+            }
             std::vector<double> scratch(4096 * static_cast<std::size_t>(channels));
             while (at < target)
                 if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
@@ -1004,6 +1049,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     if (const std::optional<Counted> known = audiofile_internal::recall(counted(), key)) {
         d->length = known->length;
         d->mixed = known->mixed;
+        d->parts = known->parts;
         return true;
     }
     // The claim holds when its last sample is the last one there is (a
@@ -1020,13 +1066,14 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         length = claim;
     if (length < 0) {
         d->mixed = false;
+        d->parts.clear();
         d->startAt(d->firstFrame, 0, 0);
         length = 0;
         for (std::int64_t got = 0; (got = d->read(block.data(), 4096)) > 0;)
             length += got;
     }
     d->length = length;
-    audiofile_internal::remember(counted(), key, Counted{length, d->mixed});
+    audiofile_internal::remember(counted(), key, Counted{length, d->mixed, d->parts});
     d->startAt(d->firstFrame, 0, 0);
     return true;
 }
