@@ -1132,7 +1132,8 @@ std::vector<short> readWhole(pal::AudioFile& reader, int channels, int& status)
 // another stream's frames without its header, numbered from 0 again, also
 // with sample numbers of variable block sizes) and a stream whose frames
 // change their rate, sample size or channels in the middle read whole, in
-// the first part's rate and channels, without a word of damage: the first
+// the first part's rate and channels, without a word of damage (a joined
+// stream's metadata stepped over, frame syncs in it too): the first
 // part as it is, a later part as it is, spread from mono, or resampled (as
 // sox resamples it, within a few steps); as long as `flac -d -F` reads the
 // parts of one format. A seek into the later part lands where reading from
@@ -1185,12 +1186,22 @@ TEST(AudioFileDamaged, JoinedFlacsAreReadWholeInTheFirstPartsFormat)
     claimed[21] = static_cast<char>((claimed[21] & 0xF0) | static_cast<char>(total >> 32));
     for (int i = 0; i < 4; ++i)
         claimed[22 + static_cast<std::size_t>(i)] = static_cast<char>((total >> (24 - 8 * i)) & 0xFF);
+    // b with a metadata block of 64 KiB that holds frame syncs (an
+    // application's data), after its STREAMINFO block.
+    std::string blob = "ruvo";
+    for (std::size_t i = 0; i < 65536; ++i)
+        blob += i % 97 == 0 ? '\xFF' : i % 97 == 1 ? '\xF8' : static_cast<char>(i * 7919 >> 3);
+    const std::string application = std::string(1, '\x02') + static_cast<char>(blob.size() >> 16)
+                                    + static_cast<char>(blob.size() >> 8 & 0xFF) + static_cast<char>(blob.size() & 0xFF)
+                                    + blob;
+    const std::string flacBWithSyncs = flacB.substr(0, 42) + application + flacB.substr(42);
     // `flacReads`: `flac -d -F` reads these samples; `near`: the largest
     // difference allowed (a resampled part).
     struct Case { std::string name; std::string bytes; std::vector<short> samples; bool flacReads; int near; };
     const Case cases[] = {
         {"itself", flacA + flacA, aa, true, 0},
         {"then-48k", flacA + flac48, a48, false, 16},
+        {"then-syncs-in-metadata", flacA + flacBWithSyncs, ab, true, 0},
         {"then-mono", flacA + flacMono, amono, false, 0},
         {"then-frames-from-0", flacA + flacFramesFrom(flacB, 0, 0), ab, true, 0},
         {"variable-then-frames-from-0",
