@@ -26,6 +26,11 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
   joined.flac      24 files of 5 s joined (cat): 44.1 and 48 kHz stereo,
                    22.05 kHz mono and 44.1 kHz 24-bit stereo in turn; it
                    reads as 120 s at 44.1 kHz stereo
+  alternating.flac frames of 16 samples of digital silence, 44.1 and 48 kHz
+                   in turn, numbered on (2.8 MB, 165,000 changes of rate;
+                   STREAMINFO's total 0): each change of rate costs a
+                   resampler, and after 4096 of them the frames of the
+                   other rate are damage
 
 Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.flac
 """
@@ -207,6 +212,22 @@ def main():
         os.remove(wav)
         os.remove(encoded)
     open(os.path.join(out, "joined.flac"), "wb").write(b"".join(parts))
+    silent = []
+    for rate in ("44100", "48000"):
+        wav, encoded = os.path.join(out, "silent.wav"), os.path.join(out, "silent.flac")
+        subprocess.run(["sox", "-n", "-r", rate, "-c", "1", "-b", "16", wav, "trim", "0", "30"], check=True)
+        subprocess.run(["flac", "-s", "-f", "--lax", "-b", "16", wav, "-o", encoded], check=True)
+        silent.append(open(encoded, "rb").read())
+        os.remove(wav)
+        os.remove(encoded)
+    at = [frames(data) for data in silent]
+    alternating = bytearray(silent[0][:at[0][0]])
+    for i in range(min(len(at[0]), len(at[1])) - 1):
+        for k in (0, 1):
+            alternating += renumbered(silent[k], at[k][i], at[k][i + 1], 2 * i + k)
+    alternating[21] &= 0xF0
+    alternating[22:26] = bytes(4)
+    open(os.path.join(out, "alternating.flac"), "wb").write(bytes(alternating))
     for name in ("tone.wav", "tone.flac"):
         os.remove(os.path.join(out, name))
 

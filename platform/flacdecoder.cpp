@@ -44,6 +44,11 @@ constexpr std::size_t kWindow = 65536;
 constexpr std::size_t kSearchFeed = 4096;
 // The changes of numbering kept for seeks.
 constexpr std::size_t kMostShifts = 4096;
+// The changes of rate read: each one starts a resampler afresh and drains
+// the one before (a third of a millisecond), which frames of a few bytes
+// in turns of rates must not make the cost of a file. Past this many the
+// frames of another rate are damage.
+constexpr int kMostRateChanges = 4096;
 
 std::uint8_t crc8(const unsigned char* p, std::size_t n)
 {
@@ -87,6 +92,7 @@ struct Counted
     std::int64_t length;
     bool mixed;
     std::vector<PartStart> parts;
+    std::int64_t changesEnd;
 };
 
 std::map<audiofile_internal::CountKey, Counted>& counted()
@@ -189,6 +195,12 @@ struct FlacDecoder::Impl
     // file's start not among them).
     bool mixed = false;
     std::vector<PartStart> parts;
+    // The changes of rate read from the start, and the offset from which
+    // frames of another rate are no longer taken (see kMostRateChanges):
+    // found by the first reading from the start, so that every reading
+    // takes the same frames.
+    int rateChanges = 0;
+    std::int64_t changesEnd = INT64_MAX;
     std::vector<double> converted;  // the resampler's output
     bool ended = false;
     bool damagedEnd = false;
@@ -615,6 +627,10 @@ struct FlacDecoder::Impl
                 return false;
             }
             const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
+            if (foundRate != partRate && found >= changesEnd) {
+                scanFrom = found + 1;
+                continue;
+            }
             // A whole frame right after a whole frame follows it in time;
             // after lost bytes a frame goes where its number says (less the
             // stream's shift), if those bytes could have held the gap.
@@ -668,6 +684,8 @@ struct FlacDecoder::Impl
                 noteShift(found, carried - sample);
             silence = sample - expected;
             const bool partStarts = foundRate != partRate && silence == 0 && adjacent;
+            if (foundRate != partRate && ++rateChanges >= kMostRateChanges)
+                changesEnd = std::min(changesEnd, found + 1);
             if (!toTheStreamRate(foundRate)) {
                 pending.clear();
                 silence = 0;
@@ -780,6 +798,7 @@ struct FlacDecoder::Impl
         lastWhole = true;
         expected = sample;
         at = from;
+        rateChanges = 0;
         lastEnd = scanFrom = offset;
         silence = 0;
         pending.clear();
@@ -1050,6 +1069,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         d->length = known->length;
         d->mixed = known->mixed;
         d->parts = known->parts;
+        d->changesEnd = known->changesEnd;
         return true;
     }
     // The claim holds when its last sample is the last one there is (a
@@ -1067,13 +1087,15 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     if (length < 0) {
         d->mixed = false;
         d->parts.clear();
+        d->rateChanges = 0;
+        d->changesEnd = INT64_MAX;
         d->startAt(d->firstFrame, 0, 0);
         length = 0;
         for (std::int64_t got = 0; (got = d->read(block.data(), 4096)) > 0;)
             length += got;
     }
     d->length = length;
-    audiofile_internal::remember(counted(), key, Counted{length, d->mixed, d->parts});
+    audiofile_internal::remember(counted(), key, Counted{length, d->mixed, d->parts, d->changesEnd});
     d->startAt(d->firstFrame, 0, 0);
     return true;
 }

@@ -26,8 +26,8 @@ trap 'rm -rf "$out"' EXIT
 echo "== cached samples: a 3-minute 44.1 kHz stereo MP3 loaded at 22050 Hz and read whole"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/poly180.mp3"
 [[ -f $inputs/flac/joined.flac ]] || bench/make_flac_inputs.py "$inputs/flac" >/dev/null
-echo "== cached samples of FLACs: 1.3 MB with 1 MiB of zeros before frames numbered hours on, in blocks of 4096 and 65,535 (target: audio_s <= 80, wall_s < 1), and 24 files of 4 formats joined (target: audio_s = 120)"
-for f in silence-gap silence-gap-65535 joined; do
+echo "== cached samples of FLACs: 1.3 MB with 1 MiB of zeros before frames numbered hours on, in blocks of 4096 and 65,535 (target: audio_s <= 80, wall_s < 1), 24 files of 4 formats joined (target: audio_s = 120), 2.8 MB of frames of two rates in turn (target: wall_s < 2)"
+for f in silence-gap silence-gap-65535 joined alternating; do
   echo "$f: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/$f.flac")"
 done
 echo "== opening a 60 s MP3 behind nearly a megabyte of junk that looks like a stream's start at every step"
