@@ -8,7 +8,8 @@
 // has it). The file is delivered in the first frame's rate and channels: a
 // frame of other channels is spread from mono, mixed to mono or cut to the
 // first channels, a part of another rate is resampled (libsoxr), and then seeks
-// decode forward, or from the start when they go back. A whole frame right
+// decode forward, or from the start of the part they land in when they go
+// back. A whole frame right
 // after a whole frame follows it in time, whatever number, rate, sample size or
 // channels it carries (a stream renumbered, cut out of a longer one, or joined
 // after another: that stream's marker and metadata blocks are stepped over); a
