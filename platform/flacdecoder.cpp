@@ -622,6 +622,7 @@ struct FlacDecoder::Impl
             std::int64_t carried = 0;
             unsigned block = 0;
             const std::int64_t found = findHeader(scanFrom, carried, &block);
+            looseAt = -1;
             if (found < 0) {
                 damagedEnd = !onlyTagsFrom(lastEnd);
                 return false;
