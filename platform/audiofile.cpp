@@ -699,11 +699,10 @@ int AudioFile::open(const std::string& path)
     // read and parse its tags (a picture of many megabytes) once more.
     int mpegSubtype = 0;
     const bool mpegFound = patches.empty() && spare >= 0 && mpegFile(fd, st.st_size, mpegSubtype);
-    // So does FLAC to libFLAC (see FlacDecoder): libsndfile would refuse a
-    // STREAMINFO block that says a rate or sample size no frame has, and
-    // the frames are read by what they carry.
-    // The stream starts at its marker (after an ID3v2 tag, 21 bytes before
-    // the total sample count).
+    // So does FLAC to libFLAC (see FlacDecoder), from its marker (after an
+    // ID3v2 tag; 21 bytes before the total sample count): libsndfile would
+    // refuse a STREAMINFO block that says a rate or sample size no frame
+    // has, and the frames are read by what they carry.
     std::uint64_t flacSays = 0;
     const sf_count_t flacTotal = mpegFound || spare < 0 ? -1 : flacTotalAt(fd, st.st_size, flacSays);
     bool flacFound = flacTotal >= 0;
