@@ -17,6 +17,20 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
   streaminfo.flac  the 60 s file with STREAMINFO saying blocks of 1152,
                    48000 Hz and 24 bits for frames of 4096 at 44.1 kHz and
                    16 bits; it reads as 60 s at 44.1 kHz
+  silence-gap.flac 10 s of digital silence and 10 s of tones (stereo), then
+                   1 MiB of zeros before its last three frames, which are
+                   numbered 94,371 frames on; STREAMINFO's total 0
+                   (unknown). It reads as at most a minute: 1.3 MB
+                   can hold no hours of audio
+  silence-gap-65535.flac  the same with blocks of 65,535 samples
+  joined.flac      24 files of 5 s joined (cat): 44.1 and 48 kHz stereo,
+                   22.05 kHz mono and 44.1 kHz 24-bit stereo in turn; it
+                   reads as 120 s at 44.1 kHz stereo
+  alternating.flac frames of 16 samples of digital silence, 44.1 and 48 kHz
+                   in turn, numbered on (2.8 MB, 165,000 changes of rate;
+                   STREAMINFO's total 0): each change of rate costs a
+                   resampler, and after 4096 of them the frames of the
+                   other rate are damage
 
 Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.flac
 """
@@ -130,6 +144,20 @@ def two_tones(out, seconds, options):
     os.remove(encoded)
     return data
 
+def silence_then_tones(out, options):
+    """The bytes of a stereo FLAC of 10 s of digital silence and 10 s of two
+    tones (not dithered: the silence is all zeros), encoded by the flac
+    program with `options`."""
+    wav, encoded = os.path.join(out, "gap.wav"), os.path.join(out, "gap.flac")
+    subprocess.run(["sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "20", "sine", "440",
+                    "sine", "660", "gain", "-6", "trim", "0", "10", "pad", "10@0"], check=True)
+    subprocess.run(["flac", "-s", "-f", "-5"] + options + [wav, "-o", encoded], check=True)
+    data = open(encoded, "rb").read()
+    os.remove(wav)
+    os.remove(encoded)
+    return data
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -162,6 +190,44 @@ def main():
     fields = (fields & ~(0xFFFFF << 44) & ~(31 << 36)) | 48000 << 44 | 23 << 36
     info[18:26] = fields.to_bytes(8, "big")
     open(os.path.join(out, "streaminfo.flac"), "wb").write(bytes(info))
+    for name, options in (("silence-gap.flac", []), ("silence-gap-65535.flac", ["--lax", "-b", "65535"])):
+        data = silence_then_tones(out, options)
+        at = frames(data)
+        gapped = data[:at[-3]] + bytes(1 << 20)
+        for i in range(len(at) - 3, len(at)):
+            gapped += renumbered(data, at[i], at[i + 1] if i + 1 < len(at) else len(data), i + 94371)
+        gapped = bytearray(gapped)
+        gapped[21] &= 0xF0
+        gapped[22:26] = bytes(4)
+        open(os.path.join(out, name), "wb").write(bytes(gapped))
+    parts = []
+    for i in range(24):
+        rate, channels, bits = ((44100, 2, 16), (48000, 2, 16), (22050, 1, 16), (44100, 2, 24))[i % 4]
+        wav, encoded = os.path.join(out, "part.wav"), os.path.join(out, "part.flac")
+        subprocess.run(["sox", "-n", "-r", str(rate), "-c", str(channels), "-b", str(bits), wav, "synth", "5",
+                        "sine", str(300 + 20 * i), "gain", "-6"], check=True)
+        # (the flac program notes the 24-bit WAV's fact chunk it skips)
+        subprocess.run(["flac", "-s", "-f", "-5", wav, "-o", encoded], check=True, stderr=subprocess.DEVNULL)
+        parts.append(open(encoded, "rb").read())
+        os.remove(wav)
+        os.remove(encoded)
+    open(os.path.join(out, "joined.flac"), "wb").write(b"".join(parts))
+    silent = []
+    for rate in ("44100", "48000"):
+        wav, encoded = os.path.join(out, "silent.wav"), os.path.join(out, "silent.flac")
+        subprocess.run(["sox", "-n", "-r", rate, "-c", "1", "-b", "16", wav, "trim", "0", "30"], check=True)
+        subprocess.run(["flac", "-s", "-f", "--lax", "-b", "16", wav, "-o", encoded], check=True)
+        silent.append(open(encoded, "rb").read())
+        os.remove(wav)
+        os.remove(encoded)
+    at = [frames(data) for data in silent]
+    alternating = bytearray(silent[0][:at[0][0]])
+    for i in range(min(len(at[0]), len(at[1])) - 1):
+        for k in (0, 1):
+            alternating += renumbered(silent[k], at[k][i], at[k][i + 1], 2 * i + k)
+    alternating[21] &= 0xF0
+    alternating[22:26] = bytes(4)
+    open(os.path.join(out, "alternating.flac"), "wb").write(bytes(alternating))
     for name in ("tone.wav", "tone.flac"):
         os.remove(os.path.join(out, name))
 

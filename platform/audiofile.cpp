@@ -703,9 +703,18 @@ int AudioFile::open(const std::string& path)
     // read and parse its tags (a picture of many megabytes) once more.
     int mpegSubtype = 0;
     const bool mpegFound = patches.empty() && spare >= 0 && mpegFile(fd, st.st_size, mpegSubtype);
-    if (mpegFound) {
+    // So does FLAC to libFLAC (see FlacDecoder), from its marker (after an
+    // ID3v2 tag; 21 bytes before the total sample count): libsndfile would
+    // refuse a STREAMINFO block that says a rate or sample size no frame
+    // has, and the frames are read by what they carry.
+    std::uint64_t flacSays = 0;
+    const sf_count_t flacTotal = mpegFound || spare < 0 ? -1 : flacTotalAt(fd, st.st_size, flacSays);
+    bool flacFound = flacTotal >= 0;
+    if (flacFound)
+        base = flacTotal - 21;
+    if (mpegFound || flacFound) {
         ::close(fd);
-        info.format = SF_FORMAT_MPEG | mpegSubtype;
+        info.format = mpegFound ? SF_FORMAT_MPEG | mpegSubtype : SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
     } else if (patches.empty()) {
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) {
@@ -719,10 +728,16 @@ int AudioFile::open(const std::string& path)
                     ::close(spare);
                 return openStatus(error);
             }
-            patches = viewPatches(fd, st.st_size, flacClaim, base);
+            flacFound = flacTotalAt(fd, st.st_size, flacSays, base) >= 0;
+            if (flacFound) {
+                ::close(fd);
+                info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+            } else {
+                patches = viewPatches(fd, st.st_size, flacClaim, base);
+            }
         }
     }
-    if (!file && !mpegFound) {
+    if (!file && !mpegFound && !flacFound) {
         d->patched = std::make_unique<PatchedFile>();
         d->patched->fd = fd;
         d->patched->base = base;
@@ -769,7 +784,8 @@ int AudioFile::open(const std::string& path)
         info.seekable = SF_TRUE;
     } else if (major == SF_FORMAT_FLAC && spare >= 0) {
         // libFLAC directly (see FlacDecoder), from where the stream starts.
-        sf_close(file);
+        if (file)
+            sf_close(file);
         d->file = nullptr;
         d->flac = std::make_unique<FlacDecoder>();
         if (!d->flac->open(spare, base)) {

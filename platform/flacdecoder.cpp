@@ -8,6 +8,7 @@
 #include "platform/audiostart.h"
 
 #include <FLAC/stream_decoder.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,12 +27,28 @@ namespace {
 // the most samples a stretch of damaged bytes could have held is its length
 // over this, times the stream's largest block.
 constexpr std::int64_t kSmallestFrame = 10;
+// The fewest bits a sample of recorded sound takes in a frame, as a share of
+// its width: lossless coding rarely packs real audio below a third of its
+// width, and an eighth (2 bits a sample at 16 bits, 3 at 24) leaves room
+// for quiet passages. Frames of digital silence take far less (about 14
+// bytes for 4096 samples), but silence that was lost is no measure of the
+// time lost bytes held: bytes lost are at most this much of audio.
+constexpr std::int64_t kWidthOverLeastBits = 8;
+// A part of another rate is taken when its rate is one a recording has and
+// no less than a sixteenth of the stream's (8 kHz in 96 kHz): resampled,
+// its frames cost no more than sixteen times what they hold.
+constexpr unsigned kLeastPartRate = 1000, kMostPartRate = 768000, kMostUpsampling = 16;
 constexpr std::size_t kWindow = 65536;
 // What libFLAC is given at a time for a frame found by the search: it reads
 // no more than the frame it tries.
 constexpr std::size_t kSearchFeed = 4096;
 // The changes of numbering kept for seeks.
 constexpr std::size_t kMostShifts = 4096;
+// The changes of rate read: each one starts a resampler afresh and drains
+// the one before (a third of a millisecond), which frames of a few bytes
+// in turns of rates must not make the cost of a file. Past this many the
+// frames of another rate are damage.
+constexpr int kMostRateChanges = 4096;
 
 std::uint8_t crc8(const unsigned char* p, std::size_t n)
 {
@@ -57,10 +74,30 @@ std::uint64_t be64(const unsigned char* p)
     return value;
 }
 
-// Lengths counted by decoding, by file identity.
-std::map<audiofile_internal::CountKey, std::int64_t>& counted()
+// Where a file with parts of other rates can be read from as from its
+// start: the first frame of a part of another rate than the part before,
+// right after it (the resamplers start afresh there).
+struct PartStart
 {
-    static std::map<audiofile_internal::CountKey, std::int64_t> lengths;
+    std::int64_t offset;    // of the frame
+    std::int64_t at;        // the sample delivered first from there
+    std::int64_t expected;  // the frame's place by the numbering
+    std::int64_t shift;     // the numbering's shift there
+};
+
+// Lengths counted by decoding, by file identity, whether a part of another
+// rate was found on the way, and where such parts start.
+struct Counted
+{
+    std::int64_t length;
+    bool mixed;
+    std::vector<PartStart> parts;
+    std::int64_t changesEnd;
+};
+
+std::map<audiofile_internal::CountKey, Counted>& counted()
+{
+    static std::map<audiofile_internal::CountKey, Counted> lengths;
     return lengths;
 }
 
@@ -94,12 +131,31 @@ struct FlacDecoder::Impl
     // they carry (the block is only a hint).
     std::int64_t infoAt = -1;
     unsigned char info[34] = {};
-    bool learning = false;  // headerAt() takes any rate and sample size
-    unsigned learnedRate = 0, learnedBits = 0;
+    bool learning = false;  // headerAt() takes any rate, sample size and channels
+    unsigned learnedRate = 0, learnedBits = 0, learnedChannels = 0;
     bool learnedVariable = false;
+
+    // What the frames of the part read now carry (streams joined, or frames
+    // whose format changes): the search after damage looks for frames of
+    // this format, a frame right after a whole frame (and the first frame
+    // of a stream joined after this one) may be of any. `partRate` is also
+    // the rate of a frame whose header says "the stream's".
+    unsigned partRate = 0, partBits = 0, partChannels = 0;
+    // A frame header at this offset may carry any format (-1: none).
+    std::int64_t looseAt = -1;
+    // The halving of a seek takes frames of the stream's rate and any sample
+    // size and channels; the look at the frames' numbers, of any format.
+    bool seekingAnyFormat = false;
+    bool listingAnyFormat = false;
+    // The format of the last header headerAt() took (its bits 0: the
+    // STREAMINFO block's, as libFLAC takes it).
+    unsigned headRate = 0, headBits = 0, headChannels = 0;
 
     // The stream.
     bool haveInfo = false;
+    // The rate and channels delivered are the first frame's; frames of
+    // other channels are mixed or spread to them and parts of other rates
+    // resampled to it.
     unsigned rate = 0, channels = 0, bits = 0, minBlock = 0, maxBlock = 0;
     std::uint64_t claim = 0;
     std::int64_t firstFrame = 0;  // offset of the first frame
@@ -128,11 +184,30 @@ struct FlacDecoder::Impl
     std::int64_t silence = 0;     // samples of a gap still to deliver
     std::vector<double> pending;  // the last frame's samples, interleaved
     std::size_t pendingPos = 0;   // samples of `pending` delivered
+    // Delivered before the gap and the frame in `pending`: what the
+    // resampler of a part of another rate held when that part ended.
+    std::vector<double> tail;
+    std::size_t tailPos = 0;
+    soxr_t resampler = nullptr;
+    unsigned resamplerRate = 0;  // the rate of the part it converts
+    // A part of another rate has been read: positions are found by decoding,
+    // from the start of the part before them (by sample, ascending; the
+    // file's start not among them).
+    bool mixed = false;
+    std::vector<PartStart> parts;
+    // The changes of rate read from the start, and the offset from which
+    // frames of another rate are no longer taken (see kMostRateChanges):
+    // found by the first reading from the start, so that every reading
+    // takes the same frames.
+    int rateChanges = 0;
+    std::int64_t changesEnd = INT64_MAX;
+    std::vector<double> converted;  // the resampler's output
     bool ended = false;
     bool damagedEnd = false;
 
     // The frame asked of libFLAC.
     std::int64_t wantSample = -1;
+    unsigned wantBits = 0, wantChannels = 0;  // bits 0: the STREAMINFO block's
     bool gotFrame = false;
     bool lostSync = false;
     bool crcMismatch = false;
@@ -142,6 +217,8 @@ struct FlacDecoder::Impl
 
     ~Impl()
     {
+        if (resampler)
+            soxr_delete(resampler);
         if (decoder)
             FLAC__stream_decoder_delete(decoder);
         if (fd >= 0)
@@ -197,10 +274,13 @@ struct FlacDecoder::Impl
         const unsigned channelCode = h[3] >> 4, sizeCode = (h[3] >> 1) & 0x07;
         if (blockCode == 0 || rateCode == 15 || channelCode > 10 || sizeCode == 3 || (h[3] & 1))
             return false;
-        if ((channelCode < 8 ? channelCode + 1 : 2) != channels)
+        const bool anyFormat = learning || offset == looseAt || listingAnyFormat;
+        const bool anyLayout = anyFormat || seekingAnyFormat;
+        const unsigned frameChannels = channelCode < 8 ? channelCode + 1 : 2;
+        if (frameChannels != partChannels && !anyLayout)
             return false;
         static const unsigned sizes[8] = {0, 8, 12, 0, 16, 20, 24, 32};
-        if (sizeCode != 0 && sizes[sizeCode] != bits && !learning)
+        if (sizeCode != 0 && sizes[sizeCode] != partBits && !anyLayout)
             return false;
         std::size_t n = 4;
         auto next = [&]() {
@@ -247,7 +327,9 @@ struct FlacDecoder::Impl
             frameRate = rateCode == 12 ? h[n - 1] * 1000u
                                        : (h[n - 2] << 8 | h[n - 1]) * (rateCode == 14 ? 10u : 1u);
         }
-        if (rateCode != 0 && frameRate != rate && !learning)
+        if (rateCode != 0 && !anyFormat && frameRate != (seekingAnyFormat ? rate : partRate))
+            return false;
+        if (rateCode != 0 && !learning && !partRateTaken(frameRate))
             return false;
         const int crc = byteAt(offset + static_cast<std::int64_t>(n));
         if (crc < 0 || crc8(h, n) != crc)
@@ -255,8 +337,12 @@ struct FlacDecoder::Impl
         if (learning) {
             learnedRate = rateCode != 0 ? frameRate : 0;
             learnedBits = sizes[sizeCode];
+            learnedChannels = frameChannels;
             learnedVariable = h[1] & 1;
         }
+        headRate = rateCode != 0 ? frameRate : partRate;
+        headBits = sizes[sizeCode];
+        headChannels = frameChannels;
         sample = static_cast<std::int64_t>(variable ? number : number * minBlock);
         if (blockSize)
             *blockSize = block;
@@ -304,17 +390,168 @@ struct FlacDecoder::Impl
         return end <= offset;
     }
 
-    // The most samples `bytes` of damage could have held: frames of the
-    // largest block the stream says it has or has shown, and once a frame
-    // has been read, no more than twice as compact as the most compact
-    // frame of this stream (and one block more).
+    // The most samples `bytes` of damage could have held: one block (a
+    // frame lost, whatever it took) and no more than the bytes hold of
+    // audio of the part's sample size and channels (see
+    // kWidthOverLeastBits), nor more frames of the largest block the stream
+    // says it has or has shown than its fewest bytes a frame fit in, nor,
+    // once a frame has been read, more than twice as compact as the most
+    // compact frame of this stream.
     std::int64_t couldHold(std::int64_t bytes) const
     {
         const unsigned block = std::clamp(std::max(maxBlock, largestBlock), 16u, 65535u);
-        const std::int64_t most = bytes / kSmallestFrame * static_cast<std::int64_t>(block);
-        if (densest <= 0)
-            return most;
-        return std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * densest * 2) + block);
+        const std::int64_t width = std::max(partBits != 0 ? partBits : bits, 4u);
+        const std::int64_t layout = std::max(partChannels != 0 ? partChannels : channels, 1u);
+        std::int64_t most = std::min(bytes / kSmallestFrame * static_cast<std::int64_t>(block),
+                                     bytes * 8 * kWidthOverLeastBits / (width * layout) + block);
+        if (densest > 0)
+            most = std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * densest * 2) + block);
+        return most;
+    }
+
+    // Whether frames of `frameRate` are read (see kMostUpsampling).
+    bool partRateTaken(unsigned frameRate) const
+    {
+        return frameRate >= kLeastPartRate && frameRate <= kMostPartRate
+               && static_cast<std::uint64_t>(frameRate) * kMostUpsampling >= rate;
+    }
+
+    // Whether the frame headers from the first frame up to `limit`, of any
+    // format, carry their numbers in order and the stream's rate, read from
+    // the headers alone (sync, fields, CRC-8) through the window: no frame
+    // that the next frame follows goes back behind a frame the frames
+    // before reached (a stream joined after another, or frames numbered from
+    // 0 again), nor has another rate. A header made by chance in the audio
+    // is not followed by its next frame and tells nothing.
+    bool numbersInOrder(std::int64_t limit)
+    {
+        std::int64_t reached = -1, previous = -1, previousEnd = -1, carried = 0;
+        unsigned block = 0, previousRate = 0;
+        listingAnyFormat = true;
+        bool inOrder = true;
+        for (std::int64_t offset = firstFrame; inOrder && (offset = findHeader(offset, carried, &block, limit)) >= 0;
+             ++offset) {
+            if (carried == previousEnd && previous >= 0) {
+                inOrder = previous >= reached && previousRate == rate;
+                reached = carried;
+            }
+            previous = carried;
+            previousEnd = carried + block;
+            previousRate = headRate;
+        }
+        listingAnyFormat = false;
+        return inOrder;
+    }
+
+    // Steps over the marker and metadata blocks of streams joined after the
+    // last frame (a file followed by others; one without frames, too),
+    // which take no time: their frames follow the frames before. The last
+    // STREAMINFO block's rate is that of its frames whose headers say "the
+    // stream's".
+    void skipJoinedMetadata()
+    {
+        for (std::int64_t from = -1; from != lastEnd;) {
+            from = lastEnd;
+            skipOneStreamsMetadata();
+        }
+    }
+
+    void skipOneStreamsMetadata()
+    {
+        unsigned char head[4];
+        if (readBytes(head, 4, lastEnd) != 4 || std::memcmp(head, "fLaC", 4) != 0)
+            return;
+        std::int64_t at = lastEnd + 4;
+        unsigned streamRate = 0;
+        for (bool last = false, first = true; !last; first = false) {
+            if (readBytes(head, 4, at) != 4)
+                return;
+            last = head[0] & 0x80;
+            const std::int64_t length = be24(head + 1);
+            if (first) {
+                unsigned char info[34];
+                if ((head[0] & 0x7F) != 0 || length != 34 || readBytes(info, 34, at + 4) != 34)
+                    return;
+                streamRate = static_cast<unsigned>(be64(info + 10) >> 44);
+            }
+            at += 4 + length;
+            if (at > size)
+                return;
+        }
+        if (partRateTaken(streamRate))
+            partRate = streamRate;
+        lastEnd = scanFrom = at;
+    }
+
+    // Ends the resampler of the part before: what it still holds goes to
+    // `tail`.
+    void endResampler()
+    {
+        if (!resampler)
+            return;
+        tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(tailPos));
+        tailPos = 0;
+        const std::size_t n = channels;
+        for (;;) {
+            converted.resize(4096 * n);
+            std::size_t produced = 0;
+            if (soxr_process(resampler, nullptr, 0, nullptr, converted.data(), 4096, &produced) || produced == 0)
+                break;
+            tail.insert(tail.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(produced * n));
+        }
+        soxr_delete(resampler);
+        resampler = nullptr;
+        resamplerRate = 0;
+    }
+
+    // `pending` and `silence`, at `frameRate`, made the stream's rate: the
+    // frame through the resampler of its part, the gap before it scaled.
+    // False when no resampler can be made.
+    bool toTheStreamRate(unsigned frameRate)
+    {
+        if (resampler && resamplerRate != frameRate)
+            endResampler();
+        if (frameRate == rate)
+            return true;
+        mixed = true;
+        const std::size_t n = channels;
+        if (!resampler) {
+            soxr_error_t error = nullptr;
+            const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+            const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+            resampler = soxr_create(frameRate, rate, static_cast<unsigned>(n), &error, &io, &quality, nullptr);
+            if (error) {
+                resampler = nullptr;
+                return false;
+            }
+            resamplerRate = frameRate;
+        }
+        silence = static_cast<std::int64_t>(static_cast<long double>(silence) * rate / frameRate + 0.5L);
+        const std::size_t frames = pending.size() / n;
+        std::size_t taken = 0, made = 0;
+        do {
+            converted.resize((made + (frames - taken) * rate / frameRate + 64) * n);
+            std::size_t used = 0, produced = 0;
+            if (soxr_process(resampler, pending.data() + taken * n, frames - taken, &used, converted.data() + made * n,
+                             converted.size() / n - made, &produced))
+                return false;
+            taken += used;
+            made += produced;
+            if (used == 0 && produced == 0)
+                break;
+        } while (taken < frames);
+        pending.assign(converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(made * n));
+        return true;
+    }
+
+    void noteStart(const PartStart& start)
+    {
+        if (parts.size() >= kMostShifts)
+            return;
+        auto it = std::lower_bound(parts.begin(), parts.end(), start.at,
+                                   [](const PartStart& part, std::int64_t at) { return part.at < at; });
+        if (it == parts.end() || it->offset != start.offset)
+            parts.insert(it, start);
     }
 
     // The shift of the frame at `offset`: that of the last change at or
@@ -379,12 +616,21 @@ struct FlacDecoder::Impl
     bool nextFrame()
     {
         for (;;) {
+            if (lastWhole && scanFrom == lastEnd)
+                skipJoinedMetadata();
+            looseAt = lastWhole ? lastEnd : -1;
             std::int64_t carried = 0;
             unsigned block = 0;
             const std::int64_t found = findHeader(scanFrom, carried, &block);
+            looseAt = -1;
             if (found < 0) {
                 damagedEnd = !onlyTagsFrom(lastEnd);
                 return false;
+            }
+            const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
+            if (foundRate != partRate && found >= changesEnd) {
+                scanFrom = found + 1;
+                continue;
             }
             // A whole frame right after a whole frame follows it in time;
             // after lost bytes a frame goes where its number says (less the
@@ -397,7 +643,7 @@ struct FlacDecoder::Impl
             // No frame of this block size takes more bytes than 32 bits a
             // sample and its headers (an encoder stores a block that does
             // not pack as it is).
-            const std::int64_t mostBytes = 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
+            const std::int64_t mostBytes = 64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
             if (!fits && !successorWithin(found, carried + block, found + mostBytes)) {
                 scanFrom = found + 1;
                 continue;
@@ -408,6 +654,8 @@ struct FlacDecoder::Impl
             const std::int64_t fedBefore = fed;
             feedLimit = fed + mostBytes;
             wantSample = carried;
+            wantBits = foundBits;
+            wantChannels = foundChannels;
             gotFrame = lostSync = crcMismatch = false;
             pending.clear();
             pendingPos = 0;
@@ -436,6 +684,22 @@ struct FlacDecoder::Impl
             if (carried - sample != shift)
                 noteShift(found, carried - sample);
             silence = sample - expected;
+            const bool partStarts = foundRate != partRate && silence == 0 && adjacent;
+            if (foundRate != partRate && ++rateChanges >= kMostRateChanges)
+                changesEnd = std::min(changesEnd, found + 1);
+            if (!toTheStreamRate(foundRate)) {
+                pending.clear();
+                silence = 0;
+                damagedEnd = true;
+                return false;
+            }
+            if (partStarts)
+                noteStart(PartStart{found, at + static_cast<std::int64_t>((tail.size() - tailPos) / channels), sample,
+                                    carried - sample});
+            partRate = foundRate;
+            partChannels = foundChannels;
+            if (foundBits != 0)
+                partBits = foundBits;
             expected = sample + gotBlock;
             largestBlock = std::max(largestBlock, gotBlock);
             libflacNext = carried + gotBlock;
@@ -459,9 +723,11 @@ struct FlacDecoder::Impl
     void checkTheEnd()
     {
         ended = true;
-        if (pendingPos >= pending.size() && silence == 0 && nextFrame()) {
+        if (pendingPos >= pending.size() && silence == 0 && tailPos >= tail.size() && nextFrame()) {
             pending.clear();
             silence = 0;
+            tail.clear();
+            tailPos = 0;
         }
     }
 
@@ -471,6 +737,17 @@ struct FlacDecoder::Impl
         const std::size_t n = channels;
         while (done < frames && at < length) {
             const std::int64_t room = std::min(frames - done, length - at);
+            if (tailPos < tail.size()) {
+                const std::int64_t take =
+                    std::min<std::int64_t>(room, static_cast<std::int64_t>((tail.size() - tailPos) / n));
+                std::copy(tail.begin() + static_cast<std::ptrdiff_t>(tailPos),
+                          tail.begin() + static_cast<std::ptrdiff_t>(tailPos + static_cast<std::size_t>(take) * n),
+                          out + done * static_cast<std::int64_t>(n));
+                tailPos += static_cast<std::size_t>(take) * n;
+                done += take;
+                at += take;
+                continue;
+            }
             if (silence > 0) {
                 const std::int64_t take = std::min(room, silence);
                 std::fill(out + done * static_cast<std::int64_t>(n), out + (done + take) * static_cast<std::int64_t>(n), 0.0);
@@ -490,9 +767,14 @@ struct FlacDecoder::Impl
                 at += take;
                 continue;
             }
-            if (ended || !nextFrame()) {
-                ended = true;
+            if (ended)
                 break;
+            tail.clear();
+            tailPos = 0;
+            if (!nextFrame()) {
+                // What the last part's resampler holds is delivered still.
+                endResampler();
+                ended = true;
             }
         }
         if (at >= length && !ended && done < frames)
@@ -504,15 +786,33 @@ struct FlacDecoder::Impl
     // `sample` with the numbering's shift there.
     void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere)
     {
+        startAt(offset, sample, shiftThere, sample);
+    }
+
+    // `from`: the sample delivered first (where parts of other rates make
+    // it differ from `sample`).
+    void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere, std::int64_t from)
+    {
         restartLibflac(offset);
         libflacNext = -1;
         shift = shiftThere;
         lastWhole = true;
-        expected = at = sample;
+        expected = sample;
+        at = from;
+        rateChanges = 0;
         lastEnd = scanFrom = offset;
         silence = 0;
         pending.clear();
         pendingPos = 0;
+        tail.clear();
+        tailPos = 0;
+        if (resampler)
+            soxr_delete(resampler);
+        resampler = nullptr;
+        resamplerRate = 0;
+        partRate = rate;
+        partBits = bits;
+        partChannels = channels;
         ended = false;
         damagedEnd = false;
         wasted = 0;
@@ -522,6 +822,26 @@ struct FlacDecoder::Impl
     {
         if (target < 0 || target > length)
             return false;
+        if (mixed) {
+            // A part of another rate is resampled: its frames' numbers do
+            // not tell where it is delivered. Decoded, on from where the
+            // reading is, or from the start of the part it is in (or of the
+            // file).
+            auto part = std::upper_bound(parts.begin(), parts.end(), target,
+                                         [](std::int64_t to, const PartStart& p) { return to < p.at; });
+            const std::int64_t partAt = part == parts.begin() ? 0 : std::prev(part)->at;
+            if (target < at || at < partAt) {
+                if (part == parts.begin())
+                    startAt(firstFrame, 0, 0);
+                else
+                    startAt(std::prev(part)->offset, std::prev(part)->expected, std::prev(part)->shift, partAt);
+            }
+            std::vector<double> scratch(4096 * static_cast<std::size_t>(channels));
+            while (at < target)
+                if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
+                    return false;
+            return true;
+        }
         // A frame at or before the target, found by halving the bytes: a
         // step looks no further than the upper half it halves, so that junk
         // running to the end is not read again at every step. A frame is
@@ -531,7 +851,9 @@ struct FlacDecoder::Impl
         while (hi - lo > static_cast<std::int64_t>(kWindow)) {
             const std::int64_t middle = lo + (hi - lo) / 2;
             std::int64_t carried = 0;
+            seekingAnyFormat = true;
             const std::int64_t found = findHeader(middle, carried, nullptr, hi);
+            seekingAnyFormat = false;
             const std::optional<std::int64_t> there = found < 0 ? std::nullopt : shiftAt(found);
             const std::int64_t sample = there ? carried - *there : 0;
             if (!there || sample > target || sample < loSample) {
@@ -578,16 +900,13 @@ struct FlacDecoder::Impl
             last = head[0] & 0x80;
             at += 4 + be24(head + 1);
         }
-        // The stream's channels as the block says; what else the first
-        // frame carries.
+        // What the first frame carries.
         const std::uint64_t fields = be64(info + 10);
-        channels = static_cast<unsigned>((fields >> 41) & 7) + 1;
         learning = true;
         std::int64_t sample = 0;
         unsigned block = 0;
         const std::int64_t first = findHeader(at, sample, &block);
         learning = false;
-        channels = 0;
         if (first < 0)
             return;
         infoAt = blockAt;
@@ -597,7 +916,8 @@ struct FlacDecoder::Impl
         }
         const std::uint64_t rateField = learnedRate >= 1 && learnedRate < (1u << 20) ? learnedRate : (fields >> 44);
         const std::uint64_t bitsField = learnedBits != 0 ? learnedBits - 1 : (fields >> 36) & 31;
-        const std::uint64_t patched = rateField << 44 | (fields & (std::uint64_t(7) << 41)) | bitsField << 36
+        const std::uint64_t channelsField = learnedChannels - 1;
+        const std::uint64_t patched = rateField << 44 | channelsField << 41 | bitsField << 36
                                       | (fields & ((std::uint64_t(1) << 36) - 1));
         for (int i = 0; i < 8; ++i)
             info[10 + i] = static_cast<unsigned char>(patched >> (56 - 8 * i));
@@ -651,17 +971,34 @@ struct FlacDecoder::Impl
         // Only the frame asked for (libFLAC gives a frame it could not
         // decode as silence): anything else is libFLAC reading on by
         // itself, or the silence it makes up for frames it missed.
-        if (d->gotFrame || frame->header.channels != d->channels
-            || frame->header.bits_per_sample != d->bits
+        const unsigned bits = frame->header.bits_per_sample;
+        if (d->gotFrame || frame->header.channels != d->wantChannels || (d->wantBits != 0 && bits != d->wantBits)
+            || bits < 4 || bits > 32
             || static_cast<std::int64_t>(frame->header.number.sample_number) != d->wantSample)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        // In the stream's channels: a frame of one channel spread to all,
+        // of more mixed to one, otherwise the first ones (the rest silent),
+        // as the reader maps a file's channels to its client's.
         const unsigned block = frame->header.blocksize;
-        const std::size_t n = d->channels;
+        const std::size_t n = d->channels, m = frame->header.channels;
         d->pending.resize(static_cast<std::size_t>(block) * n);
-        const double scale = 1.0 / static_cast<double>(std::int64_t(1) << (d->bits - 1));
-        for (std::size_t c = 0; c < n; ++c)
-            for (unsigned i = 0; i < block; ++i)
-                d->pending[i * n + c] = buffer[c][i] * scale;
+        const double scale = 1.0 / static_cast<double>(std::int64_t(1) << (bits - 1));
+        if (m == n || m == 1) {
+            for (std::size_t c = 0; c < n; ++c)
+                for (unsigned i = 0; i < block; ++i)
+                    d->pending[i * n + c] = buffer[m == n ? c : 0][i] * scale;
+        } else if (n == 1) {
+            for (unsigned i = 0; i < block; ++i) {
+                double sum = 0;
+                for (std::size_t c = 0; c < m; ++c)
+                    sum += buffer[c][i];
+                d->pending[i] = sum * scale / static_cast<double>(m);
+            }
+        } else {
+            for (std::size_t c = 0; c < n; ++c)
+                for (unsigned i = 0; i < block; ++i)
+                    d->pending[i * n + c] = c < m ? buffer[c][i] * scale : 0.0;
+        }
         d->gotBlock = block;
         d->gotFrame = true;
         // Where it ends (where libFLAC stopped, for a frame it could not
@@ -683,6 +1020,9 @@ struct FlacDecoder::Impl
         d->minBlock = info.min_blocksize;
         d->maxBlock = info.max_blocksize;
         d->claim = info.total_samples;
+        d->partRate = d->rate;
+        d->partBits = d->bits;
+        d->partChannels = d->channels;
     }
     static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
     {
@@ -726,26 +1066,37 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     d->length = INT64_MAX;
 
     const audiofile_internal::CountKey key = audiofile_internal::keyOf(st);
-    if (const std::optional<std::int64_t> known = audiofile_internal::recall(counted(), key)) {
-        d->length = *known;
+    if (const std::optional<Counted> known = audiofile_internal::recall(counted(), key)) {
+        d->length = known->length;
+        d->mixed = known->mixed;
+        d->parts = known->parts;
+        d->changesEnd = known->changesEnd;
         return true;
     }
     // The claim holds when its last sample is the last one there is (a
-    // claim of more than the bytes could hold is not even looked at).
+    // claim of more than the bytes could hold in frames of the largest
+    // block, however compact, is not even looked at), the frames' numbers
+    // do not start again before it (the seek would find the claim's last
+    // sample in a stream joined after the first) and no part of another
+    // rate was met on the way.
     const auto claim = static_cast<std::int64_t>(std::min<std::uint64_t>(d->claim, INT64_MAX / 2));
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
-    if (claim > 0 && claim <= d->couldHold(d->size - d->firstFrame) && d->seek(claim - 1)
-        && d->read(block.data(), 2) == 1)
+    if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1)
+        && d->read(block.data(), 2) == 1 && !d->mixed && d->numbersInOrder(d->lastEnd))
         length = claim;
     if (length < 0) {
+        d->mixed = false;
+        d->parts.clear();
+        d->rateChanges = 0;
+        d->changesEnd = INT64_MAX;
         d->startAt(d->firstFrame, 0, 0);
         length = 0;
         for (std::int64_t got = 0; (got = d->read(block.data(), 4096)) > 0;)
             length += got;
     }
     d->length = length;
-    audiofile_internal::remember(counted(), key, length);
+    audiofile_internal::remember(counted(), key, Counted{length, d->mixed, d->parts, d->changesEnd});
     d->startAt(d->firstFrame, 0, 0);
     return true;
 }

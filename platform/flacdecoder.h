@@ -3,42 +3,50 @@
 // class decides which frames there are and where each one goes, so that a
 // damaged file reads on as the flac program does and costs what it holds.
 //
-// The frames are read by the block size, rate and sample size they carry
-// (the first frame's; STREAMINFO is only a hint, and libFLAC is given it as
-// the frames have it). A whole frame right after a whole frame follows it
-// in time, whatever number it carries (a stream renumbered, or cut out of a
-// longer one); a frame after damage is placed at the sample number its
-// header carries (a frame number times the block size, or a sample number)
-// less that renumbering, so the audio after a damaged stretch keeps its
-// place. A frame after damage whose number does not fit is taken, right
-// after the audio before it, when the frame after it carries the number
-// that follows. Where the decoder meets bytes that are no
-// frame, the next frame is found by its header (sync code, fields that agree
-// with the stream, CRC-8) from where the last frame ended, and decoding goes
-// on there on the same decoder, without reading the metadata again; every
-// readable frame is read, however the damage is scattered. The samples a
-// frame after damage skips are silence, delivered block by block, never
-// more than the bytes lost could hold at this stream's densest (twice its
-// most compact frame); a frame that jumps further, or goes back, and is not
-// followed by its next frame, is damage itself. A frame whose header is good but whose contents cannot be
+// The frames are read by the block size, rate, sample size and channels they
+// carry (STREAMINFO is only a hint, and libFLAC is given it as the first frame
+// has it). The file is delivered in the first frame's rate and channels: a
+// frame of other channels is spread from mono, mixed to mono or cut to the
+// first channels, a part of another rate is resampled (libsoxr), and then seeks
+// decode forward, or from the start of the part they land in when they go
+// back. A whole frame right
+// after a whole frame follows it in time, whatever number, rate, sample size or
+// channels it carries (a stream renumbered, cut out of a longer one, or joined
+// after another: that stream's marker and metadata blocks are stepped over); a
+// frame after damage is placed at the sample number its header carries (a frame
+// number times the block size, or a sample number) less that renumbering, so
+// the audio after a damaged stretch keeps its place. A frame after damage whose
+// number does not fit is taken, right after the audio before it, when the frame
+// after it carries the number that follows. Where the decoder meets bytes that
+// are no frame, the next frame is found by its header (sync code, fields that
+// agree with the stream, CRC-8) from where the last frame ended, and decoding
+// goes on there on the same decoder, without reading the metadata again; every
+// readable frame is read, however the damage is scattered. The samples a frame
+// after damage skips are silence, delivered block by block, never more than the
+// bytes lost could hold of audio (a block, and an eighth of the samples' width
+// a sample: frames of digital silence, a few bytes each, are no measure of
+// that) nor at this stream's densest (twice its most compact frame); a frame
+// that jumps further, or goes back, and is not followed by its next frame, is
+// damage itself. A frame whose header is good but whose contents cannot be
 // decoded (CRC-16 wrong, a subframe that makes no sense) is silence at its
-// place when it follows the frame before it without a gap (as the flac
-// program keeps it), and damage when it was found by the search (a header
-// made by chance in junk).
+// place when it follows the frame before it without a gap (as the flac program
+// keeps it), and damage when it was found by the search (a header made by
+// chance in junk).
 //
-// The cost stays that of the file's bytes: libFLAC is given no more of a
-// frame it tries than a frame of that block size can take, and is stopped
-// when it loses the frame and would look for another by itself; the bytes
-// spent on headers that turn out to be no frame stop the search once they
-// reach twice the stream (a file made of such headers ends there).
+// The cost stays that of the file's bytes: libFLAC is given no more of a frame
+// it tries than a frame of that block size can take, and is stopped when it
+// loses the frame and would look for another by itself; the bytes spent on
+// headers that turn out to be no frame stop the search once they reach twice
+// the stream (a file made of such headers ends there).
 //
-// The length is what the file holds: the stream's claim when a seek to its
-// last sample finds that sample last, otherwise the frames are decoded once
-// and counted (remembered while the file stays unchanged). Bytes after the
-// last readable frame that are no tag (ID3v1, APE) and a frame cut short at
-// the end are damage: the audio ends there, and damagedEnd() says so once a
-// read has reached it. Seeks look for a frame by its header by halving the
-// bytes, then decode forward to the sample.
+// The length is what the file holds: the stream's claim when a seek to its last
+// sample finds that sample last and the frame headers before it are numbered in
+// order at the first frame's rate, otherwise the frames are decoded once and
+// counted (remembered while the file stays unchanged). Bytes after the last
+// readable frame that are no tag (ID3v1, APE) and a frame cut short at the end
+// are damage: the audio ends there, and damagedEnd() says so once a read has
+// reached it. Seeks look for a frame by its header by halving the bytes, then
+// decode forward to the sample.
 #pragma once
 
 #include <cstdint>

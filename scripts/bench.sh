@@ -29,6 +29,11 @@ echo "== cached samples: a 3-minute 44.1 kHz stereo MP3 loaded at 22050 Hz and r
 echo "== cached samples: 200 Ogg Vorbis files of 3 s chained, and 200 MP3s of 3 s joined, every other part of another rate (10 minutes each)"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/chained.ogg"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/joined.mp3"
+[[ -f $inputs/flac/joined.flac ]] || bench/make_flac_inputs.py "$inputs/flac" >/dev/null
+echo "== cached samples of FLACs: 1.3 MB with 1 MiB of zeros before frames numbered hours on, in blocks of 4096 and 65,535 (target: audio_s <= 80, wall_s < 1), 24 files of 4 formats joined (target: audio_s = 120), 2.8 MB of frames of two rates in turn (target: wall_s < 2)"
+for f in silence-gap silence-gap-65535 joined alternating; do
+  echo "$f: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/$f.flac")"
+done
 echo "== opening a 60 s MP3 behind nearly a megabyte of junk that looks like a stream's start at every step"
 "${one[@]}" build/bench/ruvo_bench_audio_start "$inputs/poly60.mp3"
 echo "== transcription: 60 s polyphonic, cached samples at 22050 Hz"

@@ -85,6 +85,12 @@ if command -v sox >/dev/null && [[ ! -f $seeds/audio/junk-s16.flac ]]; then
       && cat "$seeds/audio/m44.mp3" "$seeds/audio/m.mp3" >"$seeds/audio/joined-rates.mp3"
   fi
 fi
+# FLACs joined: one file twice, and files of two rates and channel counts.
+if command -v sox >/dev/null && [[ -f $seeds/audio/s16.flac && ! -f $seeds/audio/joined-rates.flac ]]; then
+  sox -n -r 44100 -c 2 -b 16 "$seeds/audio/s44.flac" synth 0.05 sine 440
+  cat "$seeds/audio/s16.flac" "$seeds/audio/s16.flac" >"$seeds/audio/joined-s16.flac"
+  cat "$seeds/audio/s44.flac" "$seeds/audio/s16.flac" >"$seeds/audio/joined-rates.flac"
+fi
 for h in midi audio xml records takes; do
   [[ -d tests/data/fuzz-regressions/$h ]] && cp tests/data/fuzz-regressions/$h/* "$seeds/$h/" 2>/dev/null || true
 done

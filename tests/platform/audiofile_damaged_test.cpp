@@ -825,8 +825,11 @@ std::vector<std::size_t> flacFrames(const std::string& bytes)
     return frames;
 }
 
-// The frame [at, end) with another frame number (its CRCs made right).
-std::string renumberedFlacFrame(const std::string& bytes, std::size_t at, std::size_t end, unsigned from, unsigned number)
+// The frame [at, end) with another frame number (its CRCs made right);
+// `variable`: with a sample number instead, as in a stream of variable
+// block sizes.
+std::string renumberedFlacFrame(const std::string& bytes, std::size_t at, std::size_t end, unsigned from, unsigned number,
+                                bool variable = false)
 {
     const std::size_t header = flacFrameHeader(bytes, at, from);
     std::string utf8;
@@ -843,6 +846,8 @@ std::string renumberedFlacFrame(const std::string& bytes, std::size_t at, std::s
     const unsigned first = static_cast<unsigned char>(bytes[at + 4]);
     const std::size_t oldNumber = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
     std::string frame = bytes.substr(at, 4) + utf8 + bytes.substr(at + 4 + oldNumber, header - 5 - oldNumber);
+    if (variable)
+        frame[1] = '\xF9';
     frame += static_cast<char>(flacCrc8(frame, 0, frame.size()));
     frame += bytes.substr(at + header, end - 2 - at - header);
     const std::uint16_t crc = flacCrc16(frame);
@@ -1110,6 +1115,307 @@ TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
         EXPECT_EQ(reader.read(block.data(), got), st::kOk);
         EXPECT_TRUE(got == 1000u && static_cast<std::size_t>(to + 1000) * channels <= ours.size()
                     && std::equal(block.begin(), block.begin() + 1000 * channels, ours.begin() + to * channels))
+            << "where the seek lands";
+    }
+}
+
+namespace {
+
+// The frames of a FLAC made by the flac program, from frame `from` on,
+// numbered from `first` (a sample number in `variable` headers).
+std::string flacFramesFrom(const std::string& bytes, std::size_t from, unsigned first, bool variable = false)
+{
+    const std::vector<std::size_t> at = flacFrames(bytes);
+    std::string out;
+    for (std::size_t i = from; i < at.size(); ++i) {
+        const unsigned number = first + static_cast<unsigned>(i - from) * (variable ? 4096u : 1u);
+        out += renumberedFlacFrame(bytes, at[i], i + 1 < at.size() ? at[i + 1] : bytes.size(), static_cast<unsigned>(i),
+                                   number, variable);
+    }
+    return out;
+}
+
+// The bytes of a FLAC the flac program makes of `samples`.
+std::string flacOf(const std::string& dir, const std::string& name, const std::vector<short>& samples, int rate,
+                   int channels, int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16)
+{
+    if (!ruvo::test::writeSndfile(dir + name + ".wav", samples, rate, channels, format))
+        return {};
+    const std::string encode = "flac -s -f -5 '" + dir + name + ".wav' -o '" + dir + name + ".flac' 2>/dev/null";
+    if (std::system(encode.c_str()) != 0)
+        return {};
+    const std::vector<char> file = ruvo::test::readFile(dir + name + ".flac");
+    return std::string(file.begin(), file.end());
+}
+
+// The whole file, as the reader delivers it in its own format; `status`
+// gets the last read's.
+std::vector<short> readWhole(pal::AudioFile& reader, int channels, int& status)
+{
+    std::vector<short> all, block(4096 * static_cast<std::size_t>(channels));
+    for (;;) {
+        std::uint32_t got = 4096;
+        status = reader.read(block.data(), got);
+        all.insert(all.end(), block.begin(), block.begin() + got * static_cast<std::uint32_t>(channels));
+        if (got < 4096)
+            break;
+    }
+    return all;
+}
+
+}  // namespace
+
+// FLACs joined (a file followed by itself, by a 48 kHz or a mono file, by
+// another stream's frames without its header, numbered from 0 again, also
+// with sample numbers of variable block sizes) and a stream whose frames
+// change their rate, sample size or channels in the middle read whole, in
+// the first part's rate and channels, without a word of damage (a joined
+// stream's metadata stepped over, frame syncs in it too): the first
+// part as it is, a later part as it is, spread from mono, or resampled (as
+// sox resamples it, within a few steps); as long as `flac -d -F` reads the
+// parts of one format. A seek into the later part lands where reading from
+// the start is, at the first open and at the next.
+TEST(AudioFileDamaged, JoinedFlacsAreReadWholeInTheFirstPartsFormat)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0 || std::system("sox --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac or the sox program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-joined");
+    const int rate = 44100, frames = 5 * rate, channels = 2;
+    const std::vector<short> a = ruvo::test::synth::noisyToneStereo(rate, frames);
+    const std::vector<short> b(a.rbegin(), a.rend());
+    std::vector<short> mono, mono2, tone48, b24;
+    for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
+        mono.push_back(a[2 * f + 1]);
+        mono2.push_back(mono.back());
+        mono2.push_back(mono.back());
+    }
+    for (int f = 0; f < 5 * 48000; ++f) {
+        const auto v = static_cast<short>(std::lround(12000 * std::sin(2 * M_PI * 550.0 * f / 48000)));
+        tone48.push_back(v);
+        tone48.push_back(static_cast<short>(-v));
+    }
+    const std::string flacA = flacOf(dir, "a", a, rate, channels);
+    const std::string flacB = flacOf(dir, "b", b, rate, channels);
+    const std::string flacMono = flacOf(dir, "mono", mono, rate, 1);
+    const std::string flac48 = flacOf(dir, "tone48", tone48, 48000, channels);
+    // A 24-bit file of b: the reader's 16 bits of it are b.
+    const std::string flac24 = flacOf(dir, "b24", b, rate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    ASSERT_FALSE(flacA.empty() || flacB.empty() || flacMono.empty() || flac48.empty() || flac24.empty());
+    // The 48 kHz part at 44.1 kHz, as sox resamples it.
+    const std::string resample = "sox -D '" + dir + "tone48.wav' -r 44100 '" + dir + "tone44.wav' 2>/dev/null";
+    ASSERT_EQ(std::system(resample.c_str()), 0);
+    const std::vector<short> tone44 = ruvo::test::readSndfile(dir + "tone44.wav");
+    const std::size_t frameCount = flacFrames(flacA).size();
+    std::vector<short> ab = a, amono = a, a48 = a;
+    ab.insert(ab.end(), b.begin(), b.end());
+    amono.insert(amono.end(), mono2.begin(), mono2.end());
+    a48.insert(a48.end(), tone44.begin(), tone44.end());
+    std::vector<short> aa = a, a48a = a48;
+    aa.insert(aa.end(), a.begin(), a.end());
+    a48a.insert(a48a.end(), a.begin(), a.end());
+    // Frames of 44.1, 48 and 44.1 kHz numbered on, STREAMINFO's total their
+    // samples (the last frame's number and block): the claim's last sample
+    // is there, but the 48 kHz part is shorter at 44.1 kHz.
+    const std::size_t frames48 = flacFrames(flac48).size();
+    std::string claimed = flacA + flacFramesFrom(flac48, 0, static_cast<unsigned>(frameCount))
+                          + flacFramesFrom(flacA, 0, static_cast<unsigned>(frameCount + frames48));
+    const std::uint64_t total = (frameCount + frames48) * 4096 + static_cast<std::uint64_t>(frames);
+    claimed[21] = static_cast<char>((claimed[21] & 0xF0) | static_cast<char>(total >> 32));
+    for (int i = 0; i < 4; ++i)
+        claimed[22 + static_cast<std::size_t>(i)] = static_cast<char>((total >> (24 - 8 * i)) & 0xFF);
+    // b with a metadata block of 64 KiB that holds frame syncs (an
+    // application's data), after its STREAMINFO block.
+    std::string blob = "ruvo";
+    for (std::size_t i = 0; i < 65536; ++i)
+        blob += i % 97 == 0 ? '\xFF' : i % 97 == 1 ? '\xF8' : static_cast<char>(i * 7919 >> 3);
+    const std::string application = std::string(1, '\x02') + static_cast<char>(blob.size() >> 16)
+                                    + static_cast<char>(blob.size() >> 8 & 0xFF) + static_cast<char>(blob.size() & 0xFF)
+                                    + blob;
+    const std::string flacBWithSyncs = flacB.substr(0, 42) + application + flacB.substr(42);
+    // `flacReads`: `flac -d -F` reads these samples; `near`: the largest
+    // difference allowed (a resampled part).
+    struct Case { std::string name; std::string bytes; std::vector<short> samples; bool flacReads; int near; };
+    const Case cases[] = {
+        {"itself", flacA + flacA, aa, true, 0},
+        {"then-48k", flacA + flac48, a48, false, 16},
+        {"then-syncs-in-metadata", flacA + flacBWithSyncs, ab, true, 0},
+        {"then-mono", flacA + flacMono, amono, false, 0},
+        {"then-frames-from-0", flacA + flacFramesFrom(flacB, 0, 0), ab, true, 0},
+        {"variable-then-frames-from-0",
+         flacA.substr(0, flacFrames(flacA)[0]) + flacFramesFrom(flacA, 0, 0, true) + flacFramesFrom(flacB, 0, 0, true), ab,
+         true, 0},
+        {"frames-of-48k-on", flacA + flacFramesFrom(flac48, 0, static_cast<unsigned>(frameCount)), a48, false, 16},
+        {"frames-of-mono-on", flacA + flacFramesFrom(flacMono, 0, static_cast<unsigned>(frameCount)), amono, false, 0},
+        {"frames-of-24-bits-on", flacA + flacFramesFrom(flac24, 0, static_cast<unsigned>(frameCount)), ab, false, 1},
+        {"frames-of-48k-and-back-claimed", claimed, a48a, false, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".flac";
+        ruvo::test::writeFile(path, c.bytes);
+        if (c.flacReads) {
+            const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + path + ".wav' >/dev/null 2>&1";
+            std::system(decode.c_str());
+            // Its WAV says the first part's length: the samples after the
+            // header.
+            const std::vector<char> wav = ruvo::test::readFile(path + ".wav");
+            const std::size_t data = std::string(wav.begin(), wav.end()).find("data") + 8;
+            ASSERT_TRUE(data > 8 && (wav.size() - data) / 2 == c.samples.size()
+                        && std::memcmp(wav.data() + data, c.samples.data(), wav.size() - data) == 0)
+                << "the flac program reads both parts";
+        }
+        for (int open = 0; open < 2; ++open) {
+            SCOPED_TRACE(open == 0 ? "first open" : "next open");
+            pal::AudioFile reader;
+            ASSERT_EQ(reader.open(path), st::kOk);
+            pal::AudioFileFormat format;
+            ASSERT_EQ(reader.fileFormat(format), st::kOk);
+            EXPECT_EQ(format.sampleRate, rate);
+            EXPECT_EQ(format.channels, channels);
+            std::int64_t length = 0;
+            reader.lengthFrames(length);
+            int status = st::kOk;
+            const std::vector<short> ours = readWhole(reader, channels, status);
+            EXPECT_EQ(status, st::kOk) << "no damage";
+            EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels) << "the length is what is read";
+            EXPECT_NEAR(static_cast<double>(ours.size()), static_cast<double>(c.samples.size()), c.near == 0 ? 0 : 2 * channels);
+            ASSERT_GT(ours.size(), static_cast<std::size_t>(frames) * channels);
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), ours.begin())) << "the first part as it is";
+            // The later part, away from the edges of a resampled one.
+            const std::size_t edge = c.near == 0 ? 0 : 200 * channels;
+            std::size_t wrong = 0, first = 0;
+            for (std::size_t i = a.size() + edge; i + edge < std::min(ours.size(), c.samples.size()); ++i)
+                if (std::abs(ours[i] - c.samples[i]) > c.near && wrong++ == 0)
+                    first = i;
+            EXPECT_EQ(wrong, 0u) << "the later part, the first wrong at frame " << first / channels;
+            // A seek into the later part.
+            const std::int64_t to = length * 3 / 4 + 17;
+            ASSERT_EQ(reader.seek(to), st::kOk);
+            std::vector<short> block(1000 * channels);
+            std::uint32_t got = 1000;
+            EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+            EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), ours.begin() + to * channels))
+                << "where the seek lands";
+        }
+    }
+}
+
+// A FLAC whose STREAMINFO block says other channels than its frames carry
+// (a stereo file 1 or 4, a mono file 2), 32 bits for frames of 16, or a
+// rate of 0 reads by what the frames carry, as `flac -d -F` decodes every
+// sample: the intact file's samples, at its rate and in its channels.
+TEST(AudioFileDamaged, FlacChannelsRateAndWidthAreWhatItsFramesCarry)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-info-channels");
+    const int rate = 44100, frames = 5 * rate;
+    const std::vector<short> stereo = ruvo::test::synth::noisyToneStereo(rate, frames);
+    std::vector<short> mono;
+    for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f)
+        mono.push_back(stereo[2 * f]);
+    const std::string flacStereo = flacOf(dir, "stereo", stereo, rate, 2);
+    const std::string flacMono = flacOf(dir, "mono", mono, rate, 1);
+    ASSERT_FALSE(flacStereo.empty() || flacMono.empty());
+    // The STREAMINFO fields of rate (20 bits), channels less one (3) and
+    // bits less one (5), from the block's 11th byte on.
+    auto withInfo = [](std::string bytes, std::uint64_t mask, std::uint64_t value) {
+        std::uint64_t fields = 0;
+        for (int i = 0; i < 8; ++i)
+            fields = fields << 8 | static_cast<unsigned char>(bytes[18 + static_cast<std::size_t>(i)]);
+        fields = (fields & ~mask) | value;
+        for (int i = 0; i < 8; ++i)
+            bytes[18 + static_cast<std::size_t>(i)] = static_cast<char>(fields >> (56 - 8 * i));
+        return bytes;
+    };
+    const std::uint64_t channelsField = std::uint64_t(7) << 41, bitsField = std::uint64_t(31) << 36,
+                        rateField = std::uint64_t(0xFFFFF) << 44;
+    struct Case { std::string name; std::string bytes; int channels; };
+    const Case cases[] = {
+        {"stereo-says-1", withInfo(flacStereo, channelsField, 0), 2},
+        {"stereo-says-4", withInfo(flacStereo, channelsField, std::uint64_t(3) << 41), 2},
+        {"mono-says-2", withInfo(flacMono, channelsField, std::uint64_t(1) << 41), 1},
+        {"bits-32", withInfo(flacStereo, bitsField, std::uint64_t(31) << 36), 2},
+        {"rate-0", withInfo(flacStereo, rateField, 0), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".flac";
+        ruvo::test::writeFile(path, c.bytes);
+        const std::vector<short>& samples = c.channels == 1 ? mono : stereo;
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        pal::AudioFileFormat format;
+        ASSERT_EQ(reader.fileFormat(format), st::kOk);
+        EXPECT_EQ(format.sampleRate, rate);
+        ASSERT_EQ(format.channels, c.channels);
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        EXPECT_EQ(length, frames);
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, c.channels, status);
+        EXPECT_EQ(status, st::kOk);
+        EXPECT_TRUE(ours == samples) << "the intact file's samples";
+        const std::int64_t to = length * 3 / 4 + 17;
+        ASSERT_EQ(reader.seek(to), st::kOk);
+        std::vector<short> block(1000 * static_cast<std::size_t>(c.channels));
+        std::uint32_t got = 1000;
+        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), samples.begin() + to * c.channels))
+            << "where the seek lands";
+    }
+}
+
+// A FLAC of digital silence and then audio, with 1 MiB of zeros before its
+// last frames, which are numbered 94,371 frames on, and a STREAMINFO total
+// of 0 (unknown), in blocks of 4096 and of 65,535: the zeros could hold
+// less than a minute of audio, so the frames after them are not placed
+// hours on (frames of silence take a few bytes each, and are no measure of
+// what lost bytes held). It reads as the intact file, its last frames right
+// after the frames before, and a seek lands where the read from the start
+// is.
+TEST(AudioFileDamaged, FlacSilenceForLostBytesIsWhatTheyCouldHoldOfAudio)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-silence-gap");
+    const int rate = 44100, frames = 10 * rate, channels = 2;
+    std::vector<short> samples(static_cast<std::size_t>(frames / 2) * channels, 0);
+    const std::vector<short> tone = ruvo::test::synth::noisyToneStereo(rate, frames / 2);
+    samples.insert(samples.end(), tone.begin(), tone.end());
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "intact.wav", samples, rate, channels));
+    for (const char* blocks : {"4096", "65535"}) {
+        SCOPED_TRACE(blocks);
+        const std::string path = dir + "gap-" + blocks + ".flac";
+        const std::string encode = std::string("flac -s -f -5 --lax -b ") + blocks + " '" + dir + "intact.wav' -o '"
+                                   + path + "' 2>/dev/null";
+        ASSERT_EQ(std::system(encode.c_str()), 0);
+        const std::vector<char> file = ruvo::test::readFile(path);
+        const std::string bytes(file.begin(), file.end());
+        const std::vector<std::size_t> at = flacFrames(bytes);
+        ASSERT_GE(at.size(), 3u);
+        const std::size_t from = at.size() - 2;
+        std::string gapped = bytes.substr(0, at[from]) + std::string(1 << 20, '\0');
+        for (std::size_t i = from; i < at.size(); ++i)
+            gapped += renumberedFlacFrame(bytes, at[i], i + 1 < at.size() ? at[i + 1] : bytes.size(),
+                                          static_cast<unsigned>(i), static_cast<unsigned>(i) + 94371);
+        gapped[21] = static_cast<char>(gapped[21] & 0xF0);
+        std::fill(gapped.begin() + 22, gapped.begin() + 26, '\0');
+        ruvo::test::writeFile(path, gapped);
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        ASSERT_LE(length, frames + 60 * rate) << "no more than the bytes could hold of audio";
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, channels, status);
+        EXPECT_EQ(status, st::kOk);
+        EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
+        EXPECT_TRUE(ours == samples) << "the intact file's samples";
+        const std::int64_t to = length * 3 / 4 + 17;
+        ASSERT_EQ(reader.seek(to), st::kOk);
+        std::vector<short> block(1000 * channels);
+        std::uint32_t got = 1000;
+        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), ours.begin() + to * channels))
             << "where the seek lands";
     }
 }
