@@ -310,7 +310,13 @@ struct VorbisDecoder::Impl
                 if (!decoderEnded)
                     decodeSome();
                 if (pending.empty() && decoderEnded) {
-                    // The decoder ended before the link's length: silence.
+                    // The decoder ended before the link's length. The last
+                    // link ends there: nothing follows that needs its place
+                    // in time, and the reader learns where the file's audio
+                    // ends. An earlier link is silence to its length, so
+                    // that the links after it start where they are sought.
+                    if (link + 1 == links.size())
+                        break;
                     pending.assign(static_cast<std::size_t>(std::min<std::int64_t>(l.out - linkOut, kBlockFrames)) * c, 0.0f);
                 }
                 continue;

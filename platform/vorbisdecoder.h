@@ -4,10 +4,10 @@
 // with a page that begins a stream, whatever its serial number) and reads
 // them one after the other, each on a decoder of its own that sees only its
 // link's bytes (up to the next link, or to a page of a stream it did not
-// begin: the rest of a link whose first pages were lost, which is skipped). The first link's rate and channel count are the file's; a
-// later link of another rate or channel count is converted to them (see
-// PartConverter), and lasts its own frames at the ratio of the rates,
-// rounded.
+// begin: the rest of a link whose first pages were lost, which is skipped).
+// The first link's rate and channel count are the file's; a later link of
+// another rate or channel count is converted to them (see PartConverter),
+// and lasts its own frames at the ratio of the rates, rounded.
 //
 // A link's length is its last granule position when its pages bear it out
 // (walking the pages of its stream, every page's checksum is right, no bytes
@@ -15,7 +15,8 @@
 // packets completed since the previous one by more than half the codec's
 // long block); otherwise the link is decoded once and its frames counted
 // (remembered while the file stays unchanged). A link whose decoder ends
-// before its length is silence to its end. Seeks land where reading from
+// before its length is silence to its end, but for the last link, where
+// reading ends with the decoder (short of the length). Seeks land where reading from
 // the start is: in a link of the file's rate whose length its pages bear
 // out, libvorbisfile's exact seek; elsewhere the link is decoded from where
 // the decoder is, or from the link's start when the seek goes back.
