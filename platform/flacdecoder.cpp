@@ -6,9 +6,9 @@
 
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
+#include "platform/partconverter.h"
 
 #include <FLAC/stream_decoder.h>
-#include <soxr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -188,8 +188,9 @@ struct FlacDecoder::Impl
     // resampler of a part of another rate held when that part ended.
     std::vector<double> tail;
     std::size_t tailPos = 0;
-    soxr_t resampler = nullptr;
-    unsigned resamplerRate = 0;  // the rate of the part it converts
+    // The resampler of the part of another rate read now (frames come
+    // mapped to the stream's channels).
+    audiofile_internal::BasicPartConverter<double> converter;
     // A part of another rate has been read: positions are found by decoding,
     // from the start of the part before them (by sample, ascending; the
     // file's start not among them).
@@ -201,7 +202,7 @@ struct FlacDecoder::Impl
     // takes the same frames.
     int rateChanges = 0;
     std::int64_t changesEnd = INT64_MAX;
-    std::vector<double> converted;  // the resampler's output
+    std::vector<double> converted;  // the converter's output
     bool ended = false;
     bool damagedEnd = false;
 
@@ -217,8 +218,6 @@ struct FlacDecoder::Impl
 
     ~Impl()
     {
-        if (resampler)
-            soxr_delete(resampler);
         if (decoder)
             FLAC__stream_decoder_delete(decoder);
         if (fd >= 0)
@@ -487,21 +486,11 @@ struct FlacDecoder::Impl
     // `tail`.
     void endResampler()
     {
-        if (!resampler)
+        if (!converter.active())
             return;
         tail.erase(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(tailPos));
         tailPos = 0;
-        const std::size_t n = channels;
-        for (;;) {
-            converted.resize(4096 * n);
-            std::size_t produced = 0;
-            if (soxr_process(resampler, nullptr, 0, nullptr, converted.data(), 4096, &produced) || produced == 0)
-                break;
-            tail.insert(tail.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(produced * n));
-        }
-        soxr_delete(resampler);
-        resampler = nullptr;
-        resamplerRate = 0;
+        converter.finish(tail);
     }
 
     // `pending` and `silence`, at `frameRate`, made the stream's rate: the
@@ -509,38 +498,19 @@ struct FlacDecoder::Impl
     // False when no resampler can be made.
     bool toTheStreamRate(unsigned frameRate)
     {
-        if (resampler && resamplerRate != frameRate)
+        const int from = static_cast<int>(frameRate), n = static_cast<int>(channels);
+        if (converter.active() && converter.fromRate() != from)
             endResampler();
         if (frameRate == rate)
             return true;
         mixed = true;
-        const std::size_t n = channels;
-        if (!resampler) {
-            soxr_error_t error = nullptr;
-            const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-            const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-            resampler = soxr_create(frameRate, rate, static_cast<unsigned>(n), &error, &io, &quality, nullptr);
-            if (error) {
-                resampler = nullptr;
-                return false;
-            }
-            resamplerRate = frameRate;
-        }
+        if (!converter.active() && !converter.start(from, n, static_cast<int>(rate), n))
+            return false;
         silence = static_cast<std::int64_t>(static_cast<long double>(silence) * rate / frameRate + 0.5L);
-        const std::size_t frames = pending.size() / n;
-        std::size_t taken = 0, made = 0;
-        do {
-            converted.resize((made + (frames - taken) * rate / frameRate + 64) * n);
-            std::size_t used = 0, produced = 0;
-            if (soxr_process(resampler, pending.data() + taken * n, frames - taken, &used, converted.data() + made * n,
-                             converted.size() / n - made, &produced))
-                return false;
-            taken += used;
-            made += produced;
-            if (used == 0 && produced == 0)
-                break;
-        } while (taken < frames);
-        pending.assign(converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(made * n));
+        converted.clear();
+        if (!converter.push(pending.data(), pending.size() / channels, converted))
+            return false;
+        pending.swap(converted);
         return true;
     }
 
@@ -806,10 +776,7 @@ struct FlacDecoder::Impl
         pendingPos = 0;
         tail.clear();
         tailPos = 0;
-        if (resampler)
-            soxr_delete(resampler);
-        resampler = nullptr;
-        resamplerRate = 0;
+        converter.stop();
         partRate = rate;
         partBits = bits;
         partChannels = channels;

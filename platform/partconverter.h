@@ -6,7 +6,8 @@
 // otherwise channel k is the part's channel k, 0 beyond its channels), then
 // its rate converted by libsoxr at the exact ratio of the two rates, from
 // the part's first frame to its last, so that a part keeps its time however
-// long it is.
+// long it is. Samples are float (the decoders of MPEG audio and Ogg Vorbis)
+// or double (the FLAC decoder, whose frames come mapped already).
 #pragma once
 
 #include <soxr.h>
@@ -16,13 +17,14 @@
 
 namespace pal::audiofile_internal {
 
-class PartConverter
+template <typename Sample>
+class BasicPartConverter
 {
 public:
-    PartConverter() = default;
-    ~PartConverter();
-    PartConverter(const PartConverter&) = delete;
-    PartConverter& operator=(const PartConverter&) = delete;
+    BasicPartConverter() = default;
+    ~BasicPartConverter();
+    BasicPartConverter(const BasicPartConverter&) = delete;
+    BasicPartConverter& operator=(const BasicPartConverter&) = delete;
 
     // A new part of `fromRate` and `fromChannels` made into `toRate` and
     // `toChannels`; what the converter held is dropped. False when the
@@ -31,23 +33,28 @@ public:
     // No part is converted.
     void stop();
     bool active() const { return active_; }
+    int fromRate() const { return fromRate_; }
 
     // Appends to `out` (interleaved, the first part's channels) what
     // `frames` frames of the part (interleaved, its own channels) give.
-    void push(const float* in, std::size_t frames, std::vector<float>& out);
+    // False when the resampler fails.
+    bool push(const Sample* in, std::size_t frames, std::vector<Sample>& out);
     // The part's end: appends what the resampler still holds, and stops.
-    void finish(std::vector<float>& out);
+    void finish(std::vector<Sample>& out);
 
 private:
-    void process(const float* mapped, std::size_t frames, std::vector<float>& out);
+    bool process(const Sample* mapped, std::size_t frames, std::vector<Sample>& out);
 
     soxr_t resampler_ = nullptr;  // null when the rates are the same
     bool active_ = false;
     int fromRate_ = 0, fromChannels_ = 0, toRate_ = 0, toChannels_ = 0;
-    std::vector<float> mapped_;
+    std::vector<Sample> mapped_;
 };
 
+using PartConverter = BasicPartConverter<float>;
+
 // `frames` frames of `in` (`n` channels) mapped to `c` channels into `out`.
-void mapChannels(const float* in, int n, float* out, int c, std::size_t frames);
+template <typename Sample>
+void mapChannels(const Sample* in, int n, Sample* out, int c, std::size_t frames);
 
 }  // namespace pal::audiofile_internal
