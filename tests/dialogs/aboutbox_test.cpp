@@ -88,8 +88,12 @@ TEST(AboutBox, ShowsNameVersionAndBuildAndItsLinksOpen)
     EXPECT_EQ(box.ProgramNameLabel->font().pointSize(), box.WebsiteLinkLabel->font().pointSize());
 
     std::remove(std::getenv("RUVO_OPEN_LOG"));  // what earlier tests of this process opened
+    // Each link goes to a detached run of the open program; the runs may
+    // finish in any order, so each is waited for before the next click.
     clickLink(box.WebsiteLinkLabel, "www");
+    ASSERT_EQ(ruvo::test::waitForOpenLog(1).size(), 1u);
     clickLink(box.ContactMailLabel, TAboutBox::SupportMail);
+    ASSERT_EQ(ruvo::test::waitForOpenLog(2).size(), 2u);
     clickLink(box.GetSupportLinkLabel, "click here");
     const std::vector<std::string> opened = ruvo::test::waitForOpenLog(3);
     ASSERT_EQ(opened.size(), 3u);
