@@ -86,13 +86,18 @@ struct PartStart
 };
 
 // Lengths counted by decoding, by file identity, whether a part of another
-// rate was found on the way, and where such parts start.
+// rate was found on the way, where such parts start, and where the frames'
+// numbering changes (a stream joined after another, numbered from 0 again):
+// what a reader of the file learns of it reading from the start, so that
+// every reader of the file seeks by the same knowledge.
 struct Counted
 {
     std::int64_t length;
     bool mixed;
     std::vector<PartStart> parts;
     std::int64_t changesEnd;
+    std::vector<std::pair<std::int64_t, std::int64_t>> shifts;
+    bool shiftsFull;
 };
 
 std::map<audiofile_internal::CountKey, Counted>& counted()
@@ -1038,6 +1043,8 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         d->mixed = known->mixed;
         d->parts = known->parts;
         d->changesEnd = known->changesEnd;
+        d->shifts = known->shifts;
+        d->shiftsFull = known->shiftsFull;
         return true;
     }
     // The claim holds when its last sample is the last one there is (a
@@ -1057,13 +1064,17 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         d->parts.clear();
         d->rateChanges = 0;
         d->changesEnd = INT64_MAX;
+        // The count reads from the start and learns the numbering anew.
+        d->shifts.clear();
+        d->shiftsFull = false;
         d->startAt(d->firstFrame, 0, 0);
         length = 0;
         for (std::int64_t got = 0; (got = d->read(block.data(), 4096)) > 0;)
             length += got;
     }
     d->length = length;
-    audiofile_internal::remember(counted(), key, Counted{length, d->mixed, d->parts, d->changesEnd});
+    audiofile_internal::remember(counted(), key,
+                                 Counted{length, d->mixed, d->parts, d->changesEnd, d->shifts, d->shiftsFull});
     d->startAt(d->firstFrame, 0, 0);
     return true;
 }
