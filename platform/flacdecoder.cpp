@@ -570,6 +570,41 @@ struct FlacDecoder::Impl
         return false;
     }
 
+    // The first frame header at or after `offset` and before `limit` whose
+    // next header, within what a frame of its block size can take, carries
+    // the number that follows (-1: none): a header made by chance in a
+    // frame's audio tells nothing of where the frames are, and a seek that
+    // started there would place the frames after it by its number. Each
+    // header is looked at once or twice, as by findHeader alone.
+    std::int64_t findFollowedHeader(std::int64_t offset, std::int64_t& sample, std::int64_t limit)
+    {
+        unsigned block = 0;
+        std::int64_t found = findHeader(offset, sample, &block, limit);
+        while (found >= 0) {
+            const std::int64_t carried = sample;
+            const std::int64_t mostBytes =
+                64 + static_cast<std::int64_t>(headChannels) * (5 * static_cast<std::int64_t>(block) + 64);
+            std::int64_t next = 0;
+            unsigned nextBlock = 0;
+            const std::int64_t after = findHeader(found + 1, next, &nextBlock, found + mostBytes + 1);
+            if (after >= 0 && next == carried + block) {
+                sample = carried;
+                return found;
+            }
+            if (after >= limit)
+                return -1;
+            if (after < 0) {
+                // No header within its reach: look on past it.
+                found = findHeader(found + mostBytes + 1, sample, &block, limit);
+                continue;
+            }
+            found = after;
+            sample = next;
+            block = nextBlock;
+        }
+        return -1;
+    }
+
     // Whether the frame after the one at `found` (carrying `sample`, of
     // `block` samples, ending at `end`) starts where it ends and carries
     // the number that follows.
@@ -824,7 +859,7 @@ struct FlacDecoder::Impl
             const std::int64_t middle = lo + (hi - lo) / 2;
             std::int64_t carried = 0;
             seekingAnyFormat = true;
-            const std::int64_t found = findHeader(middle, carried, nullptr, hi);
+            const std::int64_t found = findFollowedHeader(middle, carried, hi);
             seekingAnyFormat = false;
             const std::optional<std::int64_t> there = found < 0 ? std::nullopt : shiftAt(found);
             const std::int64_t sample = there ? carried - *there : 0;

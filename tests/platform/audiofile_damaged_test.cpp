@@ -1165,6 +1165,67 @@ std::vector<short> readWhole(pal::AudioFile& reader, int channels, int& status)
 
 }  // namespace
 
+// A frame header made by chance inside a frame (its sync code, fields and
+// CRC-8 right; here a copy of a later frame's header over the audio of the
+// frame the search for a seek looks into first) does not mislead a seek: a
+// reader that has read nothing yet, and one that has read the file whole,
+// land where reading from the start is, and the frames after it keep their
+// place.
+TEST(AudioFileDamaged, FlacHeaderMadeByChanceInAFrameDoesNotMisleadASeek)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-chance-header");
+    const int rate = 44100, frames = 20 * rate, channels = 2;
+    const std::vector<short> samples = ruvo::test::synth::noisyToneStereo(rate, frames);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "intact.wav", samples, rate, channels));
+    const std::string encode = "flac -s -f -5 '" + dir + "intact.wav' -o '" + dir + "intact.flac'";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const std::vector<char> file = ruvo::test::readFile(dir + "intact.flac");
+    std::string bytes(file.begin(), file.end());
+    const std::vector<std::size_t> at = flacFrames(bytes);
+    ASSERT_GT(at.size(), 150u);
+    // The search halves the bytes from the first frame on: its first look
+    // is at their middle, inside frame `inside`. The copy there says it is
+    // a frame 20 frames on, and the seek goes to that frame.
+    const std::size_t middle = at[0] + (bytes.size() - at[0]) / 2;
+    const std::size_t inside =
+        static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), middle) - at.begin()) - 1;
+    const std::size_t claimed = inside + 20;
+    const std::size_t header = flacFrameHeader(bytes, at[claimed], static_cast<unsigned>(claimed));
+    ASSERT_GT(header, 0u);
+    ASSERT_LT(middle + header, at[inside + 1]);
+    bytes.replace(middle, header, bytes.substr(at[claimed], header));
+    const std::string path = dir + "chance.flac";
+    ruvo::test::writeFile(path, bytes);
+
+    pal::AudioFile whole;
+    ASSERT_EQ(whole.open(path), st::kOk);
+    int status = st::kOk;
+    const std::vector<short> ours = readWhole(whole, channels, status);
+    ASSERT_EQ(ours.size(), samples.size());
+    // The frame holding the copy is damaged: silence, the rest as it was.
+    const std::size_t begin = inside * 4096 * channels, end = begin + 4096 * channels;
+    EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(begin), samples.begin()));
+    EXPECT_TRUE(std::equal(ours.begin() + static_cast<std::ptrdiff_t>(end), ours.end(),
+                           samples.begin() + static_cast<std::ptrdiff_t>(end)));
+    for (const std::int64_t to : {static_cast<std::int64_t>(claimed * 4096 + 100),
+                                  static_cast<std::int64_t>(claimed * 4096 + 4095)}) {
+        SCOPED_TRACE(to);
+        pal::AudioFile fresh;
+        ASSERT_EQ(fresh.open(path), st::kOk);
+        for (pal::AudioFile* reader : {&fresh, &whole}) {
+            ASSERT_EQ(reader->seek(to), st::kOk);
+            std::vector<short> block(1000 * channels);
+            std::uint32_t got = 1000;
+            EXPECT_EQ(reader->read(block.data(), got), st::kOk);
+            EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), ours.begin() + to * channels))
+                << (reader == &fresh ? "a reader that has read nothing" : "a reader that has read the file")
+                << ": where the seek lands";
+        }
+    }
+}
+
 // FLACs joined (a file followed by itself, by a 48 kHz or a mono file, by
 // another stream's frames without its header, numbered from 0 again, also
 // with sample numbers of variable block sizes) and a stream whose frames
