@@ -1165,6 +1165,70 @@ std::vector<short> readWhole(pal::AudioFile& reader, int channels, int& status)
 
 }  // namespace
 
+// A stream renumbered from its middle on (every frame 100,000 higher, CRCs
+// right: a stream cut out of a longer one and joined) reads as the intact
+// file, sample for sample, for contents of every kind: a sweep beside a tone
+// at half scale, dithered anew each time. A reader that has read nothing
+// yet lands where the intact file has the audio after every seek.
+TEST(AudioFileDamaged, FlacRenumberedFromItsMiddleReadsAsTheIntactFile)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-renumbered");
+    const int rate = 44100, frames = 20 * rate, channels = 2;
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<short> samples;
+        unsigned noise = seed;
+        auto dither = [&noise]() {
+            noise = noise * 1103515245u + 12345u;
+            const double a = ((noise >> 8) & 0xFFFF) / 65536.0;
+            noise = noise * 1103515245u + 12345u;
+            return a - ((noise >> 8) & 0xFFFF) / 65536.0;
+        };
+        double phase = 0;
+        for (int f = 0; f < frames; ++f) {
+            phase += 2 * M_PI * (350.0 + 2650.0 * f / frames) / rate;
+            for (const double v : {std::sin(phase), std::sin(2 * M_PI * 440.0 * f / rate)})
+                samples.push_back(static_cast<short>(std::clamp(std::lround(16383.5 * v + dither()), -32768L, 32767L)));
+        }
+        const std::string name = dir + "seed" + std::to_string(seed);
+        ASSERT_TRUE(ruvo::test::writeSndfile(name + ".wav", samples, rate, channels));
+        const std::string encode = "flac -s -f -5 '" + name + ".wav' -o '" + name + ".flac'";
+        ASSERT_EQ(std::system(encode.c_str()), 0);
+        const std::vector<char> file = ruvo::test::readFile(name + ".flac");
+        const std::string bytes(file.begin(), file.end());
+        const std::vector<std::size_t> at = flacFrames(bytes);
+        ASSERT_EQ(at.size(), (static_cast<std::size_t>(frames) + 4095) / 4096);
+        ruvo::test::writeFile(name + "-renumbered.flac", renumberedFrom(bytes, at, at.size() / 2, 100000));
+
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(name + "-renumbered.flac"), st::kOk);
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        EXPECT_EQ(length, frames);
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, channels, status);
+        EXPECT_EQ(status, st::kOk);
+        std::size_t first = 0;
+        while (first < std::min(ours.size(), samples.size()) && ours[first] == samples[first])
+            ++first;
+        EXPECT_TRUE(ours == samples) << ours.size() / channels << " frames, the first unlike the intact file's at "
+                                     << first / channels;
+        pal::AudioFile fresh;
+        ASSERT_EQ(fresh.open(name + "-renumbered.flac"), st::kOk);
+        std::vector<short> block(1000 * channels);
+        for (int k = 0; k < 12; ++k) {
+            const std::int64_t to = (static_cast<std::int64_t>(frames) - 1000) * ((k * 7 + static_cast<int>(seed)) % 12) / 11;
+            ASSERT_EQ(fresh.seek(to), st::kOk);
+            std::uint32_t got = 1000;
+            EXPECT_EQ(fresh.read(block.data(), got), st::kOk);
+            EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), samples.begin() + to * channels))
+                << "where the seek to " << to << " lands";
+        }
+    }
+}
+
 // A frame header made by chance inside a frame (its sync code, fields and
 // CRC-8 right; here a copy of a later frame's header over the audio of the
 // frame the search for a seek looks into first) does not mislead a seek: a
