@@ -44,14 +44,12 @@ bool RateConverter::create(double fromRate, double toRate, int channels)
         segment_ = kNever;
         settle_ = 0;
     }
-    // A resampler can be made: libsoxr says so at once.
-    Stage probe;
-    if (!open(probe, 0)) {
-        channels_ = 0;
+    // Whether a resampler can be made: libsoxr says so at once.
+    start(0);
+    if (failed_) {
+        destroy();
         return false;
     }
-    close(probe);
-    start(0);
     return true;
 }
 
