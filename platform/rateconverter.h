@@ -62,9 +62,6 @@ public:
     std::size_t pull(double* out, std::size_t frames);
     bool wantsInput() const;
 
-    // Client frames of a segment: a multiple of the grid's step near 32768.
-    std::int64_t segmentFrames() const { return segment_; }
-
     // More than the reach of the resampler's filter before the frame it
     // gives, in client frames (measured: under 256 for every rate from
     // 8 kHz to 192 kHz into 22050 Hz).
@@ -79,8 +76,8 @@ private:
         std::int64_t keepFrom = 0;   // what it gives before this frame is dropped
         std::int64_t keepUntil = 0;  // and what it gives from this frame on (the next segment's)
         bool done = false;           // it has given its last frame
-        std::vector<double> ready;   // frames kept, not yet delivered, from readyAt on
-        std::size_t readyPos = 0;    // frames of `ready` delivered
+        std::vector<double> ready;   // frames kept and not yet delivered ...
+        std::size_t readyPos = 0;    // ... but for the first readyPos
     };
 
     // Client frame where segment j starts, and the client and file frames
@@ -103,11 +100,11 @@ private:
     double fromRate_ = 0, toRate_ = 0;
     bool onGrid_ = false;
     std::int64_t fileStep_ = 1, clientStep_ = 1;  // fileStep_ file frames last clientStep_ client frames
-    std::int64_t segment_ = 0;
+    std::int64_t segment_ = 0;  // client frames of a segment: 32768 rounded up to the grid
     std::int64_t settle_ = 0;  // kSettleFrames rounded up to the grid
     std::int64_t current_ = 0;  // the segment being delivered
     std::int64_t position_ = 0;  // the client frame pulled next
-    Stage stage_, next_;
+    Stage stage_, next_;  // the resamplers of the segment delivered and of the next one
     std::vector<double> input_;   // file frames from inputAt_ on
     std::int64_t inputAt_ = 0;
     std::vector<double> scratch_;
