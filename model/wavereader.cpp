@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/wavereader.h"
 
-#include "foundation/drawing.h"
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
 #include "platform/status.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <algorithm>
@@ -22,10 +22,14 @@ std::string passedOverText(const std::vector<pal::AudioPassedOver>& parts, doubl
 {
     using Why = pal::AudioPassedOver::Why;
     constexpr std::size_t kMostLines = 8;
+    // Times as the interface writes numbers (xGraphics::decimalText, which
+    // would bring the painting library into every reader of audio).
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
     QString text;
     for (std::size_t i = 0; i < parts.size() && i < kMostLines; ++i) {
         const pal::AudioPassedOver& part = parts[i];
-        const QString at = xGraphics::decimalText(rate > 0 ? static_cast<double>(part.at) / rate : 0.0, 2) + " s";
+        const QString at = locale.toString(rate > 0 ? static_cast<double>(part.at) / rate : 0.0, 'f', 2) + " s";
         const QString codec = QString::fromStdString(part.codec);
         QString line;
         switch (part.why) {

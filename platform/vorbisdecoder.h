@@ -4,7 +4,7 @@
 // with a page that begins a stream, whatever its serial number) and reads
 // them one after the other, each on a decoder of its own that sees only its
 // link's bytes (up to the next link, or to a page of a stream it did not
-// begin: the rest of a link whose first pages were lost, which is skipped).
+// begin: the rest of a link whose first pages were lost, passed over).
 // The first link's rate and channel count are the file's; a later link of
 // another rate or channel count is converted to them (see PartConverter),
 // and lasts its own frames at the ratio of the rates, rounded.

@@ -1676,49 +1676,49 @@
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="34"/>
+        <location filename="../../model/wavereader.cpp" line="38"/>
         <source>at %1: data that is no audio the program reads</source>
         <comment>95672</comment>
         <translation>bei %1: Daten, die kein Audio sind, das das Programm liest</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="35"/>
+        <location filename="../../model/wavereader.cpp" line="39"/>
         <source>at %1: %2 audio, which is not read inside Ogg Vorbis audio</source>
         <comment>95673</comment>
         <translation>bei %1: %2-Audio, das innerhalb von Ogg-Vorbis-Audio nicht gelesen wird</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="39"/>
+        <location filename="../../model/wavereader.cpp" line="43"/>
         <source>at %1: data joined after the first part; only the first part of this file is read</source>
         <comment>95674</comment>
         <translation>bei %1: Daten, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="41"/>
+        <location filename="../../model/wavereader.cpp" line="45"/>
         <source>at %1: %2 audio joined after the first part; only the first part of this file is read</source>
         <comment>95675</comment>
         <translation>bei %1: %2-Audio, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="46"/>
+        <location filename="../../model/wavereader.cpp" line="50"/>
         <source>at %1: a part whose first pages are lost: it is damaged</source>
         <comment>95676</comment>
         <translation>bei %1: ein Teil, dessen erste Seiten verloren sind: Er ist beschädigt</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="49"/>
+        <location filename="../../model/wavereader.cpp" line="53"/>
         <source>at %1: a part whose headers cannot be read: it is damaged</source>
         <comment>95677</comment>
         <translation>bei %1: ein Teil, dessen Kopfdaten sich nicht lesen lassen: Er ist beschädigt</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="52"/>
+        <location filename="../../model/wavereader.cpp" line="56"/>
         <source>at %1: a part whose header says %2 Hz, a rate that is not read there: it is damaged</source>
         <comment>95678</comment>
         <translation>bei %1: ein Teil, dessen Kopf %2 Hz angibt, eine Rate, die dort nicht gelesen wird: Er ist beschädigt</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="62"/>
+        <location filename="../../model/wavereader.cpp" line="66"/>
         <source>and %1 more</source>
         <comment>95679</comment>
         <translation>und %1 weitere</translation>
