@@ -9,6 +9,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -77,6 +78,10 @@ struct PageWalk
     std::int64_t lastGranule = 0;
     std::int64_t packets = 0;    // audio packets completed since the last granule position
     bool audioPacket = false;    // the packet under way is audio
+    unsigned char firstByte = 0; // of the packet under way
+    // The audio packets completed, by their first byte (its type bit clear:
+    // by half), which with the codec's modes tells the block each decodes.
+    std::array<std::int64_t, 128> byFirstByte{};
     bool backed = true;
 };
 
@@ -187,12 +192,16 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
                 bool fresh = (page[5] & 0x01) == 0;
                 std::int64_t offset = 0;
                 for (int i = 0; i < segments; ++i) {
-                    if (fresh)
+                    if (fresh) {
                         link.audioPacket = lacing[i] > 0 && (content[offset] & 0x01) == 0;
+                        link.firstByte = lacing[i] > 0 ? content[offset] : 0;
+                    }
                     offset += lacing[i];
                     fresh = lacing[i] < 255;
-                    if (fresh && link.audioPacket)
+                    if (fresh && link.audioPacket) {
                         ++link.packets;
+                        ++link.byFirstByte[link.firstByte >> 1];
+                    }
                 }
                 if (granule != ~std::uint64_t(0)) {
                     const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(granule, INT64_MAX / 2));
@@ -221,6 +230,26 @@ bool takeEndDamage(std::vector<AudioPassedOver>& notes, std::size_t from)
             return false;
     notes.resize(from);
     return true;
+}
+
+// The most a link's audio packets decode to: each packet half its block
+// (the block its first byte's mode gives; a packet of no mode decodes to
+// nothing).
+std::int64_t audioPacketsHold(const PageWalk& link, vorbis_info* info)
+{
+    std::int64_t frames = 0;
+    for (std::size_t half = 0; half < link.byFirstByte.size(); ++half) {
+        if (link.byFirstByte[half] == 0)
+            continue;
+        unsigned char first = static_cast<unsigned char>(half << 1);
+        ogg_packet packet{};
+        packet.packet = &first;
+        packet.bytes = 1;
+        const long block = vorbis_packet_blocksize(info, &packet);
+        if (block > 0)
+            frames += link.byFirstByte[half] * (block / 2);
+    }
+    return frames;
 }
 
 // Frames of `from` Hz as frames of `to` Hz.
@@ -443,10 +472,11 @@ bool VorbisDecoder::open(int fd, std::int64_t base)
             // Another codec, or Vorbis headers the decoder refuses.
             note.why = w.codec == "Vorbis" ? Why::Unreadable : Why::OtherCodec;
         } else {
-            const vorbis_info* info = ov_info(&d->vf, -1);
+            vorbis_info* info = ov_info(&d->vf, -1);
             l.rate = static_cast<int>(info->rate);
             l.channels = info->channels;
             const ogg_int64_t claim = ov_pcm_total(&d->vf, -1);
+            const std::int64_t packetsHold = w.vorbis ? audioPacketsHold(w, info) : 0;
             d->closeLink();
             if (l.rate < 1 || l.channels < 1 || l.channels > 255) {
                 note.why = Why::Unreadable;
@@ -463,7 +493,7 @@ bool VorbisDecoder::open(int fd, std::int64_t base)
                     d->rate = l.rate;
                     d->channels = l.channels;
                 }
-                const bool backed = w.backed && claim >= 0 && claim <= w.lastGranule;
+                const bool backed = w.backed && claim >= 0 && claim <= w.lastGranule && claim <= packetsHold;
                 if (backed) {
                     l.frames = claim;
                 } else {

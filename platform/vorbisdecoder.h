@@ -19,10 +19,11 @@
 //
 // A link's length is its last granule position when its pages bear it out
 // (walking the pages of its stream, every page's checksum is right, no bytes
-// between them are damage, and no granule position runs ahead of the audio
+// between them are damage, no granule position runs ahead of the audio
 // packets completed since the previous one by more than half the codec's
-// long block each: a packet that is no audio, its type bit set, holds
-// nothing); otherwise the link is decoded once and its frames counted
+// long block each, and the length is no more than half of each audio
+// packet's own block, the one its mode gives: a packet that is no audio,
+// its type bit set, or of no mode holds nothing); otherwise the link is decoded once and its frames counted
 // (remembered while the file stays unchanged). A link whose decoder ends
 // before its length is silence to its end, but for the last link, where
 // reading ends with the decoder (short of the length); that silence is no

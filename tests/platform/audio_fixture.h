@@ -251,10 +251,11 @@ inline std::string vorbisLinkClaimingRate(const std::string& link, std::uint32_t
 }
 
 // An Ogg Vorbis link of `link`'s headers (the long block of 2^`longBlock`
-// when not 0) followed by `pages` pages of 255 packets of one byte whose
-// type bit is set (no audio: a decoder makes nothing of them), each page's
-// granule position half a long block a packet on.
-inline std::string vorbisLinkOfNoAudio(const std::string& link, int pages, int longBlock = 0)
+// when not 0) followed by `pages` pages of 255 packets of the one byte
+// `packet`, each page's granule position half a long block a packet on:
+// 1, its type bit set, is no audio (a decoder makes nothing of it); 0 is
+// audio of the first mode (silence of a short block in what encoders write).
+inline std::string vorbisLinkOfOneBytePackets(const std::string& link, int pages, char packet, int longBlock = 0)
 {
     std::vector<std::string> headers = vorbisHeaderPages(link);
     std::string& first = headers.at(0);
@@ -268,7 +269,7 @@ inline std::string vorbisLinkOfNoAudio(const std::string& link, int pages, int l
     std::uint32_t serial = 0;
     for (int i = 3; i >= 0; --i)
         serial = (serial << 8) | static_cast<unsigned char>(first[14 + i]);
-    const std::vector<std::string> packets(255, std::string(1, '\x01'));
+    const std::vector<std::string> packets(255, std::string(1, packet));
     std::int64_t granule = 0;
     for (int k = 0; k < pages; ++k) {
         granule += 255 * ((std::int64_t(1) << exponent) / 2);

@@ -92,7 +92,8 @@ Reading readWhole(const std::string& path)
 // the middle it is passed over and noted, and the link after it follows on,
 // sample for sample as it reads alone. A link of packets that are no audio
 // whose pages claim half a long block a packet (of 2048, and of 8192 in its
-// header) holds nothing. Links of another codec (Opus, FLAC in Ogg) and
+// header) holds nothing; one of audio packets of the short block holds
+// what they decode to, not what the pages claim. Links of another codec (Opus, FLAC in Ogg) and
 // the rest of a link whose first pages are lost are passed over and noted;
 // of a file whose first link is Opus the first link is read and the
 // links after it are noted.
@@ -114,6 +115,15 @@ TEST(AudioFileOggLinks, LinksCostWhatTheyHoldAndWhatIsNotReadIsNoted)
     ASSERT_EQ(static_cast<std::int64_t>(bAlone.samples.size()), bAlone.length);
     const std::int64_t lengthA = aAlone.length, lengthB = bAlone.length;
     const auto claiming = [&](std::uint32_t hz) { return ruvo::test::vorbisLinkClaimingRate(b, hz); };
+    // Packets of silence of the short block under granule positions of half
+    // the long block: they hold what the oggdec program decodes of them.
+    const std::string shortBlocks = ruvo::test::vorbisLinkOfOneBytePackets(a, 20, 0);
+    spill(dir + "short-blocks.ogg", shortBlocks);
+    const std::string oggdec = "oggdec -Q -R -o '" + dir + "short-blocks.raw' '" + dir + "short-blocks.ogg' 2>/dev/null";
+    ASSERT_EQ(std::system(oggdec.c_str()), 0) << "the oggdec program decodes the link";
+    const auto shortBlocksHold = static_cast<std::int64_t>(slurp(dir + "short-blocks.raw").size() / 2);
+    ASSERT_GT(shortBlocksHold, 0);
+    ASSERT_LT(shortBlocksHold, 20 * 255 * 1024 / 4) << "far less than the granule positions claim";
     // A note: why, the codec named, and where (-1: at the first link's end).
     struct Note { Why why; const char* codec; long rate; };
     struct Case
@@ -132,9 +142,10 @@ TEST(AudioFileOggLinks, LinksCostWhatTheyHoldAndWhatIsNotReadIsNoted)
         {"claims-800-khz-last", a + claiming(800000), lengthA, true, {}, false},
         {"claims-1379-hz-last", a + claiming(1379), lengthA + std::llround(lengthB * 22050.0 / 1379), false, {}, false},
         {"claims-1-hz-inside", a + claiming(1) + b, lengthA + lengthB, false, {{Why::Rate, "Vorbis", 1}}, true},
-        {"no-audio-first", ruvo::test::vorbisLinkOfNoAudio(a, 300) + b, lengthB, false, {}, false},
-        {"no-audio-8192-first", ruvo::test::vorbisLinkOfNoAudio(a, 300, 13) + b, lengthB, false, {}, false},
-        {"no-audio-inside", a + ruvo::test::vorbisLinkOfNoAudio(a, 300, 13) + b, lengthA + lengthB, false, {}, true},
+        {"no-audio-first", ruvo::test::vorbisLinkOfOneBytePackets(a, 300, 1) + b, lengthB, false, {}, false},
+        {"no-audio-8192-first", ruvo::test::vorbisLinkOfOneBytePackets(a, 300, 1, 13) + b, lengthB, false, {}, false},
+        {"no-audio-inside", a + ruvo::test::vorbisLinkOfOneBytePackets(a, 300, 1, 13) + b, lengthA + lengthB, false, {}, true},
+        {"short-blocks-first", shortBlocks + b, shortBlocksHold + lengthB, false, {}, false},
         {"opus-inside", a + opus + b, lengthA + lengthB, false, {{Why::OtherCodec, "Opus", 0}}, true},
         {"flac-inside", a + flac + b, lengthA + lengthB, false, {{Why::OtherCodec, "FLAC", 0}}, true},
         {"first-page-lost-inside", a + ruvo::test::oggLinkWithoutItsStart(b, 1) + b, lengthA + lengthB, false,
