@@ -562,39 +562,69 @@ struct FlacDecoder::Impl
         return false;
     }
 
-    // The first frame header at or after `offset` and before `limit` whose
-    // next header, within what a frame of its block size can take, carries
-    // the number that follows (-1: none): a header made by chance in a
-    // frame's audio tells nothing of where the frames are, and a seek that
-    // started there would place the frames after it by its number. Each
-    // header is looked at once or twice, as by findHeader alone.
-    std::int64_t findFollowedHeader(std::int64_t offset, std::int64_t& sample, std::int64_t limit)
+    // The first frame at or after `offset` whose header starts before
+    // `limit`, is followed within what a frame of its block size can take by
+    // the header of the next frame, and decodes whole (-1: none): a header
+    // made by chance in a frame's audio, or in junk, tells nothing of where
+    // the frames are, and a seek that started there would place the frames
+    // after it by its number. Headers are looked at no further than two
+    // frames of the first one's block size on (and a window), where frames
+    // follow each other: bytes made of headers that follow no frame cost
+    // that much a look, not the rest of the file.
+    std::int64_t findWholeFrame(std::int64_t offset, std::int64_t& sample, std::int64_t limit)
     {
         unsigned block = 0;
         std::int64_t found = findHeader(offset, sample, &block, limit);
+        std::int64_t reach = -1;
         while (found >= 0) {
             const std::int64_t carried = sample;
+            const unsigned foundBits = headBits, foundChannels = headChannels;
             const std::int64_t mostBytes =
-                64 + static_cast<std::int64_t>(headChannels) * (5 * static_cast<std::int64_t>(block) + 64);
+                64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
+            if (reach < 0)
+                reach = std::min(limit, found + 2 * mostBytes + static_cast<std::int64_t>(kWindow));
             std::int64_t next = 0;
             unsigned nextBlock = 0;
             const std::int64_t after = findHeader(found + 1, next, &nextBlock, found + mostBytes + 1);
-            if (after >= 0 && next == carried + block) {
+            if (after >= 0 && next == carried + block
+                && decodesWhole(found, carried, foundBits, foundChannels, mostBytes)) {
                 sample = carried;
                 return found;
             }
-            if (after >= limit)
-                return -1;
             if (after < 0) {
                 // No header within its reach: look on past it.
-                found = findHeader(found + mostBytes + 1, sample, &block, limit);
+                found = findHeader(found + mostBytes + 1, sample, &block, reach);
                 continue;
             }
+            if (after >= reach)
+                return -1;
             found = after;
             sample = next;
             block = nextBlock;
         }
         return -1;
+    }
+
+    // Whether libFLAC decodes the frame whose header is at `offset` (with
+    // these fields) whole, reading no more than `mostBytes` of it.
+    bool decodesWhole(std::int64_t offset, std::int64_t carried, unsigned frameBits, unsigned frameChannels,
+                      std::int64_t mostBytes)
+    {
+        restartLibflac(offset);
+        libflacNext = -1;
+        searching = true;
+        feedLimit = fed + mostBytes;
+        wantSample = carried;
+        wantBits = frameBits;
+        wantChannels = frameChannels;
+        gotFrame = lostSync = crcMismatch = false;
+        pending.clear();
+        FLAC__stream_decoder_process_single(decoder);
+        const bool whole = gotFrame && gotEnd > offset && !crcMismatch && !lostSync;
+        pending.clear();
+        pendingPos = 0;
+        libflacAt = -1;
+        return whole;
     }
 
     // Whether the frame after the one at `found` (carrying `sample`, of
@@ -817,7 +847,10 @@ struct FlacDecoder::Impl
         wasted = 0;
     }
 
-    bool seek(std::int64_t target)
+    // `orFromTheStart`: where decoding from the frame found does not get to
+    // the target, decode from the start (the open's look at the length
+    // claim counts instead).
+    bool seek(std::int64_t target, bool orFromTheStart = true)
     {
         if (target < 0 || target > length)
             return false;
@@ -851,7 +884,7 @@ struct FlacDecoder::Impl
             const std::int64_t middle = lo + (hi - lo) / 2;
             std::int64_t carried = 0;
             seekingAnyFormat = true;
-            const std::int64_t found = findFollowedHeader(middle, carried, hi);
+            const std::int64_t found = findWholeFrame(middle, carried, hi);
             seekingAnyFormat = false;
             const std::optional<std::int64_t> there = found < 0 ? std::nullopt : shiftAt(found);
             const std::int64_t sample = there ? carried - *there : 0;
@@ -870,9 +903,9 @@ struct FlacDecoder::Impl
         }
         if (at == target)
             return true;
-        if (lo == firstFrame)
+        if (lo == firstFrame || !orFromTheStart)
             return false;
-        // A header that misled the search: decode from the start.
+        // Frames placed by a numbering not known yet: decode from the start.
         startAt(firstFrame, 0, 0);
         while (at < target)
             if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
@@ -1083,7 +1116,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     const auto claim = static_cast<std::int64_t>(std::min<std::uint64_t>(d->claim, INT64_MAX / 2));
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
-    if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1)
+    if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1, false)
         && d->read(block.data(), 2) == 1 && !d->mixed && d->numbersInOrder(d->lastEnd))
         length = claim;
     if (length < 0) {

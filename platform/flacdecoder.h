@@ -45,10 +45,11 @@
 // counted (remembered while the file stays unchanged). Bytes after the last
 // readable frame that are no tag (ID3v1, APE) and a frame cut short at the end
 // are damage: the audio ends there, and damagedEnd() says so once a read has
-// reached it. Seeks look for a frame by its header (one the next frame's
-// header follows, so that no header made by chance in the audio is taken)
-// by halving the bytes, then decode forward to the sample; every reader of
-// a file places the frames by where the count found their numbering change.
+// reached it. Seeks look for a frame by halving the bytes (a frame that
+// decodes whole and the next frame's header follows, so that no header made
+// by chance in the audio or in junk is taken), then decode forward to the
+// sample; every reader of a file places the frames by where the count found
+// their numbering change.
 #pragma once
 
 #include <cstdint>
