@@ -31,10 +31,16 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
                    STREAMINFO's total 0): each change of rate costs a
                    resampler, and after 4096 of them the frames of the
                    other rate are damage
+  false-headers.flac a 20 s stereo file with 4 MiB of frame headers
+                   between its halves (each a frame's header with a frame
+                   number drawn at random, its CRC-8 right: pairs of them
+                   numbered on are common): the frame search and every seek
+                   look at them, and a seek starts from no header among them
 
 Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.flac
 """
 import os
+import random
 import subprocess
 import sys
 
@@ -228,6 +234,27 @@ def main():
     alternating[21] &= 0xF0
     alternating[22:26] = bytes(4)
     open(os.path.join(out, "alternating.flac"), "wb").write(bytes(alternating))
+    data = two_tones(out, "20", [])
+    at = frames(data)
+    length, _ = header(data, at[5])
+    head = data[at[5]:at[5] + length - 1]
+    first = head[4]
+    extra = 0
+    while first & (0x80 >> extra) and extra < 7:
+        extra += 1
+    made = {}
+    headers = []
+    size = 0
+    generator = random.Random(3)
+    while size < 4 << 20:
+        number = generator.randrange(len(at))
+        if number not in made:
+            fake = head[:4] + utf8(number) + head[4 + max(extra, 1):]
+            made[number] = fake + bytes([crc8(fake)])
+        headers.append(made[number])
+        size += len(made[number])
+    half = at[len(at) // 2]
+    open(os.path.join(out, "false-headers.flac"), "wb").write(data[:half] + b"".join(headers) + data[half:])
     for name in ("tone.wav", "tone.flac"):
         os.remove(os.path.join(out, name))
 
