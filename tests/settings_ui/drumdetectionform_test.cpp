@@ -294,7 +294,7 @@ TEST_F(DrumFormTest, PlayFailureIsShownInAnErrorBox)
         NMidiOut::Shutdown();  // no output can open from now on
         halgdat p;
         edit(p, [](Form* f) { QTest::mouseClick(f->LowPlayBtn, Qt::LeftButton); });
-        std::_Exit(ui.messages.size() == 1 && ui.messages[0].text == "TNoteMIDIStream: MIDIOutOpen error." ? 0 : 1);
+        std::_Exit(ui.messages.size() == 1 && ui.messages[0].text.startsWith("The MIDI output cannot be reached") ? 0 : 1);
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }

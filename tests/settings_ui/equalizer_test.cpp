@@ -778,7 +778,7 @@ TEST_F(EqualizerTest, PreviewFailureIsShownInAnErrorBox)
         NMidiOut::Shutdown();  // no output can open from now on
         showModeless();
         QTest::mouseClick(f->PianoImage, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 30));
-        std::_Exit(ui.messages.size() == 1 && ui.messages[0].text == "TNoteMIDIStream: MIDIOutOpen error." ? 0 : 1);
+        std::_Exit(ui.messages.size() == 1 && ui.messages[0].text.startsWith("The MIDI output cannot be reached") ? 0 : 1);
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
