@@ -528,6 +528,41 @@ TEST_F(EqualizerTest, APresetLoadRedrawsTellsEveryBandAndMarksChanged)
     }));
 }
 
+// A preset file put into the folder while the dialog is closed is listed
+// when it opens. A damaged preset chosen from the list is refused and the
+// box goes back to the name of the settings that stay: the preset they came
+// from, or none after an edit.
+TEST_F(EqualizerTest, PresetsAreReadAtOpeningAndARefusedOneLeavesTheNameOfTheSettings)
+{
+    form->working.pitchCoefficients[12] = 300;
+    f->PresetsCBox->setEditText("Low C");
+    QTest::mouseClick(f->AddPresetBtn, Qt::LeftButton);
+    showModeless();
+    f->PresetsCBox->setCurrentIndex(f->PresetsCBox->findText("Low C"));
+    ASSERT_EQ(f->PresetsCBox->currentText(), "Low C");
+    form->hide();
+
+    QFile damaged(presetFolder + "Cut.rveqp");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<EQ N0=\"1000\" N1=");
+    damaged.close();
+    showModeless();
+    const int cut = f->PresetsCBox->findText("Cut");
+    ASSERT_NE(cut, -1) << "listed when the dialog opens";
+    f->PresetsCBox->setCurrentIndex(cut);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Error loading preset");
+    EXPECT_EQ(f->PresetsCBox->currentText(), "Low C");
+    EXPECT_EQ(pitch(12), 300);
+
+    QTest::mouseClick(f->AT100Btn, Qt::LeftButton);
+    ASSERT_EQ(f->PresetsCBox->currentText(), "");
+    f->PresetsCBox->setCurrentIndex(f->PresetsCBox->findText("Cut"));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(f->PresetsCBox->currentText(), "");
+    EXPECT_EQ(pitch(12), 1000);
+}
+
 // ---------------------------------------------------------------- drawing
 
 TEST_F(EqualizerTest, ColumnsShowCoefficientAndEffectiveGain)
