@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTranslator>
@@ -52,6 +53,7 @@
 #include "foundation/shellservices.h"
 #include "app/mdifactory.h"
 #include "dialogs/newsform.h"
+#include "dialogs/optionsform.h"
 #include "dialogs/waverecorderform.h"
 #include "foundation/appservices.h"
 #include "devices/midiout.h"
@@ -60,6 +62,7 @@
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
 #include "foundation/widgets.h"
+#include "model/names.h"
 #include "model/algdat.h"
 #include "model/filetypes.h"
 #include "model/midireader.h"
@@ -1077,6 +1080,62 @@ TEST_F(MainWindowTest, LoggingOutAsksOrKeepsTheTakes)
     EXPECT_TRUE(MainWindow->commitSession(true));
     EXPECT_TRUE(hfile::exists(dir + "kept.wav"));
     EXPECT_FALSE(hfile::exists(recording));
+}
+
+// Note Naming chosen in the Options: the equalizer names its notes so from
+// its first opening after, and at once while it is open: the Scale Mask's
+// note row, the Key list (with the flat name after the sharp one) and the
+// note under the piano.
+TEST_F(MainWindowTest, TheEqualizerNamesItsNotesAsNoteNamingSaysFromItsFirstOpening)
+{
+    EquaForm = new TEquaForm(nullptr);
+    makeMainWindow()->show();
+    // As the start-up binds them (its first showing of a main window in the
+    // process binds the equalizer).
+    EqualizerModule.init(nullptr);
+    OptionsManager::applyOptions = [] { return SetOptions(); };
+    auto choose = [this](const char* naming) {
+        answers.modalScripts.push_back([naming](QDialog* d) {
+            d->setResult(-1);
+            d->show();
+            QTest::mouseClick(d->findChild<QRadioButton*>(naming), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+            return d->result();
+        });
+        action("doGeneralOptions")->trigger();
+    };
+    // The names the dialog shows for the steps A, A#/Bb and B of C major,
+    // and the key list's rows of those notes.
+    auto shown = [] {
+        QStringList names;
+        for (int step : {9, 10, 11})
+            names << EquaForm->findChild<QLabel*>(QStringLiteral("KeyLbl%1").arg(step))->text();
+        auto* keys = EquaForm->findChild<QComboBox*>("KeyCBox");
+        for (int row : {9, 10, 11})
+            names << keys->itemText(row);
+        names << EquaForm->findChild<QLabel*>("NoteNameLbl")->text();
+        return names.join(' ');
+    };
+    const QString bNaming = "A A# B A A#/Bb B C", hNaming = "A B H A B H C";
+
+    choose("RBUseBforSi");
+    ASSERT_FALSE(getUseNoteforSi());
+    action("doShowEqualizer")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(EquaForm));
+    EXPECT_EQ(shown(), bNaming) << "the first opening after the change";
+    choose("RBUseHforSi");
+    EXPECT_EQ(shown(), hNaming) << "while it is open";
+    EquaForm->hide();
+    choose("RBUseBforSi");
+    action("doShowEqualizer")->trigger();
+    EXPECT_EQ(shown(), bNaming);
+    EquaForm->hide();
+
+    OptionsManager::applyOptions = nullptr;
+    delete EquaForm;
+    EquaForm = nullptr;
+    EqualizerModule.reset();
+    setUseNoteforSi(true);
 }
 
 // On a German desktop a device that fails is said in German with what to

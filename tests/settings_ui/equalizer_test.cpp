@@ -139,7 +139,9 @@ TEST_F(EqualizerTest, FormTextsSizeAndHelpTopic)
     EXPECT_EQ(f->PageControl1->tabText(1), "Scale Mask");
     EXPECT_EQ(f->PageControl1->currentIndex(), 0);
     EXPECT_EQ(f->KeyCBox->count(), 12);
-    EXPECT_EQ(f->KeyCBox->itemText(10), "A#/B");
+    // The notes as the note naming the program starts with names them.
+    EXPECT_EQ(f->KeyCBox->itemText(1), "C#/Db");
+    EXPECT_EQ(f->KeyCBox->itemText(10), "B");
     EXPECT_EQ(f->KeyCBox->itemText(11), "H");
     QStringList scales;
     for (int i = 0; i < f->ScalesListBox->count(); ++i)
