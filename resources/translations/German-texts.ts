@@ -128,7 +128,7 @@
         <location filename="../../foundation/longoperationform.cpp" line="107"/>
         <location filename="../../foundation/progressseries.cpp" line="43"/>
         <location filename="../../recognition/tuning.cpp" line="271"/>
-        <location filename="../../app/conversiontask.cpp" line="146"/>
+        <location filename="../../app/conversiontask.cpp" line="147"/>
         <source>The operation was canceled by user.</source>
         <comment>10154</comment>
         <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
@@ -1638,19 +1638,19 @@
         <translation>h-Moll</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="11"/>
+        <location filename="../../model/wavereader.cpp" line="14"/>
         <source>File is not identified.</source>
         <comment>10213</comment>
         <translation>Die Datei wurde nicht erkannt.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="12"/>
+        <location filename="../../model/wavereader.cpp" line="15"/>
         <source>Attempt to open file failed.</source>
         <comment>10214</comment>
         <translation>Die Datei konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="13"/>
+        <location filename="../../model/wavereader.cpp" line="16"/>
         <location filename="../../devices/midiin.cpp" line="12"/>
         <location filename="../../devices/waveplayer.cpp" line="23"/>
         <source>No memory.</source>
@@ -1658,22 +1658,70 @@
         <translation>Kein Speicher verfügbar.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="14"/>
+        <location filename="../../model/wavereader.cpp" line="17"/>
         <source>Unknown audio file extension.</source>
         <comment>10215</comment>
         <translation>Unbekannte Endung der Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="15"/>
+        <location filename="../../model/wavereader.cpp" line="18"/>
         <source>Bad audio file.</source>
         <comment>10216</comment>
         <translation>Fehlerhafte Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="16"/>
+        <location filename="../../model/wavereader.cpp" line="19"/>
         <source>Unsupported audio file format.</source>
         <comment>10217</comment>
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="38"/>
+        <source>at %1: data that is no audio the program reads</source>
+        <comment>95672</comment>
+        <translation>bei %1: Daten, die kein Audio sind, das das Programm liest</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="39"/>
+        <source>at %1: %2 audio, which is not read inside Ogg Vorbis audio</source>
+        <comment>95673</comment>
+        <translation>bei %1: %2-Audio, das innerhalb von Ogg-Vorbis-Audio nicht gelesen wird</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="43"/>
+        <source>at %1: data joined after the first part; only the first part of this file is read</source>
+        <comment>95674</comment>
+        <translation>bei %1: Daten, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="45"/>
+        <source>at %1: %2 audio joined after the first part; only the first part of this file is read</source>
+        <comment>95675</comment>
+        <translation>bei %1: %2-Audio, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="50"/>
+        <source>at %1: a part whose first pages are lost: it is damaged</source>
+        <comment>95676</comment>
+        <translation>bei %1: ein Teil, dessen erste Seiten verloren sind: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="53"/>
+        <source>at %1: a part whose headers cannot be read: it is damaged</source>
+        <comment>95677</comment>
+        <translation>bei %1: ein Teil, dessen Kopfdaten sich nicht lesen lassen: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="56"/>
+        <source>at %1: a part whose header says %2 Hz, a rate that is not read there: it is damaged</source>
+        <comment>95678</comment>
+        <translation>bei %1: ein Teil, dessen Kopf %2 Hz angibt, eine Rate, die dort nicht gelesen wird: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="66"/>
+        <source>and %1 more</source>
+        <comment>95679</comment>
+        <translation>und %1 weitere</translation>
     </message>
     <message>
         <location filename="../../model/wavewriter.cpp" line="17"/>
@@ -1727,19 +1775,19 @@
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="160"/>
+        <location filename="../../model/wavexpand.cpp" line="161"/>
         <source>Expanding Source Data...</source>
         <comment>10182</comment>
         <translation>Quelldaten werden entpackt...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="190"/>
+        <location filename="../../model/wavexpand.cpp" line="197"/>
         <source>Saving Wave file to...</source>
         <comment>10183</comment>
         <translation>WAV-Datei wird gespeichert unter...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="216"/>
+        <location filename="../../model/wavexpand.cpp" line="223"/>
         <location filename="../../app/documents.cpp" line="389"/>
         <location filename="../../app/documents.cpp" line="418"/>
         <source>Creating slowed down audio</source>
@@ -1820,7 +1868,7 @@
     </message>
     <message>
         <location filename="../../recognition/tuning.cpp" line="280"/>
-        <location filename="../../app/conversiontask.cpp" line="47"/>
+        <location filename="../../app/conversiontask.cpp" line="48"/>
         <source>Processing...</source>
         <comment>00943</comment>
         <translation>Verarbeitung läuft...</translation>
@@ -1833,7 +1881,7 @@
     </message>
     <message>
         <location filename="../../recognition/tuning.cpp" line="283"/>
-        <location filename="../../app/conversiontask.cpp" line="130"/>
+        <location filename="../../app/conversiontask.cpp" line="131"/>
         <source>Play with &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Recognition Settings&lt;/a&gt; to get better results</source>
         <comment>20000</comment>
         <translation>Probieren Sie andere &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Erkennungseinstellungen&lt;/a&gt; aus, um bessere Ergebnisse zu erhalten</translation>
@@ -2109,100 +2157,100 @@
         <translation>Melodisches Moll</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="36"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="37"/>
         <source>Illegal preset name. Please do not use symbols .,/,\,*,?,&quot;</source>
         <comment>11487</comment>
         <translation>Ungültiger Name für die Voreinstellung. Bitte verwenden Sie die Zeichen .,/,\,*,?,&quot; nicht</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="60"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="61"/>
         <source>Default</source>
         <comment>96150</comment>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="61"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="62"/>
         <source>Piano</source>
         <comment>96151</comment>
         <translation>Klavier</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="62"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="63"/>
         <source>Voice</source>
         <comment>96152</comment>
         <translation>Gesang</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="63"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="64"/>
         <source>Drums</source>
         <comment>96153</comment>
         <translation>Schlagzeug</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="64"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="65"/>
         <source>C major scale</source>
         <comment>96154</comment>
         <translation>C-Dur-Tonleiter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="65"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="66"/>
         <source>Bass only</source>
         <comment>96155</comment>
         <translation>Nur Bass</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="66"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="67"/>
         <source>Flat</source>
         <comment>96156</comment>
         <translation>Linear</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="275"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="460"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="279"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="481"/>
         <source>Error saving preset</source>
         <comment>10257</comment>
         <translation>Fehler beim Speichern der Voreinstellung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="285"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="289"/>
         <source>Save Preset</source>
         <comment>10256</comment>
         <translation>Voreinstellung speichern</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="285"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="289"/>
         <source>This preset already exists. Overwrite it?</source>
         <comment>10255</comment>
         <translation>Diese Voreinstellung gibt es bereits. Überschreiben?</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="298"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="329"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="302"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="333"/>
         <source>Error loading preset</source>
         <comment>10264</comment>
         <translation>Fehler beim Laden der Voreinstellung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="317"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="321"/>
         <source>The file does not exist.</source>
         <comment>10263</comment>
         <translation>Die Datei existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="340"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="346"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="344"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="350"/>
         <source>Delete preset</source>
         <comment>10258</comment>
         <translation>Voreinstellung löschen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="409"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="430"/>
         <source>Add Preset</source>
         <comment>10260</comment>
         <translation>Voreinstellung hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="409"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="430"/>
         <source>Enter preset name:</source>
         <comment>10261</comment>
         <translation>Name der Voreinstellung:</translation>
@@ -2256,7 +2304,7 @@
     <message>
         <location filename="../../dialogs/batchconvertform.cpp" line="74"/>
         <location filename="../../dialogs/batchconvertform.cpp" line="330"/>
-        <location filename="../../app/conversiontask.cpp" line="302"/>
+        <location filename="../../app/conversiontask.cpp" line="303"/>
         <source>Batch Conversion</source>
         <comment>00031</comment>
         <translation>Stapelumwandlung</translation>
@@ -2400,6 +2448,12 @@
         <source>These files are damaged: their audio could only be read up to the time given, and their MIDI files hold the notes up to there:</source>
         <comment>95660</comment>
         <translation>Diese Dateien sind beschädigt: Ihr Audio konnte nur bis zur angegebenen Zeit gelesen werden, und ihre MIDI-Dateien enthalten die Noten bis dorthin:</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="368"/>
+        <source>Parts of these files cannot be read and were passed over; their MIDI files hold the notes of the rest:</source>
+        <comment>95680</comment>
+        <translation>Teile dieser Dateien lassen sich nicht lesen und wurden übergangen; ihre MIDI-Dateien enthalten die Noten des Rests:</translation>
     </message>
     <message>
         <location filename="../../dialogs/latencyform.cpp" line="119"/>
@@ -2708,45 +2762,59 @@ Trotzdem transponieren?</translation>
         <translation>Beschädigte Audiodatei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="242"/>
+        <location filename="../../app/childw.cpp" line="237"/>
+        <source>Parts of the audio file cannot be read. They are passed over, and the audio after each one follows on at the time given:
+%1</source>
+        <comment>95670</comment>
+        <translation>Teile der Audiodatei lassen sich nicht lesen. Sie werden übergangen, und das Audio nach jedem von ihnen folgt zur angegebenen Zeit:
+%1</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="241"/>
+        <source>Audio passed over</source>
+        <comment>95671</comment>
+        <translation>Audio übergangen</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="251"/>
         <source>Audio file is too short</source>
         <comment>10148</comment>
         <translation>Die Audiodatei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="258"/>
+        <location filename="../../app/childw.cpp" line="267"/>
         <source>Preparing Display...</source>
         <comment>10149</comment>
         <translation>Anzeige wird vorbereitet...</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="454"/>
+        <location filename="../../app/childw.cpp" line="463"/>
         <source>s</source>
         <comment>00702</comment>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="801"/>
-        <location filename="../../app/childw.cpp" line="856"/>
+        <location filename="../../app/childw.cpp" line="810"/>
+        <location filename="../../app/childw.cpp" line="865"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="971"/>
+        <location filename="../../app/childw.cpp" line="980"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses Audiogerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="992"/>
+        <location filename="../../app/childw.cpp" line="1001"/>
         <location filename="../../app/genutil.cpp" line="125"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAV-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="1018"/>
+        <location filename="../../app/childw.cpp" line="1027"/>
         <location filename="../../app/documents.cpp" line="569"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
@@ -2802,25 +2870,25 @@ Trotzdem transponieren?</translation>
         <translation>Fehler beim Öffnen der Datei</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="169"/>
+        <location filename="../../app/conversiontask.cpp" line="170"/>
         <source>Unknown error processing </source>
         <comment>10136</comment>
         <translation>Unbekannter Fehler bei der Verarbeitung von </translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="277"/>
+        <location filename="../../app/conversiontask.cpp" line="278"/>
         <source>No notes were found in the selection.</source>
         <comment>11620</comment>
         <translation>In der Auswahl wurden keine Noten gefunden.</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="308"/>
+        <location filename="../../app/conversiontask.cpp" line="309"/>
         <source>File %1 of %2: %3</source>
         <comment>20331</comment>
         <translation>Datei %1 von %2: %3</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="377"/>
+        <location filename="../../app/conversiontask.cpp" line="383"/>
         <source>Cannot convert %1:
 %2
 
