@@ -228,6 +228,19 @@ TEST_F(HeldKeysOnTheServer, SpaceHeldInTheMidiWindowPlaysOn)
     EXPECT_FALSE(midi->isPlaying());
 }
 
+// Ctrl+W held closes the document window it was pressed in; the next window
+// in use does not get the repeats.
+TEST_F(HeldKeysOnTheServer, CtrlWHeldClosesOneWindow)
+{
+    for (const char* name : {"one.mid", "two.mid"})
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi(name, 3)), false));
+    ASSERT_EQ(TMainWindow::MDI.getWindows().size(), 2u);
+    TMDIChild* first = *TMainWindow::MDI.getWindows().begin();
+    ASSERT_TRUE(waitUntilFocused(first));
+    EXPECT_EQ(hold("w", {"Control_L"}, [] { return TMainWindow::MDI.getWindows().size() >= 1; }), 0);
+    EXPECT_EQ(TMainWindow::MDI.getWindows().size(), 1u);
+}
+
 // R held in live recognition starts one take, which goes on while the key is
 // held and after it is let go; the next tap stops it.
 TEST_F(HeldKeysOnTheServer, RHeldInLiveRecognitionRecordsOnce)
