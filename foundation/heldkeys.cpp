@@ -152,4 +152,10 @@ void countHeldKeysOnce()
     application->installEventFilter(new THeldKeys(application));
 }
 
+void stopCountingHeldKeys()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        delete application->findChild<QObject*>(QString::fromLatin1(THeldKeys::kName), Qt::FindDirectChildrenOnly);
+}
+
 }  // namespace gui::keys

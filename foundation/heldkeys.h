@@ -24,5 +24,7 @@ namespace gui::keys {
 // From now on the program counts held keys once. Once per application
 // object; later calls do nothing.
 void countHeldKeysOnce();
+// Held keys act at every repeat Qt does not flag again (tests).
+void stopCountingHeldKeys();
 
 }  // namespace gui::keys

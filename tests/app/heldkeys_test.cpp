@@ -7,7 +7,8 @@
 // has made active; each hold lasts until the program has taken repeats that
 // Qt did not flag, the ones a toggle can mistake for new presses. Run by
 // CTest as held_keys_under_openbox (tests/support/under_window_manager.sh);
-// elsewhere these tests skip.
+// elsewhere these tests skip. The program counts held keys once from its
+// start-up on; the window tests turn that on as it does.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,16 +21,19 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "app/childm.h"
 #include "app/childw.h"
+#include "app/commandlinefiles.h"
 #include "app/mdifactory.h"
 #include "devices/devicecatalogue.h"
 #include "dialogs/latencyform.h"
 #include "dialogs/optionsform.h"
 #include "dialogs/waverecorderform.h"
 #include "foundation/dialoghelpers.h"
+#include "foundation/heldkeys.h"
 #include "foundation/hfile.h"
 #include "realtime/formrealtime.h"
 #include "tests/app/shell_fixture.h"
@@ -94,7 +98,8 @@ std::vector<long> gapsIn(const std::vector<short>& samples)
     return gaps;
 }
 
-class HeldKeysOnTheServer : public ShellFixture
+// Keys pressed through the X server.
+class ServerKeysFixture : public ShellFixture
 {
 protected:
     void SetUp() override
@@ -109,12 +114,6 @@ protected:
         keyboard = std::make_unique<ServerKeyboard>();
         if (!keyboard->usable())
             GTEST_SKIP() << "the X server has no XTEST extension";
-        Data::Options.startUpWithWizard = false;
-        Data::Options.showNews = false;
-        gui::dialogs::placeDialogsOverTheirWindows();
-        makeMainWindow();
-        MainWindow->show();
-        ASSERT_TRUE(waitUntilFocused(MainWindow));
     }
     void TearDown() override
     {
@@ -125,6 +124,7 @@ protected:
         LatencyForm = nullptr;
         Options = nullptr;
         gui::dialogs::stopPlacingDialogs();
+        gui::keys::stopCountingHeldKeys();
     }
 
     // Holds `key` (with `modifiers`) in the focused window until the
@@ -163,10 +163,70 @@ protected:
     std::unique_ptr<ScopedEnv> rates;
 };
 
+// The program's windows, made as its start-up makes them, with the main
+// window shown and in use.
+class HeldKeysInWindows : public ServerKeysFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerKeysFixture::SetUp();
+        if (IsSkipped())
+            return;
+        gui::keys::countHeldKeysOnce();
+        Data::Options.startUpWithWizard = false;
+        Data::Options.showNews = false;
+        gui::dialogs::placeDialogsOverTheirWindows();
+        makeMainWindow();
+        MainWindow->show();
+        ASSERT_TRUE(waitUntilFocused(MainWindow));
+    }
+};
+
+// The program started as main starts it.
+using HeldKeysInTheProgram = ServerKeysFixture;
+
+// A MIDI file named on the command line: Space held in its window plays on.
+TEST_F(HeldKeysInTheProgram, SpaceHeldInTheWindowOfAFileNamedOnTheCommandLinePlaysOn)
+{
+    const std::string path = makeMidi("steps.mid", 80);
+    Data::TOptions options;
+    options.showNews = false;
+    options.startUpWithWizard = false;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    gApp = qobject_cast<QApplication*>(QCoreApplication::instance());
+    bool focused = false;
+    int broken = -1;
+    bool playing = false;
+    std::function<void()> whenOpen = [&] {
+        TChildM* midi = nullptr;
+        for (TMDIChild* window : TMainWindow::MDI.getWindows())
+            if (auto* m = qobject_cast<TChildM*>(window))
+                midi = m;
+        TCommandLineFiles* files = MainWindow ? MainWindow->commandLineFiles() : nullptr;
+        if (!midi || !files || files->isRunning()) {
+            QTimer::singleShot(20, whenOpen);
+            return;
+        }
+        focused = waitUntilFocused(midi);
+        if (focused) {
+            broken = hold("space", {}, [midi] { return midi->isPlaying(); });
+            playing = midi->isPlaying();
+        }
+        TMDIChild::noToAll = true;
+        MainWindow->findChild<QAction*>("doExit")->trigger();
+    };
+    QTimer::singleShot(20, whenOpen);
+    EXPECT_EQ(startup::run({"ruvo", path}), 0);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(broken, 0) << "paused by the held key";
+    EXPECT_TRUE(playing);
+}
+
 // R held in the recorder starts the take once; the take goes on while the
 // key is held and after it is let go, one unbroken run of the input. A quick
 // double tap pauses and records again.
-TEST_F(HeldKeysOnTheServer, RHeldInTheRecorderRecordsOnce)
+TEST_F(HeldKeysInWindows, RHeldInTheRecorderRecordsOnce)
 {
     TWaveRecForm* form = makeRecorder();
     int broken = -1;
@@ -191,7 +251,7 @@ TEST_F(HeldKeysOnTheServer, RHeldInTheRecorderRecordsOnce)
 
 // Ctrl+R held in the main window opens the recorder; the key's repeats do
 // not reach it, and nothing is recorded.
-TEST_F(HeldKeysOnTheServer, CtrlRHeldInTheMainWindowOpensTheRecorderOnly)
+TEST_F(HeldKeysInWindows, CtrlRHeldInTheMainWindowOpensTheRecorderOnly)
 {
     TWaveRecForm* form = makeRecorder();
     int recording = -1;
@@ -214,7 +274,7 @@ TEST_F(HeldKeysOnTheServer, CtrlRHeldInTheMainWindowOpensTheRecorderOnly)
 
 // Space held in the MIDI window plays on; let go, it still plays. A quick
 // double tap pauses and plays again, one tap pauses.
-TEST_F(HeldKeysOnTheServer, SpaceHeldInTheMidiWindowPlaysOn)
+TEST_F(HeldKeysInWindows, SpaceHeldInTheMidiWindowPlaysOn)
 {
     ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi("steps.mid", 80)), false));
     auto* midi = qobject_cast<TChildM*>(*TMainWindow::MDI.getWindows().begin());
@@ -230,7 +290,7 @@ TEST_F(HeldKeysOnTheServer, SpaceHeldInTheMidiWindowPlaysOn)
 
 // Ctrl+W held closes the document window it was pressed in; the next window
 // in use does not get the repeats.
-TEST_F(HeldKeysOnTheServer, CtrlWHeldClosesOneWindow)
+TEST_F(HeldKeysInWindows, CtrlWHeldClosesOneWindow)
 {
     for (const char* name : {"one.mid", "two.mid"})
         ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi(name, 3)), false));
@@ -243,7 +303,7 @@ TEST_F(HeldKeysOnTheServer, CtrlWHeldClosesOneWindow)
 
 // R held in live recognition starts one take, which goes on while the key is
 // held and after it is let go; the next tap stops it.
-TEST_F(HeldKeysOnTheServer, RHeldInLiveRecognitionRecordsOnce)
+TEST_F(HeldKeysInWindows, RHeldInLiveRecognitionRecordsOnce)
 {
     audio::devices::initialize();
     Data::Options.audioInputDevice = "Virtual Input";
@@ -264,7 +324,7 @@ TEST_F(HeldKeysOnTheServer, RHeldInLiveRecognitionRecordsOnce)
 // in the audio window Space plays on, Shift+Space plays the whole file on,
 // Ctrl+L switches slow playback once; in the MIDI window Shift+Space tries
 // Sync Play once.
-TEST_F(HeldKeysOnTheServer, DocumentWindowKeysHeldCountOnce)
+TEST_F(HeldKeysInWindows, DocumentWindowKeysHeldCountOnce)
 {
     ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeWav("tone.wav", 60.0)), false));
     auto* audio = qobject_cast<TChildW*>(*TMainWindow::MDI.getWindows().begin());
@@ -295,7 +355,7 @@ TEST_F(HeldKeysOnTheServer, DocumentWindowKeysHeldCountOnce)
 // or Space on the focused Tap button) is one tap, a quick double tap two; a
 // held Escape stops the calibration and leaves both dialogs open; a later
 // Escape closes the calibration only.
-TEST_F(HeldKeysOnTheServer, TapsAndEscapeHeldInACalibration)
+TEST_F(HeldKeysInWindows, TapsAndEscapeHeldInACalibration)
 {
     Options = new TOptionsForm(MainWindow);
     LatencyForm = new TLatencyForm(MainWindow);

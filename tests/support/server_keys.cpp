@@ -45,8 +45,8 @@ void handleEvents()
 }  // namespace
 
 // Watches what the program takes of one key code: the key events Qt
-// delivers (an application event filter, installed after the program's own
-// and so run before them, with the events as Qt made them), and the X
+// delivers (an application event filter, put before the program's own at
+// each press, so that it sees the events as Qt made them), and the X
 // events as they come from the server (a native filter), where the marks
 // that follow a release arrive.
 class ServerKeyboard::Impl : public QObject, public QAbstractNativeEventFilter
@@ -115,6 +115,9 @@ public:
 
     void forget()
     {
+        // Before every filter installed since: the key events as Qt made
+        // them, also those a filter of the program's takes.
+        qApp->installEventFilter(this);
         taken = Taken();
         newPresses = 0;
         lastPress = lastRelease = 0;
