@@ -224,8 +224,7 @@ TEST_F(HeldKeysInTheProgram, SpaceHeldInTheWindowOfAFileNamedOnTheCommandLinePla
 }
 
 // R held in the recorder starts the take once; the take goes on while the
-// key is held and after it is let go, one unbroken run of the input. A quick
-// double tap pauses and records again.
+// key is held and after it is let go, one unbroken run of the input.
 TEST_F(HeldKeysInWindows, RHeldInTheRecorderRecordsOnce)
 {
     TWaveRecForm* form = makeRecorder();
