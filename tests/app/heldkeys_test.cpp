@@ -62,10 +62,14 @@ bool waitUntil(const std::function<bool()>& done)
 
 // The window has the server's keyboard focus (the toolkit's active window
 // follows the server's focus events): what the keyboard types goes there.
+// Asked again now and then: a window mapped after the request (one opened
+// just before) may take the focus that the window manager gave.
 bool waitUntilFocused(QWidget* window)
 {
-    window->activateWindow();
-    return waitUntil([window] {
+    int round = 0;
+    return waitUntil([window, &round] {
+        if (round++ % 100 == 0)
+            window->activateWindow();
         return window->isActiveWindow() && QGuiApplication::focusWindow() == window->windowHandle();
     });
 }
@@ -294,6 +298,8 @@ TEST_F(HeldKeysInWindows, CtrlWHeldClosesOneWindow)
     for (const char* name : {"one.mid", "two.mid"})
         ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi(name, 3)), false));
     ASSERT_EQ(TMainWindow::MDI.getWindows().size(), 2u);
+    for (TMDIChild* window : TMainWindow::MDI.getWindows())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     TMDIChild* first = *TMainWindow::MDI.getWindows().begin();
     ASSERT_TRUE(waitUntilFocused(first));
     EXPECT_EQ(hold("w", {"Control_L"}, [] { return TMainWindow::MDI.getWindows().size() >= 1; }), 0);
