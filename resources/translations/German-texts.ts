@@ -2087,7 +2087,7 @@
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="718"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="777"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="778"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
@@ -2600,7 +2600,7 @@
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="590"/>
         <location filename="../../dialogs/waverecorderform.cpp" line="702"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="813"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="814"/>
         <source>Stop Recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
@@ -2623,56 +2623,56 @@
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="782"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="783"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="787"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="788"/>
         <source>A new take goes to the temporary folder meanwhile.</source>
         <comment>95111</comment>
         <translation>Eine neue Aufnahme kommt so lange in den temporären Ordner.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="800"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="801"/>
         <source>Still being written to disk: %1 (%2 s of audio left)</source>
         <comment>95110</comment>
         <translation>Wird noch auf den Datenträger geschrieben: %1 (noch %2 s Audio)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="827"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="828"/>
         <source>%1 (%2 s of audio left)</source>
         <comment>95112</comment>
         <translation>%1 (noch %2 s Audio)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="831"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="832"/>
         <source>A take is still being written to disk: %1. If the program ends now, the audio not yet written is lost from it.</source>
         <comment>95113</comment>
         <translation>Eine Aufnahme wird noch auf den Datenträger geschrieben: %1. Wird das Programm jetzt beendet, fehlt ihr das noch nicht geschriebene Audio.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="836"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="837"/>
         <source>Wait until it is written, then quit? No quits now; Cancel goes back to the program.</source>
         <comment>95114</comment>
         <translation>Warten, bis sie geschrieben ist, und dann beenden? „Nein“ beendet sofort, „Abbrechen“ kehrt zum Programm zurück.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="837"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="847"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="838"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="848"/>
         <source>Quit</source>
         <comment>95115</comment>
         <translation>Beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="851"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="852"/>
         <source>Quit Now</source>
         <comment>95116</comment>
         <translation>Jetzt beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="865"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="866"/>
         <source>Waiting for the take to be written to disk: %1 s of audio left.</source>
         <comment>95117</comment>
         <translation>Warten, bis die Aufnahme auf den Datenträger geschrieben ist: noch %1 s Audio.</translation>
@@ -2794,27 +2794,27 @@ Trotzdem transponieren?</translation>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="810"/>
-        <location filename="../../app/childw.cpp" line="865"/>
+        <location filename="../../app/childw.cpp" line="811"/>
+        <location filename="../../app/childw.cpp" line="866"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="980"/>
+        <location filename="../../app/childw.cpp" line="981"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses Audiogerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="1001"/>
+        <location filename="../../app/childw.cpp" line="1002"/>
         <location filename="../../app/genutil.cpp" line="125"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAV-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="1027"/>
+        <location filename="../../app/childw.cpp" line="1028"/>
         <location filename="../../app/documents.cpp" line="569"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
