@@ -16,6 +16,7 @@
 #include <QVariant>
 #include <QWindow>
 
+#include "foundation/appfilter.h"
 #include "foundation/help.h"
 #include "foundation/numberbox.h"
 #include "foundation/uiseams.h"
@@ -349,17 +350,12 @@ void markAsDocumentWindow(QWidget* window)
 
 void placeDialogsOverTheirWindows()
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || application->findChild<QObject*>(QString::fromLatin1(TDialogPlacer::kName),
-                                                         Qt::FindDirectChildrenOnly))
-        return;
-    application->installEventFilter(new TDialogPlacer(application));
+    gui::appfilter::installOnce<TDialogPlacer>();
 }
 
 void stopPlacingDialogs()
 {
-    if (QCoreApplication* application = QCoreApplication::instance())
-        delete application->findChild<QObject*>(QString::fromLatin1(TDialogPlacer::kName), Qt::FindDirectChildrenOnly);
+    gui::appfilter::remove(TDialogPlacer::kName);
 }
 
 void setDesignedSize(QWidget* widget, QSize designed)

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "foundation/appfilter.h"
+
 namespace gui::keys {
 
 namespace {
@@ -145,17 +147,12 @@ private:
 
 void countHeldKeysOnce()
 {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || application->findChild<QObject*>(QString::fromLatin1(THeldKeys::kName),
-                                                         Qt::FindDirectChildrenOnly))
-        return;
-    application->installEventFilter(new THeldKeys(application));
+    gui::appfilter::installOnce<THeldKeys>();
 }
 
 void stopCountingHeldKeys()
 {
-    if (QCoreApplication* application = QCoreApplication::instance())
-        delete application->findChild<QObject*>(QString::fromLatin1(THeldKeys::kName), Qt::FindDirectChildrenOnly);
+    gui::appfilter::remove(THeldKeys::kName);
 }
 
 }  // namespace gui::keys

@@ -111,10 +111,9 @@ protected:
         // First: the fixture's tear-down puts back what this saves, also
         // after a skip.
         ShellFixture::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || qEnvironmentVariableIsEmpty("RUVO_TEST_WINDOW_MANAGER"))
-            GTEST_SKIP() << "needs an X server with a window manager; CTest runs these as "
-                            "held_keys_under_openbox (tests/support/under_window_manager.sh)";
+        skipUnlessUnderWindowManager("held_keys_under_openbox");
+        if (IsSkipped())
+            return;
         keyboard = std::make_unique<ServerKeyboard>();
         if (!keyboard->usable())
             GTEST_SKIP() << "the X server has no XTEST extension";

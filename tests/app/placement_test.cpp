@@ -239,10 +239,9 @@ protected:
         // First: the fixture's tear-down puts back what this saves, also
         // after a skip.
         ShellFixture::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb")
-            || qEnvironmentVariableIsEmpty("RUVO_TEST_WINDOW_MANAGER"))
-            GTEST_SKIP() << "needs an X server with a window manager; CTest runs these as "
-                            "dialog_placement_under_openbox (tests/support/under_window_manager.sh)";
+        skipUnlessUnderWindowManager("dialog_placement_under_openbox");
+        if (IsSkipped())
+            return;
         gui::dialogs::placeDialogsOverTheirWindows();
     }
 

@@ -98,6 +98,17 @@ protected:
         return MainWindow;
     }
 
+    // Skips the test unless it runs under a real X server with a window
+    // manager, as CTest runs it in `run` (tests/support/under_window_manager.sh).
+    static void skipUnlessUnderWindowManager(const char* run)
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb")
+            && !qEnvironmentVariableIsEmpty("RUVO_TEST_WINDOW_MANAGER"))
+            return;
+        GTEST_SKIP() << "needs an X server with a window manager; CTest runs these as " << run
+                     << " (tests/support/under_window_manager.sh)";
+    }
+
     static void settle()
     {
         QApplication::processEvents();

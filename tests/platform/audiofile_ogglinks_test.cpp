@@ -13,8 +13,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,18 +20,6 @@ namespace st = pal::status;
 using Why = pal::AudioPassedOver::Why;
 
 namespace {
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spill(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<short> tone(int rate, double seconds, double hz)
 {
@@ -107,8 +93,8 @@ TEST(AudioFileOggLinks, LinksCostWhatTheyHoldAndWhatIsNotReadIsNoted)
     ASSERT_TRUE(ruvo::test::writeSndfile(dir + "f.wav", tone(rate, 2, 330), rate, 1));
     const std::string flacCommand = "flac -s -f --ogg -o '" + dir + "f.oga' '" + dir + "f.wav' 2>/dev/null";
     ASSERT_EQ(std::system(flacCommand.c_str()), 0) << "the flac program writes FLAC in Ogg";
-    const std::string a = slurp(dir + "a.ogg"), b = slurp(dir + "b.ogg");
-    const std::string opus = slurp(dir + "opus.ogg"), flac = slurp(dir + "f.oga");
+    const std::string a = ruvo::test::readText(dir + "a.ogg"), b = ruvo::test::readText(dir + "b.ogg");
+    const std::string opus = ruvo::test::readText(dir + "opus.ogg"), flac = ruvo::test::readText(dir + "f.oga");
     const Reading aAlone = readWhole(dir + "a.ogg"), bAlone = readWhole(dir + "b.ogg");
     const Reading opusAlone = readWhole(dir + "opus.ogg");
     ASSERT_GT(aAlone.length, rate);
@@ -118,10 +104,10 @@ TEST(AudioFileOggLinks, LinksCostWhatTheyHoldAndWhatIsNotReadIsNoted)
     // Packets of silence of the short block under granule positions of half
     // the long block: they hold what the oggdec program decodes of them.
     const std::string shortBlocks = ruvo::test::vorbisLinkOfOneBytePackets(a, 20, 0);
-    spill(dir + "short-blocks.ogg", shortBlocks);
+    ruvo::test::writeFile(dir + "short-blocks.ogg", shortBlocks);
     const std::string oggdec = "oggdec -Q -R -o '" + dir + "short-blocks.raw' '" + dir + "short-blocks.ogg' 2>/dev/null";
     ASSERT_EQ(std::system(oggdec.c_str()), 0) << "the oggdec program decodes the link";
-    const auto shortBlocksHold = static_cast<std::int64_t>(slurp(dir + "short-blocks.raw").size() / 2);
+    const auto shortBlocksHold = static_cast<std::int64_t>(ruvo::test::readText(dir + "short-blocks.raw").size() / 2);
     ASSERT_GT(shortBlocksHold, 0);
     ASSERT_LT(shortBlocksHold, 20 * 255 * 1024 / 4) << "far less than the granule positions claim";
     // A note: why, the codec named, and where (-1: at the first link's end).
@@ -155,7 +141,7 @@ TEST(AudioFileOggLinks, LinksCostWhatTheyHoldAndWhatIsNotReadIsNoted)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + c.name + ".ogg";
-        spill(path, c.bytes);
+        ruvo::test::writeFile(path, c.bytes);
         const Reading r = readWhole(path);
         ASSERT_EQ(r.length, c.length) << "as long as the links it reads";
         EXPECT_EQ(static_cast<std::int64_t>(r.samples.size()), r.length) << "reads as long as it says";
@@ -175,7 +161,7 @@ TEST(AudioFileOggLinks, LinksCostWhatTheyHoldAndWhatIsNotReadIsNoted)
 
     // An Ogg file whose first link is Opus: that link is read, and the link
     // after it is noted.
-    spill(dir + "opus-first.ogg", opus + b);
+    ruvo::test::writeFile(dir + "opus-first.ogg", opus + b);
     const Reading r = readWhole(dir + "opus-first.ogg");
     EXPECT_EQ(r.length, opusAlone.length);
     EXPECT_EQ(static_cast<std::int64_t>(r.samples.size()), opusAlone.length);
