@@ -23,8 +23,13 @@
 #   packaging/control's Build-Depends and of build-essential, with all they
 #   depend on) are recorded in build-deb/build-dependencies.txt: when one
 #   has changed since (a system update), build-deb/ is built afresh, as
-#   make would keep what it compiled against the old headers.
-#   tests/packaging/reproducible.sh checks these.
+#   make would keep what it compiled against the old headers: what package
+#   builds left there (build-deb/build-files.list) is removed, nothing else.
+#   build-deb may be a link to a folder elsewhere: the link stays and the
+#   build goes there. A build-deb that holds anything else, or that is no
+#   folder, is refused with its name (scripts/package-folder.sh).
+#   tests/packaging/reproducible.sh checks these, and
+#   tests/packaging/build_folder.sh the choice of what is removed.
 #   scripts/package.sh   build-deb/ruvo_<version>_<arch>.deb and
 #                        build-deb/ruvo-dbgsym_<version>_<arch>.ddeb
 # CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel build jobs (default:
@@ -54,15 +59,15 @@ build_dependencies() {
     | xargs dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' 2> /dev/null \
     | awk '$1 == "ii" { print $2, $3 }' || true
 }
-record=$build/build-dependencies.txt
 dependencies=$(build_dependencies)
 [[ -n "$dependencies" ]] || { echo "no build dependency is installed" >&2; exit 1; }
-if [[ -d "$build" ]] && [[ "$(cat "$record" 2> /dev/null)" != "$dependencies" ]]; then
-  echo "The build dependencies are not those $build/ was built with: building afresh." >&2
-  rm -rf "$build"
-fi
-mkdir -p "$build"
-printf '%s\n' "$dependencies" > "$record"
+# build-deb/ may be a link to a folder elsewhere (another disk): the link
+# stays, the build goes there, and a build afresh removes there only what
+# package builds left (scripts/package-folder.sh).
+source scripts/package-folder.sh
+package_folder_prepare "$build" "$dependencies" || exit 1
+# What this build leaves is recorded however it ends.
+trap 'package_folder_note "$build"' EXIT
 
 # The time of the release (scripts/source-files.sh --time): the last
 # commit's, however the checkout is reached, or outside a git checkout (a
