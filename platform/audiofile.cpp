@@ -75,11 +75,6 @@ int openStatus(int sfError)
 // the tag and then refuses a stream that does not start the file.
 constexpr int kSfNoEmbedSupport = 26;
 
-// Rates no recording has: a header claiming one is damaged (1 Hz would make
-// a few bytes last for days at the client's rate).
-constexpr int kMinSampleRate = 1000;
-constexpr int kMaxSampleRate = 768000;
-
 // One sample in [-1, 1] as a signed integer of `bits`, rounded and clipped;
 // a sample that is no number is silence.
 inline std::int64_t quantise(double x, int bits)
@@ -443,6 +438,10 @@ struct AudioFile::Impl
     // The FLAC decoder stopped before the length (the file was cut short
     // after it was opened): reported by read().
     bool cutShort = false;
+    // Links of an Ogg file that are not read; those at the end are all
+    // damage (the read that reaches the end says so).
+    std::vector<AudioPassedOver> passedOver;
+    bool endsInDamage = false;
 
     // Position: the file frame of the last seek plus the client frames
     // delivered since, scaled to the file's rate.
@@ -471,6 +470,8 @@ struct AudioFile::Impl
         ended = false;
         decoderAt = 0;
         cutShort = false;
+        passedOver.clear();
+        endsInDamage = false;
     }
 
     // The position after a seek; `atEnd`: nothing more is decoded.
@@ -810,6 +811,8 @@ int AudioFile::open(const std::string& path)
         info.channels = d->vorbis->channels();
         info.frames = d->vorbis->frames();
         info.seekable = SF_TRUE;
+        d->passedOver = d->vorbis->passedOver();
+        d->endsInDamage = d->vorbis->endsInDamage();
     } else if (spare >= 0) {
         ::close(spare);
     }
@@ -817,7 +820,7 @@ int AudioFile::open(const std::string& path)
         d->closeFile();
         return status::kFileInvalid;
     }
-    if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate) {
+    if (info.samplerate < static_cast<int>(kLeastRate) || info.samplerate > static_cast<int>(kMostRate)) {
         d->closeFile();
         return status::kFileUnsupportedSampleRate;
     }
@@ -844,6 +847,15 @@ int AudioFile::open(const std::string& path)
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
         d->info.frames = realLength(path, st, claim, container, patches, info.samplerate, base);
     }
+    if (major == SF_FORMAT_OGG && !d->vorbis) {
+        // libsndfile reads an Ogg file's first link only (an Opus file
+        // joined with others): the links after it are noted.
+        const int walked = openRegular(path);
+        if (walked >= 0) {
+            d->passedOver = oggLinksAfterTheFirst(walked, base, d->info.frames, d->endsInDamage);
+            ::close(walked);
+        }
+    }
 
     d->client.sampleRate = f.sampleRate;
     d->client.channels = f.channels;
@@ -865,6 +877,11 @@ bool AudioFile::isOpen() const
 bool AudioFile::sizesPatched() const
 {
     return d->file != nullptr && d->wavSizesPatched;
+}
+
+const std::vector<AudioPassedOver>& AudioFile::passedOver() const
+{
+    return d->passedOver;
 }
 
 int AudioFile::fileFormat(AudioFileFormat& format) const
@@ -947,7 +964,7 @@ int AudioFile::read(void* buffer, std::uint32_t& frames)
     }
     frames = static_cast<std::uint32_t>(total);
     d->deliveredSinceSeek += static_cast<std::int64_t>(total);
-    const bool failed = d->cutShort
+    const bool failed = d->cutShort || (d->ended && d->endsInDamage)
                         || (d->mpeg     ? d->mpeg->failed()
                             : d->flac   ? d->flac->damagedEnd()
                             : d->vorbis ? d->vorbis->failed()
