@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The folder scripts/package.sh builds in: build-deb/ itself, or the folder a
-# link of that name points to (a bigger disk), which stays a link. The folder
-# records what the package builds left in it (build-files.list: every file,
-# link and folder below it but the two records, NUL-separated) beside the versions of the build
-# dependencies they were built against (build-dependencies.txt). A build
-# afresh removes exactly what that record lists; a folder that holds anything
-# else is refused with its name and nothing in it is removed. Anything but a
-# folder under the name (a file, a named pipe, a device, a link to one of
-# them) is refused as it is.
+# link of that name points to (a bigger disk), which stays a link. Two
+# records in the folder say what the package builds left there
+# (build-files.list: every file, link and folder below it but the records,
+# NUL-separated) and which versions of the build dependencies they were
+# built against (build-dependencies.txt); they are written anew beside
+# themselves and then take their own places, never written into. A build
+# afresh removes exactly what the records name; a folder that holds
+# anything else (a record that is not a plain file too) is refused with its
+# name and nothing in it is removed. Anything but a folder under the name
+# (a file, a named pipe, a device, a link to one of them) is refused as it
+# is.
 # Sourced by scripts/package.sh (and its test); defines functions only:
 #   package_folder_prepare FOLDER DEPENDENCIES
 #       makes FOLDER ready for a build against DEPENDENCIES (the text to
@@ -34,6 +37,24 @@ package_folder_shown() {
   else
     printf '%s' "$name"
   fi
+}
+
+# Whether a path below the folder is one of the records or a record being
+# written (NAME.XXXXXX beside it).
+package_folder_is_record() {
+  case $1 in
+    "$package_folder_record_name" | "$package_folder_record_name".* \
+      | "$package_folder_list_name" | "$package_folder_list_name".*) return 0 ;;
+  esac
+  return 1
+}
+
+# Writes stdin into the record $2 of the folder $1: into a new file beside it
+# that then takes its place, so that nothing is written into what was there.
+package_folder_write() {
+  local new
+  new=$(mktemp -- "$1/$2.XXXXXX") || return 1
+  cat > "$new" && chmod 0644 -- "$new" && mv -f -T -- "$new" "$1/$2"
 }
 
 # What a path that is not a folder is, in words.
@@ -74,8 +95,9 @@ package_folder_prepare() {
     return 1
   fi
 
-  # What earlier builds left, as they recorded it. A record that is not a
-  # plain file (a pipe would never end) is no record.
+  # What earlier builds left, as they recorded it. The records are the
+  # builds' own only as plain files: anything else under their names (a pipe
+  # would never end) is foreign, and the folder is refused.
   local record=$place/$package_folder_record_name list=$place/$package_folder_list_name
   declare -A left=()
   if [[ -f "$list" && ! -L "$list" ]]; then
@@ -83,19 +105,22 @@ package_folder_prepare() {
       left[/$path]=1
     done < "$list"
   fi
-  local paths=()
+  local paths=() odd_record=0
   mapfile -d '' paths < <(package_folder_paths "$place")
   for path in "${paths[@]}"; do
-    if [[ -z "${left[/$path]+x}" ]] \
-       && ! [[ ( "$path" == "$package_folder_record_name" || "$path" == "$package_folder_list_name" ) \
-               && -f "$place/$path" && ! -L "$place/$path" ]]; then
+    if package_folder_is_record "$path"; then
+      if [[ ! -f "$place/$path" || -L "$place/$path" ]]; then
+        package_folder_foreign[/$path]=1
+        odd_record=1
+      fi
+    elif [[ -z "${left[/$path]+x}" ]]; then
       package_folder_foreign[/$path]=1
     fi
   done
   if [[ -f "$record" && ! -L "$record" ]]; then
     recorded=$(cat -- "$record")
   fi
-  if [[ -n "$recorded" && "$recorded" == "$dependencies" ]]; then
+  if ((odd_record == 0)) && [[ -n "$recorded" && "$recorded" == "$dependencies" ]]; then
     return 0
   fi
 
@@ -122,13 +147,12 @@ package_folder_prepare() {
   # comes. A link is removed, never what it points to.
   for path in "${paths[@]}"; do
     if [[ -d "$place/$path" && ! -L "$place/$path" ]]; then
-      rmdir -- "$place/$path"
+      rmdir -- "$place/$path" || return 1
     else
-      rm -f -- "$place/$path"
+      rm -f -- "$place/$path" || return 1
     fi
   done
-  printf '%s\n' "$dependencies" > "$record.new"
-  mv -f -T -- "$record.new" "$record"
+  printf '%s\n' "$dependencies" | package_folder_write "$place" "$package_folder_record_name" || return 1
 }
 
 package_folder_note() {
@@ -136,15 +160,12 @@ package_folder_note() {
   place=$(readlink -f -- "$1") || return 1
   mapfile -d '' paths < <(package_folder_paths "$place")
   for path in "${paths[@]}"; do
-    case $path in
-      "$package_folder_record_name" | "$package_folder_list_name" | "$package_folder_list_name.new") continue ;;
-    esac
+    package_folder_is_record "$path" && continue
     [[ -n "${package_folder_foreign[/$path]+x}" ]] || kept+=("$path")
   done
   if ((${#kept[@]} > 0)); then
-    printf '%s\0' "${kept[@]}" > "$place/$package_folder_list_name.new"
+    printf '%s\0' "${kept[@]}" | package_folder_write "$place" "$package_folder_list_name"
   else
-    : > "$place/$package_folder_list_name.new"
+    package_folder_write "$place" "$package_folder_list_name" < /dev/null
   fi
-  mv -f -T -- "$place/$package_folder_list_name.new" "$place/$package_folder_list_name"
 }

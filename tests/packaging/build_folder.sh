@@ -12,8 +12,8 @@
 #   dependencies the build goes on beside such a file and never counts it as
 #   its own;
 # - build-deb a file, a named pipe, a device, a link to a pipe, a link into
-#   a folder that does not exist, and a record that is a pipe: refused (or
-#   read as no record) without waiting on the pipe, each left as it is.
+#   a folder that does not exist, and a record that is a pipe: refused
+#   without waiting on the pipe, each left as it is.
 #   build_folder.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -147,6 +147,20 @@ rm "$root/disk/new/build-dependencies.txt"
 mkfifo "$root/disk/new/build-dependencies.txt"
 expect_refused "a record that is a pipe" "$odd" "build-dependencies.txt"
 [[ -p "$root/disk/new/build-dependencies.txt" ]] || fail "a record that is a pipe: changed"
+
+# A list that is a pipe is refused even with unchanged dependencies: the
+# build would write its new list where the pipe is.
+piped=$root/tree-piped
+mkdir -p "$piped"
+build "$piped" "dependencies 1" || fail "a folder to pipe: refused: $(said)"
+rm "$piped/build-deb/build-files.list"
+mkfifo "$piped/build-deb/build-files.list"
+if build "$piped" "dependencies 1"; then
+  fail "a list that is a pipe: accepted"
+elif ! grep -qF "build-files.list" "$root/said"; then
+  fail "a list that is a pipe: not named: $(said)"
+fi
+[[ -p "$piped/build-deb/build-files.list" ]] || fail "a list that is a pipe: changed"
 
 # A plain folder: made, and built afresh the same way.
 plain=$root/tree-plain
