@@ -342,9 +342,9 @@ bool TWaveReader::SetCurSample(unsigned long frame)
         return false;
     if (position == static_cast<std::int64_t>(frame))
         fileRef->seek(0);
-    const std::uint64_t fileFrame =
-        clientSampleRate != 0 ? fileSampleRate * curSample / clientSampleRate : curSample;
-    if (checkErr(fileRef->seek(static_cast<std::int64_t>(fileFrame))))
+    // The client frame itself: at another rate it may lie between two file
+    // frames, and is read the same however it is reached.
+    if (checkErr(fileRef->seekClient(static_cast<std::int64_t>(curSample))))
         return false;
     return true;
 }

@@ -6,7 +6,8 @@
 //
 // Decoding is libsndfile's, MPEG audio libmpg123's, Ogg Vorbis
 // libvorbisfile's; rate conversion is
-// libsoxr's (high quality); channel mapping: equal counts pass through, a
+// libsoxr's (high quality; a client frame is the same however it is reached,
+// see rateconverter.h); channel mapping: equal counts pass through, a
 // mono file feeds every client channel, a mono client gets the mean of all
 // file channels, otherwise client channel k is file channel k (0 beyond the
 // file's channels).
@@ -133,10 +134,16 @@ public:
 
     // The read position in frames of the file's own rate.
     int tell(std::int64_t& fileFrame) const;
-    // Moves the read position to a frame of the file's own rate;
+    // Moves the read position to a frame of the file's own rate (while
+    // converting the rate, to the first client frame at or after it);
     // status::kExtFileInvalidSeek beyond the end or when the file cannot seek
     // (a seek refused beyond the end leaves the position as it was).
     int seek(std::int64_t fileFrame);
+    // Moves the read position to a client frame (while converting the rate,
+    // one that a file frame may not name); status::kExtFileInvalidSeek when
+    // its file frame is beyond the end or the file cannot seek. A client
+    // frame reads the same after a seek to it as reading through gives it.
+    int seekClient(std::int64_t clientFrame);
 
 private:
     struct Impl;
