@@ -190,15 +190,15 @@ void TGenUtil::tidyAfterEndedProcesses()
     }
 }
 
-bool TGenUtil::canReopenWave()
+bool TGenUtil::canReopenWave(QWidget* over)
 {
     TMDIChild* open = RUVOState ? RUVOState->findWavWindow() : nullptr;
     if (!open)
         return true;
     if (!Data::Options.askToClosePreviousWave)
         return open->close();
-    QWidget* parent = nullptr;
-    if (TMDIChild::mManager && TMDIChild::mManager->getMainWindow())
+    QWidget* parent = over;
+    if (!parent && TMDIChild::mManager && TMDIChild::mManager->getMainWindow())
         parent = qobject_cast<QWidget*>(TMDIChild::mManager->getMainWindow()->asEventFilter());
     const int answer = ui::question(
         parent, QString(),

@@ -15,6 +15,7 @@
 #include "app/childm.h"
 #include "app/childw.h"
 #include "app/documents.h"
+#include "app/mdimanager.h"
 #include "foundation/errors.h"
 #include "foundation/hfile.h"
 #include "foundation/shellservices.h"
@@ -28,8 +29,8 @@ namespace {
 
 // The document a file gives, by its kind; throws the failure to report.
 // Null when the user keeps the audio window already open: that question
-// comes before any decoding.
-std::shared_ptr<TWinData> openDocument(const hfilename& path)
+// comes before any decoding, over `over` (null: the main window).
+std::shared_ptr<TWinData> openDocument(const hfilename& path, QWidget* over)
 {
     if (!hfile::exists(path))
         throw std::runtime_error(LLL("File does not exist", 10168));
@@ -52,7 +53,7 @@ std::shared_ptr<TWinData> openDocument(const hfilename& path)
     case hFileInfo::kMp3:
     case 8:
     case 9: {
-        if (!TGenUtil::canReopenWave())
+        if (!TGenUtil::canReopenWave(over))
             return nullptr;
         std::shared_ptr<TWavData> audio;
         TWavData::New(path, audio, false);
@@ -72,7 +73,7 @@ std::shared_ptr<TWinData> openDocument(const hfilename& path)
 
 }  // namespace
 
-bool MDIFactory::openWindow(const hfilename& path, std::string& failure)
+bool MDIFactory::openWindow(const hfilename& path, std::string& failure, QWidget* over)
 {
     const hfilename canonical = path.expandAndCanonize();
     if (RUVOState)
@@ -81,7 +82,7 @@ bool MDIFactory::openWindow(const hfilename& path, std::string& failure)
             return true;
         }
     try {
-        if (std::shared_ptr<TWinData> document = openDocument(canonical))
+        if (std::shared_ptr<TWinData> document = openDocument(canonical, over))
             showWindow(std::move(document));
         return true;
     } catch (const std::exception& e) {
@@ -190,37 +191,52 @@ void MDIFactory::takeDrop(QDropEvent* event, QWidget* window)
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// Whether the file is one the audio window opens (the kinds openDocument
+// gives an audio document); a pipe or a device is not probed.
+bool isAudioFile(const hfilename& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const int kind = hFileInfo::Init(path).kind;
+    return kind == hFileInfo::kAudio || kind == hFileInfo::kMp3 || kind == 8 || kind == 9;
+}
+
+}  // namespace
+
 int MDIFactory::openDropped(const std::vector<hfilename>& files, QWidget* window)
 {
+    // The window dropped on may go meanwhile: the audio window, closed for
+    // the dropped audio file.
+    const QPointer<QWidget> droppedOn(window);
     std::vector<std::pair<QString, QString>> notOpened;
     bool failed = false;
     std::string singleFailure;
-    bool audioOpened = false;
+    // The first audio file of the drop is the one tried (the question
+    // whether to close the open audio window is asked once, for it); the
+    // others are passed over, whatever the answer.
+    bool audioTried = false;
     int opened = 0;
     for (const hfilename& path : files) {
         // As dropped, without a folder's closing separator.
         QString shown = path.toQString();
         while (shown.size() > 1 && shown.endsWith(QLatin1Char('/')))
             shown.chop(1);
-        if (audioOpened) {
-            struct stat status {};
-            const bool regular = ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-            const int kind = regular ? hFileInfo::Init(path).kind : hFileInfo::kUnknown;
-            if (kind >= hFileInfo::kAudio && kind <= 9) {
+        if (isAudioFile(path)) {
+            if (audioTried) {
                 notOpened.emplace_back(shown, QLL("passed over: one audio file is opened at a time", 95403));
                 continue;
             }
+            audioTried = true;
         }
-        const TMDIChild* audioBefore = RUVOState ? RUVOState->findWavWindow() : nullptr;
         std::string failure;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool done = openWindow(path, failure);
+        const bool done = openWindow(path, failure, droppedOn.data());
         QApplication::restoreOverrideCursor();
         if (done) {
             ++opened;
-            const TMDIChild* audioAfter = RUVOState ? RUVOState->findWavWindow() : nullptr;
-            if (audioAfter && audioAfter != audioBefore)
-                audioOpened = true;
         } else {
             // A reason that names the file (a folder, a device) names it
             // once, at the head of its line.
@@ -238,20 +254,26 @@ int MDIFactory::openDropped(const std::vector<hfilename>& files, QWidget* window
     }
     if (notOpened.empty())
         return opened;
-    if (window && !window->isVisible())
-        window = nullptr;
+    // Over the window dropped on; when that was the audio window the drop
+    // replaced, over the audio window that took its place; else over the
+    // main window.
+    QWidget* over = droppedOn && droppedOn->isVisible() ? droppedOn.data() : nullptr;
+    if (!over && RUVOState)
+        over = RUVOState->findWavWindow();
+    if (!over && TMDIChild::mManager && TMDIChild::mManager->getMainWindow())
+        over = qobject_cast<QWidget*>(TMDIChild::mManager->getMainWindow()->asEventFilter());
     if (files.size() == 1) {
         // As File > Open says it: the box names the file, when the
         // failure's text does not.
         const std::string name = files.front().expandAndCanonize().str();
         const std::string text =
             singleFailure.find(name) == std::string::npos ? name + ":\n" + singleFailure : singleFailure;
-        ui::critical(window, QLL("Error opening file", 10500), QString::fromUtf8(text.c_str()));
+        ui::critical(over, QLL("Error opening file", 10500), QString::fromUtf8(text.c_str()));
     } else if (failed) {
-        ui::critical(window, QLL("Error opening file", 10500),
+        ui::critical(over, QLL("Error opening file", 10500),
                      notOpenedText(QLL("These dropped files were not opened:", 95410), notOpened));
     } else {
-        ui::information(window, QString::fromUtf8(Version::ProgramName),
+        ui::information(over, QString::fromUtf8(Version::ProgramName),
                         notOpenedText(QLL("These dropped files were not opened:", 95410), notOpened));
     }
     return opened;

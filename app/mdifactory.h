@@ -35,8 +35,9 @@ public:
     // "Error opening file" unless `quiet`.
     static bool showWindow(const hfilename& path, bool quiet);
     // The same without any message: false after a failure, with its text
-    // in `failure`.
-    static bool openWindow(const hfilename& path, std::string& failure);
+    // in `failure`. The question whether to close the open audio window
+    // comes over `over` (null: the main window).
+    static bool openWindow(const hfilename& path, std::string& failure, QWidget* over = nullptr);
     // Shows a document in a new window of its kind. Throws
     // std::runtime_error for a null document, a spectrogram document
     // ("GS files are no longer supported.") or an unknown kind.
@@ -60,11 +61,15 @@ public:
     // files are opened by openDropped at the next turn of the event loop,
     // once the drag's source has had its answer; any other is ignored.
     static void takeDrop(QDropEvent* event, QWidget* window);
-    // Opens the dropped files in their order. A second audio file of the
-    // same drop is passed over (one audio window at a time). Then one
-    // message over `window` (null: the active window) names what did not
-    // open with its reason: for a single file the box File > Open shows,
-    // for several a list. The number of files opened.
+    // Opens the dropped files in their order. Only the first audio file of
+    // the drop is tried (one audio window at a time): the question whether
+    // to close the open audio window is asked once, over `window`, and the
+    // other audio files are passed over whatever the answer. Then one
+    // message names what did not open with its reason: for a single file
+    // the box File > Open shows, for several a list. It opens over
+    // `window`; when that was the audio window the drop replaced, over the
+    // new audio window; else (null) over the main window. The number of
+    // files opened.
     static int openDropped(const std::vector<hfilename>& files, QWidget* window);
     // A message's list of files not opened under `heading`: each file's shown
     // name and reason on a line, at most kListedFiles of them, then how many

@@ -63,8 +63,11 @@ QStringList TFileDialog::nameFilters() const
 bool TFileDialog::exec()
 {
     if (mMode == Save) {
-        // Only "/" counts: a bare name goes into the default save folder.
-        if (!mStartPath.contains(QLatin1Char('/')))
+        // Only "/" counts: a bare name goes into the default save folder, and
+        // no name at all is that folder (a closing "/" says it is one).
+        if (mStartPath.isEmpty() && !mDefaultSaveDirectory.isEmpty())
+            mStartPath = mDefaultSaveDirectory + QLatin1Char('/');
+        else if (!mStartPath.contains(QLatin1Char('/')))
             mStartPath = QFileInfo(QDir(mDefaultSaveDirectory), mStartPath).filePath();
     }
     if (mMode == Save)
@@ -82,7 +85,7 @@ bool TFileDialog::exec()
         mSelectedFile = withFilterExtension(mSelectedFile, filter);
     }
     if (!mSelectedFile.isEmpty()) {
-        if (mMode == Save)
+        if (mMode == Save && !mProgramFolder)
             mDefaultSaveDirectory = QFileInfo(QDir::fromNativeSeparators(mSelectedFile)).absolutePath();
         else if (mMode == Open)
             mStartPath = QFileInfo(QDir::fromNativeSeparators(mSelectedFile)).absolutePath();
@@ -92,6 +95,27 @@ bool TFileDialog::exec()
 }
 
 namespace {
+
+// Where a dialog starts: the start path when it exists, else the nearest
+// folder above it that does (the toolkit would type the missing part, a
+// desktop folder the desktop never made, into the name field); without a
+// start path, the documents' folder the same way. Never empty: the toolkit
+// would start an empty one, or one that is not there, where its last dialog
+// was, a folder of the program's own perhaps.
+QString existingStart(const QString& start)
+{
+    QString wanted = start.isEmpty() ? TFileDialog::mDefaultSaveDirectory : start;
+    if (wanted.isEmpty())
+        wanted = QDir::homePath();
+    QFileInfo place(QDir::fromNativeSeparators(wanted));
+    while (!place.exists()) {
+        const QString above = place.absolutePath();
+        if (above == place.absoluteFilePath())
+            return QDir::homePath();
+        place = QFileInfo(above);
+    }
+    return place.absoluteFilePath();
+}
 
 // The toolkit's save dialog. A name typed without an extension gets the
 // selected filter's (the toolkit's own dialog adds it as it accepts; a
@@ -114,14 +138,16 @@ QString askSaveName(TFileDialog& dialog)
             box.setNameFilter(dialog.mFilters);
         if (!filter.isEmpty())
             box.selectNameFilter(filter);
-        if (!start.isEmpty()) {
-            const QFileInfo place(QDir::fromNativeSeparators(start));
-            if (place.isDir()) {
-                box.setDirectory(place.absoluteFilePath());
-            } else {
-                box.setDirectory(place.absolutePath());
-                box.selectFile(place.fileName());
-            }
+        // A folder (or a path ending in "/") is where to start; anything
+        // else is a proposed name in its folder. A name proposed in a folder
+        // that is not there is proposed in the folder shown instead.
+        const QString path = QDir::fromNativeSeparators(start);
+        const QFileInfo place(path);
+        if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || place.isDir()) {
+            box.setDirectory(existingStart(path));
+        } else {
+            box.setDirectory(existingStart(place.absolutePath()));
+            box.selectFile(place.fileName());
         }
         const auto followFilter = [&box](const QString& chosen) {
             box.setDefaultSuffix(TFileDialog::filterExtension(chosen));
@@ -159,23 +185,6 @@ QString askSaveName(TFileDialog& dialog)
         }
         return chosen;
     }
-}
-
-// Where an open dialog starts: the start path when it exists, else the
-// nearest folder above it that does (the toolkit would type the missing
-// part, a desktop folder the desktop never made, into the name field).
-QString existingStart(const QString& start)
-{
-    if (start.isEmpty())
-        return start;
-    QFileInfo place(QDir::fromNativeSeparators(start));
-    while (!place.exists()) {
-        const QString above = place.absolutePath();
-        if (above == place.absoluteFilePath())
-            return QString();
-        place = QFileInfo(above);
-    }
-    return place.absoluteFilePath();
 }
 
 }  // namespace

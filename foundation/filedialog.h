@@ -34,11 +34,15 @@ public:
     // Save mode: the filter the answer was chosen with (empty: the first of
     // mFilters). The answer gets its extension (withFilterExtension).
     QString mSelectedFilter;
+    // The question is about the program's own files (its presets), kept in
+    // folders of its own: its answers never become mDefaultSaveDirectory.
+    bool mProgramFolder = false;
 
-    // Where save questions start when the proposed name has no folder: the
-    // user's documents folder from the moment the application object is
-    // made, then the folder of every file a
-    // save question returned.
+    // The documents' folder: where save questions start when the proposed
+    // name has no folder, and where any question without a start path
+    // starts. The user's documents folder from the moment the application
+    // object is made, then the folder of every file a save question about
+    // the user's documents returned.
     static QString mDefaultSaveDirectory;
 
     // The extension a save with this filter gives a name that has none:
@@ -54,7 +58,10 @@ public:
     void setNameFilters(const QStringList& filters);
     // mFilters split at ";;", empty parts kept ("" gives one empty entry).
     QStringList nameFilters() const;
-    // Asks; true when the user chose something.
+    // Asks; true when the user chose something. The real dialog starts in
+    // the start path's folder or, where that is not there (yet), in the
+    // nearest folder above it that is; never where the toolkit's last
+    // dialog was.
     bool exec();
 };
 

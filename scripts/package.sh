@@ -23,8 +23,13 @@
 #   packaging/control's Build-Depends and of build-essential, with all they
 #   depend on) are recorded in build-deb/build-dependencies.txt: when one
 #   has changed since (a system update), build-deb/ is built afresh, as
-#   make would keep what it compiled against the old headers.
-#   tests/packaging/reproducible.sh checks these.
+#   make would keep what it compiled against the old headers: what package
+#   builds left there (build-deb/build-files.list) is removed, nothing else.
+#   build-deb may be a link to a folder elsewhere: the link stays and the
+#   build goes there. A build-deb that holds anything else, or that is no
+#   folder, is refused with its name (scripts/package-folder.sh).
+#   tests/packaging/reproducible.sh checks these, and
+#   tests/packaging/build_folder.sh the choice of what is removed.
 #   scripts/package.sh   build-deb/ruvo_<version>_<arch>.deb and
 #                        build-deb/ruvo-dbgsym_<version>_<arch>.ddeb
 # CMAKE_BUILD_PARALLEL_LEVEL sets the number of parallel build jobs (default:
@@ -54,15 +59,19 @@ build_dependencies() {
     | xargs dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' 2> /dev/null \
     | awk '$1 == "ii" { print $2, $3 }' || true
 }
-record=$build/build-dependencies.txt
 dependencies=$(build_dependencies)
 [[ -n "$dependencies" ]] || { echo "no build dependency is installed" >&2; exit 1; }
-if [[ -d "$build" ]] && [[ "$(cat "$record" 2> /dev/null)" != "$dependencies" ]]; then
-  echo "The build dependencies are not those $build/ was built with: building afresh." >&2
-  rm -rf "$build"
-fi
-mkdir -p "$build"
-printf '%s\n' "$dependencies" > "$record"
+# build-deb/ may be a link to a folder elsewhere (another disk): the link
+# stays, the build goes there, and a build afresh removes there only what
+# package builds left (scripts/package-folder.sh).
+source scripts/package-folder.sh
+package_folder_prepare "$build" "$dependencies" || exit 1
+# What this build leaves is recorded however it ends.
+trap 'package_folder_note "$build"' EXIT
+# CMake gets the folder by its own name, links resolved: the paths it makes
+# relative between the build and the source (the generated sources'
+# includes) then lead where they should wherever the folder is.
+cmake_build=$(cd -- "$build" && pwd -P)
 
 # The time of the release (scripts/source-files.sh --time): the last
 # commit's, however the checkout is reached, or outside a git checkout (a
@@ -82,7 +91,7 @@ export SOURCE_DATE_EPOCH
 # folder whose name has a space or another character a shell would need
 # quoted, and in CMake's flags a space would split it. The build maps the
 # source folder itself (RUVO_FILE_PREFIX_MAP), as one option, whatever its
-# name.
+# name, and the build folder too, wherever a build-deb link puts it.
 export DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=-fixfilepath,-fixdebugpath"
 eval "$(dpkg-buildflags --export=sh)"
 # CMake reads CFLAGS, CXXFLAGS and LDFLAGS, not the preprocessor's CPPFLAGS.
@@ -90,12 +99,12 @@ export CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS"
 # The build type adds only -DNDEBUG to Debian's flags (Release would append
 # -O3). Flags given explicitly, so that a changed flag reaches an existing
 # build folder.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF \
+cmake -S . -B "$cmake_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVO_BUILD_TESTS=OFF -DRUVO_BUILD_BENCH=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DRUVO_FILE_PREFIX_MAP=ON \
   -DCMAKE_C_FLAGS="$CFLAGS" -DCMAKE_CXX_FLAGS="$CXXFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO=-DNDEBUG -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-DNDEBUG
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-cmake --build "$build"
+cmake --build "$cmake_build"
 
 # The folder Debian's tools work in: debian/ holds what they read (control,
 # changelog, substvars) and the packages' trees, ruvo (the installation) and
@@ -105,7 +114,7 @@ pkg=$src/debian/ruvo
 dbg=$src/debian/ruvo-dbgsym
 rm -rf "$src"
 mkdir -p "$src/debian"
-DESTDIR=$pkg cmake --install "$build" --prefix /usr > "$src/install.log"
+DESTDIR=$pkg cmake --install "$cmake_build" --prefix /usr > "$src/install.log"
 
 # The doc folder: Debian's "copyright" (it points to the licence text in
 # /usr/share/common-licenses/GPL-3, so LICENSE stays out) and the changelog.

@@ -119,6 +119,10 @@ TPresetFrame::TPresetFrame(QWidget* parent, QPushButton* add, QPushButton* remov
         parent->installEventFilter(this);
     mSaveDialog.reset(xInitSaveDialog(parent, QString()));
     mOpenDialog.reset(xInitOpenDialog(parent, QString()));
+    // Presets are the program's own: where they go is no place for the
+    // user's documents.
+    mSaveDialog->mProgramFolder = true;
+    mOpenDialog->mProgramFolder = true;
 }
 
 TPresetFrame::~TPresetFrame() = default;

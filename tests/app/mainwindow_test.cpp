@@ -849,6 +849,79 @@ TEST_F(MainWindowTest, DocumentWindowsTakeDropsAndCtrlWClosesTheActiveOne)
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"dropped on a window.wav"}));
 }
 
+// Two audio files dropped while an audio window is open, on each kind of
+// window: the question whether to close the open one is asked once, for the
+// first file, over the window dropped on; the second file is passed over
+// whatever the answer, and the message that says so opens over the window
+// dropped on (over the new audio window when the drop replaced the audio
+// window it fell on).
+TEST_F(MainWindowTest, TwoAudioFilesDroppedAskOnceOverTheWindowDroppedOn)
+{
+    makeMainWindow();
+    MainWindow->show();
+    Data::Options.askToClosePreviousWave = true;
+    const std::string open = makeWav("open.wav");
+    const std::string midi = makeMidi("notes.mid");
+    const std::string first = makeWav("first.wav");
+    const std::string second = makeWav("second.wav");
+    const QString question =
+        "Only one Audio file may be opened at a time. Would you like to close the previous Audio file?";
+    const QString passedOver = QString::fromStdString("These dropped files were not opened:\n" + second +
+                                                      ": passed over: one audio file is opened at a time");
+    enum Target { Main, Audio, Midi };
+    const struct
+    {
+        const char* what;
+        Target target;
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        {"the main window, No", Main, QMessageBox::No},     {"the main window, Yes", Main, QMessageBox::Yes},
+        {"the audio window, No", Audio, QMessageBox::No},   {"the audio window, Yes", Audio, QMessageBox::Yes},
+        {"a MIDI window, No", Midi, QMessageBox::No},       {"a MIDI window, Yes", Midi, QMessageBox::Yes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(open), false));
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(midi), false));
+        settle();
+        QWidget* target = MainWindow;
+        if (c.target == Audio)
+            target = RUVOState->findWavWindow();
+        else if (c.target == Midi)
+            target = RUVOState->findWindow(hfilename(midi).expandAndCanonize());
+        ASSERT_NE(target, nullptr);
+        answers.messages.clear();
+        answers.messageAnswers = {c.answer};
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
+                      QUrl::fromLocalFile(QString::fromStdString(second))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers.messages.size() >= 2; }));
+        settle();
+
+        ASSERT_EQ(answers.messages.size(), 2u);
+        EXPECT_EQ(answers.messages[0].text, question);
+        EXPECT_EQ(openDocuments(), c.answer == QMessageBox::Yes ? std::vector<std::string>({"notes.mid", "first.wav"})
+                                                                : std::vector<std::string>({"open.wav", "notes.mid"}));
+        QWidget* over = c.target == Audio && c.answer == QMessageBox::Yes ? RUVOState->findWavWindow() : target;
+        EXPECT_EQ(answers.messages[0].parent, target);
+        EXPECT_EQ(answers.messages[1].icon, QMessageBox::Information);
+        EXPECT_EQ(answers.messages[1].text, passedOver);
+        EXPECT_EQ(answers.messages[1].parent, over);
+
+        TMDIChild::noToAll = true;
+        MainWindow->MDI.tryCloseAllWindows();
+        settle();
+        TMDIChild::noToAll = false;
+        ASSERT_TRUE(openDocuments().empty());
+    }
+}
+
 // "Only one Audio file may be opened at a time ... close the previous Audio
 // file?" Yes: the old audio window closes and the new one opens. The
 // toolkit may then activate the closed window once more, after the new one

@@ -7,6 +7,7 @@
 #include "foundation/shellservices.h"
 #include "foundation/systemfolders.h"
 #include "tests/support/pipe_targets.h"
+#include "tests/support/print_qt.h"
 #include "tests/support/test_util.h"
 #include "tests/support/scripted_ui.h"
 
@@ -402,6 +403,80 @@ TEST(FileDialog, OpenRemembersTheFolderOfTheChosenFile)
     EXPECT_EQ(got, three);
     EXPECT_EQ(dialog->mSelectedFile, dialog->mSelectedFiles.first());
     EXPECT_EQ(dialog->mStartPath, noSlash(music));
+}
+
+// A question without a start of its own (File > Open and the batch's Add
+// Files at first, the recorder's save) starts among the user's documents:
+// the folder the toolkit remembers from the last dialog, which may be one
+// of the program's own, plays no part. A documents folder not made yet
+// gives the folder it would be in.
+TEST(FileDialog, AQuestionWithoutAStartBeginsAmongTheDocuments)
+{
+    const ruvo::test::Restored<QString> restoredDefault(TFileDialog::mDefaultSaveDirectory);
+    const std::string own = scratchDir("own-presets");
+    const std::string above = scratchDir("documents-above");
+    const QString documents = QString::fromStdString(above) + "Documents";
+    TFileDialog::mDefaultSaveDirectory = documents;
+    const struct
+    {
+        const char* what;
+        TFileDialog* (*make)(QWidget*, const QString&);
+        const char* start;
+    } cases[] = {
+        {"an open", xInitOpenDialog, ""},
+        {"a folder question", xInitSelectDirDialog, ""},
+        {"a save", xInitSaveDialog, ""},
+        {"a save of a bare name", xInitSaveDialog, "take.wav"},
+    };
+    for (const bool made : {false, true}) {
+        if (made) {
+            ASSERT_TRUE(QDir().mkpath(documents));
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (made ? "" : ", no documents folder"));
+            std::unique_ptr<TFileDialog> presets(xInitOpenDialog(nullptr, "Import"));
+            presets->mStartPath = QString::fromStdString(own);
+            Shown shown;
+            answerNextFileDialog(shown, cancel);
+            EXPECT_FALSE(presets->exec());
+            EXPECT_EQ(shown.directory, noSlash(own));
+
+            std::unique_ptr<TFileDialog> dialog(c.make(nullptr, "Question"));
+            dialog->mStartPath = c.start;
+            answerNextFileDialog(shown, cancel);
+            EXPECT_FALSE(dialog->exec());
+            ASSERT_TRUE(shown.found);
+            EXPECT_EQ(shown.directory, made ? documents : noSlash(above));
+            if (std::string(c.start).empty()) {
+                EXPECT_TRUE(shown.selected.isEmpty() || QFileInfo(shown.selected.first()).isDir())
+                    << "no name proposed: " << shown.selected.join(", ").toStdString();
+            }
+        }
+    }
+}
+
+// The program's own questions (its presets' Import and Export) never move
+// the folder where the documents are saved.
+TEST(FileDialog, AQuestionAboutTheProgramsOwnFilesLeavesTheDocumentsSaveFolder)
+{
+    const ruvo::test::Restored<QString> restoredDefault(TFileDialog::mDefaultSaveDirectory);
+    const std::string own = scratchDir("own-presets-save");
+    const std::string documents = scratchDir("own-documents");
+    TFileDialog::mDefaultSaveDirectory = noSlash(documents);
+    std::unique_ptr<TFileDialog> presets(xInitSaveDialog(nullptr, "Export"));
+    presets->mProgramFolder = true;
+    presets->mStartPath = QString::fromStdString(own) + "Piano.rvset";
+    Shown shown;
+    answerNextFileDialog(shown, choose({QString::fromStdString(own) + "Mine.rvset"}));
+    ASSERT_TRUE(presets->exec());
+    EXPECT_EQ(presets->mSelectedFile, QString::fromStdString(own) + "Mine.rvset");
+    EXPECT_EQ(TFileDialog::mDefaultSaveDirectory, noSlash(documents));
+
+    std::unique_ptr<TFileDialog> document(xInitSaveDialog(nullptr, "Save MIDI File"));
+    document->mStartPath = "melody.mid";
+    answerNextFileDialog(shown, cancel);
+    EXPECT_FALSE(document->exec());
+    EXPECT_EQ(shown.directory, noSlash(documents));
 }
 
 TEST(FileDialog, FolderQuestionKeepsItsStartPath)

@@ -11,7 +11,8 @@
 # - "release tree", a release of that new commit as a distributor makes it
 #   (`git archive`, unpacked into a folder whose name has a space) in which
 #   the tests have run (build/ and build-asan/ hold files newer than the
-#   release), the package built clean; the .deb and .ddeb of the rebuild in
+#   release), the package built clean through a build-deb link to an empty
+#   folder elsewhere, which stays a link; the .deb and .ddeb of the rebuild in
 #   "first" and of the release tree must be identical (a time of the build
 #   or of the build folders left in either, where the commit's belongs,
 #   differs between the two);
@@ -19,7 +20,9 @@
 #   in the recorded build-deb/build-dependencies.txt made another) and with
 #   a file of the build changed as a build against the old dependency could
 #   have made it (Localizations/German.qm, its time kept), the package is
-#   built again: it must be the clean build's package.
+#   built again: it must be the clean build's package, built through the
+#   link, which stays; then build-deb made a link to a folder of other
+#   files: the package script refuses it, naming it, and leaves the files.
 # How the time is chosen (a checkout reached through a symbolic link, a
 # release tree's files that .gitignore leaves out) tests/packaging/
 # source_time.sh checks without a build.
@@ -107,7 +110,11 @@ git -C "$first" archive --format=tar HEAD | tar --warning=no-timestamp -xf - -C 
 mkdir -p "$release/build/Testing/Temporary" "$release/build-asan"
 touch --date="@$((later + 3600))" "$release/build/Testing/Temporary/LastTestsDisabled.log" \
   "$release/build-asan/CMakeCache.txt"
+# Its build-deb a link to an empty folder on another disk.
+mkdir -p "$root/disk/deb"
+ln -s "$root/disk/deb" "$release/build-deb"
 package "$release" "$root/release.log"
+[[ -L "$release/build-deb" ]] || fail "the link build-deb in \"release tree\" is gone"
 compare "$first/build-deb" "a rebuild in first/" "$release/build-deb" "a clean build in \"release tree\"/"
 mkdir "$root/clean"
 cp "$release"/build-deb/ruvo_*.deb "$release"/build-deb/ruvo-dbgsym_*.ddeb "$root/clean/"
@@ -123,8 +130,18 @@ cp -p "$qm" "$root/German.qm"
 printf 'made with the old dependency' >> "$qm"
 touch -r "$root/German.qm" "$qm"
 package "$release" "$root/release-2.log"
+[[ -L "$release/build-deb" ]] || fail "the link build-deb in \"release tree\" is gone after a build afresh"
 compare "$release/build-deb" "a rebuild in \"release tree\"/ after a build dependency changed" \
         "$root/clean" "its clean build"
+# A link to a folder of other files: refused with its name, the files kept.
+mkdir "$root/photos"
+echo "photo" > "$root/photos/a.jpg"
+ln -sfn "$root/photos" "$release/build-deb"
+if "$release/scripts/package.sh" > "$root/refused.log" 2>&1; then
+  fail "a build-deb link to a folder of other files was built in"
+fi
+grep -qF "$root/photos" "$root/refused.log" || { cat "$root/refused.log" >&2; fail "the refusal does not name the folder"; }
+[[ "$(ls -A "$root/photos")" == "a.jpg" ]] || fail "the folder of other files was changed: $(ls -A "$root/photos")"
 packages=("$root"/clean/ruvo_*.deb "$root"/clean/ruvo-dbgsym_*.ddeb)
 
 if command -v lintian > /dev/null; then

@@ -126,14 +126,19 @@ public:
     // does: `filterSteps` presses of the down key in the file type list,
     // then `name` typed into the name field and Enter. Each reopening of the
     // dialog (after No to its overwrite question) takes the next entry.
+    // With `cancel` the dialog is cancelled instead, once it is up.
     struct TypedName
     {
         QString name;
         int filterSteps = 0;
+        bool cancel = false;
     };
     std::deque<TypedName> typedFileNames;
     // Start path and filter of each question the real dialog answered.
     QStringList realDialogStarts;
+    // The folder each real dialog showed when it came up (each reopening
+    // too).
+    QStringList realDialogFolders;
 
     // Queues a modal script that shows the dialog, lets `body` drive its
     // widgets, and cancels the dialog if `body` left it open.
@@ -167,6 +172,13 @@ private:
             auto* nameEdit = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (!nameEdit || box->property("ruvoTyped").toBool())
                 return;
+            if (!pending->empty() && pending->front().cancel) {
+                pending->pop_front();
+                box->setProperty("ruvoTyped", true);
+                realDialogFolders.push_back(box->directory().absolutePath());
+                box->reject();
+                return;
+            }
             // A person types into the focused name field of the active
             // dialog (the dialog drops its list selection only then).
             if (!nameEdit->hasFocus()) {
@@ -186,6 +198,7 @@ private:
             const TypedName typed = pending->front();
             pending->pop_front();
             box->setProperty("ruvoTyped", true);
+            realDialogFolders.push_back(box->directory().absolutePath());
             if (auto* types = box->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
                 for (int i = 0; i < typed.filterSteps; ++i)
                     QTest::keyClick(types, Qt::Key_Down);
