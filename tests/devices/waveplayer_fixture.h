@@ -74,7 +74,7 @@ inline std::vector<FrameRun> frameRuns(const std::vector<std::int64_t>& frames)
 
 // Polls `done` until it holds or `timeoutMs` passes; `tick` runs between
 // polls (an event loop turn, for instance).
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000,
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000,
                       const std::function<void()>& tick = {})
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

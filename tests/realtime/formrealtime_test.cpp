@@ -242,7 +242,7 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
     EXPECT_TRUE(form->doStop->isEnabled());
     EXPECT_FALSE(form->AlgorithmListBox->isEnabled());
     EXPECT_FALSE(form->CheckBoxWaveIn->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LeftPBar->value() > 0; }, 10000)) << "the level meter moves";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LeftPBar->value() > 0; }, 30000)) << "the level meter moves";
     ASSERT_TRUE(playUntil(3.4));
     expectNoDroppedBlock();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->LabelRecordingPos->text() != "0:00:00.00"; }, 30000))

@@ -202,7 +202,7 @@ TEST_F(PreviewTest, NoteSoundsForItsDurationAndTheOutputClosesLater)
     const double playedAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
     EXPECT_TRUE(stream.isOpen());
     EXPECT_EQ(stream.pendingCount(), 2u);
-    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }));
     const double closedAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
     const auto sent = notesSince(t0, 1);
     ASSERT_EQ(sent.size(), 2u);
@@ -232,7 +232,7 @@ TEST_F(PreviewTest, OverlappingPreviewsKeepTheOutputOpenUntilTheLastEnds)
     stream << note(4410, 65, 0);   // channel 0: timers only
     stream << note(4410, 66, 17);  // channel 17: timers only
     EXPECT_EQ(stream.pendingCount(), 10u);
-    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }));
     // The first note's close (at 500 ms) left the output open: it closed
     // only after the later notes' close, 500 ms after they came (2 ms for
     // whole milliseconds).

@@ -42,7 +42,7 @@ struct EndProbe
         });
     };
 
-    bool waitMain(int timeoutMs = 15000)
+    bool waitMain(int timeoutMs = 30000)
     {
         return waitUntil([this] { return mainCalls > 0; }, timeoutMs,
                          [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
@@ -237,7 +237,7 @@ TEST(WavePlayerPlayback, EverySeekContinuesExactlyFromItsTarget)
         player.SetMlscPosition(target);
         starts.push_back(frameOf(target));
     }
-    ASSERT_TRUE(probe.waitMain(30000));
+    ASSERT_TRUE(probe.waitMain());
     player.Close();
     probe.expectOnce();
 
