@@ -215,7 +215,11 @@ TEST_F(MidiOutTest, SynthesiserPlaysEveryNoteOnAtVelocity120)
         std::size_t onset = 0;
         const auto heard = [&] {
             const std::vector<short> written = samplesWrittenSoFar(path);
-            const auto first = std::find_if(written.begin(), written.end(), [](short s) { return s != 0; });
+            // The note's first sound: far above what the synthesiser gives
+            // before it (the faint end of the last note it played), far
+            // below the note's level.
+            const auto first =
+                std::find_if(written.begin(), written.end(), [](short s) { return s > 100 || s < -100; });
             onset = static_cast<std::size_t>(first - written.begin());
             return first != written.end() && written.size() >= onset + stretch;
         };

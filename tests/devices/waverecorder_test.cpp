@@ -510,8 +510,10 @@ TEST_F(RecorderTest, StateTable)
     EXPECT_EQ(recorder.GetState(), 0);
     EXPECT_EQ(probe->closes, 1);
     EXPECT_TRUE(recorder.IsDeviceStarted());
+    // Blocks go on through the recorder (and the meter), none into the file.
     const int afterStop = probe->writes;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::uint64_t consumed = recorder.GetCapture().GetConsumedBlocks();
+    ASSERT_TRUE(waitFor([&] { return recorder.GetCapture().GetConsumedBlocks() > consumed + 2; }));
     EXPECT_EQ(probe->writes, afterStop);
     EXPECT_GT(recorder.GetLevelMeter()->GetDecibel(0), -60.0f);
 
