@@ -250,6 +250,8 @@ TEST_F(EngineFixture, SwitchingDetectorsKeepsTheOutputs)
     configureLiveDetector(engine);
     ASSERT_TRUE(engine.OpenMidiOut());
     engine.OpenWindowOut([](unsigned, int) {});
+    // Held to the engine's pace, before the switch and after it.
+    ConsumerPacedInput paced(engine.GetCapture());
     ASSERT_TRUE(engine.WaveStart());
     engine.BeginRecording(true);
 
