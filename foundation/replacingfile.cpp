@@ -581,7 +581,8 @@ std::string moveReplacing(const hfilename& from, const hfilename& name)
     // The file as it is now, synced first: a move that fails leaves it
     // exactly so (its owner, group and permissions too), and the time
     // between giving it the target's owner and renaming it stays short.
-    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // (Opened without waiting: a named pipe under its name fails the sync.)
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return systemReason(errno);
     struct stat before {};
