@@ -231,6 +231,15 @@ TChildW* TChildW::New(std::shared_ptr<TWavData> document)
                                  .arg(xGraphics::decimalText(static_cast<double>(readableEnd) / kRate, 2) + " s");
         QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Damaged audio file", 95651), text); });
     }
+    if (!window->document->passedOver.empty()) {
+        // Parts of the file that its decoder cannot read: the audio after
+        // each follows on.
+        const QString text = QLL("Parts of the audio file cannot be read. They are passed over, and the audio after "
+                                 "each one follows on at the time given:\n%1",
+                                 95670)
+                                 .arg(QString::fromStdString(passedOverText(window->document->passedOver, kRate)));
+        QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Audio passed over", 95671), text); });
+    }
     return window;
 }
 

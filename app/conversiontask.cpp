@@ -26,6 +26,7 @@
 #include "model/notes.h"
 #include "model/options.h"
 #include "model/spectralmatrix.h"
+#include "model/wavereader.h"
 #include "recognition/fft.h"
 #include "recognition/keydetect.h"
 #include "recognition/recognition.h"
@@ -316,13 +317,15 @@ std::string batchProgressText(std::size_t index, std::size_t count, const hfilen
 // Converts one file; every failure but a cancellation is thrown as it came.
 // False when no note was found in it (its MIDI file, when one is saved,
 // holds the tempo and the metre only). `readableEnd` gets where a damaged
-// file's audio ends (samples at 22050 Hz), -1 when it was read to its end.
+// file's audio ends (samples at 22050 Hz), -1 when it was read to its end;
+// `passedOver` what its decoder passed over, in words (empty: nothing).
 bool convertOne(const hfilename& file, const hfilename& output, bool saveMIDI, halgdat& parameters,
-                std::int64_t& readableEnd)
+                std::int64_t& readableEnd, std::string& passedOver)
 {
     std::shared_ptr<TWavData> audio;
     TWavData::NewForBatch(file, audio, Context.progressText);
     readableEnd = audio->readableEnd;
+    passedOver = passedOverText(audio->passedOver, 22050);
     processWaveData(audio, parameters, true);
     const bool found = Context.notes && Context.notes->getNoteCount() > 0;
     std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audio);
@@ -362,10 +365,13 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
         try {
             series.checkpoint(Context.progressText);
             std::int64_t readableEnd = -1;
-            if (!convertOne(files[i], outputs[i], saveMIDI, parameters, readableEnd))
+            std::string passedOver;
+            if (!convertOne(files[i], outputs[i], saveMIDI, parameters, readableEnd, passedOver))
                 outcome.withoutNotes.push_back(files[i]);
             if (readableEnd >= 0)
                 outcome.damaged.emplace_back(files[i], readableEnd);
+            if (!passedOver.empty())
+                outcome.passedOver.emplace_back(files[i], passedOver);
             ++outcome.converted;
         } catch (const operation_canceled&) {
             // The person's own stop: what was written before it stays.

@@ -154,7 +154,7 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
     std::int64_t decodedLength = 0;
     if (needToCreateTemporaryFile(path)) {
         hfilename expanded;
-        decodedLength = WaveUtil::expandSource(path, expanded, true, !batch, progressText, &readableEnd);
+        decodedLength = WaveUtil::expandSource(path, expanded, true, !batch, progressText, &readableEnd, &passedOver);
         sourceFile = expanded;
         temporarySource = true;
     }

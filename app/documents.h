@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "foundation/hfilename.h"
+#include "platform/audiofile.h"
 
 class halgdat;
 class hwav;
@@ -202,6 +203,9 @@ public:
     // Where the audio file could not be read further (damage), in samples at
     // 22050 Hz: the audio ends there. -1 when it was read to its end.
     std::int64_t readableEnd = -1;
+    // The parts of the audio file its decoder passed over, at 22050 Hz (see
+    // TWaveReader::passedOver).
+    std::vector<pal::AudioPassedOver> passedOver;
     std::shared_ptr<WaveUtil::TWaveSlowTask> slowTask;
     // The slowed-down copy; empty when there is none.
     hfilename slowFile;

@@ -1,20 +1,61 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Cached-samples benchmark: loads an audio file as cached samples at
 // 22050 Hz and reads it whole, front to back, through makeBlock in blocks of
-// one second, the way the spectrogram reads a selection. Prints one line:
+// one second, the way the spectrogram reads a selection; then loads it again
+// and reads the same blocks in a shuffled order (seeded, the same every
+// run), as scrolling and selecting do. Prints one line:
 //   audio_s=<file seconds> wall_s=<seconds> realtime_x=<audio_s/wall_s>
-//   peak_rss_mb=<MB>
-// wall_s covers loading and reading (decoding and rate conversion included).
-// Memory stays bounded by the sample ring, whatever the file's length.
+//   peak_rss_mb=<MB> checksum=<sum of the blocks' middle samples>
+//   digest=<hex> shuffled_digest=<hex>
+// wall_s covers loading and reading front to back (decoding and rate
+// conversion included). The digests cover every sample each block read, in
+// the blocks' order however they were read: equal when every sample reads
+// the same however it is reached. Memory stays bounded by the sample ring,
+// whatever the file's length.
 //
 //   ruvo_bench_load IN
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "model/hwav.h"
+
+namespace {
+
+constexpr int kBlock = 22050;
+
+// FNV-1a over the 32-bit samples of a block.
+std::uint64_t blockDigest(const std::vector<int>& block)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (const int v : block) {
+        auto u = static_cast<std::uint32_t>(v);
+        for (int b = 0; b < 4; ++b, u >>= 8) {
+            h ^= u & 0xFF;
+            h *= 1099511628211ULL;
+        }
+    }
+    return h;
+}
+
+// The blocks' digests in block order, folded into one.
+std::uint64_t digestOf(const std::vector<std::uint64_t>& blocks)
+{
+    std::uint64_t h = 1469598103934665603ULL;
+    for (std::uint64_t d : blocks)
+        for (int b = 0; b < 8; ++b, d >>= 8) {
+            h ^= d & 0xFF;
+            h *= 1099511628211ULL;
+        }
+    return h;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,15 +72,40 @@ int main(int argc, char** argv)
     }
     std::vector<int> block;
     long long checksum = 0;
-    for (int begin = 0; begin < samples.length; begin += 22050) {
-        samples.makeBlock(block, begin, 22050);
+    std::vector<std::uint64_t> inOrder;
+    for (int begin = 0; begin < samples.length; begin += kBlock) {
+        samples.makeBlock(block, begin, kBlock);
         checksum += block[block.size() / 2];
+        inOrder.push_back(blockDigest(block));
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    hwav again(22050);
+    if (again.readWave(argv[1]) != 0) {
+        std::fprintf(stderr, "cannot load %s again\n", argv[1]);
+        return 1;
+    }
+    std::vector<std::size_t> order(inOrder.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // Fisher-Yates with the generator's own numbers: the same order with
+    // every standard library.
+    std::mt19937 random(82);
+    for (std::size_t i = order.size(); i > 1; --i)
+        std::swap(order[i - 1], order[random() % i]);
+    std::vector<std::uint64_t> shuffled(inOrder.size());
+    for (const std::size_t i : order) {
+        again.makeBlock(block, static_cast<int>(i) * kBlock, kBlock);
+        shuffled[i] = blockDigest(block);
+    }
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double audio = samples.length / 22050.0;
-    std::printf("audio_s=%.2f wall_s=%.3f realtime_x=%.1f peak_rss_mb=%.1f checksum=%lld\n", audio, wall,
-                audio / wall, usage.ru_maxrss / 1024.0, checksum);
+    std::printf("audio_s=%.2f wall_s=%.3f realtime_x=%.1f peak_rss_mb=%.1f checksum=%lld digest=%016llx "
+                "shuffled_digest=%016llx\n",
+                audio, wall, audio / wall, usage.ru_maxrss / 1024.0, checksum,
+                static_cast<unsigned long long>(digestOf(inOrder)),
+                static_cast<unsigned long long>(digestOf(shuffled)));
     return 0;
 }

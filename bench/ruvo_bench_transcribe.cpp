@@ -164,6 +164,15 @@ int main(int argc, char** argv)
             text.replace(text.find("%1"), 2, end);
             std::fprintf(stderr, "ruvo_bench_transcribe: %s: %s\n", in.c_str(), text.c_str());
         }
+        if (wave.reader && !wave.reader->passedOver.empty()) {
+            // In the words of the audio window's warning.
+            std::string text = LLL("Parts of the audio file cannot be read. They are passed over, and the audio after "
+                                   "each one follows on at the time given:\n%1",
+                                   95670);
+            text.replace(text.find("%1"), 2,
+                         passedOverText(wave.reader->passedOver, static_cast<double>(wave.reader->fileSampleRate)));
+            std::fprintf(stderr, "ruvo_bench_transcribe: %s: %s\n", in.c_str(), text.c_str());
+        }
         const size_t count = notes->getNoteCount();
         Stream::TMemoryStreamOut midi;
         Notes::transmid(*notes, midi);

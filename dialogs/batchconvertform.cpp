@@ -363,5 +363,13 @@ QString TBatchConvertForm::outcomeText(const dlgshell::TBatchOutcome& outcome, i
             text += QStringLiteral("\n") + file.toQString() + QStringLiteral(": ")
                     + xGraphics::decimalText(static_cast<double>(end) / 22050, 2) + QStringLiteral(" s");
     }
+    if (!outcome.passedOver.empty()) {
+        text += QStringLiteral("\n\n")
+                + QString::fromUtf8(LLL("Parts of these files cannot be read and were passed over; their MIDI files "
+                                        "hold the notes of the rest:",
+                                        95680));
+        for (const auto& [file, parts] : outcome.passedOver)
+            text += QStringLiteral("\n") + file.toQString() + QStringLiteral(":\n") + QString::fromStdString(parts);
+    }
     return text;
 }

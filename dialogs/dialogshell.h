@@ -58,6 +58,10 @@ struct TBatchOutcome
     // there), each with that point in samples at 22050 Hz; their MIDI files
     // hold the notes of the audio before it.
     std::vector<std::pair<hfilename, std::int64_t>> damaged;
+    // Files parts of which their decoder passed over, each with what was
+    // passed over in words (passedOverText); their MIDI files hold the notes
+    // of the rest.
+    std::vector<std::pair<hfilename, std::string>> passedOver;
     // The user stopped the batch at a failing file.
     bool stopped = false;
     // The user cancelled a file's progress dialog: the batch ended there,

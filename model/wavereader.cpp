@@ -5,6 +5,9 @@
 #include "foundation/translation.h"
 #include "platform/status.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +17,55 @@ const TDeferredText wvr_szNoMemory([] { return LLL("No memory.", 10597); });
 const TDeferredText wvr_szUnknownExt([] { return LLL("Unknown audio file extension.", 10215); });
 const TDeferredText wvr_szBadFile([] { return LLL("Bad audio file.", 10216); });
 const TDeferredText wvr_szUnsupportedFormat([] { return LLL("Unsupported audio file format.", 10217); });
+
+std::string passedOverText(const std::vector<pal::AudioPassedOver>& parts, double rate)
+{
+    using Why = pal::AudioPassedOver::Why;
+    constexpr std::size_t kMostLines = 8;
+    // Times as the interface writes numbers (xGraphics::decimalText, which
+    // would bring the painting library into every reader of audio).
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    QString text;
+    for (std::size_t i = 0; i < parts.size() && i < kMostLines; ++i) {
+        const pal::AudioPassedOver& part = parts[i];
+        const QString at = locale.toString(rate > 0 ? static_cast<double>(part.at) / rate : 0.0, 'f', 2) + " s";
+        const QString codec = QString::fromStdString(part.codec);
+        QString line;
+        switch (part.why) {
+        case Why::OtherCodec:
+            line = codec.isEmpty()
+                       ? QLL("at %1: data that is no audio the program reads", 95672).arg(at)
+                       : QLL("at %1: %2 audio, which is not read inside Ogg Vorbis audio", 95673).arg(at, codec);
+            break;
+        case Why::NotFirst:
+            line = codec.isEmpty()
+                       ? QLL("at %1: data joined after the first part; only the first part of this file is read", 95674)
+                             .arg(at)
+                       : QLL("at %1: %2 audio joined after the first part; only the first part of this file is read",
+                             95675)
+                             .arg(at, codec);
+            break;
+        case Why::StartLost:
+            line = QLL("at %1: a part whose first pages are lost: it is damaged", 95676).arg(at);
+            break;
+        case Why::Unreadable:
+            line = QLL("at %1: a part whose headers cannot be read: it is damaged", 95677).arg(at);
+            break;
+        case Why::Rate:
+            line = QLL("at %1: a part whose header says %2 Hz, a rate that is not read there: it is damaged", 95678)
+                       .arg(at)
+                       .arg(part.rate);
+            break;
+        }
+        if (!text.isEmpty())
+            text += '\n';
+        text += line;
+    }
+    if (parts.size() > kMostLines)
+        text += '\n' + QLL("and %1 more", 95679).arg(static_cast<qulonglong>(parts.size() - kMostLines));
+    return text.toStdString();
+}
 
 TWaveReader::TWaveReader() = default;
 
@@ -69,6 +121,7 @@ void TWaveReader::clearState()
     lastStatus = 0;
     fileFormat = pal::AudioFileFormat{};
     clientFormat = TStreamFormat{};
+    passedOver.clear();
 }
 
 void TWaveReader::CloseAll()
@@ -108,6 +161,7 @@ bool TWaveReader::initWithFile(const hfilename& path)
         return false;
 
     infoValid = true;
+    passedOver = fileRef->passedOver();
     fileFrames = static_cast<std::uint64_t>(length);
     fileSampleRate = static_cast<std::uint64_t>(fileFormat.sampleRate);
     fileChannels = static_cast<std::uint16_t>(fileFormat.channels);
@@ -288,9 +342,9 @@ bool TWaveReader::SetCurSample(unsigned long frame)
         return false;
     if (position == static_cast<std::int64_t>(frame))
         fileRef->seek(0);
-    const std::uint64_t fileFrame =
-        clientSampleRate != 0 ? fileSampleRate * curSample / clientSampleRate : curSample;
-    if (checkErr(fileRef->seek(static_cast<std::int64_t>(fileFrame))))
+    // The client frame itself: at another rate it may lie between two file
+    // frames, and is read the same however it is reached.
+    if (checkErr(fileRef->seekClient(static_cast<std::int64_t>(curSample))))
         return false;
     return true;
 }

@@ -32,6 +32,12 @@ extern const TDeferredText wvr_szUnknownExt;         // "Unknown audio file exte
 extern const TDeferredText wvr_szBadFile;            // "Bad audio file."
 extern const TDeferredText wvr_szUnsupportedFormat;  // "Unsupported audio file format."
 
+// The parts of a file its decoder passed over (TWaveReader::passedOver, at
+// `rate`), in words: one line a part, with the time at which the audio after
+// it follows on (at most eight lines, then how many more); empty when there
+// are none.
+std::string passedOverText(const std::vector<pal::AudioPassedOver>& parts, double rate);
+
 // A PCM stream description as handed to the audio file service.
 struct TStreamFormat
 {
@@ -114,6 +120,10 @@ public:
     // ends there, and reads deliver nothing beyond it. -1 while no read has
     // failed; cleared by Close and CloseAll.
     std::int64_t readableEnd = -1;
+    // The parts of the file its decoder passes over (links of a chained Ogg
+    // file it cannot read), at the file's own rate; set by the open, cleared
+    // by CloseAll.
+    std::vector<pal::AudioPassedOver> passedOver;
 
 private:
     // A read that ends at the length reads one frame more, to learn whether

@@ -152,7 +152,8 @@ void TWaveExpansionTask::finalize()
 namespace WaveUtil {
 
 unsigned expandSource(const hfilename& source, hfilename& result, bool convert, bool keepOnCancel,
-                      const std::string& description, std::int64_t* readableEnd22050)
+                      const std::string& description, std::int64_t* readableEnd22050,
+                      std::vector<pal::AudioPassedOver>* passedOver22050)
 {
     TWaveExpansionTask task;
     task.sourceFile = source;
@@ -177,6 +178,12 @@ unsigned expandSource(const hfilename& source, hfilename& result, bool convert, 
         *readableEnd22050 = task.readableEnd < 0 || task.clientRate == 0
                                 ? -1
                                 : static_cast<std::int64_t>(task.readableEnd * 22050 / static_cast<std::int64_t>(task.clientRate));
+    if (passedOver22050) {
+        *passedOver22050 = task.reader.passedOver;
+        const auto rate = static_cast<std::int64_t>(task.reader.fileSampleRate);
+        for (pal::AudioPassedOver& part : *passedOver22050)
+            part.at = rate > 0 ? part.at * 22050 / rate : 0;
+    }
     return task.writtenLength22050();
 }
 

@@ -5,11 +5,11 @@
 #include "platform/audiostart.h"
 #include "platform/flacdecoder.h"
 #include "platform/mpegdecoder.h"
+#include "platform/rateconverter.h"
 #include "platform/status.h"
 #include "platform/vorbisdecoder.h"
 
 #include <sndfile.h>
-#include <soxr.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -74,11 +74,6 @@ int openStatus(int sfError)
 // for this file format") for an Ogg file behind an ID3v2 tag: it steps over
 // the tag and then refuses a stream that does not start the file.
 constexpr int kSfNoEmbedSupport = 26;
-
-// Rates no recording has: a header claiming one is damaged (1 Hz would make
-// a few bytes last for days at the client's rate).
-constexpr int kMinSampleRate = 1000;
-constexpr int kMaxSampleRate = 768000;
 
 // One sample in [-1, 1] as a signed integer of `bits`, rounded and clipped;
 // a sample that is no number is silence.
@@ -433,7 +428,7 @@ struct AudioFile::Impl
     AudioFileFormat format;
     AudioClientFormat client;
 
-    soxr_t resampler = nullptr;     // null when the client rate is the file's
+    RateConverter converter;        // not active when the client rate is the file's
     std::vector<double> fileBlock;  // file channels, one block
     std::vector<double> mapped;     // client channels: decoded, not yet delivered
     std::size_t mappedPos = 0;      // frames of `mapped` already consumed
@@ -443,11 +438,17 @@ struct AudioFile::Impl
     // The FLAC decoder stopped before the length (the file was cut short
     // after it was opened): reported by read().
     bool cutShort = false;
+    // Links of an Ogg file that are not read; those at the end are all
+    // damage (the read that reaches the end says so).
+    std::vector<AudioPassedOver> passedOver;
+    bool endsInDamage = false;
 
     // Position: the file frame of the last seek plus the client frames
-    // delivered since, scaled to the file's rate.
+    // delivered since, scaled to the file's rate; and the client frame of
+    // the last seek.
     std::int64_t seekBase = 0;
     std::int64_t deliveredSinceSeek = 0;
+    std::int64_t clientBase = 0;
 
     bool opened() const { return file || mpeg || flac || vorbis; }
 
@@ -467,31 +468,87 @@ struct AudioFile::Impl
         info = SF_INFO{};
         format = AudioFileFormat{};
         client = AudioClientFormat{};
-        seekBase = deliveredSinceSeek = 0;
+        seekBase = deliveredSinceSeek = clientBase = 0;
         ended = false;
         decoderAt = 0;
         cutShort = false;
+        passedOver.clear();
+        endsInDamage = false;
     }
 
     // The position after a seek; `atEnd`: nothing more is decoded.
     void restartAt(std::int64_t fileFrame, bool atEnd)
     {
         seekBase = fileFrame;
+        clientBase = fileFrame;
         deliveredSinceSeek = 0;
         ended = atEnd;
         decoderAt = fileFrame;
         cutShort = false;
         mapped.clear();
         mappedPos = 0;
-        if (resampler)
-            soxr_clear(resampler);
+    }
+
+    // Moves the decoder to a file frame (not beyond the length).
+    int moveDecoder(std::int64_t fileFrame)
+    {
+        if (fileFrame > 0 && fileFrame == info.frames && info.seekable) {
+            // The end: nothing more to read, and the decoder is left as it
+            // is (libsndfile refuses a seek past the length its header
+            // claims, which can be less than the file holds).
+            restartAt(fileFrame, true);
+            return status::kOk;
+        }
+        if (!info.seekable)
+            return fileFrame == 0 && seekBase == 0 && deliveredSinceSeek == 0
+                       ? status::kOk
+                       : status::kExtFileInvalidSeek;
+        const bool moved = mpeg     ? mpeg->seek(fileFrame)
+                           : flac   ? flac->seek(fileFrame)
+                           : vorbis ? vorbis->seek(fileFrame)
+                                    : sf_seek(file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
+        if (!moved) {
+            // The decoder could not get there (damage where it looked).
+            return status::kExtFileInvalidSeek;
+        }
+        restartAt(fileFrame, false);
+        return status::kOk;
+    }
+
+    // The first client frame at or after a file frame, and the file frame
+    // a client frame lies in (rates of whole hertz exactly).
+    std::int64_t clientFrameAt(std::int64_t fileFrame) const
+    {
+        return static_cast<std::int64_t>(std::ceil(static_cast<long double>(fileFrame) * client.sampleRate
+                                                    / format.sampleRate));
+    }
+    std::int64_t fileFrameOf(std::int64_t clientFrame) const
+    {
+        return static_cast<std::int64_t>(std::floor(static_cast<long double>(clientFrame) * format.sampleRate
+                                                     / client.sampleRate));
+    }
+
+    // A seek while converting the rate, to client frame `clientFrame`
+    // (`fileFrame`: what tell() reports there): the converter starts where
+    // that frame is the same as reading from the start gives (see
+    // RateConverter), and the decoder there.
+    int seekConverted(std::int64_t clientFrame, std::int64_t fileFrame)
+    {
+        const std::int64_t from = converter.inputStartFor(clientFrame);
+        const int result = moveDecoder(std::min<std::int64_t>(from, info.frames >= 0 ? info.frames : from));
+        if (result != status::kOk)
+            return result;
+        converter.start(clientFrame);
+        if (ended)
+            converter.finish();
+        seekBase = fileFrame;
+        clientBase = clientFrame;
+        return status::kOk;
     }
 
     void dropResampler()
     {
-        if (resampler)
-            soxr_delete(resampler);
-        resampler = nullptr;
+        converter.destroy();
         mapped.clear();
         mappedPos = 0;
     }
@@ -501,16 +558,8 @@ struct AudioFile::Impl
         dropResampler();
         if (client.sampleRate == format.sampleRate)
             return status::kOk;
-        soxr_error_t error = nullptr;
-        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
-        resampler = soxr_create(format.sampleRate, client.sampleRate,
-                                static_cast<unsigned>(client.channels), &error, &io, &quality,
-                                nullptr);
-        if (error) {
-            resampler = nullptr;
+        if (!converter.create(format.sampleRate, client.sampleRate, client.channels))
             return status::kFileUnspecified;
-        }
         return status::kOk;
     }
 
@@ -569,7 +618,7 @@ struct AudioFile::Impl
     {
         const std::size_t c = static_cast<std::size_t>(client.channels);
         out.clear();
-        if (!resampler) {
+        if (!converter.active()) {
             out.resize(frames * c);
             std::size_t done = 0;
             while (done < frames) {
@@ -592,23 +641,15 @@ struct AudioFile::Impl
         out.resize(frames * c);
         std::size_t done = 0;
         while (done < frames) {
-            if (mappedPos * c >= mapped.size() && !ended) {
-                mapped.clear();
-                mappedPos = 0;
-                decodeBlock(mapped);
-            }
-            const std::size_t available = mapped.size() / c - mappedPos;
-            std::size_t used = 0, produced = 0;
-            // After the decoder's end a null input flushes the filter's tail.
-            const soxr_error_t error = soxr_process(
-                resampler, ended && available == 0 ? nullptr : mapped.data() + mappedPos * c,
-                available, &used, out.data() + done * c, frames - done, &produced);
-            if (error)
+            done += converter.pull(out.data() + done * c, frames - done);
+            if (done == frames || !converter.wantsInput())
                 break;
-            mappedPos += used;
-            done += produced;
-            if (ended && available == 0 && produced == 0)
-                break;
+            mapped.clear();
+            mappedPos = 0;
+            if (decodeBlock(mapped) == 0)
+                converter.finish();
+            else
+                converter.push(mapped.data(), mapped.size() / c);
         }
         out.resize(done * c);
         return done;
@@ -810,6 +851,8 @@ int AudioFile::open(const std::string& path)
         info.channels = d->vorbis->channels();
         info.frames = d->vorbis->frames();
         info.seekable = SF_TRUE;
+        d->passedOver = d->vorbis->passedOver();
+        d->endsInDamage = d->vorbis->endsInDamage();
     } else if (spare >= 0) {
         ::close(spare);
     }
@@ -817,7 +860,7 @@ int AudioFile::open(const std::string& path)
         d->closeFile();
         return status::kFileInvalid;
     }
-    if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate) {
+    if (info.samplerate < static_cast<int>(kLeastRate) || info.samplerate > static_cast<int>(kMostRate)) {
         d->closeFile();
         return status::kFileUnsupportedSampleRate;
     }
@@ -844,6 +887,15 @@ int AudioFile::open(const std::string& path)
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
         d->info.frames = realLength(path, st, claim, container, patches, info.samplerate, base);
     }
+    if (major == SF_FORMAT_OGG && !d->vorbis) {
+        // libsndfile reads an Ogg file's first link only (an Opus file
+        // joined with others): the links after it are noted.
+        const int walked = openRegular(path);
+        if (walked >= 0) {
+            d->passedOver = oggLinksAfterTheFirst(walked, base, d->info.frames, d->endsInDamage);
+            ::close(walked);
+        }
+    }
 
     d->client.sampleRate = f.sampleRate;
     d->client.channels = f.channels;
@@ -865,6 +917,11 @@ bool AudioFile::isOpen() const
 bool AudioFile::sizesPatched() const
 {
     return d->file != nullptr && d->wavSizesPatched;
+}
+
+const std::vector<AudioPassedOver>& AudioFile::passedOver() const
+{
+    return d->passedOver;
 }
 
 int AudioFile::fileFormat(AudioFileFormat& format) const
@@ -918,10 +975,12 @@ int AudioFile::resetConverter()
         return status::kBadObject;
     std::int64_t position = 0;
     tell(position);
+    const std::int64_t clientPosition = d->clientBase + d->deliveredSinceSeek;
     const int result = d->buildConverter();
     if (result != status::kOk)
         return result;
-    return seek(position);
+    // The same client frame again, where the file frame may not tell it.
+    return d->converter.active() ? d->seekConverted(clientPosition, position) : seek(position);
 }
 
 int AudioFile::read(void* buffer, std::uint32_t& frames)
@@ -947,7 +1006,7 @@ int AudioFile::read(void* buffer, std::uint32_t& frames)
     }
     frames = static_cast<std::uint32_t>(total);
     d->deliveredSinceSeek += static_cast<std::int64_t>(total);
-    const bool failed = d->cutShort
+    const bool failed = d->cutShort || (d->ended && d->endsInDamage)
                         || (d->mpeg     ? d->mpeg->failed()
                             : d->flac   ? d->flac->damagedEnd()
                             : d->vorbis ? d->vorbis->failed()
@@ -977,27 +1036,21 @@ int AudioFile::seek(std::int64_t fileFrame)
     // asked at all. A refused seek leaves the position as it was.
     if (fileFrame < 0 || (fileFrame > d->info.frames && d->info.frames >= 0))
         return status::kExtFileInvalidSeek;
-    if (fileFrame > 0 && fileFrame == d->info.frames && d->info.seekable) {
-        // The end: nothing more to read, and the decoder is left as it is
-        // (libsndfile refuses a seek past the length its header claims,
-        // which can be less than the file holds).
-        d->restartAt(fileFrame, true);
-        return status::kOk;
-    }
-    if (!d->info.seekable)
-        return fileFrame == 0 && d->seekBase == 0 && d->deliveredSinceSeek == 0
-                   ? status::kOk
-                   : status::kExtFileInvalidSeek;
-    const bool moved = d->mpeg     ? d->mpeg->seek(fileFrame)
-                       : d->flac   ? d->flac->seek(fileFrame)
-                       : d->vorbis ? d->vorbis->seek(fileFrame)
-                                   : sf_seek(d->file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
-    if (!moved) {
-        // The decoder could not get there (damage where it looked).
+    if (d->converter.active())
+        return d->seekConverted(d->clientFrameAt(fileFrame), fileFrame);
+    return d->moveDecoder(fileFrame);
+}
+
+int AudioFile::seekClient(std::int64_t clientFrame)
+{
+    if (!d->opened())
+        return status::kBadObject;
+    if (!d->converter.active())
+        return seek(clientFrame);
+    const std::int64_t fileFrame = clientFrame < 0 ? -1 : d->fileFrameOf(clientFrame);
+    if (fileFrame < 0 || (fileFrame > d->info.frames && d->info.frames >= 0))
         return status::kExtFileInvalidSeek;
-    }
-    d->restartAt(fileFrame, false);
-    return status::kOk;
+    return d->seekConverted(clientFrame, fileFrame);
 }
 
 }  // namespace pal

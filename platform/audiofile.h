@@ -6,7 +6,8 @@
 //
 // Decoding is libsndfile's, MPEG audio libmpg123's, Ogg Vorbis
 // libvorbisfile's; rate conversion is
-// libsoxr's (high quality); channel mapping: equal counts pass through, a
+// libsoxr's (high quality; a client frame is the same however it is reached,
+// see rateconverter.h); channel mapping: equal counts pass through, a
 // mono file feeds every client channel, a mono client gets the mean of all
 // file channels, otherwise client channel k is file channel k (0 beyond the
 // file's channels).
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pal {
 
@@ -50,6 +52,23 @@ struct AudioClientFormat
     int channels = 0;
     int bitsPerChannel = 0;
     int bytesPerFrame = 0;
+};
+
+// A part of a file that is not read: a link of a chained Ogg file that its
+// decoder passes over. The audio after it follows on, at `at`.
+struct AudioPassedOver
+{
+    enum class Why {
+        OtherCodec,  // audio of another codec (`codec`; empty: none known) inside Ogg Vorbis audio
+        NotFirst,    // a later link (`codec`) of an Ogg file whose decoder reads only its first
+        StartLost,   // pages of a link whose first pages are lost (damage)
+        Unreadable,  // a link whose Vorbis headers cannot be read (damage)
+        Rate,        // a link whose header claims a rate that is not taken (`rate`; damage)
+    };
+    std::int64_t at = 0;  // frames at the file's rate
+    Why why = Why::OtherCodec;
+    std::string codec;    // "Vorbis", "Opus", "FLAC", "Speex"; empty when none is known
+    long rate = 0;
 };
 
 class AudioFile
@@ -80,12 +99,20 @@ public:
     // (files joined) is read whole, that part resampled to the first part's
     // rate and channels; a frame of another format inside damage is silence.
     // A chained Ogg Vorbis file (files joined) is read link by link, every
-    // link in the first link's rate and channels.
+    // link in the first link's rate and channels; a link that cannot be read
+    // (another codec, its first pages lost, a rate below 1000 Hz, above
+    // 768 kHz or below a sixteenth of the first link's) is passed over and
+    // noted in passedOver(). Of other Ogg files (Opus) the first link is
+    // read, and the links after it are noted. When the links passed over at
+    // the end are all damage, the file ends damaged there: the read that
+    // reaches the end gives status::kFileInvalid.
     int open(const std::string& path);
     void close();
     bool isOpen() const;
     // Whether the open file is read with sizes the reader mended (above).
     bool sizesPatched() const;
+    // The parts of the open file that are not read, in the file's order.
+    const std::vector<AudioPassedOver>& passedOver() const;
 
     int fileFormat(AudioFileFormat& format) const;
     // Length in frames at the file's own rate.
@@ -107,10 +134,16 @@ public:
 
     // The read position in frames of the file's own rate.
     int tell(std::int64_t& fileFrame) const;
-    // Moves the read position to a frame of the file's own rate;
+    // Moves the read position to a frame of the file's own rate (while
+    // converting the rate, to the first client frame at or after it);
     // status::kExtFileInvalidSeek beyond the end or when the file cannot seek
     // (a seek refused beyond the end leaves the position as it was).
     int seek(std::int64_t fileFrame);
+    // Moves the read position to a client frame (while converting the rate,
+    // one that a file frame may not name); status::kExtFileInvalidSeek when
+    // its file frame is beyond the end or the file cannot seek. A client
+    // frame reads the same after a seek to it as reading through gives it.
+    int seekClient(std::int64_t clientFrame);
 
 private:
     struct Impl;

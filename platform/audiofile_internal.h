@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the audio file reader (audiofile.cpp), the search for where audio
-// starts (audiostart.cpp) and the MPEG decoder (mpegdecoder.cpp) share: the
-// block the decoders deliver at a time, reading a few bytes of the file at an
-// offset, and the memory of counts already made for a file, by its identity,
-// so that opening the same unchanged file again (each copy of the cached
-// samples does) decodes or scans it only once.
+// starts (audiostart.cpp) and the decoders share: the block the decoders
+// deliver at a time, the rates they take, reading a few bytes of the file at
+// an offset, and the memory of counts already made for a file, by its
+// identity, so that opening the same unchanged file again (each copy of the
+// cached samples does) decodes or scans it only once.
 #pragma once
 
 #include <sndfile.h>
@@ -21,6 +21,20 @@
 namespace pal::audiofile_internal {
 
 constexpr std::size_t kBlockFrames = 4096;
+
+// Rates a recording has: a header claiming another is damaged (1 Hz would
+// make a few bytes last for days at the client's rate).
+constexpr unsigned kLeastRate = 1000, kMostRate = 768000;
+// A later part of a file (a FLAC part, an Ogg link) is delivered at the
+// file's rate; one of another rate is taken when its rate is one a recording
+// has and no less than a sixteenth of the file's (8 kHz in 96 kHz):
+// resampled, its frames cost no more than sixteen times what they hold.
+constexpr unsigned kMostUpsampling = 16;
+
+inline bool partRateTaken(std::uint64_t partRate, std::uint64_t fileRate)
+{
+    return partRate >= kLeastRate && partRate <= kMostRate && partRate * kMostUpsampling >= fileRate;
+}
 
 inline std::uint32_t le32(const unsigned char* p)
 {

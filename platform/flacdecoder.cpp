@@ -34,10 +34,6 @@ constexpr std::int64_t kSmallestFrame = 10;
 // bytes for 4096 samples), but silence that was lost is no measure of the
 // time lost bytes held: bytes lost are at most this much of audio.
 constexpr std::int64_t kWidthOverLeastBits = 8;
-// A part of another rate is taken when its rate is one a recording has and
-// no less than a sixteenth of the stream's (8 kHz in 96 kHz): resampled,
-// its frames cost no more than sixteen times what they hold.
-constexpr unsigned kLeastPartRate = 1000, kMostPartRate = 768000, kMostUpsampling = 16;
 constexpr std::size_t kWindow = 65536;
 // What libFLAC is given at a time for a frame found by the search: it reads
 // no more than the frame it tries.
@@ -408,12 +404,8 @@ struct FlacDecoder::Impl
         return most;
     }
 
-    // Whether frames of `frameRate` are read (see kMostUpsampling).
-    bool partRateTaken(unsigned frameRate) const
-    {
-        return frameRate >= kLeastPartRate && frameRate <= kMostPartRate
-               && static_cast<std::uint64_t>(frameRate) * kMostUpsampling >= rate;
-    }
+    // Whether frames of `frameRate` are read (see audiofile_internal::kMostUpsampling).
+    bool partRateTaken(unsigned frameRate) const { return audiofile_internal::partRateTaken(frameRate, rate); }
 
     // Whether the frame headers from the first frame up to `limit`, of any
     // format, carry their numbers in order and the stream's rate, read from

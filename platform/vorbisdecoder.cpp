@@ -9,11 +9,13 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -69,13 +71,36 @@ struct PageWalk
     std::int64_t start = 0;
     std::int64_t end = -1;  // where a page of no stream of the link comes (-1: none does)
     std::vector<std::uint32_t> serials;  // of the streams the link begins
+    std::string codec;                   // of the first of them known
     bool vorbis = false;
     std::uint32_t serial = 0;
-    std::int64_t perPacket = 0;  // the most a packet decodes to
+    std::int64_t perPacket = 0;  // the most an audio packet decodes to
     std::int64_t lastGranule = 0;
-    std::int64_t packets = 0;    // completed since the last granule position
+    std::int64_t packets = 0;    // audio packets completed since the last granule position
+    bool audioPacket = false;    // the packet under way is audio
+    unsigned char firstByte = 0; // of the packet under way
+    // The audio packets completed, by their first byte (its type bit clear:
+    // by half), which with the codec's modes tells the block each decodes.
+    std::array<std::int64_t, 128> byFirstByte{};
     bool backed = true;
 };
+
+// The codec a stream's first packet names; empty when none is known.
+std::string codecOf(const unsigned char* packet, std::int64_t size)
+{
+    const auto is = [&](const char* id, std::size_t n) {
+        return size >= static_cast<std::int64_t>(n) && std::memcmp(packet, id, n) == 0;
+    };
+    if (is("\x01vorbis", 7))
+        return "Vorbis";
+    if (is("OpusHead", 8))
+        return "Opus";
+    if (is("\x7f" "FLAC", 5))
+        return "FLAC";
+    if (is("Speex   ", 8))
+        return "Speex";
+    return {};
+}
 
 // The links of the file from `base`: each starts at a page that begins a
 // stream (its checksum right) after pages that do not. Bytes that are no
@@ -112,11 +137,9 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
         const std::uint32_t serial = le32(h + 14);
         if (!(h = window.look(at, at, 27 + static_cast<std::size_t>(segments))))
             break;
-        std::int64_t body = 0, completed = 0;
-        for (int i = 0; i < segments; ++i) {
+        std::int64_t body = 0;
+        for (int i = 0; i < segments; ++i)
             body += h[27 + i];
-            completed += h[27 + i] < 255 ? 1 : 0;
-        }
         const std::int64_t size = 27 + segments + body;
         const unsigned char* page = window.look(at, at, static_cast<std::size_t>(size));
         if (!page || oggCrc(page, static_cast<std::size_t>(size)) != le32(page + 22)) {
@@ -128,30 +151,58 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
             at += 4;
             continue;
         }
-        if (begins && (links.empty() || !inHeaders) && ((links.empty() && at == base) || oggStartsAt(window, at))) {
+        const bool startsLink = begins && (links.empty() || !inHeaders)
+                                && ((links.empty() && at == base) || oggStartsAt(window, at));
+        // The page stays in the window (a page is smaller than it).
+        page = window.look(at, at, static_cast<std::size_t>(size));
+        if (!page)
+            break;
+        const unsigned char* lacing = page + 27;
+        const unsigned char* content = page + 27 + segments;
+        if (startsLink) {
             PageWalk link;
             link.start = at;
             link.serial = serial;
-            const unsigned char* id = window.look(at + 27 + segments, at, 30);
-            if (id && body >= 30 && id[0] == 1 && std::memcmp(id + 1, "vorbis", 6) == 0) {
+            const unsigned char* id = content;
+            if (body >= 30 && id[0] == 1 && std::memcmp(id + 1, "vorbis", 6) == 0) {
                 const int longBlock = id[28] >> 4;
                 link.vorbis = longBlock >= 6 && longBlock <= 13;
                 link.perPacket = (std::int64_t(1) << longBlock) / 2;
             }
             link.backed = link.vorbis;
+            link.codec = codecOf(content, body);
             link.serials.push_back(serial);
             links.push_back(link);
             inHeaders = true;
         } else if (!links.empty()) {
             inHeaders = inHeaders && begins;
             PageWalk& link = links.back();
-            if (inHeaders)
+            if (inHeaders) {
                 link.serials.push_back(serial);
-            else if (link.end < 0
-                     && std::find(link.serials.begin(), link.serials.end(), serial) == link.serials.end())
+                if (link.codec.empty())
+                    link.codec = codecOf(content, body);
+            } else if (link.end < 0
+                       && std::find(link.serials.begin(), link.serials.end(), serial) == link.serials.end()) {
                 link.end = at;
+            }
             if (serial == link.serial) {
-                link.packets += completed;
+                // The audio packets completed on the page: a packet is audio
+                // when its first byte's type bit is clear (a packet that is
+                // no audio, empty or a header, decodes to nothing).
+                bool fresh = (page[5] & 0x01) == 0;
+                std::int64_t offset = 0;
+                for (int i = 0; i < segments; ++i) {
+                    if (fresh) {
+                        link.audioPacket = lacing[i] > 0 && (content[offset] & 0x01) == 0;
+                        link.firstByte = lacing[i] > 0 ? content[offset] : 0;
+                    }
+                    offset += lacing[i];
+                    fresh = lacing[i] < 255;
+                    if (fresh && link.audioPacket) {
+                        ++link.packets;
+                        ++link.byFirstByte[link.firstByte >> 1];
+                    }
+                }
                 if (granule != ~std::uint64_t(0)) {
                     const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(granule, INT64_MAX / 2));
                     if (position - link.lastGranule > link.packets * link.perPacket)
@@ -164,6 +215,41 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
         at += size;
     }
     return links;
+}
+
+// Whether the notes from `from` on (the links passed over after the last
+// link read) are all damage: the file's audio then ends in damage, which the
+// reads say, and those notes are taken out.
+bool takeEndDamage(std::vector<AudioPassedOver>& notes, std::size_t from)
+{
+    using Why = AudioPassedOver::Why;
+    if (from >= notes.size())
+        return false;
+    for (std::size_t i = from; i < notes.size(); ++i)
+        if (notes[i].why != Why::StartLost && notes[i].why != Why::Unreadable && notes[i].why != Why::Rate)
+            return false;
+    notes.resize(from);
+    return true;
+}
+
+// The most a link's audio packets decode to: each packet half its block
+// (the block its first byte's mode gives; a packet of no mode decodes to
+// nothing).
+std::int64_t audioPacketsHold(const PageWalk& link, vorbis_info* info)
+{
+    std::int64_t frames = 0;
+    for (std::size_t half = 0; half < link.byFirstByte.size(); ++half) {
+        if (link.byFirstByte[half] == 0)
+            continue;
+        unsigned char first = static_cast<unsigned char>(half << 1);
+        ogg_packet packet{};
+        packet.packet = &first;
+        packet.bytes = 1;
+        const long block = vorbis_packet_blocksize(info, &packet);
+        if (block > 0)
+            frames += link.byFirstByte[half] * (block / 2);
+    }
+    return frames;
 }
 
 // Frames of `from` Hz as frames of `to` Hz.
@@ -200,6 +286,8 @@ struct VorbisDecoder::Impl
     int rate = 0, channels = 0;
     std::int64_t total = 0;
     bool failed = false;
+    std::vector<AudioPassedOver> passedOver;
+    bool endsInDamage = false;
 
     // The link read now.
     std::size_t link = 0;
@@ -370,44 +458,72 @@ bool VorbisDecoder::open(int fd, std::int64_t base)
     const std::optional<std::vector<std::int64_t>> remembered = recall(knownCounts(), key);
     std::vector<std::int64_t> counts;
     bool counted = false;
+    using Why = AudioPassedOver::Why;
+    // Where the notes of the links passed over after the last link read begin.
+    std::size_t afterLastRead = 0;
     for (std::size_t k = 0; k < walked.size(); ++k) {
+        const PageWalk& w = walked[k];
         Impl::Link l;
-        l.start = walked[k].start;
-        l.end = walked[k].end >= 0 ? walked[k].end : k + 1 < walked.size() ? walked[k + 1].start : st.st_size;
-        if (!d->openView(l.start, l.end))
-            continue;  // not Vorbis (or nothing the decoder can read)
-        const vorbis_info* info = ov_info(&d->vf, -1);
-        l.rate = static_cast<int>(info->rate);
-        l.channels = info->channels;
-        const ogg_int64_t claim = ov_pcm_total(&d->vf, -1);
-        d->closeLink();
-        if (l.rate < 1 || l.channels < 1 || l.channels > 255)
-            continue;
-        if (d->links.empty()) {
-            d->rate = l.rate;
-            d->channels = l.channels;
-        }
-        const bool backed = walked[k].backed && claim >= 0 && claim <= walked[k].lastGranule;
-        if (backed) {
-            l.frames = claim;
+        l.start = w.start;
+        l.end = w.end >= 0 ? w.end : k + 1 < walked.size() ? walked[k + 1].start : st.st_size;
+        AudioPassedOver note{d->total, Why::OtherCodec, w.codec, 0};
+        bool read = false;
+        if (!d->openView(l.start, l.end)) {
+            // Another codec, or Vorbis headers the decoder refuses.
+            note.why = w.codec == "Vorbis" ? Why::Unreadable : Why::OtherCodec;
         } else {
-            const std::size_t index = counts.size();
-            if (remembered && index < remembered->size()) {
-                l.frames = (*remembered)[index];
+            vorbis_info* info = ov_info(&d->vf, -1);
+            l.rate = static_cast<int>(info->rate);
+            l.channels = info->channels;
+            const ogg_int64_t claim = ov_pcm_total(&d->vf, -1);
+            const std::int64_t packetsHold = w.vorbis ? audioPacketsHold(w, info) : 0;
+            d->closeLink();
+            if (l.rate < 1 || l.channels < 1 || l.channels > 255) {
+                note.why = Why::Unreadable;
+            } else if (!d->links.empty()
+                       && !partRateTaken(static_cast<std::uint64_t>(l.rate), static_cast<std::uint64_t>(d->rate))) {
+                // A rate no recording has, or one that would cost many times
+                // what the link holds at the file's rate. (The file's own
+                // rate, the first link's, is judged by the reader.)
+                note.why = Why::Rate;
+                note.rate = l.rate;
             } else {
-                l.frames = d->decodedFrames(l);
-                counted = true;
+                read = true;
+                if (d->links.empty()) {
+                    d->rate = l.rate;
+                    d->channels = l.channels;
+                }
+                const bool backed = w.backed && claim >= 0 && claim <= w.lastGranule && claim <= packetsHold;
+                if (backed) {
+                    l.frames = claim;
+                } else {
+                    const std::size_t index = counts.size();
+                    if (remembered && index < remembered->size()) {
+                        l.frames = (*remembered)[index];
+                    } else {
+                        l.frames = d->decodedFrames(l);
+                        counted = true;
+                    }
+                    counts.push_back(l.frames);
+                }
+                l.exactSeeks = backed && l.rate == d->rate;
+                l.out = atRate(l.frames, l.rate, d->rate);
+                l.outStart = d->total;
+                d->total += l.out;
+                d->links.push_back(l);
             }
-            counts.push_back(l.frames);
         }
-        l.exactSeeks = backed && l.rate == d->rate;
-        l.out = atRate(l.frames, l.rate, d->rate);
-        l.outStart = d->total;
-        d->total += l.out;
-        d->links.push_back(l);
+        if (read)
+            afterLastRead = d->passedOver.size();
+        else
+            d->passedOver.push_back(note);
+        // The rest of a link whose first pages were lost.
+        if (w.end >= 0)
+            d->passedOver.push_back(AudioPassedOver{d->total, Why::StartLost, {}, 0});
     }
     if (d->links.empty())
         return false;
+    d->endsInDamage = takeEndDamage(d->passedOver, afterLastRead);
     if (counted)
         remember(knownCounts(), key, counts);
     return d->openLink(0);
@@ -431,6 +547,16 @@ std::int64_t VorbisDecoder::frames() const
 bool VorbisDecoder::failed() const
 {
     return d->failed;
+}
+
+const std::vector<AudioPassedOver>& VorbisDecoder::passedOver() const
+{
+    return d->passedOver;
+}
+
+bool VorbisDecoder::endsInDamage() const
+{
+    return d->endsInDamage;
 }
 
 std::int64_t VorbisDecoder::read(double* out, std::int64_t frames)
@@ -474,6 +600,24 @@ bool VorbisDecoder::seek(std::int64_t frame)
         left -= got;
     }
     return true;
+}
+
+std::vector<AudioPassedOver> oggLinksAfterTheFirst(int fd, std::int64_t base, std::int64_t at, bool& endsInDamage)
+{
+    endsInDamage = false;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return {};
+    const std::vector<PageWalk> walked = walkPages(fd, base, st.st_size);
+    std::vector<AudioPassedOver> notes;
+    for (std::size_t k = 0; k < walked.size(); ++k) {
+        if (k > 0)
+            notes.push_back(AudioPassedOver{at, AudioPassedOver::Why::NotFirst, walked[k].codec, 0});
+        if (walked[k].end >= 0)
+            notes.push_back(AudioPassedOver{at, AudioPassedOver::Why::StartLost, {}, 0});
+    }
+    endsInDamage = takeEndDamage(notes, 0);
+    return notes;
 }
 
 }  // namespace pal::audiofile_internal

@@ -4,26 +4,40 @@
 // with a page that begins a stream, whatever its serial number) and reads
 // them one after the other, each on a decoder of its own that sees only its
 // link's bytes (up to the next link, or to a page of a stream it did not
-// begin: the rest of a link whose first pages were lost, which is skipped).
+// begin: the rest of a link whose first pages were lost, passed over).
 // The first link's rate and channel count are the file's; a later link of
 // another rate or channel count is converted to them (see PartConverter),
 // and lasts its own frames at the ratio of the rates, rounded.
 //
+// A link that cannot be read is passed over, and the links after it follow
+// on: a link of another codec (Opus, FLAC in Ogg), one whose Vorbis headers
+// libvorbisfile refuses, one whose rate is not taken (below 1000 Hz, above
+// 768 kHz, or below a sixteenth of the file's rate: it would cost many times
+// what it holds), and the pages of a stream whose first pages are lost.
+// passedOver() names them; when those after the last link read are all
+// damage, the file ends in damage there instead (endsInDamage()).
+//
 // A link's length is its last granule position when its pages bear it out
 // (walking the pages of its stream, every page's checksum is right, no bytes
-// between them are damage, and no granule position runs ahead of the
+// between them are damage, no granule position runs ahead of the audio
 // packets completed since the previous one by more than half the codec's
-// long block); otherwise the link is decoded once and its frames counted
+// long block each, and the length is no more than half of each audio
+// packet's own block, the one its mode gives: a packet that is no audio,
+// its type bit set, or of no mode holds nothing); otherwise the link is decoded once and its frames counted
 // (remembered while the file stays unchanged). A link whose decoder ends
 // before its length is silence to its end, but for the last link, where
-// reading ends with the decoder (short of the length). Seeks land where reading from
+// reading ends with the decoder (short of the length); that silence is no
+// more than its audio packets could hold. Seeks land where reading from
 // the start is: in a link of the file's rate whose length its pages bear
 // out, libvorbisfile's exact seek; elsewhere the link is decoded from where
 // the decoder is, or from the link's start when the seek goes back.
 #pragma once
 
+#include "platform/audiofile.h"
+
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pal::audiofile_internal {
 
@@ -51,10 +65,21 @@ public:
     bool seek(std::int64_t frame);
     // A link could not be opened again (the file changed).
     bool failed() const;
+    // The links passed over, each where the audio after it follows on.
+    const std::vector<AudioPassedOver>& passedOver() const;
+    // The links after the last one read are all damage: the file's audio
+    // ends in damage.
+    bool endsInDamage() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The links of an Ogg file from `base` that a decoder reading only the first
+// one (libsndfile's) passes over, all at `at`: every later link, and the
+// pages of a stream whose first pages are lost. `endsInDamage` is set when
+// they are all damage (and then none is returned).
+std::vector<AudioPassedOver> oggLinksAfterTheFirst(int fd, std::int64_t base, std::int64_t at, bool& endsInDamage);
 
 }  // namespace pal::audiofile_internal

@@ -34,6 +34,11 @@ echo "== cached samples of FLACs: 1.3 MB with 1 MiB of zeros before frames numbe
 for f in silence-gap silence-gap-65535 joined alternating; do
   echo "$f: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/$f.flac")"
 done
+[[ -f $inputs/ogg/no-audio.ogg ]] || bench/make_ogg_inputs.py "$inputs/ogg" >/dev/null
+echo "== cached samples of chained Ogg Vorbis files whose links claim what they do not hold: a 1 s link saying 1 Hz or 10 Hz after a 6 s link, and 1.1 MB of packets that are no audio under granule positions of half a long block a packet (2048 and 8192) before a 6 s link (target: audio_s = 6, wall_s < 1)"
+for f in rate-1hz rate-10hz no-audio no-audio-8192; do
+  echo "$f: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/ogg/$f.ogg")"
+done
 echo "== opening a 60 s MP3 behind nearly a megabyte of junk that looks like a stream's start at every step"
 "${one[@]}" build/bench/ruvo_bench_audio_start "$inputs/poly60.mp3"
 echo "== transcription: 60 s polyphonic, cached samples at 22050 Hz"

@@ -22,103 +22,103 @@
     <message>
         <location filename="../../foundation/errors.cpp" line="93"/>
         <location filename="../../foundation/longoperation.cpp" line="36"/>
-        <location filename="../../app/mdifactory.cpp" line="86"/>
+        <location filename="../../app/mdifactory.cpp" line="92"/>
         <source>Unknown Error</source>
         <comment>10155</comment>
         <translation>Unbekannter Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="149"/>
+        <location filename="../../foundation/filedialog.cpp" line="152"/>
         <source>%1 already exists. Do you want to replace it?</source>
         <comment>93103</comment>
         <translation>%1 ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="253"/>
+        <location filename="../../foundation/filedialog.cpp" line="256"/>
         <source>WAVE &amp; MP3 files</source>
         <comment>94400</comment>
         <translation>WAV- und MP3-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="254"/>
+        <location filename="../../foundation/filedialog.cpp" line="257"/>
         <source>MPEG files</source>
         <comment>94401</comment>
         <translation>MPEG-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="255"/>
+        <location filename="../../foundation/filedialog.cpp" line="258"/>
         <source>Audio Interchange File Format</source>
         <comment>94402</comment>
         <translation>AIFF-Dateien (Audio Interchange File Format)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="256"/>
+        <location filename="../../foundation/filedialog.cpp" line="259"/>
         <source>NeXT/Sun Format files</source>
         <comment>94403</comment>
         <translation>NeXT/Sun-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="257"/>
+        <location filename="../../foundation/filedialog.cpp" line="260"/>
         <source>Berkeley/IRCAM/CARL Sound files</source>
         <comment>94404</comment>
         <translation>Berkeley/IRCAM/CARL-Klangdateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="258"/>
+        <location filename="../../foundation/filedialog.cpp" line="261"/>
         <source>Audio Visual Research AVR format</source>
         <comment>94405</comment>
         <translation>AVR-Dateien (Audio Visual Research)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="259"/>
+        <location filename="../../foundation/filedialog.cpp" line="262"/>
         <source>Amiga IFF/8SVX Interchangeable File Format</source>
         <comment>94406</comment>
         <translation>Amiga-IFF/8SVX-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="260"/>
+        <location filename="../../foundation/filedialog.cpp" line="263"/>
         <source>FLAC files</source>
         <comment>94407</comment>
         <translation>FLAC-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="261"/>
+        <location filename="../../foundation/filedialog.cpp" line="264"/>
         <source>Ogg Vorbis and Opus files</source>
         <comment>94408</comment>
         <translation>Ogg-Vorbis- und Opus-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="262"/>
+        <location filename="../../foundation/filedialog.cpp" line="265"/>
         <source>Core Audio, Wave64 and RF64 files</source>
         <comment>94409</comment>
         <translation>Core-Audio-, Wave64- und RF64-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="266"/>
+        <location filename="../../foundation/filedialog.cpp" line="269"/>
         <source>All supported files</source>
         <comment>11486</comment>
         <translation>Alle unterstützten Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="267"/>
+        <location filename="../../foundation/filedialog.cpp" line="270"/>
         <source>All supported audio files</source>
         <comment>20335</comment>
         <translation>Alle unterstützten Audiodateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="269"/>
+        <location filename="../../foundation/filedialog.cpp" line="272"/>
         <source>Wave Files</source>
         <comment>94410</comment>
         <translation>WAV-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="274"/>
+        <location filename="../../foundation/filedialog.cpp" line="277"/>
         <source>MIDI Files</source>
         <comment>94411</comment>
         <translation>MIDI-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="280"/>
+        <location filename="../../foundation/filedialog.cpp" line="283"/>
         <source>All Files</source>
         <comment>01407</comment>
         <translation>Alle Dateien</translation>
@@ -128,7 +128,7 @@
         <location filename="../../foundation/longoperationform.cpp" line="107"/>
         <location filename="../../foundation/progressseries.cpp" line="43"/>
         <location filename="../../recognition/tuning.cpp" line="271"/>
-        <location filename="../../app/conversiontask.cpp" line="146"/>
+        <location filename="../../app/conversiontask.cpp" line="147"/>
         <source>The operation was canceled by user.</source>
         <comment>10154</comment>
         <translation>Der Vorgang wurde vom Benutzer abgebrochen.</translation>
@@ -189,37 +189,37 @@
         <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
     </message>
     <message>
-        <location filename="../../foundation/replacingfile.cpp" line="126"/>
+        <location filename="../../foundation/replacingfile.cpp" line="148"/>
         <source>It is a socket, not a file.</source>
         <comment>94210</comment>
         <translation>Das ist ein Socket, keine Datei.</translation>
     </message>
     <message>
-        <location filename="../../foundation/replacingfile.cpp" line="128"/>
+        <location filename="../../foundation/replacingfile.cpp" line="150"/>
         <source>It is a disk&apos;s block device, not a file.</source>
         <comment>94211</comment>
         <translation>Das ist das Blockgerät eines Datenträgers, keine Datei.</translation>
     </message>
     <message>
-        <location filename="../../foundation/replacingfile.cpp" line="129"/>
+        <location filename="../../foundation/replacingfile.cpp" line="151"/>
         <source>It is not a file.</source>
         <comment>94212</comment>
         <translation>Das ist keine Datei.</translation>
     </message>
     <message>
-        <location filename="../../foundation/replacingfile.cpp" line="164"/>
+        <location filename="../../foundation/replacingfile.cpp" line="191"/>
         <source>No program reads from this named pipe.</source>
         <comment>94213</comment>
         <translation>Kein Programm liest aus dieser benannten Pipe.</translation>
     </message>
     <message>
-        <location filename="../../foundation/replacingfile.cpp" line="197"/>
+        <location filename="../../foundation/replacingfile.cpp" line="224"/>
         <source>The file is read-only.</source>
         <comment>94200</comment>
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/replacingfile.cpp" line="231"/>
+        <location filename="../../foundation/replacingfile.cpp" line="290"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -279,7 +279,7 @@
         <translation>Die Aufnahme verwerfen?</translation>
     </message>
     <message>
-        <location filename="../../foundation/timebox.cpp" line="65"/>
+        <location filename="../../foundation/timebox.cpp" line="71"/>
         <source>Enter a time in seconds, such as %1.</source>
         <comment>96101</comment>
         <translation>Geben Sie eine Zeit in Sekunden ein, etwa %1.</translation>
@@ -309,13 +309,13 @@
         <translation>Klangeinstellungen</translation>
     </message>
     <message>
-        <location filename="../../foundation/xmlserial.cpp" line="119"/>
+        <location filename="../../foundation/xmlserial.cpp" line="121"/>
         <source>is damaged</source>
         <comment>10223</comment>
         <translation>ist beschädigt</translation>
     </message>
     <message>
-        <location filename="../../foundation/xmlserial.cpp" line="145"/>
+        <location filename="../../foundation/xmlserial.cpp" line="147"/>
         <source>XML string is damaged.</source>
         <comment>10224</comment>
         <translation>Die XML-Zeichenkette ist beschädigt.</translation>
@@ -334,7 +334,7 @@
     </message>
     <message>
         <location filename="../../model/bars.cpp" line="337"/>
-        <location filename="../../model/midiwriter.cpp" line="263"/>
+        <location filename="../../model/midiwriter.cpp" line="264"/>
         <source>The MIDI file would be longer than 24 hours.</source>
         <translation>Die MIDI-Datei wäre länger als 24 Stunden.</translation>
     </message>
@@ -364,13 +364,13 @@
         <translation>Auf die Audiodatei kann nicht mehr zugegriffen werden</translation>
     </message>
     <message>
-        <location filename="../../model/midiparser.cpp" line="66"/>
+        <location filename="../../model/midiparser.cpp" line="69"/>
         <source>Success.</source>
         <comment>10187</comment>
         <translation>Erfolgreich.</translation>
     </message>
     <message>
-        <location filename="../../model/midiparser.cpp" line="67"/>
+        <location filename="../../model/midiparser.cpp" line="70"/>
         <location filename="../../model/notesxml.cpp" line="134"/>
         <location filename="../../model/notesxml.cpp" line="142"/>
         <source>Out of memory.</source>
@@ -378,25 +378,25 @@
         <translation>Nicht genügend Arbeitsspeicher.</translation>
     </message>
     <message>
-        <location filename="../../model/midiparser.cpp" line="68"/>
+        <location filename="../../model/midiparser.cpp" line="71"/>
         <source>Invalid MIDI file.</source>
         <comment>10189</comment>
         <translation>Ungültige MIDI-Datei.</translation>
     </message>
     <message>
-        <location filename="../../model/midiparser.cpp" line="69"/>
+        <location filename="../../model/midiparser.cpp" line="72"/>
         <source>End of file reached.</source>
         <comment>10192</comment>
         <translation>Dateiende erreicht.</translation>
     </message>
     <message>
-        <location filename="../../model/midiparser.cpp" line="70"/>
+        <location filename="../../model/midiparser.cpp" line="73"/>
         <source>Maximum position reached.</source>
         <comment>10191</comment>
         <translation>Maximale Position erreicht.</translation>
     </message>
     <message>
-        <location filename="../../model/midiparser.cpp" line="71"/>
+        <location filename="../../model/midiparser.cpp" line="74"/>
         <source>Attempt to open MIDI file failed.</source>
         <comment>10190</comment>
         <translation>Die MIDI-Datei konnte nicht geöffnet werden.</translation>
@@ -407,7 +407,7 @@
         <translation>Die MIDI-Datei ist länger als 24 Stunden, die längste Dauer, die das Programm liest.</translation>
     </message>
     <message>
-        <location filename="../../model/midiparser.cpp" line="72"/>
+        <location filename="../../model/midiparser.cpp" line="76"/>
         <source>MIDI parser error.</source>
         <comment>10193</comment>
         <translation>Fehler beim Lesen der MIDI-Daten.</translation>
@@ -1638,19 +1638,19 @@
         <translation>h-Moll</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="11"/>
+        <location filename="../../model/wavereader.cpp" line="14"/>
         <source>File is not identified.</source>
         <comment>10213</comment>
         <translation>Die Datei wurde nicht erkannt.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="12"/>
+        <location filename="../../model/wavereader.cpp" line="15"/>
         <source>Attempt to open file failed.</source>
         <comment>10214</comment>
         <translation>Die Datei konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="13"/>
+        <location filename="../../model/wavereader.cpp" line="16"/>
         <location filename="../../devices/midiin.cpp" line="12"/>
         <location filename="../../devices/waveplayer.cpp" line="22"/>
         <source>No memory.</source>
@@ -1658,22 +1658,70 @@
         <translation>Kein Speicher verfügbar.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="14"/>
+        <location filename="../../model/wavereader.cpp" line="17"/>
         <source>Unknown audio file extension.</source>
         <comment>10215</comment>
         <translation>Unbekannte Endung der Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="15"/>
+        <location filename="../../model/wavereader.cpp" line="18"/>
         <source>Bad audio file.</source>
         <comment>10216</comment>
         <translation>Fehlerhafte Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="16"/>
+        <location filename="../../model/wavereader.cpp" line="19"/>
         <source>Unsupported audio file format.</source>
         <comment>10217</comment>
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="38"/>
+        <source>at %1: data that is no audio the program reads</source>
+        <comment>95672</comment>
+        <translation>bei %1: Daten, die kein Audio sind, das das Programm liest</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="39"/>
+        <source>at %1: %2 audio, which is not read inside Ogg Vorbis audio</source>
+        <comment>95673</comment>
+        <translation>bei %1: %2-Audio, das innerhalb von Ogg-Vorbis-Audio nicht gelesen wird</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="43"/>
+        <source>at %1: data joined after the first part; only the first part of this file is read</source>
+        <comment>95674</comment>
+        <translation>bei %1: Daten, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="45"/>
+        <source>at %1: %2 audio joined after the first part; only the first part of this file is read</source>
+        <comment>95675</comment>
+        <translation>bei %1: %2-Audio, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="50"/>
+        <source>at %1: a part whose first pages are lost: it is damaged</source>
+        <comment>95676</comment>
+        <translation>bei %1: ein Teil, dessen erste Seiten verloren sind: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="53"/>
+        <source>at %1: a part whose headers cannot be read: it is damaged</source>
+        <comment>95677</comment>
+        <translation>bei %1: ein Teil, dessen Kopfdaten sich nicht lesen lassen: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="56"/>
+        <source>at %1: a part whose header says %2 Hz, a rate that is not read there: it is damaged</source>
+        <comment>95678</comment>
+        <translation>bei %1: ein Teil, dessen Kopf %2 Hz angibt, eine Rate, die dort nicht gelesen wird: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="66"/>
+        <source>and %1 more</source>
+        <comment>95679</comment>
+        <translation>und %1 weitere</translation>
     </message>
     <message>
         <location filename="../../model/wavewriter.cpp" line="17"/>
@@ -1727,19 +1775,19 @@
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="160"/>
+        <location filename="../../model/wavexpand.cpp" line="161"/>
         <source>Expanding Source Data...</source>
         <comment>10182</comment>
         <translation>Quelldaten werden entpackt...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="190"/>
+        <location filename="../../model/wavexpand.cpp" line="197"/>
         <source>Saving Wave file to...</source>
         <comment>10183</comment>
         <translation>WAV-Datei wird gespeichert unter...</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="216"/>
+        <location filename="../../model/wavexpand.cpp" line="223"/>
         <location filename="../../app/documents.cpp" line="389"/>
         <location filename="../../app/documents.cpp" line="418"/>
         <source>Creating slowed down audio</source>
@@ -1820,7 +1868,7 @@
     </message>
     <message>
         <location filename="../../recognition/tuning.cpp" line="280"/>
-        <location filename="../../app/conversiontask.cpp" line="47"/>
+        <location filename="../../app/conversiontask.cpp" line="48"/>
         <source>Processing...</source>
         <comment>00943</comment>
         <translation>Verarbeitung läuft...</translation>
@@ -1833,16 +1881,40 @@
     </message>
     <message>
         <location filename="../../recognition/tuning.cpp" line="283"/>
-        <location filename="../../app/conversiontask.cpp" line="130"/>
+        <location filename="../../app/conversiontask.cpp" line="131"/>
         <source>Play with &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Recognition Settings&lt;/a&gt; to get better results</source>
         <comment>20000</comment>
         <translation>Probieren Sie andere &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Erkennungseinstellungen&lt;/a&gt; aus, um bessere Ergebnisse zu erhalten</translation>
+    </message>
+    <message>
+        <location filename="../../devices/audioinput.cpp" line="308"/>
+        <source>Cannot select Input Audio Device.</source>
+        <comment>97401</comment>
+        <translation>Das Audio-Eingabegerät kann nicht ausgewählt werden.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/audioinput.cpp" line="309"/>
+        <source>Choose an audio input under Options, Devices.</source>
+        <comment>97403</comment>
+        <translation>Wählen Sie unter Optionen, Geräte einen Audioeingang.</translation>
     </message>
     <message>
         <location filename="../../devices/midiin.cpp" line="11"/>
         <source>Device ID out of range.</source>
         <comment>10598</comment>
         <translation>Die Geräte-ID liegt außerhalb des gültigen Bereichs.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/midiout.cpp" line="220"/>
+        <source>No audio output device</source>
+        <comment>97405</comment>
+        <translation>Kein Audio-Ausgabegerät vorhanden</translation>
+    </message>
+    <message>
+        <location filename="../../devices/midiout.cpp" line="221"/>
+        <source>Connect one, or choose another MIDI output under Options, Devices.</source>
+        <comment>97406</comment>
+        <translation>Schließen Sie eines an, oder wählen Sie unter Optionen, Geräte einen anderen MIDI-Ausgang.</translation>
     </message>
     <message>
         <location filename="../../devices/notepreview.cpp" line="46"/>
@@ -1874,30 +1946,6 @@
         <source>Choose an audio output under Options, Devices.</source>
         <comment>97404</comment>
         <translation>Wählen Sie unter Optionen, Geräte einen Audioausgang.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/audioinput.cpp" line="308"/>
-        <source>Cannot select Input Audio Device.</source>
-        <comment>97401</comment>
-        <translation>Das Audio-Eingabegerät kann nicht ausgewählt werden.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/audioinput.cpp" line="309"/>
-        <source>Choose an audio input under Options, Devices.</source>
-        <comment>97403</comment>
-        <translation>Wählen Sie unter Optionen, Geräte einen Audioeingang.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/midiout.cpp" line="220"/>
-        <source>No audio output device</source>
-        <comment>97405</comment>
-        <translation>Kein Audio-Ausgabegerät vorhanden</translation>
-    </message>
-    <message>
-        <location filename="../../devices/midiout.cpp" line="221"/>
-        <source>Connect one, or choose another MIDI output under Options, Devices.</source>
-        <comment>97406</comment>
-        <translation>Schließen Sie eines an, oder wählen Sie unter Optionen, Geräte einen anderen MIDI-Ausgang.</translation>
     </message>
     <message>
         <location filename="../../devices/waverecorder.cpp" line="19"/>
@@ -1961,7 +2009,7 @@
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="718"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="743"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="777"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
@@ -2178,7 +2226,7 @@
     <message>
         <location filename="../../dialogs/batchconvertform.cpp" line="74"/>
         <location filename="../../dialogs/batchconvertform.cpp" line="330"/>
-        <location filename="../../app/conversiontask.cpp" line="302"/>
+        <location filename="../../app/conversiontask.cpp" line="303"/>
         <source>Batch Conversion</source>
         <comment>00031</comment>
         <translation>Stapelumwandlung</translation>
@@ -2324,6 +2372,12 @@
         <translation>Diese Dateien sind beschädigt: Ihr Audio konnte nur bis zur angegebenen Zeit gelesen werden, und ihre MIDI-Dateien enthalten die Noten bis dorthin:</translation>
     </message>
     <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="368"/>
+        <source>Parts of these files cannot be read and were passed over; their MIDI files hold the notes of the rest:</source>
+        <comment>95680</comment>
+        <translation>Teile dieser Dateien lassen sich nicht lesen und wurden übergangen; ihre MIDI-Dateien enthalten die Noten des Rests:</translation>
+    </message>
+    <message>
         <location filename="../../dialogs/latencyform.cpp" line="119"/>
         <source>Cannot open tapping.wav.</source>
         <comment>10308</comment>
@@ -2388,17 +2442,17 @@
     </message>
     <message>
         <location filename="../../dialogs/ruvowizard.cpp" line="264"/>
-        <location filename="../../dialogs/ruvowizard.cpp" line="395"/>
-        <location filename="../../app/childm.cpp" line="602"/>
-        <location filename="../../app/childm.cpp" line="625"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="398"/>
+        <location filename="../../app/childm.cpp" line="606"/>
+        <location filename="../../app/childm.cpp" line="629"/>
         <location filename="../../app/genutil.cpp" line="162"/>
-        <location filename="../../app/mainwindow.cpp" line="939"/>
+        <location filename="../../app/mainwindow.cpp" line="936"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="451"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="454"/>
         <source>RUVO Wizard</source>
         <comment>00861</comment>
         <translation>RUVO-Assistent</translation>
@@ -2423,11 +2477,54 @@
     </message>
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="166"/>
-        <location filename="../../app/childw.cpp" line="152"/>
+        <location filename="../../app/childw.cpp" line="156"/>
         <location filename="../../app/genutil.cpp" line="115"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
         <translation>Audio als WAV speichern (unkomprimiert)</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="402"/>
+        <source>Selecting Device</source>
+        <comment>10173</comment>
+        <translation>Gerät wird ausgewählt</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="480"/>
+        <source>Starting Device</source>
+        <comment>10174</comment>
+        <translation>Gerät wird gestartet</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="502"/>
+        <source>Cannot create temporary file</source>
+        <translation>Temporäre Datei kann nicht erstellt werden</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="524"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="526"/>
+        <source>Prepare recording</source>
+        <comment>10523</comment>
+        <translation>Aufnahme vorbereiten</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="552"/>
+        <source>Start Recording</source>
+        <comment>00382</comment>
+        <translation>Aufnahme starten</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="562"/>
+        <source>Pause Recording</source>
+        <comment>10176</comment>
+        <translation>Aufnahme anhalten</translation>
+    </message>
+    <message>
+        <location filename="../../dialogs/waverecorderform.cpp" line="590"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="702"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="813"/>
+        <source>Stop Recording</source>
+        <translation>Aufnahme beenden</translation>
     </message>
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="629"/>
@@ -2436,111 +2533,68 @@
         <translation>%1 ist keine Datei: Die Aufnahme wurde hineingeschrieben, aber dort bleibt nichts davon. Es gibt nichts zu öffnen.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="396"/>
-        <source>Selecting Device</source>
-        <comment>10173</comment>
-        <translation>Gerät wird ausgewählt</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="474"/>
-        <source>Starting Device</source>
-        <comment>10174</comment>
-        <translation>Gerät wird gestartet</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="496"/>
-        <source>Cannot create temporary file</source>
-        <translation>Temporäre Datei kann nicht erstellt werden</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="517"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="519"/>
-        <source>Prepare recording</source>
-        <comment>10523</comment>
-        <translation>Aufnahme vorbereiten</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="545"/>
-        <source>Start Recording</source>
-        <comment>00382</comment>
-        <translation>Aufnahme starten</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="555"/>
-        <source>Pause Recording</source>
-        <comment>10176</comment>
-        <translation>Aufnahme anhalten</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="583"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="684"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="779"/>
-        <source>Stop Recording</source>
-        <translation>Aufnahme beenden</translation>
-    </message>
-    <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="641"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="659"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background and offered at the next start.</source>
         <comment>95102</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund fertig geschrieben und beim nächsten Start angeboten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="644"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="662"/>
         <source>The take is still being written to disk. Close keeps it: it is completed in the background in %1.</source>
         <comment>95103</comment>
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="748"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="782"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="753"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="787"/>
         <source>A new take goes to the temporary folder meanwhile.</source>
         <comment>95111</comment>
         <translation>Eine neue Aufnahme kommt so lange in den temporären Ordner.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="766"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="800"/>
         <source>Still being written to disk: %1 (%2 s of audio left)</source>
         <comment>95110</comment>
         <translation>Wird noch auf den Datenträger geschrieben: %1 (noch %2 s Audio)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="793"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="827"/>
         <source>%1 (%2 s of audio left)</source>
         <comment>95112</comment>
         <translation>%1 (noch %2 s Audio)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="797"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="831"/>
         <source>A take is still being written to disk: %1. If the program ends now, the audio not yet written is lost from it.</source>
         <comment>95113</comment>
         <translation>Eine Aufnahme wird noch auf den Datenträger geschrieben: %1. Wird das Programm jetzt beendet, fehlt ihr das noch nicht geschriebene Audio.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="802"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="836"/>
         <source>Wait until it is written, then quit? No quits now; Cancel goes back to the program.</source>
         <comment>95114</comment>
         <translation>Warten, bis sie geschrieben ist, und dann beenden? „Nein“ beendet sofort, „Abbrechen“ kehrt zum Programm zurück.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="803"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="813"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="837"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="847"/>
         <source>Quit</source>
         <comment>95115</comment>
         <translation>Beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="817"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="851"/>
         <source>Quit Now</source>
         <comment>95116</comment>
         <translation>Jetzt beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="831"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="865"/>
         <source>Waiting for the take to be written to disk: %1 s of audio left.</source>
         <comment>95117</comment>
         <translation>Warten, bis die Aufnahme auf den Datenträger geschrieben ist: noch %1 s Audio.</translation>
@@ -2552,39 +2606,39 @@
         <translation>MIDI-Datei speichern</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="281"/>
-        <location filename="../../app/childw.cpp" line="215"/>
+        <location filename="../../app/childm.cpp" line="284"/>
+        <location filename="../../app/childw.cpp" line="219"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="309"/>
+        <location filename="../../app/childm.cpp" line="312"/>
         <source>MIDI file too short</source>
         <comment>10145</comment>
         <translation>Die MIDI-Datei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="330"/>
+        <location filename="../../app/childm.cpp" line="333"/>
         <source>Error writing MIDI file</source>
         <comment>10401</comment>
         <translation>Fehler beim Schreiben der MIDI-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="342"/>
+        <location filename="../../app/childm.cpp" line="345"/>
         <source>(RUVO damaged?)</source>
         <comment>20001</comment>
         <translation>(RUVO beschädigt?)</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="414"/>
         <location filename="../../app/childm.cpp" line="417"/>
+        <location filename="../../app/childm.cpp" line="420"/>
         <source>Error Playing MIDI</source>
         <comment>10405</comment>
         <translation>Fehler bei der MIDI-Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="456"/>
+        <location filename="../../app/childm.cpp" line="459"/>
         <source>Cannot find corresponding Source File</source>
         <comment>10146</comment>
         <translation>Die zugehörige Quelldatei wurde nicht gefunden</translation>
@@ -2596,13 +2650,13 @@
         <translation>Wählen Sie die Audiodatei mit Aktionen, Mit Audio verknüpfen.</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="473"/>
+        <location filename="../../app/childm.cpp" line="477"/>
         <source>Error in Sync Playback</source>
         <comment>10403</comment>
         <translation>Fehler bei der synchronen Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="530"/>
+        <location filename="../../app/childm.cpp" line="534"/>
         <source>%1 of the %2 notes would leave the range of notes (MIDI notes 24 to 107) and be deleted.
 
 Transpose anyway?</source>
@@ -2612,64 +2666,78 @@ Transpose anyway?</source>
 Trotzdem transponieren?</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="535"/>
+        <location filename="../../app/childm.cpp" line="539"/>
         <source>Transpose</source>
         <comment>10432</comment>
         <translation>Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="226"/>
+        <location filename="../../app/childw.cpp" line="230"/>
         <source>The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.</source>
         <comment>95650</comment>
         <translation>Die Audiodatei lässt sich nicht über %1 hinaus lesen: Sie ist dort beschädigt. Das Audio endet an dieser Stelle.</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="228"/>
+        <location filename="../../app/childw.cpp" line="232"/>
         <source>Damaged audio file</source>
         <comment>95651</comment>
         <translation>Beschädigte Audiodatei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="238"/>
+        <location filename="../../app/childw.cpp" line="237"/>
+        <source>Parts of the audio file cannot be read. They are passed over, and the audio after each one follows on at the time given:
+%1</source>
+        <comment>95670</comment>
+        <translation>Teile der Audiodatei lassen sich nicht lesen. Sie werden übergangen, und das Audio nach jedem von ihnen folgt zur angegebenen Zeit:
+%1</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="241"/>
+        <source>Audio passed over</source>
+        <comment>95671</comment>
+        <translation>Audio übergangen</translation>
+    </message>
+    <message>
+        <location filename="../../app/childw.cpp" line="251"/>
         <source>Audio file is too short</source>
         <comment>10148</comment>
         <translation>Die Audiodatei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="251"/>
+        <location filename="../../app/childw.cpp" line="267"/>
         <source>Preparing Display...</source>
         <comment>10149</comment>
         <translation>Anzeige wird vorbereitet...</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="440"/>
+        <location filename="../../app/childw.cpp" line="463"/>
         <source>s</source>
         <comment>00702</comment>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="782"/>
-        <location filename="../../app/childw.cpp" line="837"/>
+        <location filename="../../app/childw.cpp" line="810"/>
+        <location filename="../../app/childw.cpp" line="865"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="952"/>
+        <location filename="../../app/childw.cpp" line="980"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses Audiogerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="973"/>
+        <location filename="../../app/childw.cpp" line="1001"/>
         <location filename="../../app/genutil.cpp" line="125"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAV-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="999"/>
-        <location filename="../../app/documents.cpp" line="558"/>
+        <location filename="../../app/childw.cpp" line="1027"/>
+        <location filename="../../app/documents.cpp" line="569"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
@@ -2690,7 +2758,7 @@ Trotzdem transponieren?</translation>
     </message>
     <message>
         <location filename="../../app/commandlinefiles.cpp" line="80"/>
-        <location filename="../../app/mdifactory.cpp" line="29"/>
+        <location filename="../../app/mdifactory.cpp" line="35"/>
         <source>File does not exist</source>
         <comment>10168</comment>
         <translation>Die Datei existiert nicht</translation>
@@ -2703,6 +2771,7 @@ Trotzdem transponieren?</translation>
     </message>
     <message>
         <location filename="../../app/commandlinefiles.cpp" line="89"/>
+        <location filename="../../app/mdifactory.cpp" line="210"/>
         <source>passed over: one audio file is opened at a time</source>
         <comment>95403</comment>
         <translation>übergangen: es wird nur eine Audiodatei zugleich geöffnet</translation>
@@ -2714,44 +2783,34 @@ Trotzdem transponieren?</translation>
         <translation>Diese auf der Befehlszeile genannten Dateien wurden nicht geöffnet:</translation>
     </message>
     <message>
-        <location filename="../../app/commandlinefiles.cpp" line="119"/>
-        <source>and %1 more</source>
-        <comment>95405</comment>
-        <translation>und %1 weitere</translation>
-    </message>
-    <message>
-        <location filename="../../app/mdifactory.cpp" line="252"/>
-        <source>These dropped files were not opened:</source>
-        <comment>95410</comment>
-        <translation>Diese abgelegten Dateien wurden nicht geöffnet:</translation>
-    </message>
-    <message>
-        <location filename="../../app/commandlinefiles.cpp" line="138"/>
-        <location filename="../../app/mdifactory.cpp" line="99"/>
+        <location filename="../../app/commandlinefiles.cpp" line="132"/>
+        <location filename="../../app/mdifactory.cpp" line="105"/>
+        <location filename="../../app/mdifactory.cpp" line="249"/>
+        <location filename="../../app/mdifactory.cpp" line="251"/>
         <source>Error opening file</source>
         <comment>10500</comment>
         <translation>Fehler beim Öffnen der Datei</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="169"/>
+        <location filename="../../app/conversiontask.cpp" line="170"/>
         <source>Unknown error processing </source>
         <comment>10136</comment>
         <translation>Unbekannter Fehler bei der Verarbeitung von </translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="277"/>
+        <location filename="../../app/conversiontask.cpp" line="278"/>
         <source>No notes were found in the selection.</source>
         <comment>11620</comment>
         <translation>In der Auswahl wurden keine Noten gefunden.</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="308"/>
+        <location filename="../../app/conversiontask.cpp" line="309"/>
         <source>File %1 of %2: %3</source>
         <comment>20331</comment>
         <translation>Datei %1 von %2: %3</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="377"/>
+        <location filename="../../app/conversiontask.cpp" line="383"/>
         <source>Cannot convert %1:
 %2
 
@@ -2788,7 +2847,7 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="463"/>
+        <location filename="../../app/documents.cpp" line="467"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
@@ -2849,53 +2908,66 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="888"/>
+        <location filename="../../app/mainwindow.cpp" line="885"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="890"/>
+        <location filename="../../app/mainwindow.cpp" line="887"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>
     <message>
-        <location filename="../../app/mdichild.cpp" line="247"/>
+        <location filename="../../app/mdichild.cpp" line="244"/>
         <source>Save %1?</source>
         <comment>95400</comment>
         <translation>%1 speichern?</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="35"/>
+        <location filename="../../app/mdifactory.cpp" line="41"/>
         <source>This is a folder, not a file:</source>
         <comment>93101</comment>
         <translation>Dies ist ein Ordner, keine Datei:</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="37"/>
+        <location filename="../../app/mdifactory.cpp" line="43"/>
         <source>This is not a regular file:</source>
         <comment>93102</comment>
         <translation>Dies ist keine gewöhnliche Datei:</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="44"/>
-        <location filename="../../app/mdifactory.cpp" line="63"/>
+        <location filename="../../app/mdifactory.cpp" line="50"/>
+        <location filename="../../app/mdifactory.cpp" line="69"/>
         <source>Unknown file type</source>
         <comment>10495</comment>
         <translation>Unbekannter Dateityp</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="61"/>
-        <location filename="../../app/mdifactory.cpp" line="117"/>
+        <location filename="../../app/mdifactory.cpp" line="67"/>
+        <location filename="../../app/mdifactory.cpp" line="123"/>
         <source>GS files are no longer supported.</source>
         <comment>10496</comment>
         <translation>GS-Dateien werden nicht mehr unterstützt.</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="139"/>
+        <location filename="../../app/mdifactory.cpp" line="145"/>
         <source>MIDI Window Error</source>
         <comment>10475</comment>
         <translation>Fehler im MIDI-Fenster</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="252"/>
+        <location filename="../../app/mdifactory.cpp" line="255"/>
+        <source>These dropped files were not opened:</source>
+        <comment>95410</comment>
+        <translation>Diese abgelegten Dateien wurden nicht geöffnet:</translation>
+    </message>
+    <message>
+        <location filename="../../app/mdifactory.cpp" line="267"/>
+        <source>and %1 more</source>
+        <comment>95405</comment>
+        <translation>und %1 weitere</translation>
     </message>
 </context>
 </TS>

@@ -1437,3 +1437,49 @@ TEST_F(MdiTest, AudioWindowSaysWhereADamagedFileEnds)
     EXPECT_NE(answers.messages[0].text.toStdString().find("cannot be read beyond " + end), std::string::npos)
         << answers.messages[0].text.toStdString();
 }
+
+// Chained Ogg files with a link the reader does not read: the audio window
+// opens on what is read and says what was passed over and where, or, when
+// what follows the last link read is damage, where the audio ends.
+TEST_F(MdiTest, AudioWindowSaysWhatOfAnOggFileIsPassedOver)
+{
+    Data::Options.askToClosePreviousWave = false;
+    const auto made = [&](const std::string& name, int rate, int format) {
+        const std::string path = dir + name;
+        EXPECT_TRUE(ruvo::test::writeSndfile(path, ruvo::test::synth::noisyToneStereo(rate, 2 * rate), rate, 2, format));
+        const std::vector<char> bytes = ruvo::test::readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const int vorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    const std::string a = made("a.ogg", 22050, vorbis), b = made("b.ogg", 22050, vorbis);
+    const std::string opus = made("opus.ogg", 48000, SF_FORMAT_OGG | SF_FORMAT_OPUS);
+    const std::string passed = "Parts of the audio file cannot be read. They are passed over, and the audio after each "
+                               "one follows on at the time given:\n";
+    struct Case { const char* name; std::string bytes; double seconds; const char* title; std::string text; };
+    const Case cases[] = {
+        {"opus-inside", a + opus + b, 4, "Audio passed over",
+         passed + "at 2.00 s: Opus audio, which is not read inside Ogg Vorbis audio"},
+        {"opus-first", opus + b, 2, "Audio passed over",
+         passed + "at 2.00 s: Vorbis audio joined after the first part; only the first part of this file is read"},
+        {"start-lost-inside", a + ruvo::test::oggLinkWithoutItsStart(b, 1) + b, 4, "Audio passed over",
+         passed + "at 2.00 s: a part whose first pages are lost: it is damaged"},
+        {"claims-1-hz-inside", a + ruvo::test::vorbisLinkClaimingRate(b, 1) + b, 4, "Audio passed over",
+         passed + "at 2.00 s: a part whose header says 1 Hz, a rate that is not read there: it is damaged"},
+        {"claims-1-hz-last", a + ruvo::test::vorbisLinkClaimingRate(b, 1), 2, "Damaged audio file",
+         "The audio file cannot be read beyond 2.00 s: it is damaged there. The audio ends at that point."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".ogg";
+        ruvo::test::writeFile(path, c.bytes);
+        answers.messages.clear();
+        TMDIChild* window = openedWindow(path);
+        ASSERT_TRUE(window);
+        settle();
+        auto doc = std::static_pointer_cast<TWavData>(window->getData());
+        EXPECT_NEAR(static_cast<double>(doc->sampleCount), c.seconds * 22050, 2);
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].title.toStdString(), c.title);
+        EXPECT_EQ(answers.messages[0].text.toStdString(), c.text);
+    }
+}

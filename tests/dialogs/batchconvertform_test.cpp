@@ -6,7 +6,7 @@
 // batch; a typed output folder checked (made, or refused with the reason)
 // before any work; inputs of one name; replacing existing outputs asked in
 // the open dialog; the closing note (written, skipped, without notes,
-// damaged with where their audio ends);
+// damaged with where their audio ends, parts passed over);
 // Cancel in the progress window half-way and at every moment of a batch,
 // in a file's steps and between them;
 // Cancel of the dialog keeping the list.
@@ -722,4 +722,34 @@ TEST_F(BatchConvertTest, DamagedFileIsConvertedAndTheEndSaysWhereItsAudioEnds)
     expectMelody(*readMidi(outDir + "intact.mid"), kWavMelody, 60, "intact file");
     // The notes of the readable part, nothing of the late note.
     expectMelody(*readMidi(outDir + "damaged.mid"), kFlacMelody, 60, "damaged file");
+}
+
+// A chained Ogg file with an Opus link between two Vorbis links: the Vorbis
+// links are converted, the second right after the first, nothing of the
+// Opus link's notes; the closing note says what was passed over and where.
+TEST_F(BatchConvertTest, APartPassedOverIsSaidAndTheRestConverted)
+{
+    const std::string first = dir + "first.ogg", between = dir + "between.opus", second = dir + "second.ogg";
+    const int vorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    ASSERT_TRUE(writeSndfile(first, render(kFlacMelody, 1.3), synth::kRate, 1, vorbis));
+    ASSERT_TRUE(writeSndfile(between, synth::noisyToneStereo(48000, 62400), 48000, 2, SF_FORMAT_OGG | SF_FORMAT_OPUS));
+    ASSERT_TRUE(writeSndfile(second, render(kWavMelody, 1.3), synth::kRate, 1, vorbis));
+    std::string bytes;
+    for (const std::string& part : {first, between, second}) {
+        const std::vector<char> b = ruvo::test::readFile(part);
+        bytes.append(b.begin(), b.end());
+    }
+    const std::string path = dir + "chained.ogg";
+    ruvo::test::writeFile(path, bytes);
+
+    runDialog({QString::fromStdString(path)}, QString::fromStdString(outFolder));
+    EXPECT_EQ(texts(), (std::vector<std::string>{
+                           "Processing complete\nMIDI files written: 1 of 1, in " + outFolder +
+                           "\n\nParts of these files cannot be read and were passed over; their MIDI files hold the "
+                           "notes of the rest:\n" +
+                           path + ":\nat 1.30 s: Opus audio, which is not read inside Ogg Vorbis audio"}));
+    Melody both = kFlacMelody;
+    for (const Played& p : kWavMelody)
+        both.push_back({p.key, p.onsetMs + 1300});
+    expectMelody(*readMidi(outDir + "chained.mid"), both, 60, "the Vorbis links");
 }

@@ -5,15 +5,20 @@
 #include "model/wavereader.h"
 #include "tests/model/wav_fixture.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -461,5 +466,141 @@ TEST_F(HwavTest, DamagedEndIsFoundWithoutReadingPastTheLength)
             EXPECT_GT(expected, 19 * 22050);
             EXPECT_EQ(wave.reader->readableEnd, wave.length) << "the audio ends where it ends";
         }
+    }
+}
+
+namespace {
+
+// `seconds` of notes changing every half second over faint noise, at `rate`
+// in `channels` channels (each with notes of its own), interleaved: audio
+// whose every stretch differs from its neighbours.
+std::vector<short> notesInNoise(int rate, int channels, double seconds, std::uint32_t seed)
+{
+    std::vector<std::vector<std::int16_t>> parts;
+    for (int ch = 0; ch < channels; ++ch) {
+        ruvo::test::synth::TSignal s(seconds, rate);
+        for (int k = 0; k * 0.5 < seconds; ++k)
+            s.note(45 + (k * 7 + ch * 5) % 31, k * 0.5, 0.7, 0.12, 6);
+        s.noise(0, seconds, 0.01, seed + static_cast<std::uint32_t>(ch));
+        parts.push_back(s.toPcm16());
+    }
+    std::vector<short> interleaved;
+    for (std::size_t f = 0; f < parts[0].size(); ++f)
+        for (const auto& part : parts)
+            interleaved.push_back(part[f]);
+    return interleaved;
+}
+
+// Each channel of the cached samples of `wave` over [begin, begin + count).
+std::vector<int> channelsOf(hwav& wave, int begin, int count)
+{
+    std::vector<int> all, block;
+    for (const hwav::TChannelMode mode : {hwav::chLeft, hwav::chRight}) {
+        wave.setStereoMode(mode);
+        wave.makeBlock(block, begin, count);
+        all.insert(all.end(), block.begin(), block.end());
+        if (wave.channels_count() == 1)
+            break;
+    }
+    return all;
+}
+
+}  // namespace
+
+// A sample of the cached audio is the same however it was reached: blocks
+// read in no order (at random places, and across the seams of the window's
+// moves) through a second object of the file are what reading the file
+// front to back gives, sample for sample. Files of rates whose frames fall
+// between the target rate's (48 kHz, 8 kHz) and of twice it, decoded by
+// each decoder, and MP3s joined from parts of two rates. The WAVs read front
+// to back are the sox program's conversion to 22050 Hz, within a step.
+TEST_F(HwavTest, BlocksReadTheSameHoweverTheyAreReached)
+{
+    struct Case { const char* name; int rate; int channels; };
+    const Case cases[] = {{"48k-mono.wav", 48000, 1},    {"44k-stereo.wav", 44100, 2},
+                          {"8k-mono.wav", 8000, 1},      {"44k-stereo.mp3", 44100, 2},
+                          {"44k-stereo.ogg", 44100, 2},  {"44k-48k-joined.mp3", 44100, 2}};
+    const double seconds = 14;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name, path = dir + name;
+        const std::vector<short> samples = notesInNoise(c.rate, c.channels, seconds, 11);
+        if (name == "44k-48k-joined.mp3") {
+            std::string bytes;
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(path + ".1.mp3", samples, c.rate, c.channels));
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(path + ".2.mp3", notesInNoise(48000, c.channels, seconds / 2, 12),
+                                                     48000, c.channels));
+            for (const char* part : {".1.mp3", ".2.mp3"}) {
+                const std::vector<char> b = ruvo::test::readFile(path + part);
+                bytes.append(b.begin(), b.end());
+            }
+            ruvo::test::writeFile(path, bytes);
+        } else if (name.size() > 4 && name.substr(name.size() - 4) == ".mp3") {
+            ASSERT_TRUE(ruvo::test::writeMp3WithLame(path, samples, c.rate, c.channels));
+        } else if (name.size() > 4 && name.substr(name.size() - 4) == ".ogg") {
+            ASSERT_TRUE(ruvo::test::writeSndfile(path + ".wav", samples, c.rate, c.channels));
+            const std::string command = "oggenc -Q -o '" + path + "' '" + path + ".wav' 2>/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0) << "the oggenc program encodes it";
+        } else {
+            ASSERT_TRUE(ruvo::test::writeSndfile(path, samples, c.rate, c.channels));
+        }
+
+        hwav inOrder(22050);
+        ASSERT_EQ(inOrder.readWave(hfilename(path)), 0);
+        ASSERT_GT(inOrder.length, 2 * hwav::kRingFrames);
+        const int length = inOrder.length;
+        const int channels = inOrder.channels_count();
+        std::vector<std::vector<int>> frontToBack;  // per channel
+        frontToBack.resize(static_cast<std::size_t>(channels));
+        const int step = 4096;
+        for (int at = 0; at < length; at += step) {
+            const int count = std::min(step, length - at);
+            const std::vector<int> block = channelsOf(inOrder, at, count);
+            for (int ch = 0; ch < channels; ++ch)
+                frontToBack[static_cast<std::size_t>(ch)].insert(
+                    frontToBack[static_cast<std::size_t>(ch)].end(), block.begin() + ch * count,
+                    block.begin() + (ch + 1) * count);
+        }
+
+        if (name.substr(name.size() - 4) == ".wav") {
+            const std::string raw = path + ".sox.raw";
+            const std::string command = "sox '" + path + "' -D -r 22050 -t raw -e signed -b 16 '" + raw + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << "the sox program converts it";
+            const std::vector<char> bytes = ruvo::test::readFile(raw);
+            const auto* theirs = reinterpret_cast<const std::int16_t*>(bytes.data());
+            const std::size_t frames = bytes.size() / 2 / static_cast<std::size_t>(channels);
+            EXPECT_NEAR(static_cast<double>(frames), length, 1);
+            int worst = 0;
+            for (std::size_t f = 0; f < std::min<std::size_t>(frames, static_cast<std::size_t>(length)); ++f)
+                for (int ch = 0; ch < channels; ++ch)
+                    worst = std::max(worst, std::abs(theirs[f * static_cast<std::size_t>(channels)
+                                                            + static_cast<std::size_t>(ch)]
+                                                     - frontToBack[static_cast<std::size_t>(ch)][f]));
+            EXPECT_LE(worst, 1) << "as the sox program converts it";
+        }
+
+        hwav again(22050);
+        ASSERT_EQ(again.readWave(hfilename(path)), 0);
+        ASSERT_EQ(again.length, length);
+        std::vector<int> places = {3 * hwav::kWindowStep - 100, 150000, 5, length - step,
+                                   2 * hwav::kRingFrames - 2000, 98304 - 10, 40000};
+        std::mt19937 random(82);
+        for (int i = 0; i < 40; ++i)
+            places.push_back(static_cast<int>(random() % static_cast<unsigned>(length - step)));
+        int blocksOff = 0;
+        for (const int at : places) {
+            const std::vector<int> block = channelsOf(again, at, step);
+            int differing = 0, worst = 0;
+            for (int ch = 0; ch < channels; ++ch)
+                for (int k = 0; k < step; ++k) {
+                    const int d = std::abs(block[static_cast<std::size_t>(ch * step + k)]
+                                           - frontToBack[static_cast<std::size_t>(ch)][static_cast<std::size_t>(at + k)]);
+                    differing += d != 0 ? 1 : 0;
+                    worst = std::max(worst, d);
+                }
+            EXPECT_EQ(differing, 0) << "the block at " << at << " differs by up to " << worst << " steps";
+            blocksOff += differing != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(blocksOff, 0) << "blocks of " << places.size() << " read otherwise than front to back";
     }
 }

@@ -154,6 +154,140 @@ inline bool setXingFrames(const std::string& path, std::uint32_t frames)
     return static_cast<bool>(f.write(bytes, 4));
 }
 
+// Ogg pages made and mended by hand. The checksum of a page: CRC-32 of
+// polynomial 0x04C11DB7 over the page with its checksum field zeroed.
+inline std::uint32_t oggChecksum(std::string page)
+{
+    for (int i = 0; i < 4; ++i)
+        page[22 + i] = 0;
+    std::uint32_t crc = 0;
+    for (const char c : page) {
+        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(c)) << 24;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+// The page with its checksum made right.
+inline std::string sealedOggPage(std::string page)
+{
+    const std::uint32_t crc = oggChecksum(page);
+    for (int i = 0; i < 4; ++i)
+        page[22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    return page;
+}
+
+// The whole pages of Ogg bytes, in order, up to the first bytes that are no
+// page.
+inline std::vector<std::string> oggPages(const std::string& bytes)
+{
+    std::vector<std::string> pages;
+    for (std::size_t at = 0; at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0;) {
+        const std::size_t segments = static_cast<unsigned char>(bytes[at + 26]);
+        std::size_t size = 27 + segments;
+        for (std::size_t i = 0; i < segments && at + 27 + i < bytes.size(); ++i)
+            size += static_cast<unsigned char>(bytes[at + 27 + i]);
+        if (at + size > bytes.size())
+            break;
+        pages.push_back(bytes.substr(at, size));
+        at += size;
+    }
+    return pages;
+}
+
+// A page of stream `serial` holding whole packets (at most 255 lacing
+// values), its checksum right; `flags`: 2 begins the stream, 4 ends it.
+inline std::string oggPage(std::uint32_t serial, std::uint32_t sequence, std::int64_t granule,
+                           const std::vector<std::string>& packets, int flags = 0)
+{
+    std::string lacing, body;
+    for (const std::string& packet : packets) {
+        std::size_t n = packet.size();
+        for (; n >= 255; n -= 255)
+            lacing += static_cast<char>(255);
+        lacing += static_cast<char>(n);
+        body += packet;
+    }
+    std::string page = "OggS" + std::string(1, '\0') + static_cast<char>(flags);
+    for (int i = 0; i < 8; ++i)
+        page += static_cast<char>((static_cast<std::uint64_t>(granule) >> (8 * i)) & 0xFF);
+    for (const std::uint32_t v : {serial, sequence, 0u})
+        for (int i = 0; i < 4; ++i)
+            page += static_cast<char>((v >> (8 * i)) & 0xFF);
+    page += static_cast<char>(lacing.size());
+    return sealedOggPage(page + lacing + body);
+}
+
+// The pages of an Ogg Vorbis link up to its last header packet (the
+// identification, comment and setup headers).
+inline std::vector<std::string> vorbisHeaderPages(const std::string& link)
+{
+    std::vector<std::string> headers;
+    int packets = 0;
+    for (const std::string& page : oggPages(link)) {
+        headers.push_back(page);
+        const std::size_t segments = static_cast<unsigned char>(page[26]);
+        for (std::size_t i = 0; i < segments; ++i)
+            packets += static_cast<unsigned char>(page[27 + i]) < 255 ? 1 : 0;
+        if (packets >= 3)
+            break;
+    }
+    return headers;
+}
+
+// An Ogg Vorbis link whose identification header says `rate` Hz.
+inline std::string vorbisLinkClaimingRate(const std::string& link, std::uint32_t rate)
+{
+    const std::vector<std::string> pages = oggPages(link);
+    std::string first = pages.at(0);
+    const std::size_t id = 27 + static_cast<unsigned char>(first[26]);
+    for (int i = 0; i < 4; ++i)
+        first[id + 12 + i] = static_cast<char>((rate >> (8 * i)) & 0xFF);
+    std::string bytes = sealedOggPage(first);
+    for (std::size_t i = 1; i < pages.size(); ++i)
+        bytes += pages[i];
+    return bytes;
+}
+
+// An Ogg Vorbis link of `link`'s headers (the long block of 2^`longBlock`
+// when not 0) followed by `pages` pages of 255 packets of the one byte
+// `packet`, each page's granule position half a long block a packet on:
+// 1, its type bit set, is no audio (a decoder makes nothing of it); 0 is
+// audio of the first mode (silence of a short block in what encoders write).
+inline std::string vorbisLinkOfOneBytePackets(const std::string& link, int pages, char packet, int longBlock = 0)
+{
+    std::vector<std::string> headers = vorbisHeaderPages(link);
+    std::string& first = headers.at(0);
+    const std::size_t id = 27 + static_cast<unsigned char>(first[26]);
+    if (longBlock != 0)
+        first[id + 28] = static_cast<char>((longBlock << 4) | (first[id + 28] & 0x0F));
+    const int exponent = static_cast<unsigned char>(first[id + 28]) >> 4;
+    std::string bytes;
+    for (const std::string& page : headers)
+        bytes += sealedOggPage(page);
+    std::uint32_t serial = 0;
+    for (int i = 3; i >= 0; --i)
+        serial = (serial << 8) | static_cast<unsigned char>(first[14 + i]);
+    const std::vector<std::string> packets(255, std::string(1, packet));
+    std::int64_t granule = 0;
+    for (int k = 0; k < pages; ++k) {
+        granule += 255 * ((std::int64_t(1) << exponent) / 2);
+        bytes += oggPage(serial, static_cast<std::uint32_t>(headers.size() + k), granule, packets, k + 1 == pages ? 4 : 0);
+    }
+    return bytes;
+}
+
+// An Ogg link without its first `lost` pages.
+inline std::string oggLinkWithoutItsStart(const std::string& link, std::size_t lost)
+{
+    const std::vector<std::string> pages = oggPages(link);
+    std::string bytes;
+    for (std::size_t i = lost; i < pages.size(); ++i)
+        bytes += pages[i];
+    return bytes;
+}
+
 // The granule position (the length claim) of an Ogg file's last page, with
 // the page's checksum made anew.
 inline bool setOggLastGranule(const std::string& path, std::int64_t granule)
@@ -166,24 +300,13 @@ inline bool setOggLastGranule(const std::string& path, std::int64_t granule)
     const std::size_t p = s.rfind("OggS");
     if (p == std::string::npos || p + 27 > s.size())
         return false;
-    const std::size_t segments = static_cast<unsigned char>(s[p + 26]);
-    std::size_t end = p + 27 + segments;
-    for (std::size_t i = 0; i < segments && p + 27 + i < s.size(); ++i)
-        end += static_cast<unsigned char>(s[p + 27 + i]);
-    if (end > s.size())
+    const std::vector<std::string> last = oggPages(s.substr(p));
+    if (last.size() != 1)
         return false;
+    std::string page = last[0];
     for (int i = 0; i < 8; ++i)
-        s[p + 6 + i] = static_cast<char>((static_cast<std::uint64_t>(granule) >> (8 * i)) & 0xFF);
-    for (int i = 0; i < 4; ++i)
-        s[p + 22 + i] = 0;
-    std::uint32_t crc = 0;
-    for (std::size_t i = p; i < end; ++i) {
-        crc ^= static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) << 24;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
-    for (int i = 0; i < 4; ++i)
-        s[p + 22 + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+        page[6 + i] = static_cast<char>((static_cast<std::uint64_t>(granule) >> (8 * i)) & 0xFF);
+    s.replace(p, page.size(), sealedOggPage(page));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     return static_cast<bool>(out.write(s.data(), static_cast<std::streamsize>(s.size())));
 }

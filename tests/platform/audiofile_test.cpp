@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 namespace st = pal::status;
 
@@ -257,6 +259,49 @@ TEST(AudioFile, SeekTellAndEnd)
     EXPECT_EQ(frames, 0u);
     EXPECT_EQ(file.seek(-1), st::kExtFileInvalidSeek);
     EXPECT_EQ(file.seek(50000), st::kExtFileInvalidSeek);
+}
+
+// While converting the rate, a client frame reads the same however it is
+// reached: after a seek to it (seekClient), after a seek by file frame (to
+// the first client frame at or after it), and reading through from the
+// start, also where a client frame lies between two file frames (8 kHz into
+// 22050 Hz), at a rate whose client frames fall between file frames in a
+// cycle of 147 (48 kHz), and at the end, where the filter's tail is read.
+TEST(AudioFile, ConvertedFramesAreTheSameHoweverReached)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-converted-seeks");
+    for (const int rate : {48000, 8000, 44100}) {
+        SCOPED_TRACE(rate);
+        const std::string path = dir + std::to_string(rate) + ".wav";
+        ASSERT_TRUE(ruvo::test::writeSndfile(path, referenceSamples(rate, 2, rate * 9 + 13), rate, 2));
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk);
+        ASSERT_EQ(file.setClientFormat(22050, 2, 16), st::kOk);
+        const std::vector<short> all = readAll(file, 2);
+        const auto frames = static_cast<std::int64_t>(all.size() / 2);
+        ASSERT_GT(frames, 9 * 22050);
+        auto readAt = [&](std::int64_t at, std::size_t count) {
+            std::vector<short> block(count * 2);
+            std::uint32_t got = static_cast<std::uint32_t>(count);
+            EXPECT_EQ(file.read(block.data(), got), st::kOk) << at;
+            block.resize(got * 2);
+            return block;
+        };
+        auto expected = [&](std::int64_t at, std::size_t count) {
+            const auto from = all.begin() + static_cast<std::ptrdiff_t>(2 * at);
+            const auto to = all.begin() + static_cast<std::ptrdiff_t>(2 * std::min<std::int64_t>(at + count, frames));
+            return std::vector<short>(from, to);
+        };
+        for (const std::int64_t at : {std::int64_t(150000), std::int64_t(3), std::int64_t(65537), frames - 500,
+                                      std::int64_t(98304), std::int64_t(98303), std::int64_t(20)}) {
+            ASSERT_EQ(file.seekClient(at), st::kOk) << at;
+            EXPECT_EQ(readAt(at, 3000), expected(at, 3000)) << "client frame " << at;
+            const std::int64_t fileFrame = at * rate / 22050;
+            const std::int64_t first = (fileFrame * 22050 + rate - 1) / rate;
+            ASSERT_EQ(file.seek(fileFrame), st::kOk) << fileFrame;
+            EXPECT_EQ(readAt(first, 3000), expected(first, 3000)) << "file frame " << fileFrame;
+        }
+    }
 }
 
 // Read to the end through a rate conversion, whose last frames may reach a

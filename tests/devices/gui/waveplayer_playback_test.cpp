@@ -254,14 +254,15 @@ TEST(WavePlayerPlayback, EverySeekContinuesExactlyFromItsTarget)
 }
 
 // A file that delivers fewer frames than its length says: an Ogg file
-// whose last page claims some thousand frames more than it holds (within
-// what the page's packets could hold, so the claim stands).
+// whose last page claims some hundred frames more than it holds (within
+// what its packets could hold, half of each one's block, so the claim
+// stands).
 TEST(WavePlayerPlayback, AFileShorterThanItsReportedLengthEnds)
 {
     const std::string dir = scratchDir("wp-short");
     const std::string file = dir + "tone.ogg";
     ASSERT_TRUE(writeSndfile(file, indexedFrames(2 * kRate), 44100, 2, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
-    ASSERT_TRUE(setOggLastGranule(file, 2 * 44100 + 3000));
+    ASSERT_TRUE(setOggLastGranule(file, 2 * 44100 + 900));
     ScopedEnv output("RUVO_VIRTUAL_OUTPUT", nullptr);
     ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
 
