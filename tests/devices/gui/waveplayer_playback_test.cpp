@@ -198,8 +198,12 @@ TEST(WavePlayerPlayback, SeekBackAfterBufferingReachedTheEndStillEnds)
     player.SetEndCallback(&probe.function);
     ASSERT_TRUE(player.Play());
     // Two seconds of ring ahead, refilled every 100 ms (300 ms of audio
-    // here): by 8600 ms buffering has met the file's end.
-    ASSERT_TRUE(waitUntil([&] { return player.GetMlscPosition() >= 8600; }));
+    // here): once 8600 ms have gone out, buffering has met the file's end.
+    // (The audio written, not the position, which runs on the clock between
+    // renders and so ahead of the audio while a busy machine holds the
+    // render back.)
+    WrittenAudio written(dir + "out.wav");
+    ASSERT_TRUE(waitUntil([&] { return written.frames() >= frameOf(8600); }));
     ASSERT_EQ(probe.renderCalls.load(), 0);
     player.SetMlscPosition(1000);
     ASSERT_TRUE(probe.waitMain()) << "no end notice after the seek back";
