@@ -686,7 +686,8 @@ void TChildM::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Space:
-        // A held Space counts once: its repeats would pause and play again.
+        // A held Space counts once: its repeats (each flagged, see
+        // foundation/heldkeys.h) would pause and play again.
         if (e->isAutoRepeat())
             break;
         if (e->modifiers() & Qt::ShiftModifier)

@@ -708,7 +708,8 @@ void TChildW::keyPressEvent(QKeyEvent* event)
     if (key == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))
         form->doSelectAll->trigger();
     else if (key == Qt::Key_Space) {
-        // A held Space counts once: its repeats would pause and play again.
+        // A held Space counts once: its repeats (each flagged, see
+        // foundation/heldkeys.h) would pause and play again.
         if (!event->isAutoRepeat()) {
             if (event->modifiers() & Qt::ShiftModifier)
                 form->doPlayAll->trigger();

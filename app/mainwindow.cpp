@@ -257,8 +257,9 @@ bool TMainWindow::SetOptions()
     const std::string title = LLL("Error setting Options", 10472);
     bool ok = true;
     try {
-        // 1.
+        // 1. The equalizer names its notes anew, also while it is shown.
         setUseNoteforSi(options.useHForSi);
+        EqualizerModule.noteNamingChanged();
         // 2.
         const int size = options.largeIcons ? 32 : 24;
         ui->mainToolBar->setIconSize(QSize(size, size));

@@ -33,6 +33,7 @@
 #include "foundation/appservices.h"
 #include "foundation/binarystream.h"
 #include "foundation/dialoghelpers.h"
+#include "foundation/heldkeys.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
 #include "foundation/inputstringform.h"
@@ -406,6 +407,8 @@ int run(const std::vector<std::string>& args)
     // Dialogs open over the window the user works in, whole on the screen
     // with their title bars.
     gui::dialogs::placeDialogsOverTheirWindows();
+    // A held key counts as one press in every window.
+    gui::keys::countHeldKeysOnce();
     // 7.
     QSplashScreen splash(QPixmap(QStringLiteral(":/Resources/logo.png")));
     splash.show();

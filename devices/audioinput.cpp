@@ -2,9 +2,10 @@
 #include "devices/audioinput.h"
 
 #include "devices/devicecatalogue.h"
-#include "foundation/translation.h"
+#include "devices/devicefailure.h"
 #include "platform/audiohw.h"
 #include "platform/fpu.h"
+#include "platform/syslog.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <samplerate.h>
@@ -305,12 +306,15 @@ bool Input::Private::Start()
         deviceName_ = devices::getPreferredInputDevice();
     device_.reset(devices::createInputDeviceObject(deviceName_));
     if (!device_) {
-        lastError_ = std::string(LLL("Cannot select Input Audio Device.", 97401)) + " "
-                     + LLL("Choose an audio input under Options, Devices.", 97403);
+        lastError_ = devicefailure::inputNotAvailable();
         return false;
     }
 
-    auto fail = [this] {
+    // The person is told what failed and what to do; the cause goes to the
+    // system log.
+    auto fail = [this](const std::string& cause) {
+        pal::systemLogText("Audio input \"" + deviceName_ + "\": " + cause);
+        lastError_ = devicefailure::inputCannotOpen();
         shutDown();
         return false;
     };
@@ -324,8 +328,7 @@ bool Input::Private::Start()
     } catch (const std::runtime_error& e) {
         // A device that offers no rate (with ALSA: one that another program
         // holds) is a failed start, not an exception.
-        lastError_ = e.what();
-        return fail();
+        return fail(e.what());
     }
 
     deviceChannels_ = std::min(2, device_->getInputChannelNames().size());
@@ -350,8 +353,8 @@ bool Input::Private::Start()
     inputChannels.setRange(0, std::max(deviceChannels_, 1), true);
     const juce::String error = device_->open(inputChannels, {}, deviceRate_, bufferFrames_);
     if (error.isNotEmpty())
-        lastError_ = error.toStdString();
-    if (error.isEmpty() && device_->isOpen()) {
+        return fail(error.toStdString());
+    if (device_->isOpen()) {
         pal::settleJackChannels(*device_, inputChannels.countNumberOfSetBits(), 0);
         device_->start(this);
         if (device_->isPlaying()) {
@@ -363,8 +366,9 @@ bool Input::Private::Start()
             thread_ = std::thread([this] { run(); });
             return true;
         }
+        return fail("not started");
     }
-    return fail();
+    return fail("not open");
 }
 
 void Input::Private::convert(std::vector<std::int16_t>& target, const float* const* inputs, int frames)

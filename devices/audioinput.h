@@ -125,6 +125,9 @@ public:
     bool IsStarted() const;
 
     std::string GetCurrentDevice() const;
+    // Why the last start failed, in the interface's language with what to
+    // do about it ("" after a successful one); the device's own words go to
+    // the system log.
     std::string GetLastErrorText() const;
 
     unsigned long GetSampleRate() const { return rate_; }

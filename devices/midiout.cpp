@@ -2,11 +2,13 @@
 #include "devices/midiout.h"
 
 #include "devices/audiodevices.h"
+#include "devices/devicefailure.h"
 #include "devices/waveplayer.h"
 #include "foundation/translation.h"
 #include "model/options.h"
 #include "platform/softsynth.h"
 #include "platform/status.h"
+#include "platform/syslog.h"
 
 #include <chrono>
 #include <thread>
@@ -195,7 +197,9 @@ std::string MIDIUtil::getErrorText(int status)
         if (status != st::kOk && status == synthErrorStatus && !synthErrorText.empty())
             return synthErrorText;
     }
-    return MacUtils::getMIDIErrorText(status);
+    // The person is told what failed and what to do, in the interface's
+    // language; the MIDI layer's own words are for the log.
+    return devicefailure::midiOutputFailure(status);
 }
 
 int MIDIUtil::OpenInternalSynth()
@@ -214,12 +218,22 @@ int MIDIUtil::OpenInternalSynth()
         device = AudioDevices_ns::findDeviceByIdx(static_cast<unsigned short>(index));
     }
     const int s = synth().open(device);
-    // The synthesiser's words for a computer without any audio output are
-    // said in the interface's language, with what to do about it.
-    const bool noOutput = s == st::kBadDevice && !synth().lastErrorText().empty();
-    setSynthError(s, noOutput ? std::string(LLL("No audio output device", 97405)) + ". "
-                                    + LLL("Connect one, or choose another MIDI output under Options, Devices.", 97406)
-                              : synth().lastErrorText());
+    // What failed is said in the interface's language, with what to do
+    // about it.
+    std::string said;
+    if (s != st::kOk) {
+        using Failure = pal::SoftSynth::Failure;
+        switch (synth().lastFailure()) {
+        case Failure::NoOutput: said = devicefailure::synthNoOutput(); break;
+        case Failure::SoundFont: said = devicefailure::synthNoSounds(pal::SoftSynth::soundFontPath()); break;
+        case Failure::Engine: said = devicefailure::synthCannotStart(); break;
+        default: said = devicefailure::synthOutputCannotOpen(); break;
+        }
+        pal::systemLogText("Built-in synthesizer: " + (synth().lastErrorText().empty()
+                                                            ? AudioDevices_ns::getAudioErrorText(s)
+                                                            : synth().lastErrorText()));
+    }
+    setSynthError(s, said);
     if (s != st::kOk)
         return s;
     SendShortMIDIToInternalSynth(0x0000B0);

@@ -54,9 +54,11 @@ public:
     static int ShortMsg(std::uint32_t handle, std::uint32_t message);
     // Synthesiser: nothing, 0. Destination: the bytes as one message.
     static int LongMsg(std::uint32_t handle, const std::uint8_t* bytes, std::size_t length);
-    // The text of a status; for the status of the synthesiser's last failed
-    // open, what went wrong in words ("SoundFont not found: PATH ...", "No
-    // audio output device").
+    // What the person is told of a failed status, in the interface's
+    // language with what to do about it (devices/devicefailure.h): for the
+    // status of the synthesiser's last failed open, which of its parts
+    // failed; else what the MIDI layer's status means for the output. ""
+    // for 0. (MacUtils::getMIDIErrorText keeps the layer's own words.)
     static std::string getErrorText(int status);
 
     // The built-in synthesiser. Opening plays on the audio output named in

@@ -3,7 +3,6 @@
 
 #include "devices/midiout.h"
 #include "devices/timers.h"
-#include "foundation/translation.h"
 #include "foundation/winmac.h"
 #include "model/notes.h"
 #include "model/options.h"
@@ -43,7 +42,7 @@ TNoteMIDIStream& TNoteMIDIStream::operator<<(const TSimpleNote& note)
 {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (!MidiOutOpen())
-        throw std::runtime_error(LLL("TNoteMIDIStream: MIDIOutOpen error.", 10341));
+        throw std::runtime_error(NMidiOut::result2string(openStatus));
     const long long d = note.GetDuration();
     const std::uint32_t ms = TicksToTimeMillisecs(static_cast<std::uint64_t>(d > 0 ? d : 0));
     if (const std::uintptr_t h = SetEvent(ms)) {
@@ -93,7 +92,8 @@ bool TNoteMIDIStream::MidiOutOpen()
         return true;
     device = NMidiOut::NameToDevice(Data::Options.midiOutputDevice);
     int l = 0;
-    if (NMidiOut::Open(l, device) != 0) {
+    openStatus = NMidiOut::Open(l, device);
+    if (openStatus != 0) {
         link = 0;
         return false;
     }

@@ -30,8 +30,9 @@ public:
     TNoteMIDIStream& operator=(const TNoteMIDIStream&) = delete;
 
     // Plays the note with its timed note-off and arms the close 300 ms after
-    // its end. Throws std::runtime_error "TNoteMIDIStream: MIDIOutOpen
-    // error." when the output cannot be opened.
+    // its end. Throws std::runtime_error with what failed and what to do
+    // (NMidiOut::result2string of the open's status) when the output cannot
+    // be opened.
     TNoteMIDIStream& operator<<(const TSimpleNote& note);
     // Opens the output if needed, sends the note's program change and
     // note-on (audible notes on channels 1..16 only). False when nothing was
@@ -61,6 +62,7 @@ private:
     bool open = false;
     unsigned device = 0;
     int link = 0;  // valid only while open
+    int openStatus = 0;  // of the last open that failed
     std::uint32_t resolution = 1;
     std::recursive_mutex mutex;
     std::uint8_t lastProgram[16] = {};

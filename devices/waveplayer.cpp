@@ -2,6 +2,7 @@
 #include "devices/waveplayer.h"
 
 #include "devices/audiodevices.h"
+#include "devices/devicefailure.h"
 #include "foundation/translation.h"
 #include "platform/audiooutput.h"
 #include "platform/clock.h"
@@ -20,12 +21,6 @@ namespace {
 
 const TDeferredText szInvalidState([] { return LLL("Invalid State.", 10208); });
 const TDeferredText szNoMemory([] { return LLL("No memory.", 10597); });
-// What happened, then what to do about it.
-std::string deviceNotAvailable()
-{
-    return std::string(LLL("Selected output audio device is not available.", 97402)) + " "
-           + LLL("Choose an audio output under Options, Devices.", 97404);
-}
 const char* const szNoDevice = "No Device";
 
 constexpr auto kBufferingPeriod = std::chrono::milliseconds(100);
@@ -174,7 +169,7 @@ bool TWavePlayer::checkDeviceAvailable()
         AudioDevices_ns::updateAudioDeviceList();  // not found: look again
     std::lock_guard<std::recursive_mutex> guard(lock);
     if (currentDevice >= AudioDevices_ns::outputDevicesAvailable) {
-        errorText = deviceNotAvailable();
+        errorText = devicefailure::outputNotAvailable();
         return false;
     }
     return true;
@@ -255,6 +250,7 @@ bool TWavePlayer::startPlaying(State endState)
         std::lock_guard<std::recursive_mutex> guard(lock);
         undo = detachPlayback();
         checkErr(status);
+        errorText = devicefailure::outputCannotOpen();
     }
     finishDetached(undo);
     return false;
@@ -340,7 +336,7 @@ bool TWavePlayer::SelectDevice(unsigned index)
             return true;
         }
         if (index >= count) {
-            errorText = deviceNotAvailable();
+            errorText = devicefailure::outputNotAvailable();
             return false;
         }
         was = state;
@@ -396,8 +392,10 @@ int TWavePlayer::prepareHWforPlaying()
     if (device == 0 || device == pal::kNoAudioDevice) {
         const int status = pal::defaultOutputDevice(device);
         std::lock_guard<std::recursive_mutex> guard(lock);
-        if (checkErr(status))
+        if (checkErr(status)) {
+            errorText = devicefailure::outputNotAvailable();
             return status;
+        }
     }
     {
         std::lock_guard<std::recursive_mutex> guard(lock);
@@ -427,8 +425,10 @@ int TWavePlayer::SetupAUHAL(pal::AudioDeviceID device)
         return OutputProc(this, buffer, frames);
     });
     std::lock_guard<std::recursive_mutex> guard(lock);
-    if (checkErr(status))
+    if (checkErr(status)) {
+        errorText = devicefailure::outputCannotOpen();
         return status;
+    }
     outputUnit = std::move(unit);
     return pal::status::kOk;
 }

@@ -87,8 +87,9 @@ public:
     // From stopped: starts at the selection begin; from paused: resumes at
     // once. False with a message when closed or already playing ("Invalid
     // State."), when the current device is gone ("Selected output audio
-    // device is not available."), or when the device cannot be prepared or
-    // started (GetLastError holds the status).
+    // device is not available." and what to do), or when the device cannot
+    // be prepared or started (GetLastError holds the status, the message
+    // says that the output cannot be opened and what to do).
     bool Play();
     // Playing becomes paused; stopped starts the device silently, paused at
     // the selection begin (false only when that start fails); closed and

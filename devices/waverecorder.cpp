@@ -442,11 +442,11 @@ bool TWaveFileRecorder::takeWriteFailure()
 bool TWaveFileRecorder::SelectDevice(const char* name)
 {
     const bool ok = input_.SelectDevice(name);
-    lastError_ = input_.GetLastErrorText();
-    if (!input_.IsStarted() && state_ != 0) {
+    if (!input_.IsStarted() && state_ != 0)
         BeginStop(false);
-        lastError_ = input_.GetLastErrorText();
-    }
+    // The capture keeps the text of its last failed start: a selection that
+    // worked must not say it again.
+    lastError_ = ok ? std::string() : input_.GetLastErrorText();
     return ok;
 }
 

@@ -72,7 +72,8 @@ public:
     // Selects the input device by name (restarting capture when it ran).
     // When capture is not running afterwards while a file is prepared or
     // being recorded, the recording ends as by BeginStop: state 0, the file
-    // completed by the writing thread. The result is the capture's.
+    // completed by the writing thread. The result is the capture's; the
+    // last error text is the failed restart's, or empty.
     bool SelectDevice(const char* name);
     // State 0 only. Rate in Hz, 1 or 2 channels, bits per sample. Does
     // nothing when capture already runs in that format.

@@ -309,6 +309,8 @@ bool TLatencyForm::handleKey(QObject* receiver, QKeyEvent* key)
     const bool press = key->type() == QEvent::KeyPress;
     // A held key repeats its press (and release): it is one tap, and a held
     // Escape that stopped the calibration does not close the dialog too.
+    // Every repeated press is flagged (foundation/heldkeys.h); a repeated
+    // release only when Qt saw its press already.
     const bool repeat = key->isAutoRepeat();
     switch (key->key()) {
     case Qt::Key_Escape:

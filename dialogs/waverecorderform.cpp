@@ -710,8 +710,9 @@ void TWaveRecForm::cleanupOnClose()
 
 void TWaveRecForm::keyPressEvent(QKeyEvent* event)
 {
-    // A held R repeats its presses: it counts once, or the take would be
-    // paused and resumed at the repeat rate.
+    // A held R repeats its presses (each flagged, see foundation/heldkeys.h):
+    // it counts once, or the take would be paused and resumed at the repeat
+    // rate.
     if (event->key() == Qt::Key_R && !event->isAutoRepeat()) {
         if (mRecorder.GetState() == 2)
             on_doPause_triggered();

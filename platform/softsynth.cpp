@@ -119,6 +119,7 @@ public:
     AudioOutputUnit unit;
     std::mutex mutex;  // open, close and reset against each other
     std::string errorText;  // of the last open; under mutex
+    SoftSynth::Failure failure = SoftSynth::Failure::None;  // of the last open; under mutex
     float envelope = 0;  // audio thread (and powerOn while stopped)
     const float releaseFactor = static_cast<float>(std::exp(-1.0 / (kReleaseSeconds * kSampleRate)));
 };
@@ -149,13 +150,17 @@ int SoftSynth::open(AudioDeviceID device)
     close();
     std::lock_guard<std::mutex> lock(d->mutex);
     d->errorText.clear();
+    d->failure = Failure::None;
     Engine& e = engine();
     if (e.status != status::kOk) {
         d->errorText = "The synthesiser could not be started";
+        d->failure = Failure::Engine;
         return e.status;
     }
-    if (const int s = loadFont(e, d->errorText))
+    if (const int s = loadFont(e, d->errorText)) {
+        d->failure = Failure::SoundFont;
         return s;
+    }
     d->synth = e.synth;
     d->powerOn();
     const int s = d->unit.open(device, StreamFormat{kSampleRate, 2, 32, true},
@@ -163,14 +168,18 @@ int SoftSynth::open(AudioDeviceID device)
     if (s != status::kOk) {
         d->synth = nullptr;
         AudioDeviceID any = 0;
-        if (s == status::kBadDevice && defaultOutputDevice(any) != status::kOk)
+        d->failure = Failure::Output;
+        if (s == status::kBadDevice && defaultOutputDevice(any) != status::kOk) {
             d->errorText = "No audio output device";
+            d->failure = Failure::NoOutput;
+        }
         return s;
     }
     const int started = d->unit.start();
     if (started != status::kOk) {
         d->unit.close();
         d->synth = nullptr;
+        d->failure = Failure::Output;
         return started;
     }
     return status::kOk;
@@ -189,6 +198,12 @@ std::string SoftSynth::lastErrorText() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
     return d->errorText;
+}
+
+SoftSynth::Failure SoftSynth::lastFailure() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->failure;
 }
 
 bool SoftSynth::isOpen() const

@@ -52,6 +52,11 @@ public:
     // What went wrong in the last open, in words; "" after a successful one
     // or when there is nothing more to say than the status.
     std::string lastErrorText() const;
+    // Which part failed in the last open: none; no audio output at all; the
+    // output device (it cannot be opened or started); the SoundFont; the
+    // synthesiser itself.
+    enum class Failure { None, NoOutput, Output, SoundFont, Engine };
+    Failure lastFailure() const;
     // Stops and closes the output; the synthesiser and its SoundFont stay.
     void close();
     bool isOpen() const;

@@ -29,6 +29,9 @@ packages=(
   # a window manager on the virtual screen: the dialog placement test and
   # the pictures of frames (title bars) need one, as on a user's desktop
   openbox
+  # keys pressed on the virtual screen's server (XTEST), held as a person
+  # holds them: the tests of held keys in the real windows
+  libx11-dev libxtst-dev
   # the translation files: scripts/translations.py (lupdate, lrelease above)
   python3
   # a JACK server with its dummy backend: real MIDI and audio without a sound card

@@ -241,6 +241,12 @@ bool TDrumDetectionForm::editParameters(halgdat* parameters)
 {
     target = parameters;
     working.copyDrumDetectionItems(*parameters);
+    // The key lists name the notes in the naming now chosen.
+    for (int i = 0; i < 12; ++i) {
+        const QString name = QString::fromStdString(getNoteName(i, true));
+        ui->LowPitchKeyCBox->setItemText(i, name);
+        ui->HighPitchKeyCBox->setItemText(i, name);
+    }
     setAllControls();
     return ui::runModal(this) == QDialog::Accepted;
 }

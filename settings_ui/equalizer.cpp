@@ -80,8 +80,16 @@ constexpr int kRowHeadWidth = 24;
 const char* const kMajorDegrees[12] = {"I", "I#", "II", "II#", "III", "IV", "IV#", "V", "V#", "VI", "VI#", "VII"};
 const char* const kMinorDegrees[12] = {"III", "III#", "IV", "IV#", "V", "VI", "VI#", "VII", "VII#", "I", "I#", "II"};
 const char* const kKeyLabels[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "B", "H"};
-const char* const kKeyItems[12] = {"C",  "C#/Db", "D",  "D#/Eb", "E",    "F",
-                                   "F#/Gb", "G",  "G#/Ab", "A",  "A#/B", "H"};
+
+// The key list's name of pitch class i in the naming now chosen: the sharp
+// name, and the flat one after a slash where it differs ("C#/Db"; "A#/Bb"
+// and "B" when B natural is called B, "B" and "H" when it is called H).
+QString keyItemText(int i)
+{
+    const std::string sharp = getNoteName(i, true);
+    const std::string flat = getNoteName(i, false);
+    return QString::fromStdString(sharp == flat ? sharp : sharp + "/" + flat);
+}
 
 // A row of thirteen labels: the head, then one per scale step.
 void labelRow(QFrame* row, const char* head, const char* const texts[12])
@@ -307,7 +315,7 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     AT0Btn->setText(QStringLiteral("0%"));
     for (int i = 0; i < 12; ++i) {
         KeyLbl[i]->setText(QString::fromLatin1(kKeyLabels[i]));
-        KeyCBox->addItem(QString::fromLatin1(kKeyItems[i]));
+        KeyCBox->addItem(keyItemText(i));
     }
 
     retranslateUi(dialog);
@@ -678,8 +686,17 @@ void TEquaForm::EquaShow()
     ui->SMidiMajor->setChecked(major);
     ui->SMidiMinor->setChecked(!major);
     ui->UseAutoKeyCBox->setChecked(working.Equalizer_UseRecognizedKey == 1);
-    UpdateMaskNoteLabels();
+    UpdateNoteNames();
     painting = false;
+}
+
+void TEquaForm::UpdateNoteNames()
+{
+    for (int i = 0; i < ui->KeyCBox->count() && i < 12; ++i)
+        ui->KeyCBox->setItemText(i, keyItemText(i));
+    UpdateMaskNoteLabels();
+    if (currentBand >= 0 && currentBand < kBands)
+        ui->NoteNameLbl->setText(QString::fromStdString(getNoteName(currentBand, true)));
 }
 
 void TEquaForm::CapReport(int band)
@@ -972,6 +989,8 @@ bool TEqualizerModule::show(bool modal)
         form->hide();
     form->resetDragState();
     form->CapReport(0);
+    // The naming may have changed since the dialog last drew its names.
+    form->UpdateNoteNames();
     form->startTimer100();
     form->snapshot = form->working;
     form->changed = false;
@@ -997,6 +1016,12 @@ void TEqualizerModule::hide()
 {
     if (form)
         form->hide();
+}
+
+void TEqualizerModule::noteNamingChanged()
+{
+    if (form)
+        form->UpdateNoteNames();
 }
 
 void TEqualizerModule::addListener(TEqualizerListener* listener)

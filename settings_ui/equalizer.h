@@ -146,6 +146,9 @@ public:
     void CapReport(int band);
     void PianoNoteShow(int band);
     void UpdateMaskNoteLabels();
+    // Every note name the dialog shows, in the naming now chosen: the mask
+    // step labels, the key list and the information labels' note.
+    void UpdateNoteNames();
     // The band under (x, y) of the piano strip, -1 outside and on gaps.
     int PianoNote(int x, int y) const;
     // The band for a point of the piano given in the 672 x 40 key units.
@@ -241,6 +244,9 @@ public:
     // after an edit that marks it changed.
     bool show(bool modal);
     void hide();
+    // The note naming changed: the dialog names its notes anew, also while
+    // it is shown. Nothing while unbound.
+    void noteNamingChanged();
     // The 84 effective gains 0..1000 of the equalizer's current state: the
     // dialog's block when bound (an edit closed with OK is there before
     // anything copies it to Data::AlgorithmSettings), else the global block.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -112,6 +113,10 @@ TPresetFrame::TPresetFrame(QWidget* parent, QPushButton* add, QPushButton* remov
     mCombo->setInsertPolicy(QComboBox::NoInsert);
     mCombo->installEventFilter(this);
     mCombo->lineEdit()->installEventFilter(this);
+    // Each time the host opens, the list is read again: files may have been
+    // put into the folder or taken out of it meanwhile.
+    if (parent)
+        parent->installEventFilter(this);
     mSaveDialog.reset(xInitSaveDialog(parent, QString()));
     mOpenDialog.reset(xInitOpenDialog(parent, QString()));
 }
@@ -175,8 +180,10 @@ void TPresetFrame::Init()
 
 void TPresetFrame::ResetPresetName()
 {
-    if (mNameResetAllowed)
+    if (mNameResetAllowed) {
         mCombo->setCurrentIndex(0);
+        mShownName.clear();
+    }
 }
 
 void TPresetFrame::RefreshPresetsList(const QString& selected)
@@ -197,16 +204,20 @@ void TPresetFrame::RefreshPresetsList(const QString& selected)
     });
     for (const QString& name : names)
         mCombo->addItem(name);
-    int index = 0;
-    for (int i = 1; i < mCombo->count(); ++i)
-        if (mCombo->itemText(i) == selected) {
-            index = i;
-            break;
-        }
+    const int index = std::max(0, findItem(selected));
     mCombo->setCurrentIndex(index);
     // An editable combo keeps typed text when the index does not move.
     mCombo->setEditText(mCombo->itemText(index));
+    mShownName = mCombo->itemText(index);
     mBusy = wasBusy;
+}
+
+int TPresetFrame::findItem(const QString& name) const
+{
+    for (int i = 1; i < mCombo->count(); ++i)
+        if (mCombo->itemText(i) == name)
+            return i;
+    return -1;
 }
 
 void TPresetFrame::RefreshPresetsList(bool keepSelection)
@@ -350,14 +361,42 @@ void TPresetFrame::onPresetsCBoxCurrentIndexChanged(int /*index*/)
         return;
     mBusy = true;
     if (!mCombo->currentText().isEmpty()) {
-        LoadPreset();
+        const bool loaded = LoadPreset();
         CallFOnSettingsChange();
+        // A refused preset left the settings as they were: so is the name
+        // shown for them (the preset's that gave them, or none).
+        if (loaded) {
+            mShownName = mCombo->currentText();
+        } else {
+            const int shown = mShownName.isEmpty() ? 0 : std::max(0, findItem(mShownName));
+            mCombo->setCurrentIndex(shown);
+            mCombo->setEditText(mCombo->itemText(shown));
+            mShownName = mCombo->itemText(shown);
+        }
     }
     mBusy = false;
 }
 
 bool TPresetFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == parent() && event->type() == QEvent::Show && !event->spontaneous()) {
+        if (!mBusy)
+            RefreshPresetsList(mShownName);
+        return QObject::eventFilter(watched, event);
+    }
+    // Leaving the name field makes the combo box select the item that bears
+    // the typed name. That selection must not load the preset: the typed
+    // name is the one Add saves the settings under, edits and all.
+    // (The combo box hands its focus-out to the line edit directly.)
+    if ((watched == mCombo || watched == mCombo->lineEdit()) && event->type() == QEvent::FocusOut && !mLeavingName) {
+        mLeavingName = true;
+        const bool wasBusy = mBusy;
+        mBusy = true;
+        QCoreApplication::sendEvent(watched, event);
+        mBusy = wasBusy;
+        mLeavingName = false;
+        return true;
+    }
     if (event->type() != QEvent::KeyPress || (watched != mCombo && watched != mCombo->lineEdit()))
         return QObject::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();

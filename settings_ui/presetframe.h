@@ -93,7 +93,9 @@ public:
 
 protected:
     // Return in the name field: loads the preset of that name when the list
-    // holds one, else nothing. The key never reaches the host.
+    // holds one, else nothing. The key never reaches the host. Leaving the
+    // name field loads nothing. The host shown: the list is read again,
+    // keeping the name shown.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
@@ -110,6 +112,9 @@ private:
     void onImportPresetBtnClicked();
     void onExportPresetBtnClicked();
     void SetFileFilter();
+    // The list's item (past the blank one) whose text is `name` exactly; -1
+    // when none is.
+    int findItem(const QString& name) const;
     QWidget* host() const;
 
     std::unique_ptr<TFileDialog> mSaveDialog;
@@ -121,4 +126,10 @@ private:
     QString mTypeName;
     TXMLSerial* mData = nullptr;
     bool mNameResetAllowed = true;
+    // The preset the settings object was last set from through this bar
+    // and still matches (the list's selection as the bar left it); "" for
+    // none.
+    QString mShownName;
+    // The name field's focus-out is being handled (see eventFilter).
+    bool mLeavingName = false;
 };

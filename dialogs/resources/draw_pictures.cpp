@@ -3,8 +3,10 @@
 // when a picture changes, from this folder):
 //   g++ -std=c++17 -fPIC draw_pictures.cpp $(pkg-config --cflags --libs Qt5Gui) -o /tmp/draw_pictures
 //   QT_QPA_PLATFORM=offscreen /tmp/draw_pictures
-// NotesHB.png and NotesBBb.png (100 x 90): three notes on a small treble
-// staff, named "A A# H" (B natural called H) and "A Bb B"; options.png
+// NotesHB.png and NotesBBb.png (100 x 90): A, the note a semitone above it
+// and B natural on a small treble staff, named as the program names them
+// (model/names.h, the sharp names the equalizer shows): "A B H" (B flat
+// called B, B natural called H) and "A A# B"; options.png
 // (24 x 24) and options@2x.png: the options window's fallback icon, three
 // sliders.
 #include <QGuiApplication>
@@ -84,8 +86,8 @@ void drawIcon(const QString& file, int size)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    drawNaming("NotesHB.png", {"A", "A#", "H"}, {"", "#", ""});
-    drawNaming("NotesBBb.png", {"A", "Bb", "B"}, {"", "b", "\u266E"});
+    drawNaming("NotesHB.png", {"A", "B", "H"}, {"", "b", "\u266E"});
+    drawNaming("NotesBBb.png", {"A", "A#", "B"}, {"", "#", ""});
     drawIcon("options.png", 24);
     drawIcon("options@2x.png", 48);
     return 0;

@@ -585,22 +585,22 @@
         <translation>&amp;Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="266"/>
+        <location filename="../../app/childm.cpp" line="269"/>
         <source>&amp;Play</source>
         <translation>&amp;Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="267"/>
+        <location filename="../../app/childm.cpp" line="270"/>
         <source>S&amp;ync Play</source>
         <translation>S&amp;ynchrone Wiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="268"/>
+        <location filename="../../app/childm.cpp" line="271"/>
         <source>Pa&amp;use</source>
         <translation>&amp;Pause</translation>
     </message>
     <message>
-        <location filename="../../app/childm.cpp" line="269"/>
+        <location filename="../../app/childm.cpp" line="272"/>
         <source>&amp;Stop</source>
         <translation>&amp;Stopp</translation>
     </message>
@@ -851,117 +851,117 @@
 <context>
     <name>TEquaForm</name>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="326"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="334"/>
         <source>All to 100%</source>
         <translation>Alle auf 100 %</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="327"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="335"/>
         <source>All to 50%</source>
         <translation>Alle auf 50 %</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="328"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="336"/>
         <source>All to 0%</source>
         <translation>Alle auf 0 %</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="321"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="329"/>
         <source>Equalizer</source>
         <translation>Equalizer</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="322"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="330"/>
         <source>Pitch</source>
         <translation>Tonhöhe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="323"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="331"/>
         <source>Scale Mask</source>
         <translation>Tonleitermaske</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="324"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="332"/>
         <source>Note :</source>
         <translation>Note:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="325"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="333"/>
         <source>Hz</source>
         <translation>Hz</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="333"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="341"/>
         <source>Key:</source>
         <translation>Tonart:</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="334"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="342"/>
         <source>Major (M)</source>
         <translation>Dur (M)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="335"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="343"/>
         <source>Minor (m)</source>
         <translation>Moll (m)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="336"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="344"/>
         <source>Use recognized Key (if detected)</source>
         <translation>Erkannte Tonart verwenden (falls erkannt)</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="337"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="345"/>
         <source>Apply Scale Mask</source>
         <translation>Tonleitermaske anwenden</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="338"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="346"/>
         <source>Apply</source>
         <translation>Übernehmen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="339"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="347"/>
         <source>Presets</source>
         <translation>Voreinstellungen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="340"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="348"/>
         <source>Add</source>
         <translation>Hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="341"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="349"/>
         <source>Remove</source>
         <translation>Entfernen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="342"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="350"/>
         <source>Import</source>
         <translation>Importieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="343"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="351"/>
         <source>Export</source>
         <translation>Exportieren</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="344"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="352"/>
         <source>OK</source>
         <translation>OK</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="345"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="353"/>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="346"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="354"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="347"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="355"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -1674,22 +1674,22 @@
 <context>
     <name>TRealtimePage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="420"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="423"/>
         <source>Click &lt;b&gt;Finish&lt;/b&gt; to start the Realtime Recognition Module.</source>
         <translation>Klicken Sie auf &lt;b&gt;Fertigstellen&lt;/b&gt;, um das Echtzeit-Erkennungsmodul zu starten.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="422"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="425"/>
         <source>You will hear the recognized notes as they are being detected.</source>
         <translation>Sie hören die erkannten Noten, sobald sie erkannt werden.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="423"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="426"/>
         <source>Use the sound settings or mixer of the system to select the recording source.</source>
         <translation>Wählen Sie die Aufnahmequelle in den Klangeinstellungen oder im Mixer des Systems aus.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="430"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="433"/>
         <source>Real-time Recognition</source>
         <translation>Echtzeit-Erkennung</translation>
     </message>
@@ -1946,12 +1946,12 @@
 <context>
     <name>TRecordPage</name>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="386"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="389"/>
         <source>Click &lt;b&gt;Next&lt;/b&gt; to open Wave Recorder and make the recording. </source>
         <translation>Klicken Sie auf &lt;b&gt;Weiter&lt;/b&gt;, um die Audioaufnahme zu öffnen und die Aufnahme zu machen. </translation>
     </message>
     <message>
-        <location filename="../../dialogs/ruvowizard.cpp" line="388"/>
+        <location filename="../../dialogs/ruvowizard.cpp" line="391"/>
         <source>The Wizard will proceed once the recording is completed.</source>
         <translation>Sobald die Aufnahme abgeschlossen ist, fährt der Assistent fort.</translation>
     </message>
@@ -2080,119 +2080,119 @@
 <context>
     <name>TWaveRecForm</name>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="359"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
         <source>Wave Recorder</source>
         <translation>Audioaufnahme</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="360"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
         <source>Record</source>
         <translation>Aufnehmen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="361"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
         <source>Start Recording</source>
         <translation>Aufnahme starten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="362"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="363"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
         <source>Pause</source>
         <translation>Pause</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="364"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="365"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="370"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="371"/>
         <source>Stop</source>
         <translation>Stopp</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="366"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="372"/>
         <source>Mixer</source>
         <translation>Mixer</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="367"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="373"/>
         <source>Mixer Settings</source>
         <translation>Mixer-Einstellungen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="368"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="374"/>
         <source>Main Toolbar</source>
         <translation>Hauptwerkzeugleiste</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="369"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="375"/>
         <source>Samples Per Second</source>
         <translation>Abtastrate</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="370"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="376"/>
         <source>Number of samples per second</source>
         <translation>Anzahl der Abtastwerte pro Sekunde</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="371"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="377"/>
         <source>Channels</source>
         <translation>Kanäle</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="372"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="378"/>
         <source>Stereo</source>
         <translation>Stereo</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="373"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="379"/>
         <source>Mono</source>
         <translation>Mono</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="374"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="380"/>
         <source>Recorded Data</source>
         <translation>Aufgenommene Daten</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="375"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="381"/>
         <source>Time:</source>
         <translation>Zeit:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="376"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="382"/>
         <source>Bytes:</source>
         <translation>Bytes:</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="377"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="383"/>
         <source>Done</source>
         <translation>Fertig</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="378"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="384"/>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="379"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="385"/>
         <source>Help</source>
         <translation>Hilfe</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="380"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="386"/>
         <source>Left Level Meter</source>
         <translation>Pegelanzeige links</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="381"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="387"/>
         <source>Right Level Meter</source>
         <translation>Pegelanzeige rechts</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="382"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="388"/>
         <source>Level</source>
         <translation>Pegel</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="383"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="389"/>
         <source>Turns Meter on or off.</source>
         <translation>Schaltet die Pegelanzeige ein oder aus.</translation>
     </message>

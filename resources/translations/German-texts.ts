@@ -12,8 +12,8 @@
     <message>
         <location filename="../../foundation/errors.cpp" line="73"/>
         <location filename="../../foundation/errors.cpp" line="88"/>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="429"/>
-        <location filename="../../settings_ui/equalizer.cpp" line="884"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="435"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="901"/>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="571"/>
         <source>Error</source>
         <comment>10315</comment>
@@ -1652,7 +1652,7 @@
     <message>
         <location filename="../../model/wavereader.cpp" line="16"/>
         <location filename="../../devices/midiin.cpp" line="12"/>
-        <location filename="../../devices/waveplayer.cpp" line="22"/>
+        <location filename="../../devices/waveplayer.cpp" line="23"/>
         <source>No memory.</source>
         <comment>10597</comment>
         <translation>Kein Speicher verfügbar.</translation>
@@ -1887,16 +1887,124 @@
         <translation>Probieren Sie andere &lt;a href=&quot;chm:settingrecognitionparameters&quot;&gt;Erkennungseinstellungen&lt;/a&gt; aus, um bessere Ergebnisse zu erhalten</translation>
     </message>
     <message>
-        <location filename="../../devices/audioinput.cpp" line="308"/>
+        <location filename="../../devices/devicefailure.cpp" line="21"/>
+        <source>Selected output audio device is not available.</source>
+        <comment>97402</comment>
+        <translation>Das gewählte Audio-Ausgabegerät ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="22"/>
+        <source>Choose an audio output under Options, General Options, Devices.</source>
+        <comment>97404</comment>
+        <translation>Wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen Audioausgang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="27"/>
+        <source>The audio output cannot be opened: another program may be using it, or it is no longer there.</source>
+        <comment>97450</comment>
+        <translation>Der Audioausgang kann nicht geöffnet werden: Vielleicht benutzt ihn ein anderes Programm, oder er ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="29"/>
+        <source>Close that program, or choose another audio output under Options, General Options, Devices.</source>
+        <comment>97451</comment>
+        <translation>Schließen Sie dieses Programm, oder wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen anderen Audioausgang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="35"/>
         <source>Cannot select Input Audio Device.</source>
         <comment>97401</comment>
         <translation>Das Audio-Eingabegerät kann nicht ausgewählt werden.</translation>
     </message>
     <message>
-        <location filename="../../devices/audioinput.cpp" line="309"/>
-        <source>Choose an audio input under Options, Devices.</source>
+        <location filename="../../devices/devicefailure.cpp" line="36"/>
+        <source>Choose an audio input under Options, General Options, Devices.</source>
         <comment>97403</comment>
-        <translation>Wählen Sie unter Optionen, Geräte einen Audioeingang.</translation>
+        <translation>Wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen Audioeingang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="41"/>
+        <source>The audio input cannot be opened: another program may be using it, or it is no longer there.</source>
+        <comment>97452</comment>
+        <translation>Der Audioeingang kann nicht geöffnet werden: Vielleicht benutzt ihn ein anderes Programm, oder er ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="43"/>
+        <source>Close that program, or choose another audio input under Options, General Options, Devices.</source>
+        <comment>97453</comment>
+        <translation>Schließen Sie dieses Programm, oder wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen anderen Audioeingang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="58"/>
+        <source>The chosen MIDI output is not available.</source>
+        <comment>97460</comment>
+        <translation>Der gewählte MIDI-Ausgang ist nicht verfügbar.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="59"/>
+        <source>Connect it, or choose another MIDI output under Options, General Options, Devices.</source>
+        <comment>97461</comment>
+        <translation>Schließen Sie ihn an, oder wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen anderen MIDI-Ausgang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="72"/>
+        <source>The MIDI output cannot be reached: the system&apos;s MIDI service does not answer.</source>
+        <comment>97462</comment>
+        <translation>Der MIDI-Ausgang ist nicht erreichbar: Der MIDI-Dienst des Systems antwortet nicht.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="73"/>
+        <source>Choose another MIDI output, such as the built-in synthesizer, under Options, General Options, Devices.</source>
+        <comment>97463</comment>
+        <translation>Wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen anderen MIDI-Ausgang, etwa den integrierten Synthesizer.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="81"/>
+        <source>No audio output device</source>
+        <comment>97405</comment>
+        <translation>Kein Audio-Ausgabegerät vorhanden</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="82"/>
+        <source>Connect one, or choose another MIDI output under Options, General Options, Devices.</source>
+        <comment>97406</comment>
+        <translation>Schließen Sie eines an, oder wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen anderen MIDI-Ausgang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="87"/>
+        <source>The audio output of the built-in synthesizer cannot be opened: another program may be using it, or it is no longer there.</source>
+        <comment>97454</comment>
+        <translation>Der Audioausgang des integrierten Synthesizers kann nicht geöffnet werden: Vielleicht benutzt ihn ein anderes Programm, oder er ist nicht mehr vorhanden.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="90"/>
+        <source>Close that program, or choose another audio output or MIDI output under Options, General Options, Devices.</source>
+        <comment>97455</comment>
+        <translation>Schließen Sie dieses Programm, oder wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen anderen Audioausgang oder MIDI-Ausgang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="97"/>
+        <source>The built-in synthesizer has no instrument sounds: %1 cannot be read.</source>
+        <comment>97456</comment>
+        <translation>Der integrierte Synthesizer hat keine Instrumentenklänge: %1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="101"/>
+        <source>Install the package fluid-soundfont-gm or timgm6mb-soundfont, or choose another MIDI output under Options, General Options, Devices.</source>
+        <comment>97457</comment>
+        <translation>Installieren Sie das Paket fluid-soundfont-gm oder timgm6mb-soundfont, oder wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen anderen MIDI-Ausgang.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="108"/>
+        <source>The built-in synthesizer cannot be started.</source>
+        <comment>97458</comment>
+        <translation>Der integrierte Synthesizer kann nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <location filename="../../devices/devicefailure.cpp" line="109"/>
+        <source>Choose another MIDI output under Options, General Options, Devices.</source>
+        <comment>97459</comment>
+        <translation>Wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen anderen MIDI-Ausgang.</translation>
     </message>
     <message>
         <location filename="../../devices/midiin.cpp" line="11"/>
@@ -1905,47 +2013,17 @@
         <translation>Die Geräte-ID liegt außerhalb des gültigen Bereichs.</translation>
     </message>
     <message>
-        <location filename="../../devices/midiout.cpp" line="220"/>
-        <source>No audio output device</source>
-        <comment>97405</comment>
-        <translation>Kein Audio-Ausgabegerät vorhanden</translation>
-    </message>
-    <message>
-        <location filename="../../devices/midiout.cpp" line="221"/>
-        <source>Connect one, or choose another MIDI output under Options, Devices.</source>
-        <comment>97406</comment>
-        <translation>Schließen Sie eines an, oder wählen Sie unter Optionen, Geräte einen anderen MIDI-Ausgang.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/notepreview.cpp" line="46"/>
-        <source>TNoteMIDIStream: MIDIOutOpen error.</source>
-        <comment>10341</comment>
-        <translation>TNoteMIDIStream: Fehler bei MIDIOutOpen.</translation>
-    </message>
-    <message>
         <location filename="../../devices/sequencer.cpp" line="17"/>
         <source>Invalid sequencer state.</source>
         <comment>10249</comment>
         <translation>Ungültiger Sequenzer-Zustand.</translation>
     </message>
     <message>
-        <location filename="../../devices/waveplayer.cpp" line="21"/>
+        <location filename="../../devices/waveplayer.cpp" line="22"/>
         <location filename="../../devices/waverecorder.cpp" line="18"/>
         <source>Invalid State.</source>
         <comment>10208</comment>
         <translation>Ungültiger Zustand.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/waveplayer.cpp" line="26"/>
-        <source>Selected output audio device is not available.</source>
-        <comment>97402</comment>
-        <translation>Das gewählte Audio-Ausgabegerät ist nicht verfügbar.</translation>
-    </message>
-    <message>
-        <location filename="../../devices/waveplayer.cpp" line="27"/>
-        <source>Choose an audio output under Options, Devices.</source>
-        <comment>97404</comment>
-        <translation>Wählen Sie unter Optionen, Geräte einen Audioausgang.</translation>
     </message>
     <message>
         <location filename="../../devices/waverecorder.cpp" line="19"/>
@@ -2009,7 +2087,7 @@
     </message>
     <message>
         <location filename="../../realtime/formrealtime.cpp" line="718"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="777"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="778"/>
         <source>Lost: %1 s</source>
         <comment>94205</comment>
         <translation>Verloren: %1 s</translation>
@@ -2035,7 +2113,7 @@
         <translation>Es wurden keine Noten aufgenommen.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="322"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="328"/>
         <location filename="../../settings_ui/recognitionsettings.cpp" line="540"/>
         <location filename="../../settings_ui/veltrinsettingsform.cpp" line="186"/>
         <source>Incorrect Value in Dialog</source>
@@ -2043,136 +2121,136 @@
         <translation>Ungültiger Wert im Dialog</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/drumdetectionform.cpp" line="338"/>
+        <location filename="../../settings_ui/drumdetectionform.cpp" line="344"/>
         <source>Nothing to detect!</source>
         <comment>11491</comment>
         <translation>Nichts zu erkennen!</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="375"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="383"/>
         <source>Chromatic</source>
         <comment>00144</comment>
         <translation>Chromatisch</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="376"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="384"/>
         <source>Natural Major</source>
         <comment>00145</comment>
         <translation>Dur</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="377"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="385"/>
         <source>Natural Minor</source>
         <comment>00146</comment>
         <translation>Natürliches Moll</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="378"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="386"/>
         <source>Harmonic Minor</source>
         <comment>00147</comment>
         <translation>Harmonisches Moll</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/equalizer.cpp" line="379"/>
+        <location filename="../../settings_ui/equalizer.cpp" line="387"/>
         <source>Melodic Minor</source>
         <comment>00148</comment>
         <translation>Melodisches Moll</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="36"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="37"/>
         <source>Illegal preset name. Please do not use symbols .,/,\,*,?,&quot;</source>
         <comment>11487</comment>
         <translation>Ungültiger Name für die Voreinstellung. Bitte verwenden Sie die Zeichen .,/,\,*,?,&quot; nicht</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="60"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="61"/>
         <source>Default</source>
         <comment>96150</comment>
         <translation>Standard</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="61"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="62"/>
         <source>Piano</source>
         <comment>96151</comment>
         <translation>Klavier</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="62"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="63"/>
         <source>Voice</source>
         <comment>96152</comment>
         <translation>Gesang</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="63"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="64"/>
         <source>Drums</source>
         <comment>96153</comment>
         <translation>Schlagzeug</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="64"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="65"/>
         <source>C major scale</source>
         <comment>96154</comment>
         <translation>C-Dur-Tonleiter</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="65"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="66"/>
         <source>Bass only</source>
         <comment>96155</comment>
         <translation>Nur Bass</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="66"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="67"/>
         <source>Flat</source>
         <comment>96156</comment>
         <translation>Linear</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="268"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="442"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="279"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="481"/>
         <source>Error saving preset</source>
         <comment>10257</comment>
         <translation>Fehler beim Speichern der Voreinstellung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="278"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="289"/>
         <source>Save Preset</source>
         <comment>10256</comment>
         <translation>Voreinstellung speichern</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="278"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="289"/>
         <source>This preset already exists. Overwrite it?</source>
         <comment>10255</comment>
         <translation>Diese Voreinstellung gibt es bereits. Überschreiben?</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="291"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="322"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="302"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="333"/>
         <source>Error loading preset</source>
         <comment>10264</comment>
         <translation>Fehler beim Laden der Voreinstellung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="310"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="321"/>
         <source>The file does not exist.</source>
         <comment>10263</comment>
         <translation>Die Datei existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="333"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="339"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="344"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="350"/>
         <source>Delete preset</source>
         <comment>10258</comment>
         <translation>Voreinstellung löschen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="391"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="430"/>
         <source>Add Preset</source>
         <comment>10260</comment>
         <translation>Voreinstellung hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="391"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="430"/>
         <source>Enter preset name:</source>
         <comment>10261</comment>
         <translation>Name der Voreinstellung:</translation>
@@ -2446,7 +2524,7 @@
         <location filename="../../app/childm.cpp" line="606"/>
         <location filename="../../app/childm.cpp" line="629"/>
         <location filename="../../app/genutil.cpp" line="162"/>
-        <location filename="../../app/mainwindow.cpp" line="936"/>
+        <location filename="../../app/mainwindow.cpp" line="937"/>
         <source>Error opening Source File</source>
         <comment>10408</comment>
         <translation>Fehler beim Öffnen der Quelldatei</translation>
@@ -2522,7 +2600,7 @@
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="590"/>
         <location filename="../../dialogs/waverecorderform.cpp" line="702"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="813"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="814"/>
         <source>Stop Recording</source>
         <translation>Aufnahme beenden</translation>
     </message>
@@ -2545,56 +2623,56 @@
         <translation>Die Aufnahme wird noch auf den Datenträger geschrieben. „Schließen“ behält sie: Sie wird im Hintergrund in %1 fertig geschrieben.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="782"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="783"/>
         <source>Writing to disk: %1 s of audio left</source>
         <comment>95100</comment>
         <translation>Wird geschrieben: noch %1 s Audio</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="787"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="788"/>
         <source>A new take goes to the temporary folder meanwhile.</source>
         <comment>95111</comment>
         <translation>Eine neue Aufnahme kommt so lange in den temporären Ordner.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="800"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="801"/>
         <source>Still being written to disk: %1 (%2 s of audio left)</source>
         <comment>95110</comment>
         <translation>Wird noch auf den Datenträger geschrieben: %1 (noch %2 s Audio)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="827"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="828"/>
         <source>%1 (%2 s of audio left)</source>
         <comment>95112</comment>
         <translation>%1 (noch %2 s Audio)</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="831"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="832"/>
         <source>A take is still being written to disk: %1. If the program ends now, the audio not yet written is lost from it.</source>
         <comment>95113</comment>
         <translation>Eine Aufnahme wird noch auf den Datenträger geschrieben: %1. Wird das Programm jetzt beendet, fehlt ihr das noch nicht geschriebene Audio.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="836"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="837"/>
         <source>Wait until it is written, then quit? No quits now; Cancel goes back to the program.</source>
         <comment>95114</comment>
         <translation>Warten, bis sie geschrieben ist, und dann beenden? „Nein“ beendet sofort, „Abbrechen“ kehrt zum Programm zurück.</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="837"/>
-        <location filename="../../dialogs/waverecorderform.cpp" line="847"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="838"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="848"/>
         <source>Quit</source>
         <comment>95115</comment>
         <translation>Beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="851"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="852"/>
         <source>Quit Now</source>
         <comment>95116</comment>
         <translation>Jetzt beenden</translation>
     </message>
     <message>
-        <location filename="../../dialogs/waverecorderform.cpp" line="865"/>
+        <location filename="../../dialogs/waverecorderform.cpp" line="866"/>
         <source>Waiting for the take to be written to disk: %1 s of audio left.</source>
         <comment>95117</comment>
         <translation>Warten, bis die Aufnahme auf den Datenträger geschrieben ist: noch %1 s Audio.</translation>
@@ -2716,27 +2794,27 @@ Trotzdem transponieren?</translation>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="810"/>
-        <location filename="../../app/childw.cpp" line="865"/>
+        <location filename="../../app/childw.cpp" line="811"/>
+        <location filename="../../app/childw.cpp" line="866"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="980"/>
+        <location filename="../../app/childw.cpp" line="981"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses Audiogerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="1001"/>
+        <location filename="../../app/childw.cpp" line="1002"/>
         <location filename="../../app/genutil.cpp" line="125"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAV-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="1027"/>
+        <location filename="../../app/childw.cpp" line="1028"/>
         <location filename="../../app/documents.cpp" line="569"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
@@ -2902,19 +2980,19 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>Fehler beim Übernehmen der Optionen</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="301"/>
+        <location filename="../../app/mainwindow.cpp" line="302"/>
         <source>The temporary folder %1 is not used: it belongs to another user, is a link, or others may change what is in it. %2 is used instead.</source>
         <comment>94207</comment>
         <translation>Der temporäre Ordner %1 wird nicht verwendet: Er gehört einem anderen Benutzer, ist eine Verknüpfung, oder andere können seinen Inhalt ändern. Stattdessen wird %2 verwendet.</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="885"/>
+        <location filename="../../app/mainwindow.cpp" line="886"/>
         <source>RealTime</source>
         <comment>10164</comment>
         <translation>Echtzeit</translation>
     </message>
     <message>
-        <location filename="../../app/mainwindow.cpp" line="887"/>
+        <location filename="../../app/mainwindow.cpp" line="888"/>
         <source>MIDI Window Error</source>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>

@@ -29,6 +29,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTranslator>
@@ -46,9 +48,13 @@
 
 #include "app/childw.h"
 #include "app/documents.h"
+#include "devices/audiodevices.h"
+#include "devices/devicecatalogue.h"
 #include "foundation/shellservices.h"
 #include "app/mdifactory.h"
 #include "dialogs/newsform.h"
+#include "dialogs/optionsform.h"
+#include "dialogs/waverecorderform.h"
 #include "foundation/appservices.h"
 #include "devices/midiout.h"
 #include "devices/ruvomidiout.h"
@@ -56,6 +62,7 @@
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
 #include "foundation/widgets.h"
+#include "model/names.h"
 #include "model/algdat.h"
 #include "model/filetypes.h"
 #include "model/midireader.h"
@@ -64,6 +71,7 @@
 #include "settings_ui/equalizer.h"
 #include "settings_ui/presetframe.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/platform/audio_fixture.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
@@ -1072,6 +1080,168 @@ TEST_F(MainWindowTest, LoggingOutAsksOrKeepsTheTakes)
     EXPECT_TRUE(MainWindow->commitSession(true));
     EXPECT_TRUE(hfile::exists(dir + "kept.wav"));
     EXPECT_FALSE(hfile::exists(recording));
+}
+
+// Note Naming chosen in the Options: the equalizer names its notes so from
+// its first opening after, and at once while it is open: the Scale Mask's
+// note row, the Key list (with the flat name after the sharp one) and the
+// note under the piano.
+TEST_F(MainWindowTest, TheEqualizerNamesItsNotesAsNoteNamingSaysFromItsFirstOpening)
+{
+    EquaForm = new TEquaForm(nullptr);
+    makeMainWindow()->show();
+    // As the start-up binds them (its first showing of a main window in the
+    // process binds the equalizer).
+    EqualizerModule.init(nullptr);
+    OptionsManager::applyOptions = [] { return SetOptions(); };
+    auto choose = [this](const char* naming) {
+        answers.modalScripts.push_back([naming](QDialog* d) {
+            d->setResult(-1);
+            d->show();
+            QTest::mouseClick(d->findChild<QRadioButton*>(naming), Qt::LeftButton);
+            QTest::mouseClick(d->findChild<QPushButton*>("OKBtn"), Qt::LeftButton);
+            return d->result();
+        });
+        action("doGeneralOptions")->trigger();
+    };
+    // The names the dialog shows for the steps A, A#/Bb and B of C major,
+    // and the key list's rows of those notes.
+    auto shown = [] {
+        QStringList names;
+        for (int step : {9, 10, 11})
+            names << EquaForm->findChild<QLabel*>(QStringLiteral("KeyLbl%1").arg(step))->text();
+        auto* keys = EquaForm->findChild<QComboBox*>("KeyCBox");
+        for (int row : {9, 10, 11})
+            names << keys->itemText(row);
+        names << EquaForm->findChild<QLabel*>("NoteNameLbl")->text();
+        return names.join(' ');
+    };
+    const QString bNaming = "A A# B A A#/Bb B C", hNaming = "A B H A B H C";
+
+    choose("RBUseBforSi");
+    ASSERT_FALSE(getUseNoteforSi());
+    action("doShowEqualizer")->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(EquaForm));
+    EXPECT_EQ(shown(), bNaming) << "the first opening after the change";
+    choose("RBUseHforSi");
+    EXPECT_EQ(shown(), hNaming) << "while it is open";
+    EquaForm->hide();
+    choose("RBUseBforSi");
+    action("doShowEqualizer")->trigger();
+    EXPECT_EQ(shown(), bNaming);
+    EquaForm->hide();
+
+    OptionsManager::applyOptions = nullptr;
+    delete EquaForm;
+    EquaForm = nullptr;
+    EqualizerModule.reset();
+    setUseNoteforSi(true);
+}
+
+// On a German desktop a device that fails is said in German with what to
+// do, and where that is the whole way to the devices' page, once for each
+// failure: Play in an audio window on an ALSA output that went away while
+// the program ran, and, on a virtual output and input that offer no sample
+// rate, Play in an audio window, Play in a MIDI window (the built-in
+// synthesizer plays on that output) and Record in the recorder.
+TEST_F(MainWindowTest, AGermanDesktopIsToldInGermanWhatFailedOfADeviceAndWhatToDo)
+{
+    if (!isChild("RUVO_TEST_GERMAN_DEVICES")) {
+        passesInItsOwnProcess("RUVO_TEST_GERMAN_DEVICES", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(takeTheDesktopsGerman());
+    const QString outputFails = QString::fromUtf8(
+        "Der Audioausgang kann nicht geöffnet werden: Vielleicht benutzt ihn ein anderes Programm, oder er ist "
+        "nicht mehr vorhanden. Schließen Sie dieses Programm, oder wählen Sie unter Optionen, Allgemeine Optionen, "
+        "Geräte einen anderen Audioausgang.");
+    const QString playbackError = "Fehler bei der Audiowiedergabe";
+    auto playAll = [](TMDIChild* window) {
+        QTest::mouseClick(window->findChild<QToolBar*>("toolbar")->widgetForAction(
+                              window->findChild<QAction*>("doPlayAll")),
+                          Qt::LeftButton);
+    };
+
+    {
+        // An ALSA output chosen in the options, gone from ALSA's
+        // configuration while the audio window is open.
+        const std::string config = dir + "asound.conf";
+        writeFile(config, "pcm.first { type null hint { show on description \"First null\" } }\n"
+                          "pcm.second { type null hint { show on description \"Second null\" } }\n");
+        ScopedEnv alsa("ALSA_CONFIG_PATH", config.c_str());
+        ScopedEnv backend("RUVO_AUDIO_BACKEND", nullptr);
+        AudioDevices_ns::updateAudioDeviceList();
+        Data::Options.audioOutputDevice = "Second null";
+        makeMainWindow()->show();
+        ASSERT_TRUE(MDIFactory::showWindow(makeWav("ton.wav", 1.0), false));
+        TMDIChild* audio = RUVOState->findWavWindow();
+        ASSERT_NE(audio, nullptr);
+        // A new file (ALSA reads its configuration again when the file is
+        // another one).
+        writeFile(config + ".new", "pcm.first { type null hint { show on description \"First null\" } }\n");
+        ASSERT_EQ(std::rename((config + ".new").c_str(), config.c_str()), 0);
+        playAll(audio);
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].title, playbackError);
+        EXPECT_EQ(answers.messages[0].text, outputFails);
+        TMDIChild::noToAll = true;
+        TMainWindow::MDI.tryCloseAllWindows();
+        settle();
+        TMDIChild::noToAll = false;
+        delete MainWindow;
+        MainWindow = nullptr;
+        Application::setMainWindowServices(nullptr);
+    }
+
+    ScopedEnv noRates("RUVO_VIRTUAL_RATES", "");
+    AudioDevices_ns::updateAudioDeviceList();
+    audio::devices::initialize();  // the inputs of the virtual backend
+    Data::Options.audioOutputDevice = "Virtual Output";
+    makeMainWindow()->show();
+    answers.messages.clear();
+    ASSERT_TRUE(MDIFactory::showWindow(makeWav("ton.wav", 1.0), false));
+    playAll(RUVOState->findWavWindow());
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title, playbackError);
+    EXPECT_EQ(answers.messages[0].text, outputFails);
+
+    ASSERT_TRUE(MDIFactory::showWindow(makeMidi("stufen.mid"), false));
+    TMDIChild* midi = nullptr;
+    for (TMDIChild* window : TMainWindow::MDI.getWindows())
+        if (window != RUVOState->findWavWindow())
+            midi = window;
+    ASSERT_NE(midi, nullptr);
+    midi->findChild<QAction*>("doPlay")->trigger();
+    ASSERT_EQ(answers.messages.size(), 2u);
+    EXPECT_EQ(answers.messages[1].title, "Fehler bei der MIDI-Wiedergabe");
+    EXPECT_EQ(answers.messages[1].text,
+              QString::fromUtf8("Der Audioausgang des integrierten Synthesizers kann nicht geöffnet werden: "
+                                "Vielleicht benutzt ihn ein anderes Programm, oder er ist nicht mehr vorhanden. "
+                                "Schließen Sie dieses Programm, oder wählen Sie unter Optionen, Allgemeine "
+                                "Optionen, Geräte einen anderen Audioausgang oder MIDI-Ausgang."));
+
+    // Twice: the recorder opened again says nothing of the last failure.
+    WaveRecForm = new TWaveRecForm(MainWindow);
+    for (unsigned time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        answers.messages.clear();
+        answers.modalScripts.push_back([](QDialog* d) {
+            d->setResult(-1);
+            d->show();
+            d->findChild<QAction*>("doRecord")->trigger();
+            d->reject();
+            return d->result();
+        });
+        action("doRecordWave")->trigger();
+        ASSERT_EQ(answers.messages.size(), 1u) << answers.messages[0].title.toStdString();
+        EXPECT_EQ(answers.messages[0].title, "Aufnahme vorbereiten");
+        EXPECT_EQ(answers.messages[0].text,
+                  QString::fromUtf8("Der Audioeingang kann nicht geöffnet werden: Vielleicht benutzt ihn ein "
+                                    "anderes Programm, oder er ist nicht mehr vorhanden. Schließen Sie dieses "
+                                    "Programm, oder wählen Sie unter Optionen, Allgemeine Optionen, Geräte einen "
+                                    "anderen Audioeingang."));
+    }
+    delete WaveRecForm;
 }
 
 }  // namespace

@@ -587,7 +587,7 @@ TEST(AudioCapture, InitKeepsTheMeterSwitch)
 }
 
 // A device that offers no sample rate (with ALSA: one another program holds)
-// fails the start with the text, without an exception.
+// fails the start with what to do about it, without an exception.
 TEST(AudioCapture, DeviceWithoutSampleRatesFailsTheStart)
 {
     ScopedEnv rates("RUVO_VIRTUAL_RATES", "");
@@ -598,7 +598,9 @@ TEST(AudioCapture, DeviceWithoutSampleRatesFailsTheStart)
     EXPECT_NO_THROW(started = capture.Start());
     EXPECT_FALSE(started);
     EXPECT_FALSE(capture.IsStarted());
-    EXPECT_EQ(capture.GetLastErrorText(), "List of available sample rates is empty");
+    EXPECT_EQ(capture.GetLastErrorText(),
+              "The audio input cannot be opened: another program may be using it, or it is no longer there. Close that "
+              "program, or choose another audio input under Options, General Options, Devices.");
 }
 
 TEST(AudioCapture, NoDeviceFailsTheStart)
@@ -610,7 +612,7 @@ TEST(AudioCapture, NoDeviceFailsTheStart)
     EXPECT_TRUE(capture.SelectDevice("Virtual Input"));  // no such input: selects "Invalid Device"
     EXPECT_FALSE(capture.Start());
     EXPECT_EQ(capture.GetLastErrorText(),
-              "Cannot select Input Audio Device. Choose an audio input under Options, Devices.");
+              "Cannot select Input Audio Device. Choose an audio input under Options, General Options, Devices.");
     EXPECT_FALSE(capture.IsStarted());
     audio::devices::testing::setDeviceTypeFactory({});
 }

@@ -91,7 +91,7 @@ TEST(BusyOutputDevice, TheSynthesiserSaysWhenThereIsNoOutput)
     const int status = MIDIUtil::OpenInternalSynth();
     EXPECT_EQ(status, pal::status::kBadDevice);
     const std::string said =
-        "No audio output device. Connect one, or choose another MIDI output under Options, Devices.";
+        "No audio output device. Connect one, or choose another MIDI output under Options, General Options, Devices.";
     EXPECT_EQ(MIDIUtil::getErrorText(status), said);
     EXPECT_EQ(NMidiOut::result2string(status), said);
 }

@@ -59,8 +59,13 @@ TEST_F(MidiOutTest, DeviceNumbersAndNames)
                  {"Built-in Synthesizer", 0}, {"Virtual MIDI Out 1", 1}};
     for (const auto& c : cases)
         EXPECT_EQ(NMidiOut::NameToDevice(c.name), c.device) << c.name;
-    EXPECT_EQ(NMidiOut::result2string(-10834), "An invalid MIDIEndpointRef was passed.");
-    EXPECT_EQ(NMidiOut::result2string(-10829), "Unknown MIDI error");
+    // What the person is told, with what to do about it.
+    EXPECT_EQ(NMidiOut::result2string(-10834), "The chosen MIDI output is not available. Connect it, or choose "
+                                               "another MIDI output under Options, General Options, Devices.");
+    EXPECT_EQ(NMidiOut::result2string(-10829),
+              "The MIDI output cannot be reached: the system's MIDI service does not answer. Choose another MIDI "
+              "output, such as the built-in synthesizer, under Options, General Options, Devices.");
+    EXPECT_EQ(NMidiOut::result2string(0), "");
 }
 
 // Closing one link of a shared device silences that link's own notes and

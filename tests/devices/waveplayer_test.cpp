@@ -68,7 +68,8 @@ TEST(WavePlayer, RefusalsCarryTheirTexts)
     ASSERT_EQ(TWavePlayer::GetDeviceCount(), 1u);
     EXPECT_FALSE(player.SelectDevice(1u));
     EXPECT_EQ(player.GetLastErrorText(),
-              "Selected output audio device is not available. Choose an audio output under Options, Devices.");
+              "Selected output audio device is not available. Choose an audio output under Options, General Options, "
+              "Devices.");
     EXPECT_EQ(player.GetCurrentDevice(), 0u);
     EXPECT_TRUE(player.SelectDevice(0u));
     EXPECT_EQ(player.GetLastErrorText(), "") << "SelectDevice clears the message";

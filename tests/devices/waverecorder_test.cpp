@@ -562,7 +562,9 @@ TEST_F(RecorderTest, LosingTheDeviceEndsTheRecording)
     ASSERT_TRUE(recorder.Start());
     ScopedEnv noRates("RUVO_VIRTUAL_RATES", "");
     EXPECT_FALSE(recorder.SelectDevice("No Such Input"));
-    EXPECT_EQ(recorder.GetLastErrorText(), "List of available sample rates is empty");
+    EXPECT_EQ(recorder.GetLastErrorText(),
+              "The audio input cannot be opened: another program may be using it, or it is no longer there. Close that "
+              "program, or choose another audio input under Options, General Options, Devices.");
     EXPECT_FALSE(recorder.IsDeviceStarted());
     EXPECT_EQ(recorder.GetState(), 0);
     EXPECT_TRUE(waitFor([&] { return probe->closes == 1; }));

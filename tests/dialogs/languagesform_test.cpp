@@ -232,7 +232,8 @@ TEST_F(ShippedLanguagesTest, GermanChosenInTheDialogIsTheInterfaceOfTheNextStart
     EXPECT_TRUE(texts.value("webLink").endsWith("&language=German")) << texts.value("webLink").toStdString();
     // A device's failure, with what to do about it.
     EXPECT_EQ(texts.value("noOutput"), QString::fromUtf8("Das gewählte Audio-Ausgabegerät ist nicht verfügbar. "
-                                                         "Wählen Sie unter Optionen, Geräte einen Audioausgang."));
+                                                         "Wählen Sie unter Optionen, Allgemeine Optionen, Geräte "
+                                                         "einen Audioausgang."));
 
     choose("English");
     texts = restart();

@@ -134,6 +134,7 @@ TEST(SoftSynth, SoundFontFailuresAreNamedAndTriedAgainAtTheNextOpen)
     EXPECT_EQ(first, pal::status::kUnitInvalidFile);
     EXPECT_EQ(synth.lastErrorText().rfind("SoundFont not found: " + font, 0), 0u) << synth.lastErrorText();
     EXPECT_NE(synth.lastErrorText().find("fluid-soundfont-gm"), std::string::npos);
+    EXPECT_EQ(synth.lastFailure(), pal::SoftSynth::Failure::SoundFont);
     EXPECT_FALSE(synth.isOpen());
     EXPECT_EQ(synth.shortMessage(0x90, 60, 100), pal::status::kUnitCannotDoInCurrentContext);
 
@@ -145,6 +146,7 @@ TEST(SoftSynth, SoundFontFailuresAreNamedAndTriedAgainAtTheNextOpen)
                                 readFile("/usr/share/sounds/sf2/TimGM6mb.sf2").size()));
     EXPECT_EQ(synth.open(0), pal::status::kOk);
     EXPECT_EQ(synth.lastErrorText(), "");
+    EXPECT_EQ(synth.lastFailure(), pal::SoftSynth::Failure::None);
     EXPECT_TRUE(synth.isOpen());
     synth.close();
 
@@ -165,4 +167,17 @@ TEST(SoftSynth, NoOutputDeviceIsNamed)
     pal::SoftSynth synth;
     EXPECT_EQ(synth.open(0), pal::status::kBadDevice);
     EXPECT_EQ(synth.lastErrorText(), "No audio output device");
+    EXPECT_EQ(synth.lastFailure(), pal::SoftSynth::Failure::NoOutput);
+}
+
+// An output that offers no sample rate cannot be opened: the output is
+// what failed.
+TEST(SoftSynth, AnOutputThatCannotOpenIsTheOutputsFailure)
+{
+    ScopedEnv rates("RUVO_VIRTUAL_RATES", "");
+    pal::rescanAudioDevices();
+    pal::SoftSynth synth;
+    EXPECT_NE(synth.open(0), pal::status::kOk);
+    EXPECT_EQ(synth.lastFailure(), pal::SoftSynth::Failure::Output);
+    EXPECT_FALSE(synth.isOpen());
 }

@@ -590,7 +590,9 @@ TEST_F(FormTest, FailuresAreShownOnceWithTheirTitles)
         click(form->CheckBoxWaveIn);
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_EQ(ui.messages[0].title, "Real Time Converter");
-        EXPECT_EQ(ui.messages[0].text, "List of available sample rates is empty");
+        EXPECT_EQ(ui.messages[0].text.toStdString(),
+                  "The audio input cannot be opened: another program may be using it, or it is no longer there. "
+                  "Close that program, or choose another audio input under Options, General Options, Devices.");
         key(Qt::Key_R);
         ASSERT_EQ(ui.messages.size(), 2u);
         EXPECT_EQ(ui.messages[1].title, "Real Time Converter");

@@ -472,7 +472,9 @@ TEST_F(EngineFixture, DevicesDurationsAndFailures)
         ScopedEnv noRates("RUVO_VIRTUAL_RATES", "");
         audio::devices::initialize();
         EXPECT_FALSE(engine.WaveStart());
-        EXPECT_EQ(engine.GetLastError(), "List of available sample rates is empty");
+        EXPECT_EQ(engine.GetLastError(),
+                  "The audio input cannot be opened: another program may be using it, or it is no longer there. "
+                  "Close that program, or choose another audio input under Options, General Options, Devices.");
         EXPECT_FALSE(engine.IsWaveStarted());
     }
     audio::devices::initialize();

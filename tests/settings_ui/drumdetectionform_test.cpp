@@ -22,6 +22,7 @@
 #include "tests/support/print_qt.h"
 
 #include "devices/midiout.h"
+#include "model/names.h"
 #include "model/options.h"
 #include "platform/midi.h"
 #include "tests/devices/gui/event_loop.h"
@@ -95,6 +96,25 @@ TEST_F(DrumFormTest, DefaultsAreShownOnOpening)
     EXPECT_EQ(dialog.size(), QSize(555, 528).expandedTo(dialog.layout()->totalMinimumSize()));
     EXPECT_EQ(dialog.windowTitle(), "Drum Detection");
     EXPECT_EQ(dialog.property("HelpContext").toString(), "recsettings_drumdetection");
+}
+
+// The key lists name the notes as the note naming says when the dialog
+// opens, also after a change of naming since it was made.
+TEST_F(DrumFormTest, KeyListsFollowTheNoteNamingOfTheOpening)
+{
+    for (const bool useH : {false, true}) {
+        SCOPED_TRACE(useH);
+        setUseNoteforSi(useH);
+        halgdat p;
+        p.Pitch_Drums_HighMarginKey = 71;
+        edit(p, [useH](Form* f) {
+            EXPECT_EQ(f->HighPitchKeyCBox->itemText(10), useH ? "B" : "A#");
+            EXPECT_EQ(f->LowPitchKeyCBox->itemText(11), useH ? "H" : "B");
+            EXPECT_EQ(f->HighPitchKeyCBox->currentText(), useH ? "H" : "B");
+            EXPECT_EQ(f->RangeHighLbl->text(), useH ? "H-5" : "B-5");
+            QTest::mouseClick(f->CancelBtn, Qt::LeftButton);
+        });
+    }
 }
 
 TEST_F(DrumFormTest, EveryControlReachesItsItemOnOk)
@@ -294,7 +314,7 @@ TEST_F(DrumFormTest, PlayFailureIsShownInAnErrorBox)
         NMidiOut::Shutdown();  // no output can open from now on
         halgdat p;
         edit(p, [](Form* f) { QTest::mouseClick(f->LowPlayBtn, Qt::LeftButton); });
-        std::_Exit(ui.messages.size() == 1 && ui.messages[0].text == "TNoteMIDIStream: MIDIOutOpen error." ? 0 : 1);
+        std::_Exit(ui.messages.size() == 1 && ui.messages[0].text.startsWith("The MIDI output cannot be reached") ? 0 : 1);
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }

@@ -139,7 +139,9 @@ TEST_F(EqualizerTest, FormTextsSizeAndHelpTopic)
     EXPECT_EQ(f->PageControl1->tabText(1), "Scale Mask");
     EXPECT_EQ(f->PageControl1->currentIndex(), 0);
     EXPECT_EQ(f->KeyCBox->count(), 12);
-    EXPECT_EQ(f->KeyCBox->itemText(10), "A#/B");
+    // The notes as the note naming the program starts with names them.
+    EXPECT_EQ(f->KeyCBox->itemText(1), "C#/Db");
+    EXPECT_EQ(f->KeyCBox->itemText(10), "B");
     EXPECT_EQ(f->KeyCBox->itemText(11), "H");
     QStringList scales;
     for (int i = 0; i < f->ScalesListBox->count(); ++i)
@@ -528,6 +530,41 @@ TEST_F(EqualizerTest, APresetLoadRedrawsTellsEveryBandAndMarksChanged)
     }));
 }
 
+// A preset file put into the folder while the dialog is closed is listed
+// when it opens. A damaged preset chosen from the list is refused and the
+// box goes back to the name of the settings that stay: the preset they came
+// from, or none after an edit.
+TEST_F(EqualizerTest, PresetsAreReadAtOpeningAndARefusedOneLeavesTheNameOfTheSettings)
+{
+    form->working.pitchCoefficients[12] = 300;
+    f->PresetsCBox->setEditText("Low C");
+    QTest::mouseClick(f->AddPresetBtn, Qt::LeftButton);
+    showModeless();
+    f->PresetsCBox->setCurrentIndex(f->PresetsCBox->findText("Low C"));
+    ASSERT_EQ(f->PresetsCBox->currentText(), "Low C");
+    form->hide();
+
+    QFile damaged(presetFolder + "Cut.rveqp");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<EQ N0=\"1000\" N1=");
+    damaged.close();
+    showModeless();
+    const int cut = f->PresetsCBox->findText("Cut");
+    ASSERT_NE(cut, -1) << "listed when the dialog opens";
+    f->PresetsCBox->setCurrentIndex(cut);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Error loading preset");
+    EXPECT_EQ(f->PresetsCBox->currentText(), "Low C");
+    EXPECT_EQ(pitch(12), 300);
+
+    QTest::mouseClick(f->AT100Btn, Qt::LeftButton);
+    ASSERT_EQ(f->PresetsCBox->currentText(), "");
+    f->PresetsCBox->setCurrentIndex(f->PresetsCBox->findText("Cut"));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(f->PresetsCBox->currentText(), "");
+    EXPECT_EQ(pitch(12), 1000);
+}
+
 // ---------------------------------------------------------------- drawing
 
 TEST_F(EqualizerTest, ColumnsShowCoefficientAndEffectiveGain)
@@ -778,7 +815,7 @@ TEST_F(EqualizerTest, PreviewFailureIsShownInAnErrorBox)
         NMidiOut::Shutdown();  // no output can open from now on
         showModeless();
         QTest::mouseClick(f->PianoImage, Qt::LeftButton, Qt::ControlModifier, QPoint(5, 30));
-        std::_Exit(ui.messages.size() == 1 && ui.messages[0].text == "TNoteMIDIStream: MIDIOutOpen error." ? 0 : 1);
+        std::_Exit(ui.messages.size() == 1 && ui.messages[0].text.startsWith("The MIDI output cannot be reached") ? 0 : 1);
     };
     EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }

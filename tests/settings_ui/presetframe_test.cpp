@@ -265,6 +265,25 @@ TEST_F(PresetFrameTest, OverwriteIsAskedAndNoKeepsTheFile)
     EXPECT_TRUE(readAll(presetPath("Same")).contains("Value=\"9\""));
 }
 
+// The name of a listed preset typed, then Add: the settings as edited are
+// saved under it after the overwrite question. Leaving the name field for
+// the button (the combo box then selects the item of that name) loads
+// nothing.
+TEST_F(PresetFrameTest, AddUnderTheNameOfAListedPresetSavesTheEdits)
+{
+    makePreset("Same", 5);
+    bar->RefreshPresetsList(QString());
+    control->setValue(9);
+    ui.messageAnswers.push_back(QMessageBox::Yes);
+    typeIntoCombo("Same");
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "This preset already exists. Overwrite it?");
+    EXPECT_EQ(control->value(), 9);
+    EXPECT_TRUE(readAll(presetPath("Same")).contains("Value=\"9\""));
+    EXPECT_EQ(combo->currentText(), "Same");
+}
+
 TEST_F(PresetFrameTest, RemoveAsksAndRefusesNamesOutsideTheFolder)
 {
     makePreset("A", 1);
@@ -398,6 +417,7 @@ TEST_F(PresetFrameTest, FailedReadsLeaveTheSettingsAsTheyWere)
         EXPECT_EQ(ui.messages[0].title, "Error loading preset");
         EXPECT_EQ(before.count(), 1);
         EXPECT_EQ(changed.count(), 1) << "a selection always tells the host";
+        EXPECT_EQ(combo->currentText(), "") << "the refused name is not shown over the settings";
         bar->ResetPresetName();
     }
     EXPECT_EQ(ui.messages.back().text, "The file does not exist.");

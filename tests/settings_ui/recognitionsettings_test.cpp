@@ -370,6 +370,34 @@ TEST_F(RecognitionSettingsTest, PresetsCarryTheEqualizerBlockAndTheNameFollowsCh
     });
 }
 
+// Preset files put into the folder are listed when the dialog opens; a
+// damaged one chosen from the list is refused, and the box goes back to the
+// preset whose settings stay.
+TEST_F(RecognitionSettingsTest, PresetsAreReadAtOpeningAndARefusedOneLeavesTheNameOfTheSettings)
+{
+    run([](Form* f) {
+        EXPECT_EQ(f->PresetsCBox->findText("Mine"), -1);
+        cancel(f);
+    });
+    halgdat preset;
+    preset.Notes_MinDuration = 300;
+    preset.writeToXMLFile(hfilename::fromQString(presetFolder + "Mine.rvset"));
+    QFile damaged(presetFolder + "Broken.rvset");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<halgdat><Item Name=\"Notes.MinDuration\" Value=");
+    damaged.close();
+    run([&](Form* f) {
+        ASSERT_NE(f->PresetsCBox->findText("Mine"), -1) << "listed when the dialog opens";
+        ASSERT_NE(f->PresetsCBox->findText("Broken"), -1);
+        f->PresetsCBox->setCurrentIndex(f->PresetsCBox->findText("Mine"));
+        f->PresetsCBox->setCurrentIndex(f->PresetsCBox->findText("Broken"));
+        EXPECT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(f->SMinDuration->value(), 300);
+        EXPECT_EQ(f->PresetsCBox->currentText(), "Mine");
+        cancel(f);
+    });
+}
+
 // An exported preset cut after its first 700 bytes (a copy that stopped) is
 // refused on Import with a message naming the file: the dialog goes on
 // showing what it showed, and nothing new lands among the presets. The

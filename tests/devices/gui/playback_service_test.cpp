@@ -155,7 +155,7 @@ TEST_F(ServiceTest, FailedPlayLeavesNoOwner)
         try {
             MidiOut.Play(a, notes, false, 100, nullptr);
         } catch (const std::runtime_error& e) {
-            threw = std::string(e.what()) == "An invalid MIDIClientRef was passed.";
+            threw = std::string(e.what()).rfind("The MIDI output cannot be reached", 0) == 0;
         }
         std::_Exit(threw && MidiOut.GetOwner() == nullptr
                            && MidiOut.GetPlayer().GetState() == TNotesPlayer::Stopped
@@ -268,7 +268,7 @@ TEST_F(PreviewTest, ClosingEndsPendingNotesAndFailedOpenThrows)
         try {
             stream << note(100, 60);
         } catch (const std::runtime_error& e) {
-            std::_Exit(std::string(e.what()) == "TNoteMIDIStream: MIDIOutOpen error." ? 0 : 2);
+            std::_Exit(std::string(e.what()).rfind("The MIDI output cannot be reached", 0) == 0 ? 0 : 2);
         }
         std::_Exit(1);
     };

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "foundation/heldkeys.h"
+
+#include <unordered_map>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+
+namespace gui::keys {
+
+namespace {
+
+// A key event passed on as Qt passes the repeats it recognises: a copy with
+// the auto-repeat flag set (assigned over the event being delivered).
+class TRepeatedKeyEvent : public QKeyEvent
+{
+public:
+    explicit TRepeatedKeyEvent(const QKeyEvent& event) : QKeyEvent(event) { autor = 1; }
+};
+
+// The window a key event is delivered to: the toolkit's window (the first
+// receiver of a key from the window system), or the one a widget is in.
+QObject* windowOf(QObject* receiver)
+{
+    if (receiver->isWidgetType()) {
+        QWidget* window = static_cast<QWidget*>(receiver)->window();
+        if (QWindow* handle = window->windowHandle())
+            return handle;
+        return window;
+    }
+    return receiver;
+}
+
+// Sees every event the application delivers (an application event filter):
+// a key's press is judged the first time it is seen (the shortcut override
+// that comes before it, or the press itself) and the same way every later
+// time (the press again, at each widget it is passed on to).
+class THeldKeys : public QObject
+{
+public:
+    static constexpr const char* kName = "ruvo_heldKeys";
+    explicit THeldKeys(QObject* parent) : QObject(parent) { setObjectName(kName); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            mLastPress = judgePress(watched, *key);
+            if (mLastPress.astray) {
+                // Taken: no shortcut, no widget sees it.
+                event->accept();
+                return true;
+            }
+            if (mLastPress.repeat && !key->isAutoRepeat())
+                *key = TRepeatedKeyEvent(*key);
+            return false;
+        }
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            if (key->timestamp() != 0) {
+                TKey& state = mKeys[identity(*key)];
+                state.down = false;
+                state.known = true;
+                state.time = key->timestamp();
+            }
+            return false;
+        }
+        case QEvent::Shortcut: {
+            // A shortcut is tried with the press seen last (its override
+            // comes first): a repeat reaches only what repeats.
+            if (mLastPress.astray)
+                return true;
+            if (!mLastPress.repeat)
+                return false;
+            const QVariant repeats = watched->property("autoRepeat");
+            return repeats.isValid() && !repeats.toBool();
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    struct TPress
+    {
+        bool repeat = false;
+        // A repeat delivered to a window other than the one the key went
+        // down in, or of a key whose press was never seen.
+        bool astray = false;
+    };
+    // What was seen last of one key.
+    struct TKey
+    {
+        bool known = false;
+        bool down = false;
+        unsigned long time = 0;  // of the last press or release, ms
+        TPress press;            // the last press, as judged
+        QPointer<QObject> window;  // where the key last went down for real
+    };
+
+    // The key as the keyboard has it: the scan code (an X key code), or the
+    // key for events without one.
+    static unsigned long long identity(const QKeyEvent& key)
+    {
+        if (key.nativeScanCode() != 0)
+            return key.nativeScanCode();
+        return (1ULL << 32) | static_cast<unsigned>(key.key());
+    }
+
+    TPress judgePress(QObject* receiver, const QKeyEvent& key)
+    {
+        const unsigned long time = key.timestamp();
+        if (time == 0)
+            return {key.isAutoRepeat(), false};
+        TKey& state = mKeys[identity(key)];
+        if (state.known && state.down && state.time == time)
+            return state.press;  // the same press, seen again
+        TPress press;
+        press.repeat = key.isAutoRepeat() || (state.known && !state.down && state.time == time);
+        QObject* window = windowOf(receiver);
+        if (press.repeat)
+            press.astray = window != state.window.data();
+        else
+            state.window = window;
+        state.known = true;
+        state.down = true;
+        state.time = time;
+        state.press = press;
+        return press;
+    }
+
+    std::unordered_map<unsigned long long, TKey> mKeys;
+    TPress mLastPress;
+};
+
+}  // namespace
+
+void countHeldKeysOnce()
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || application->findChild<QObject*>(QString::fromLatin1(THeldKeys::kName),
+                                                         Qt::FindDirectChildrenOnly))
+        return;
+    application->installEventFilter(new THeldKeys(application));
+}
+
+void stopCountingHeldKeys()
+{
+    if (QCoreApplication* application = QCoreApplication::instance())
+        delete application->findChild<QObject*>(QString::fromLatin1(THeldKeys::kName), Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace gui::keys

@@ -1,0 +1,415 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Keys held down on a real X server: the server repeats them (a release and
+// a press with the same time), and Qt flags only some of the repeats as
+// such. Each key that starts, pauses or switches something, and each tap,
+// counts a held key as one press; a quick double tap is two. The keys are
+// pressed through the server (XTEST) into windows that the window manager
+// has made active; each hold lasts until the program has taken repeats that
+// Qt did not flag, the ones a toggle can mistake for new presses. Run by
+// CTest as held_keys_under_openbox (tests/support/under_window_manager.sh);
+// elsewhere these tests skip. The program counts held keys once from its
+// start-up on; the window tests turn that on as it does.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/childm.h"
+#include "app/childw.h"
+#include "app/commandlinefiles.h"
+#include "app/mdifactory.h"
+#include "devices/devicecatalogue.h"
+#include "dialogs/latencyform.h"
+#include "dialogs/optionsform.h"
+#include "dialogs/waverecorderform.h"
+#include "foundation/dialoghelpers.h"
+#include "foundation/heldkeys.h"
+#include "foundation/hfile.h"
+#include "realtime/formrealtime.h"
+#include "tests/app/shell_fixture.h"
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/server_keys.h"
+#include "tests/support/test_util.h"
+
+namespace ruvo::test {
+namespace {
+
+constexpr int kRate = 44100;
+// Repeats each hold waits for, and how many of them Qt must have left
+// unflagged.
+constexpr int kRepeats = 12;
+constexpr int kUnflagged = 3;
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    // Bounded only against a hang: each round waits for the window system.
+    for (int i = 0; i < 4000 && !done(); ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+// The window has the server's keyboard focus (the toolkit's active window
+// follows the server's focus events): what the keyboard types goes there.
+// Asked again now and then: a window mapped after the request (one opened
+// just before) may take the focus that the window manager gave.
+bool waitUntilFocused(QWidget* window)
+{
+    int round = 0;
+    return waitUntil([window, &round] {
+        if (round++ % 100 == 0)
+            window->activateWindow();
+        return window->isActiveWindow() && QGuiApplication::focusWindow() == window->windowHandle();
+    });
+}
+
+// A stereo file whose frames count themselves (left = frame % 16000, right =
+// frame / 16000): a take of it is one unbroken run of consecutive frames.
+std::string countingFile(const std::string& dir, int frames)
+{
+    std::vector<short> samples(static_cast<std::size_t>(frames) * 2);
+    for (int f = 0; f < frames; ++f) {
+        samples[2 * f] = static_cast<short>(f % 16000);
+        samples[2 * f + 1] = static_cast<short>(f / 16000);
+    }
+    const std::string path = dir + "count.wav";
+    EXPECT_TRUE(writeSndfile(path, samples, kRate, 2));
+    return path;
+}
+
+// Where the take of the counting file jumps: the frame numbers before each
+// gap (none for one unbroken run).
+std::vector<long> gapsIn(const std::vector<short>& samples)
+{
+    std::vector<long> gaps;
+    for (std::size_t i = 2; i + 1 < samples.size(); i += 2) {
+        const long previous = samples[i - 1] * 16000L + samples[i - 2];
+        const long frame = samples[i + 1] * 16000L + samples[i];
+        if (frame != previous + 1)
+            gaps.push_back(previous);
+    }
+    return gaps;
+}
+
+// Keys pressed through the X server.
+class ServerKeysFixture : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        // First: the fixture's tear-down puts back what this saves, also
+        // after a skip.
+        ShellFixture::SetUp();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || qEnvironmentVariableIsEmpty("RUVO_TEST_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs an X server with a window manager; CTest runs these as "
+                            "held_keys_under_openbox (tests/support/under_window_manager.sh)";
+        keyboard = std::make_unique<ServerKeyboard>();
+        if (!keyboard->usable())
+            GTEST_SKIP() << "the X server has no XTEST extension";
+    }
+    void TearDown() override
+    {
+        keyboard.reset();
+        ShellFixture::TearDown();
+        // Children of the main window, gone with it.
+        WaveRecForm = nullptr;
+        LatencyForm = nullptr;
+        Options = nullptr;
+        gui::dialogs::stopPlacingDialogs();
+        gui::keys::stopCountingHeldKeys();
+    }
+
+    // Holds `key` (with `modifiers`) in the focused window until the
+    // program has taken the repeats it needs; `holds` is asked after the
+    // press and after every repeat, and once more when the key is up again.
+    // The number of times it did not hold.
+    int hold(const char* key, std::initializer_list<const char*> modifiers, const std::function<bool()>& holds)
+    {
+        int broken = 0;
+        keyboard->press(key, modifiers);
+        const ServerKeyboard::Taken taken = keyboard->holdUntil(kRepeats, kUnflagged, [&] { broken += !holds(); });
+        keyboard->release();
+        EXPECT_TRUE(taken.pressed) << key;
+        EXPECT_GE(taken.repeats, kRepeats) << key;
+        broken += !holds();
+        return broken;
+    }
+
+    // The recorder as the program makes it, on "Virtual Input" playing the
+    // counting file in real time.
+    TWaveRecForm* makeRecorder()
+    {
+        input = std::make_unique<ScopedEnv>("RUVO_VIRTUAL_INPUT", countingFile(dir, kRate * 120).c_str());
+        rates = std::make_unique<ScopedEnv>("RUVO_VIRTUAL_RATES", "44100,48000");
+        audio::devices::initialize();
+        Data::Options.audioInputDevice = "Virtual Input";
+        hfile::setTempDir(dir);
+        WaveRecorderModule.data = TWaveRecorderModule::TData();
+        WaveRecorderModule.data.sampleRate = kRate;
+        WaveRecForm = new TWaveRecForm(MainWindow);
+        return WaveRecForm;
+    }
+
+    std::unique_ptr<ServerKeyboard> keyboard;
+    std::unique_ptr<ScopedEnv> input;
+    std::unique_ptr<ScopedEnv> rates;
+};
+
+// The program's windows, made as its start-up makes them, with the main
+// window shown and in use.
+class HeldKeysInWindows : public ServerKeysFixture
+{
+protected:
+    void SetUp() override
+    {
+        ServerKeysFixture::SetUp();
+        if (IsSkipped())
+            return;
+        gui::keys::countHeldKeysOnce();
+        Data::Options.startUpWithWizard = false;
+        Data::Options.showNews = false;
+        gui::dialogs::placeDialogsOverTheirWindows();
+        makeMainWindow();
+        MainWindow->show();
+        ASSERT_TRUE(waitUntilFocused(MainWindow));
+    }
+};
+
+// The program started as main starts it.
+using HeldKeysInTheProgram = ServerKeysFixture;
+
+// A MIDI file named on the command line: Space held in its window plays on.
+TEST_F(HeldKeysInTheProgram, SpaceHeldInTheWindowOfAFileNamedOnTheCommandLinePlaysOn)
+{
+    const std::string path = makeMidi("steps.mid", 80);
+    Data::TOptions options;
+    options.showNews = false;
+    options.startUpWithWizard = false;
+    ASSERT_TRUE(writeOptionsToSettings(options, "Options"));
+    gApp = qobject_cast<QApplication*>(QCoreApplication::instance());
+    bool focused = false;
+    int broken = -1;
+    bool playing = false;
+    std::function<void()> whenOpen = [&] {
+        TChildM* midi = nullptr;
+        for (TMDIChild* window : TMainWindow::MDI.getWindows())
+            if (auto* m = qobject_cast<TChildM*>(window))
+                midi = m;
+        TCommandLineFiles* files = MainWindow ? MainWindow->commandLineFiles() : nullptr;
+        if (!midi || !files || files->isRunning()) {
+            QTimer::singleShot(20, whenOpen);
+            return;
+        }
+        focused = waitUntilFocused(midi);
+        if (focused) {
+            broken = hold("space", {}, [midi] { return midi->isPlaying(); });
+            playing = midi->isPlaying();
+        }
+        TMDIChild::noToAll = true;
+        MainWindow->findChild<QAction*>("doExit")->trigger();
+    };
+    QTimer::singleShot(20, whenOpen);
+    EXPECT_EQ(startup::run({"ruvo", path}), 0);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(broken, 0) << "paused by the held key";
+    EXPECT_TRUE(playing);
+}
+
+// R held in the recorder starts the take once; the take goes on while the
+// key is held and after it is let go, one unbroken run of the input.
+TEST_F(HeldKeysInWindows, RHeldInTheRecorderRecordsOnce)
+{
+    TWaveRecForm* form = makeRecorder();
+    int broken = -1;
+    answers.modalScripts.push_back([&](QDialog* dialog) {
+        dialog->show();
+        EXPECT_TRUE(waitUntilFocused(dialog));
+        broken = hold("r", {}, [form] { return form->recorder().GetState() == 2; });
+        EXPECT_EQ(form->recorder().GetState(), 2) << "recording when let go";
+        QTest::mouseClick(form->DoneBtn, Qt::LeftButton);
+        waitUntil([dialog] { return !dialog->isVisible(); });
+        return dialog->result();
+    });
+    ASSERT_EQ(WaveRecorderModule.recordWave(), int(QDialog::Accepted));
+    EXPECT_EQ(broken, 0) << "the held key paused the take";
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    const std::vector<short> samples = readSndfile(file.str());
+    EXPECT_GT(samples.size(), 2u * kRate / 10);
+    EXPECT_EQ(gapsIn(samples), std::vector<long>()) << "the take has gaps";
+}
+
+// Ctrl+R held in the main window opens the recorder; the key's repeats do
+// not reach it, and nothing is recorded.
+TEST_F(HeldKeysInWindows, CtrlRHeldInTheMainWindowOpensTheRecorderOnly)
+{
+    TWaveRecForm* form = makeRecorder();
+    int recording = -1;
+    answers.modalScripts.push_back([&](QDialog* dialog) {
+        dialog->show();
+        EXPECT_TRUE(waitUntilFocused(dialog));
+        // The press opened it; its repeats come here now.
+        recording = 0;
+        keyboard->holdUntil(kRepeats, kUnflagged, [&] { recording += form->recorder().GetState() != 0; });
+        keyboard->release();
+        recording += form->recorder().GetState() != 0;
+        dialog->reject();
+        return dialog->result();
+    });
+    keyboard->press("r", {"Control_L"});
+    EXPECT_TRUE(waitUntil([&] { return answers.modalScripts.empty() && !form->isVisible(); }));
+    EXPECT_EQ(answers.modalRuns, QStringList{form->objectName()}) << "opened once";
+    EXPECT_EQ(recording, 0) << "the repeats recorded";
+}
+
+// Space held in the MIDI window plays on; let go, it still plays. A quick
+// double tap pauses and plays again, one tap pauses.
+TEST_F(HeldKeysInWindows, SpaceHeldInTheMidiWindowPlaysOn)
+{
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi("steps.mid", 80)), false));
+    auto* midi = qobject_cast<TChildM*>(*TMainWindow::MDI.getWindows().begin());
+    ASSERT_NE(midi, nullptr);
+    ASSERT_TRUE(waitUntilFocused(midi));
+    EXPECT_EQ(hold("space", {}, [midi] { return midi->isPlaying(); }), 0) << "paused by the held key";
+    EXPECT_TRUE(midi->isPlaying());
+    keyboard->tap("space", 2);
+    EXPECT_TRUE(midi->isPlaying()) << "a double tap pauses and plays again";
+    keyboard->tap("space", 1);
+    EXPECT_FALSE(midi->isPlaying());
+}
+
+// Ctrl+W held closes the document window it was pressed in; the next window
+// in use does not get the repeats.
+TEST_F(HeldKeysInWindows, CtrlWHeldClosesOneWindow)
+{
+    for (const char* name : {"one.mid", "two.mid"})
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi(name, 3)), false));
+    ASSERT_EQ(TMainWindow::MDI.getWindows().size(), 2u);
+    for (TMDIChild* window : TMainWindow::MDI.getWindows())
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    TMDIChild* first = *TMainWindow::MDI.getWindows().begin();
+    ASSERT_TRUE(waitUntilFocused(first));
+    EXPECT_EQ(hold("w", {"Control_L"}, [] { return TMainWindow::MDI.getWindows().size() >= 1; }), 0);
+    EXPECT_EQ(TMainWindow::MDI.getWindows().size(), 1u);
+}
+
+// R held in live recognition starts one take, which goes on while the key is
+// held and after it is let go; the next tap stops it.
+TEST_F(HeldKeysInWindows, RHeldInLiveRecognitionRecordsOnce)
+{
+    audio::devices::initialize();
+    Data::Options.audioInputDevice = "Virtual Input";
+    Data::Options.midiOutputDevice = "Virtual MIDI Out 1";
+    RealTimeModule.data = TRealTimeModule::TData();
+    std::unique_ptr<TFormRealTime> form(new TFormRealTime(nullptr));
+    RealTimeModule.startRealtime([](int) {});
+    ASSERT_TRUE(waitUntilFocused(form.get()));
+    TRealTimeRuvo& engine = form->engine();
+    EXPECT_EQ(hold("r", {}, [&engine] { return engine.IsRecording(); }), 0) << "the held key stopped the take";
+    EXPECT_TRUE(engine.IsRecording());
+    keyboard->tap("r", 1);
+    EXPECT_FALSE(engine.IsRecording());
+    form->close();
+}
+
+// The other keys of the document windows that start or switch something:
+// in the audio window Space plays on, Shift+Space plays the whole file on,
+// Ctrl+L switches slow playback once; in the MIDI window Shift+Space tries
+// Sync Play once.
+TEST_F(HeldKeysInWindows, DocumentWindowKeysHeldCountOnce)
+{
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeWav("tone.wav", 60.0)), false));
+    auto* audio = qobject_cast<TChildW*>(*TMainWindow::MDI.getWindows().begin());
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(waitUntilFocused(audio));
+    QAction* playAll = audio->findChild<QAction*>("doPlayAll");
+    QAction* slow = audio->findChild<QAction*>("doSetSlowPlayback");
+    EXPECT_EQ(hold("space", {}, [audio] { return audio->isPlaying(); }), 0) << "Space";
+    audio->Stop();
+    EXPECT_EQ(hold("space", {"Shift_L"}, [&] { return audio->isPlaying() && !playAll->isEnabled(); }), 0)
+        << "Shift+Space";
+    audio->Stop();
+    EXPECT_EQ(hold("l", {"Control_L"}, [slow] { return slow->isChecked(); }), 0) << "Ctrl+L";
+    audio->close();
+    ASSERT_TRUE(waitUntil([] { return TMainWindow::MDI.getWindows().empty(); }));
+
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi("steps.mid", 80)), false));
+    auto* midi = qobject_cast<TChildM*>(*TMainWindow::MDI.getWindows().begin());
+    ASSERT_NE(midi, nullptr);
+    ASSERT_TRUE(waitUntilFocused(midi));
+    answers.messages.clear();
+    hold("space", {"Shift_L"}, [] { return true; });
+    ASSERT_EQ(answers.messages.size(), 1u) << "Sync Play tried once";
+    EXPECT_EQ(answers.messages[0].title.toStdString(), "Error in Sync Playback");
+}
+
+// A latency calibration opened from the options: a held tap key (a letter,
+// or Space on the focused Tap button) is one tap, a quick double tap two; a
+// held Escape stops the calibration and leaves both dialogs open; a later
+// Escape closes the calibration only.
+TEST_F(HeldKeysInWindows, TapsAndEscapeHeldInACalibration)
+{
+    Options = new TOptionsForm(MainWindow);
+    LatencyForm = new TLatencyForm(MainWindow);
+    TLatencyForm* form = LatencyForm;
+    // Silent clicks, longer than the holds take; every tap lands 120 ms
+    // after a click.
+    const std::string clicks = dir + "clicks.wav";
+    synth::writeWav16(clicks, synth::TSignal(300.0, 8000));
+    form->setClickFile(hfilename(clicks));
+    form->setPositionSource([] { return std::int64_t(820); });
+    Data::Options.audioOutputDevice = "Virtual Output";
+
+    bool optionsOpen = false;
+    answers.modalScripts.push_back([&](QDialog* options) {
+        options->show();
+        EXPECT_TRUE(waitUntilFocused(options));
+        options->findChild<QPushButton*>("CalibrateWaveBtn")->click();
+        optionsOpen = options->isVisible();
+        options->reject();
+        return options->result();
+    });
+    answers.modalScripts.push_back([&](QDialog* latency) {
+        latency->show();
+        EXPECT_TRUE(waitUntilFocused(latency));
+        auto* tap = latency->findChild<QPushButton*>("TapBtn");
+        for (const char* key : {"a", "space"}) {
+            SCOPED_TRACE(key);
+            QTest::mouseClick(latency->findChild<QPushButton*>("StartBtn"), Qt::LeftButton);
+            EXPECT_TRUE(form->isTapping());
+            EXPECT_EQ(QApplication::focusWidget(), tap);
+            EXPECT_EQ(hold(key, {}, [form] { return form->taps().size() <= 1; }), 0) << "a repeat tapped";
+            EXPECT_EQ(form->taps(), std::vector<std::int32_t>{120});
+            keyboard->tap(key, 2);
+            EXPECT_EQ(form->taps().size(), 3u) << "a double tap taps twice";
+            QTest::mouseClick(latency->findChild<QPushButton*>("StopBtn"), Qt::LeftButton);
+        }
+        QTest::mouseClick(latency->findChild<QPushButton*>("StartBtn"), Qt::LeftButton);
+        EXPECT_EQ(hold("Escape", {}, [&] { return latency->isVisible() && Options->isVisible(); }), 0)
+            << "the held Escape closed a dialog";
+        EXPECT_FALSE(form->isTapping());
+        EXPECT_TRUE(latency->isVisible());
+        keyboard->tap("Escape", 1);
+        EXPECT_FALSE(latency->isVisible());
+        return latency->result();
+    });
+    OptionsManager::showModal(OptionsManager::TabMisc);
+    EXPECT_TRUE(answers.modalScripts.empty());
+    EXPECT_TRUE(optionsOpen) << "the Escape reached the options";
+}
+
+}  // namespace
+}  // namespace ruvo::test
