@@ -291,8 +291,10 @@ private:
 // replaced, else those of a new file: 0666 less the umask), owner and group
 // (those of the file replaced, where the process may give them) and syncing
 // as TReplacingFile. A named pipe or a character device as the target gets the
-// file's content, and the file stays where it is. The reason of a failure
-// (empty on success).
+// file's content, and the file stays where it is. A move that fails leaves
+// the file as it was, with its owner, group and permissions: the target's
+// ones go only to what replaces the target. The reason of a failure (empty
+// on success).
 std::string moveReplacing(const hfilename& from, const hfilename& target);
 
 // Whether a save to `target` writes into what is there instead of replacing

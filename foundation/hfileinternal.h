@@ -26,7 +26,8 @@ int lockEndedFolder(const std::string& folder);
 // Removes a folder of an ended process when nothing but its lock is left.
 void removeIfOnlyLock(const std::string& folder);
 // The names of the plain files of a process folder, hidden ones included,
-// its lock left out; in name order.
+// its lock left out; in name order, numbers by their value ("Take9.note"
+// before "Take10.note").
 std::vector<std::string> plainFiles(const std::string& folder);
 
 // What a process folder keeps for the next start: the takes, and the notes

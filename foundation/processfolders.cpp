@@ -146,13 +146,58 @@ void removeIfOnlyLock(const std::string& folder)
     }
 }
 
+namespace {
+
+// Name order with runs of digits compared by their value: "Take9.note"
+// before "Take10.note", so that a process's numbered files come in the
+// order it made them.
+bool numberedNameBefore(const std::string& a, const std::string& b)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && digit(a[endA]))
+                ++endA;
+            while (endB < b.size() && digit(b[endB]))
+                ++endB;
+            // Leading zeros aside, the longer run is the larger number.
+            std::size_t startA = i, startB = j;
+            while (startA + 1 < endA && a[startA] == '0')
+                ++startA;
+            while (startB + 1 < endB && b[startB] == '0')
+                ++startB;
+            if (endA - startA != endB - startB)
+                return endA - startA < endB - startB;
+            const int order = a.compare(startA, endA - startA, b, startB, endB - startB);
+            if (order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if (a.size() - i != b.size() - j)
+        return a.size() - i < b.size() - j;
+    return a < b;
+}
+
+}  // namespace
+
 std::vector<std::string> plainFiles(const std::string& folder)
 {
     std::vector<std::string> names;
-    const QStringList list = QDir(QString::fromUtf8(folder.c_str())).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList list =
+        QDir(QString::fromUtf8(folder.c_str())).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QString& n : list)
         if (n != QLatin1String(kLockName))
             names.push_back(n.toStdString());
+    std::sort(names.begin(), names.end(), numberedNameBefore);
     return names;
 }
 

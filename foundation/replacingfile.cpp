@@ -249,10 +249,12 @@ std::string targetRefusal(const hfilename& target, bool& inPlace, mode_t& mode, 
 // process may give them (the superuser any; a user a group of its own), as
 // editors do, so that the file's owner can still write it; what may not be
 // given is left as the file was made. Before the permissions are given: a
-// change of owner clears the set-user and set-group bits.
+// change of owner clears the set-user and set-group bits. (A move that
+// fails gives its file back its own owner and group the same way.)
 void keepOwner(int fd, const struct stat& replaced)
 {
-    if (replaced.st_uid == ::geteuid() && replaced.st_gid == ::getegid())
+    struct stat now {};
+    if (::fstat(fd, &now) == 0 && now.st_uid == replaced.st_uid && now.st_gid == replaced.st_gid)
         return;
     if (::fchown(fd, replaced.st_uid, replaced.st_gid) == 0)
         return;
@@ -576,31 +578,55 @@ std::string moveReplacing(const hfilename& from, const hfilename& name)
         return refusal;
     if (inPlace)
         return copyReplacing(from, target);
-    int code = 0;
-    // The file takes the owner and permissions of the file it replaces, or
-    // the permissions of any new file of the user: a temporary file is
-    // readable by its owner alone.
-    if (S_ISREG(existing)) {
-        const int fd = hfile::openOwnFile(from, O_RDONLY);
-        if (fd >= 0) {
+    // The file as it is now, synced first: a move that fails leaves it
+    // exactly so (its owner, group and permissions too), and the time
+    // between giving it the target's owner and renaming it stays short.
+    // (Opened without waiting: a named pipe under its name fails the sync.)
+    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return systemReason(errno);
+    struct stat before {};
+    if (::fstat(fd, &before) != 0 || ::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return systemReason(code);
+    }
+    // On another disk the file is copied and keeps everything it had until
+    // the copy has replaced the target (the copy gets the target's owner
+    // and permissions as any replacement does).
+    struct stat folder {};
+    const bool sameDisk =
+        ::stat(folderOf(target.str()).c_str(), &folder) == 0 && folder.st_dev == before.st_dev;
+    if (sameDisk) {
+        // The file takes the owner and permissions of the file it replaces,
+        // or the permissions of any new file of the user (a temporary file
+        // is readable by its owner alone): given before the rename, so that
+        // the target's name never shows other ones.
+        if (S_ISREG(existing))
             keepOwner(fd, replaced);
+        ::fchmod(fd, S_ISREG(existing) ? existing & 07777 : newFileMode());
+        if (std::rename(from.c_str(), target.c_str()) == 0) {
             ::close(fd);
+            int code = 0;
+            if (!syncFolder(folderOf(target.str()), code) || !syncFolder(folderOf(from.str()), code))
+                return systemReason(code);
+            return std::string();
+        }
+        const int code = errno;
+        // Not moved: the file gets back what it had.
+        keepOwner(fd, before);
+        ::fchmod(fd, before.st_mode & 07777);
+        if (code != EXDEV) {
+            ::close(fd);
+            return systemReason(code);
         }
     }
-    ::chmod(from.c_str(), S_ISREG(existing) ? existing & 07777 : newFileMode());
-    if (!syncFile(from.str(), code))
-        return systemReason(code);
-    if (std::rename(from.c_str(), target.c_str()) == 0) {
-        if (!syncFolder(folderOf(target.str()), code) || !syncFolder(folderOf(from.str()), code))
-            return systemReason(code);
-        return std::string();
-    }
-    if (errno != EXDEV)
-        return systemReason(errno);
+    ::close(fd);
     const std::string failure = copyReplacing(from, target);
     if (!failure.empty())
         return failure;
     remove(from);
+    int code = 0;
     syncFolder(folderOf(from.str()), code);
     return std::string();
 }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iostream>
 #include <set>
 #include <thread>
 
@@ -16,6 +17,8 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 
 #include "app/childm.h"
@@ -1252,6 +1255,106 @@ TEST_F(MdiTest, SlowPlayLeavesTheRoomOfATakeBesideIt)
     qputenv("PATH", path);
     hfile::setTempDir(tempDir);
     ::umount2(mountPoint.c_str(), MNT_DETACH);
+}
+
+namespace {
+
+// Environment of the second instance below: the file its take is saved
+// over, and its temporary folder.
+const char kFailingSaveTarget[] = "RUVO_FAILING_SAVE_TARGET";
+const char kFailingSaveTemp[] = "RUVO_FAILING_SAVE_TEMP";
+
+}  // namespace
+
+// Run by the test below as a second instance of the program: a take of 5 s
+// whose Save As over the named file fails; prints the take's path and the
+// messages shown, then waits until it is killed.
+TEST_F(MdiTest, SecondInstanceFailsToSaveATake)
+{
+    const QByteArray target = qgetenv(kFailingSaveTarget);
+    if (target.isEmpty())
+        GTEST_SKIP() << "started only by the test below";
+    hfile::setTempDir(qgetenv(kFailingSaveTemp).toStdString());
+    const hfilename recording = hfile::createTemporary("Record", "wav");
+    ruvo::test::synth::writeWav16(recording.str(), ruvo::test::synth::TSignal(5.0, 22050).sine(440, 0, 5, 0.3));
+    std::shared_ptr<TWavData> take;
+    TWavData::New(recording, take, true);
+    TChildW* window = MDIFactory::showWavWindow(take);
+    ASSERT_TRUE(window);
+    answers.fileAnswers.push_back({QString::fromUtf8(target)});
+    EXPECT_FALSE(window->saveAsWindow());
+    std::printf("TAKE %s\n", recording.c_str());
+    for (const std::string& text : texts())
+        std::printf("MESSAGE %s\n", text.c_str());
+    std::printf("READY\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// Run as root: a take whose Save As over another user's file fails for lack
+// of room (a disk of 100 KiB) says so, and leaves the take as it was, the
+// program's own and readable by it alone, and the target as it was. Once the
+// program is killed, the next start offers the take, and it opens whole.
+TEST_F(MdiTest, ATakeWhoseSaveFailsStaysAsItWasAndIsOfferedAfterAKill)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const std::string mountPoint = ruvo::test::scratchDir("failing-save-tmpfs");
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=100k,mode=0755") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << ")";
+    struct Unmount {
+        std::string point;
+        ~Unmount() { ::umount2(point.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    const std::string theirs = mountPoint + "theirs.wav";
+    writeText(theirs, "their song");
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0640), 0);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kFailingSaveTarget, QString::fromStdString(theirs));
+    env.insert(kFailingSaveTemp, QString::fromStdString(tempDir));
+    second.setProcessEnvironment(env);
+    second.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=MdiTest.SecondInstanceFailsToSaveATake"});
+    QByteArray output;
+    while (!output.contains("READY\n")) {
+        ASSERT_TRUE(second.waitForReadyRead(-1) || second.bytesAvailable() > 0) << output.toStdString();
+        output += second.readAllStandardOutput();
+    }
+    std::string take;
+    std::vector<std::string> messages;
+    for (const QByteArray& line : output.split('\n')) {
+        if (line.startsWith("TAKE "))
+            take = line.mid(5).toStdString();
+        if (line.startsWith("MESSAGE "))
+            messages.push_back(line.mid(8).toStdString());
+    }
+    second.kill();
+    ASSERT_TRUE(second.waitForFinished(-1));
+
+    EXPECT_EQ(messages, std::vector<std::string>{"Cannot save " + theirs + ": No space left on device"});
+    EXPECT_EQ(ruvo::test::readText(theirs), "their song");
+    struct stat info {};
+    ASSERT_EQ(::stat(theirs.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    ASSERT_FALSE(take.empty()) << output.toStdString();
+    ASSERT_EQ(::stat(take.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, ::geteuid()) << "the take is still the program's own";
+    EXPECT_EQ(info.st_gid, ::getegid());
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "and readable by it alone";
+
+    answer({QMessageBox::Open});
+    TGenUtil::offerLeftRecordings();
+    ASSERT_EQ(answers.messages.size(), 1u) << "offered at the next start";
+    EXPECT_EQ(answers.messages[0].buttons, QMessageBox::Open | QMessageBox::Ignore | QMessageBox::Discard);
+    TMDIChild* window = registry.findWavWindow();
+    ASSERT_TRUE(window);
+    auto wave = std::static_pointer_cast<TWavData>(window->getData());
+    EXPECT_EQ(wave->sampleCount, 5 * 22050) << "the whole take";
+    EXPECT_FALSE(hfile::exists(take)) << "adopted by this process";
 }
 
 // Through the real save dialog a read-only file is refused at once, with the

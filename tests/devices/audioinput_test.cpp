@@ -386,7 +386,7 @@ std::vector<long> frameNumbers(const std::vector<std::int16_t>& samples)
 
 }  // namespace
 
-// The consumer stalls far longer than the ring: blocks that arrive meanwhile
+// The consumer stalls longer than the ring: blocks that arrive meanwhile
 // are dropped and counted, and what does arrive is in order, never repeated
 // and never torn (each block a contiguous run of frames).
 TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
@@ -401,11 +401,13 @@ TEST(AudioCapture, LaggingConsumerLosesBlocksButNeverOrder)
     audio::devices::initialize();
 
     Sink sink;
-    sink.onBlock = [](int block) {
-        if (block == 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // 1.6 s of audio
-    };
     audio::Input capture(200);
+    // The consumer stalls at its fifth block until the ring has overflowed,
+    // however long that takes on a busy machine.
+    sink.onBlock = [&capture](int block) {
+        if (block == 5)
+            ruvo::test::waitUntil([&capture] { return capture.GetDroppedBlocks() > 0; }, 20000);
+    };
     capture.Init(44100, 2, 16, &sink);
     ASSERT_TRUE(capture.Start()) << capture.GetLastErrorText();
     // Wait for audio from after the stall.

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 using namespace ruvo::test;
@@ -182,26 +184,64 @@ TEST_F(MidiOutTest, SendsStaySafeWhileOtherLinksOpenAndClose)
     EXPECT_GT(sends, 0);
 }
 
+namespace {
+
+// The 16-bit samples "Virtual Output" has written into its file so far (its
+// header does not count them until the file is closed).
+std::vector<short> samplesWrittenSoFar(const std::string& path)
+{
+    const std::string bytes = readText(path);
+    const std::size_t data = bytes.find("data");
+    if (data == std::string::npos || bytes.size() < data + 8)
+        return {};
+    std::vector<short> samples((bytes.size() - data - 8) / 2);
+    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
+    return samples;
+}
+
+}  // namespace
+
 // A note-on of any non-zero velocity sounds at velocity 120 on the built-in
-// synthesiser: velocity 20 and velocity 120 render alike.
+// synthesiser: velocity 20 and velocity 120 render alike. Each is measured
+// over the same stretch from its first sound on, however late the note met
+// the running device.
 TEST_F(MidiOutTest, SynthesiserPlaysEveryNoteOnAtVelocity120)
 {
-    auto render = [](std::uint32_t velocity) {
+    const std::size_t stretch = 16384;  // samples
+    auto render = [stretch](std::uint32_t velocity) {
         const std::string dir = scratchDir("synth-vel-" + std::to_string(velocity));
-        ScopedEnv output("RUVO_VIRTUAL_OUTPUT", (dir + "out.wav").c_str());
+        const std::string path = dir + "out.wav";
+        ScopedEnv output("RUVO_VIRTUAL_OUTPUT", path.c_str());
         ScopedEnv speed("RUVO_VIRTUAL_SPEED", "4");
         int l;
         EXPECT_EQ(NMidiOut::Open(l, 0), 0);
         EXPECT_TRUE(MIDIUtil::isInternalSynthStarted);
         NMidiOut::ShortMsg(l, 0x4590 | (velocity << 16));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::size_t onset = 0;
+        const auto heard = [&] {
+            const std::vector<short> written = samplesWrittenSoFar(path);
+            // The note's first sound: far above what the synthesiser gives
+            // before it (the faint end of the last note it played), far
+            // below the note's level.
+            const auto first =
+                std::find_if(written.begin(), written.end(), [](short s) { return s > 100 || s < -100; });
+            onset = static_cast<std::size_t>(first - written.begin());
+            return first != written.end() && written.size() >= onset + stretch;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool sounded = false;
+        while (!(sounded = heard()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         NMidiOut::Close(l);
         EXPECT_FALSE(MIDIUtil::isInternalSynthStarted);
-        const std::vector<short> out = readSndfile(dir + "out.wav");
+        EXPECT_TRUE(sounded) << "velocity " << velocity;
+        const std::vector<short> out = readSndfile(path);
+        if (!sounded || out.size() < onset + stretch)
+            return 0.0;
         double sum = 0;
-        for (short s : out)
-            sum += double(s) * s;
-        return std::sqrt(sum / std::max<std::size_t>(out.size(), 1));
+        for (std::size_t i = onset; i < onset + stretch; ++i)
+            sum += double(out[i]) * out[i];
+        return std::sqrt(sum / stretch);
     };
     const double soft = render(20);
     const double loud = render(120);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,6 +54,52 @@ inline std::vector<std::int64_t> playedFrames(const std::string& path)
     return frames;
 }
 
+// The frames of audio (silence not counted) that "Virtual Output" has
+// written into `path` so far, while it still writes (its header does not
+// count them yet): how far playback has really gone, whatever the position
+// says between renders. Each call reads on from where the last one stopped.
+class WrittenAudio
+{
+public:
+    explicit WrittenAudio(std::string path) : path_(std::move(path)) {}
+
+    std::int64_t frames()
+    {
+        std::ifstream in(path_, std::ios::binary);
+        if (!in)
+            return frames_;
+        if (offset_ == 0) {
+            std::string head(256, '\0');
+            in.read(&head[0], static_cast<std::streamsize>(head.size()));
+            head.resize(static_cast<std::size_t>(in.gcount()));
+            const std::size_t data = head.find("data");
+            if (data == std::string::npos || head.size() < data + 8)
+                return frames_;
+            offset_ = data + 8;
+            in.clear();
+        }
+        in.seekg(static_cast<std::streamoff>(offset_));
+        std::vector<char> bytes(1 << 16);
+        for (;;) {
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            // Whole frames only: a frame still being written is read again
+            // by the next call.
+            const std::size_t got = static_cast<std::size_t>(in.gcount()) / 4 * 4;
+            for (std::size_t i = 0; i < got; i += 4)
+                if (bytes[i] || bytes[i + 1] || bytes[i + 2] || bytes[i + 3])
+                    ++frames_;
+            offset_ += got;
+            if (!in || got < bytes.size())
+                return frames_;
+        }
+    }
+
+private:
+    std::string path_;
+    std::size_t offset_ = 0;
+    std::int64_t frames_ = 0;
+};
+
 // Runs of consecutive frame numbers: {first, count}.
 struct FrameRun
 {
@@ -74,7 +121,7 @@ inline std::vector<FrameRun> frameRuns(const std::vector<std::int64_t>& frames)
 
 // Polls `done` until it holds or `timeoutMs` passes; `tick` runs between
 // polls (an event loop turn, for instance).
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000,
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000,
                       const std::function<void()>& tick = {})
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

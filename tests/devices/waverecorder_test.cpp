@@ -88,7 +88,10 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
     return true;
 }
 
-// The Virtual input playing a counting file, eight times real time.
+// The Virtual input playing a counting file, eight times real time: a test
+// that looks at every block holds it to the recorder's pace
+// (RecorderPacedInput), so that a busy machine slows the input down instead
+// of making the recorder lose audio.
 class RecorderTest : public ::testing::Test
 {
 protected:
@@ -107,6 +110,9 @@ protected:
     {
         writer = stalls.make();
         owned_ = std::make_unique<TWaveFileRecorder>(writer, queueSeconds);
+        // Held to the pace of the capture's consumer, which only queues:
+        // the disk's stall fills the recorder's queue as it would.
+        paced_ = std::make_unique<ruvo::test::ConsumerPacedInput>(owned_->GetCapture());
         return *owned_;
     }
     // Such a recorder recording into `path`, its disk stalled after a few
@@ -125,6 +131,7 @@ protected:
     {
         stalls.releaseAll();
         owned_.reset();
+        paced_.reset();
     }
 
     std::string dir = ruvo::test::scratchDir("recorder");
@@ -133,6 +140,7 @@ protected:
 private:
     ScopedEnv input_, rates_, speed_;
     std::unique_ptr<TWaveFileRecorder> owned_;
+    std::unique_ptr<ruvo::test::ConsumerPacedInput> paced_;
 };
 
 // A writer that records how it is used and fails where told. A write that
@@ -228,6 +236,7 @@ TEST_F(RecorderTest, ATakeIntoANamedFileIsNotedUntilItIsComplete)
     for (const Case& c : {Case{named, true}, Case{temporary.str(), false}}) {
         SCOPED_TRACE(c.path);
         TWaveFileRecorder recorder;
+        const ruvo::test::RecorderPacedInput paced(recorder);
         ASSERT_TRUE(recorder.Prepare(c.path, kRate, 2, 16)) << recorder.GetLastErrorText();
         const std::vector<std::string> whileWritten = notes();
         takenote::TFileNote note;
@@ -335,15 +344,12 @@ TEST_F(RecorderTest, AnEndWaitingForTheDiskMarksTheProcessAsEnding)
 
 // Record one stretch, pause, record another: the file is a complete WAV
 // whose sizes equal the bytes written, holding two unbroken runs of the
-// input's frames with the paused audio missing between them. The input plays
-// in real time here: at eight times real time the capture's 1 s ring is
-// about 125 ms of the test's time, and a busy machine that holds the
-// capture's thread back that long loses blocks.
+// input's frames with the paused audio missing between them.
 TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
 {
-    ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
     const std::string path = dir + "take.wav";
     TWaveFileRecorder recorder;
+    const ruvo::test::RecorderPacedInput paced(recorder);
     ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
     EXPECT_EQ(recorder.GetState(), 1);
     EXPECT_EQ(recorder.GetBytesPerFrame(), 4u);
@@ -355,7 +361,11 @@ TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
     ASSERT_TRUE(recorder.Pause());
     EXPECT_EQ(recorder.GetState(), 1);
     const std::uint64_t atPause = recorder.GetBytesWritten();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // 0.5 s of input
+    // Half a second of input (blocks of 20 ms) goes through the recorder
+    // while it is paused: all of it but the block it may have been handed
+    // as it paused comes after the pause.
+    const std::uint64_t consumed = recorder.GetCapture().GetConsumedBlocks();
+    ASSERT_TRUE(waitFor([&] { return recorder.GetCapture().GetConsumedBlocks() >= consumed + 25; }));
     EXPECT_EQ(recorder.GetBytesWritten(), atPause);
     ASSERT_TRUE(recorder.Start());
     ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= atPause + 4u * kRate / 4; }));
@@ -378,11 +388,9 @@ TEST_F(RecorderTest, RecordsWithAPauseIntoACompleteWav)
     const auto runs = runsOf(frameNumbers(samples));
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(static_cast<std::uint64_t>(runs[0].second) * 4, atPause);
-    // The pause skipped the input that played meanwhile: nominally 0.5 s.
-    // The device catches up on its own clock after a stall, so a busy
-    // machine can move part of the paused input after the restart; a fifth
-    // of it is missing however busy the machine.
-    EXPECT_GE(runs[1].first - (runs[0].first + runs[0].second), kRate / 10);
+    // The pause skipped the input that went through meanwhile: 24 blocks
+    // of 882 frames at least.
+    EXPECT_GE(runs[1].first - (runs[0].first + runs[0].second), 24 * 882);
 }
 
 // 22050 Hz mono goes through the resampler and the down-mix; the header
@@ -394,7 +402,7 @@ TEST_F(RecorderTest, RecordsResampledMono)
 {
     const std::string path = dir + "mono.wav";
     TWaveFileRecorder recorder;
-    const ruvo::test::ConsumerPacedInput paced(recorder.GetCapture());
+    const ruvo::test::RecorderPacedInput paced(recorder);
     ASSERT_TRUE(recorder.Prepare(path, 22050, 1, 16)) << recorder.GetLastErrorText();
     EXPECT_EQ(recorder.GetBytesPerSecond(), 44100u);
     ASSERT_TRUE(recorder.Start());
@@ -436,8 +444,8 @@ TEST_F(RecorderTest, ASixteenBitTakeHoldsTheInputsSamples)
         {
             TWaveFileRecorder recorder;
             // Held to the recorder's pace: a busy machine slows the input
-            // down instead of making the capture drop blocks.
-            const ruvo::test::ConsumerPacedInput paced(recorder.GetCapture());
+            // down instead of making the recorder lose audio.
+            const ruvo::test::RecorderPacedInput paced(recorder);
             ASSERT_TRUE(recorder.Prepare(path, kRate, static_cast<unsigned short>(channels), 16))
                 << recorder.GetLastErrorText();
             ASSERT_TRUE(recorder.Start());
@@ -464,6 +472,7 @@ TEST_F(RecorderTest, StateTable)
 {
     auto* probe = new ProbeDumper;
     TWaveFileRecorder recorder(probe);
+    const ruvo::test::RecorderPacedInput paced(recorder);
 
     EXPECT_FALSE(recorder.Start());
     EXPECT_EQ(recorder.GetLastErrorText(), "Recorder is not prepared.");
@@ -501,8 +510,10 @@ TEST_F(RecorderTest, StateTable)
     EXPECT_EQ(recorder.GetState(), 0);
     EXPECT_EQ(probe->closes, 1);
     EXPECT_TRUE(recorder.IsDeviceStarted());
+    // Blocks go on through the recorder (and the meter), none into the file.
     const int afterStop = probe->writes;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::uint64_t consumed = recorder.GetCapture().GetConsumedBlocks();
+    ASSERT_TRUE(waitFor([&] { return recorder.GetCapture().GetConsumedBlocks() > consumed + 2; }));
     EXPECT_EQ(probe->writes, afterStop);
     EXPECT_GT(recorder.GetLevelMeter()->GetDecibel(0), -60.0f);
 
@@ -519,26 +530,18 @@ TEST_F(RecorderTest, StateTable)
 TEST_F(RecorderTest, StartDeviceRestartsOnlyForAnotherFormat)
 {
     const std::string path = dir + "continued.wav";
-    // Counts the blocks "Virtual Input" gives (of at least 512 frames each).
-    std::atomic<int> blocks{0};
-    pal::testing::setVirtualInputGate([&] {
-        ++blocks;
-        return true;
-    });
     TWaveFileRecorder recorder;
+    const ruvo::test::RecorderPacedInput paced(recorder);
     ASSERT_TRUE(recorder.StartDevice(kRate, 2, 16));
-    const bool ran = waitFor([&] { return blocks.load() > kRate / 512 + 1; });  // more than a second of input
-    pal::testing::setVirtualInputGate(nullptr);
-    ASSERT_TRUE(ran);
+    // More than a second of input has been through the recorder (blocks of
+    // at least 512 frames each): the take, recorded from later blocks, begins
+    // past it, unless the device starts the input anew.
+    ASSERT_TRUE(waitFor([&] { return recorder.GetCapture().GetConsumedBlocks() > kRate / 512 + 1; }));
     ASSERT_TRUE(recorder.StartDevice(kRate, 2, 16));
     ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());
     ASSERT_TRUE(waitFor([&] { return recorder.GetBytesWritten() >= 4096; }));
-    // At eight times real time a busy machine may make the capture lose a
-    // block; that is reported, and is no failure of the file.
-    if (!recorder.Stop(false)) {
-        ASSERT_EQ(recorder.GetLastErrorText().rfind("Audio was lost", 0), 0u) << recorder.GetLastErrorText();
-    }
+    EXPECT_TRUE(recorder.Stop(false)) << recorder.GetLastErrorText();
     const auto frames = frameNumbers(ruvo::test::readSndfile(path));
     ASSERT_FALSE(frames.empty());
     EXPECT_GT(frames.front(), kRate);
@@ -593,6 +596,7 @@ TEST_F(RecorderTest, WriteFailureIsReported)
     probe->failWriteAfter = 3;
     probe->writeError = "Cannot write file";
     TWaveFileRecorder recorder(probe);
+    const ruvo::test::RecorderPacedInput paced(recorder);
     ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());
     ASSERT_TRUE(waitFor([&] { return recorder.HasFailed(); }));
@@ -621,6 +625,7 @@ TEST_F(RecorderTest, WriteFailureIsReported)
 TEST_F(RecorderTest, FullDeviceFailsTheRecording)
 {
     TWaveFileRecorder recorder;
+    const ruvo::test::RecorderPacedInput paced(recorder);
     ASSERT_TRUE(recorder.Prepare("/dev/full", kRate, 2, 16)) << recorder.GetLastErrorText();
     ASSERT_TRUE(recorder.Start());
     ASSERT_TRUE(waitFor([&] { return recorder.HasFailed(); }));
@@ -637,6 +642,7 @@ TEST_F(RecorderTest, FailedCloseIsReported)
     auto* probe = new ProbeDumper;
     probe->closeError = "Cannot write file";
     TWaveFileRecorder recorder(probe);
+    const ruvo::test::RecorderPacedInput paced(recorder);
     ASSERT_TRUE(recorder.Prepare(dir + "a.wav", kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());
     EXPECT_FALSE(recorder.Reset(true));
@@ -673,6 +679,7 @@ TEST_F(RecorderTest, HeaderIsKeptUpToDateWhileRecording)
 {
     const std::string path = dir + "running.wav";
     TWaveFileRecorder recorder;
+    const ruvo::test::RecorderPacedInput paced(recorder);
     ASSERT_TRUE(recorder.Prepare(path, kRate, 2, 16)) << recorder.GetLastErrorText();
     ASSERT_TRUE(recorder.Start());
     const std::uint64_t perSecond = recorder.GetBytesPerSecond();
@@ -690,11 +697,7 @@ TEST_F(RecorderTest, HeaderIsKeptUpToDateWhileRecording)
     EXPECT_GE(dataSize, 3 * patchEvery);
     EXPECT_LE(dataSize, bytes.size() - 46);
     EXPECT_EQ(readLe32(bytes, 4), dataSize + 38);
-    // At eight times real time a busy machine may make the capture lose a
-    // block; that is reported, and the file is still complete.
-    if (!recorder.Stop(true)) {
-        EXPECT_EQ(recorder.GetLastErrorText().rfind("Audio was lost", 0), 0u) << recorder.GetLastErrorText();
-    }
+    EXPECT_TRUE(recorder.Stop(true)) << recorder.GetLastErrorText();
     const std::vector<char> done = ruvo::test::readFile(path);
     EXPECT_EQ(readLe32(done, 42), done.size() - 46);
 }
@@ -903,6 +906,7 @@ TEST_F(RecorderTest, AFullDiskSaysWhereTheRecordingStopped)
     probe->writeError = "Cannot write file";
     probe->writeErrorNumber = ENOSPC;
     TWaveFileRecorder recorder(probe);
+    const ruvo::test::RecorderPacedInput paced(recorder);
     ASSERT_TRUE(recorder.Prepare(dir + "full.wav", kRate, 2, 16));
     ASSERT_TRUE(recorder.Start());
     ASSERT_TRUE(waitFor([&] { return recorder.HasFailed(); }));

@@ -11,6 +11,7 @@
 #include "foundation/settings.h"
 #include "foundation/version.h"
 #include "model/options.h"
+#include "tests/devices/consumer_paced.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/event_count.h"
@@ -133,15 +134,21 @@ public:
     int runWith(const std::function<void()>& script) { return run(script); }
 
 protected:
-    // Records for about `ms` of program time (the input runs faster).
-    void recordFor(int ms)
+    // Presses Record and waits until the take holds `bytes` (a tenth of a
+    // second of stereo unless told), or until no take records (the save
+    // question was cancelled, the take was refused, No kept the last one).
+    void record(std::uint64_t bytes = kRate * 4 / 10)
     {
         QTest::mouseClick(buttonOf(form, form.doRecord), Qt::LeftButton);
-        spin(ms);
+        spin(20000, [&] { return form.recorder().GetState() != 2 || form.recorder().GetBytesWritten() >= bytes; });
     }
 
     ScriptedUi ui;
     TWaveRecForm form;
+    // The input held to the pace of the window's recorder: a busy machine
+    // slows it down instead of making the take lose audio. A test with a
+    // window of its own paces the input to that one.
+    ruvo::test::RecorderPacedInput paced{form.recorder()};
     // Every stall is opened when the test ends, whatever happened in it.
     ruvo::test::StallGates stalls;
 
@@ -250,7 +257,7 @@ TEST_F(WaveRecorderDialog, OpensWithTheStoredFormatAndShowsNoTimeBeforeRecording
 TEST_F(WaveRecorderDialog, TemporaryRecordingIsHandedOverAndHoldsTheInput)
 {
     const int result = run([this] {
-        recordFor(400);
+        record();
         EXPECT_EQ(form.recorder().GetState(), 2);
         EXPECT_FALSE(form.doRecord->isEnabled());
         EXPECT_TRUE(form.doPause->isEnabled());
@@ -260,7 +267,8 @@ TEST_F(WaveRecorderDialog, TemporaryRecordingIsHandedOverAndHoldsTheInput)
         EXPECT_EQ(form.recorder().GetState(), 1);
         QTest::keyClick(&form, Qt::Key_R);
         EXPECT_EQ(form.recorder().GetState(), 2);
-        spin(200);
+        // Half a second in all, and the window shows the bytes.
+        spin(20000, [this] { return form.recorder().GetBytesWritten() >= kRate * 4 / 2 && form.BytesL->text() != "0"; });
         EXPECT_NE(form.BytesL->text(), "0");
         QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
     });
@@ -313,7 +321,7 @@ TEST_F(WaveRecorderDialog, RRecordsFromTheOpeningWhereverTheKeysAre)
             expected = expected == 2 ? 1 : 2;
             EXPECT_EQ(form.recorder().GetState(), expected) << "R with the keys in " << keys->objectName().toStdString();
         }
-        spin(200);
+        spin(20000, [this] { return form.recorder().GetBytesWritten() >= kRate * 4 / 10; });
         QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
     });
     ASSERT_EQ(result, int(QDialog::Accepted));
@@ -363,9 +371,9 @@ TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
     ui.fileAnswers.push_back({});
     ui.fileAnswers.push_back({QString::fromStdString(chosen)});
     int result = run([&] {
-        recordFor(50);
+        record();
         EXPECT_EQ(form.recorder().GetState(), 0);
-        recordFor(300);
+        record();
         EXPECT_EQ(form.recorder().GetState(), 2);
         QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
     });
@@ -386,7 +394,7 @@ TEST_F(WaveRecorderDialog, ChosenFileIsRecordedAndCancelDeletesTheTake)
     ui.fileAnswers.push_back({QString::fromStdString(second)});
     ui.messageAnswers.push_back(QMessageBox::Yes);
     result = run([this] {
-        recordFor(200);
+        record();
         QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
     });
     EXPECT_EQ(result, int(QDialog::Rejected));
@@ -463,12 +471,12 @@ TEST_F(WaveRecorderDialog, ADiscardedTakeRemovesOnlyItsOwnFile)
             if (road == RecordAgain)
                 ui.fileAnswers.push_back({});  // the new take's name: cancelled
             const int result = run([&] {
-                recordFor(300);
+                record();
                 EXPECT_GT(form.recorder().GetBytesWritten(), 0u);
                 if (road == RecordAgain) {
                     QTest::mouseClick(buttonOf(form, form.doStop), Qt::LeftButton);
                     spin(20000, [&] { return form.doRecord->isEnabled(); });
-                    recordFor(50);
+                    record();
                     EXPECT_EQ(form.recorder().GetState(), 0);
                 }
                 QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
@@ -493,7 +501,7 @@ TEST_F(WaveRecorderDialog, APipeIsRefusedByNameAndADeviceTakeHasNothingToOpen)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     ui.fileAnswers.push_back({QString::fromStdString(pipe)});
     run([this] {
-        recordFor(50);
+        record();
         EXPECT_EQ(form.recorder().GetState(), 0);
         QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
     });
@@ -509,7 +517,7 @@ TEST_F(WaveRecorderDialog, APipeIsRefusedByNameAndADeviceTakeHasNothingToOpen)
     ui.messages.clear();
     ui.fileAnswers.push_back({QString::fromStdString(device)});
     const int result = run([this] {
-        recordFor(300);
+        record();
         EXPECT_EQ(form.recorder().GetState(), 2);
         QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
     });
@@ -537,7 +545,7 @@ TEST_F(WaveRecorderDialog, DiscardingARecordingAsksFirst)
     const std::size_t before = takes();
     ui.messageAnswers = {QMessageBox::No, QMessageBox::No, QMessageBox::Yes};
     const int result = run([&] {
-        recordFor(300);
+        record();
         QTest::keyClick(&form, Qt::Key_Escape);
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(takes(), before + 1);
@@ -569,7 +577,7 @@ TEST_F(WaveRecorderDialog, DoneWithoutAudioRejectsAndAFailedPreparationIsShown)
     const std::string dir = ruvo::test::scratchDir("waverec-missing");
     ui.fileAnswers.push_back({QString::fromStdString(dir + "no/such/folder/x.wav")});
     run([this] {
-        recordFor(50);
+        record();
         EXPECT_EQ(form.recorder().GetState(), 0);
         QTest::mouseClick(form.CancelBtn, Qt::LeftButton);
     });
@@ -591,19 +599,19 @@ TEST_F(WaveRecorderDialog, RecordingAgainAfterStopAsksFirst)
     ui.messageAnswers = {QMessageBox::No, QMessageBox::Yes};
     std::vector<hfilename> firstTake;
     const int result = run([&] {
-        recordFor(300);
+        record();
         QTest::mouseClick(buttonOf(form, form.doStop), Qt::LeftButton);
         EXPECT_EQ(form.recorder().GetState(), 0);
         // Record comes back once the take is on disk.
         spin(20000, [&] { return form.doRecord->isEnabled(); });
         firstTake = takes();
         ASSERT_EQ(firstTake.size(), before + 1);
-        recordFor(50);
+        record();
         ASSERT_EQ(ui.messages.size(), 1u);
         EXPECT_TRUE(ui.messages[0].text.startsWith("Discard the recording? (0:00:0")) << ui.messages[0].text.toStdString();
         EXPECT_EQ(form.recorder().GetState(), 0) << "No: nothing new";
         EXPECT_EQ(takes(), firstTake);
-        recordFor(300);
+        record();
         EXPECT_EQ(ui.messages.size(), 2u);
         EXPECT_EQ(form.recorder().GetState(), 2) << "Yes: a new take";
         QTest::mouseClick(form.DoneBtn, Qt::LeftButton);
@@ -657,6 +665,7 @@ QString lengthOf(std::size_t frames)
 void expectTakeStopsOnAFullDisk(WaveRecorderDialog& test, TWaveRecForm& form, ScriptedUi& ui)
 {
     WaveRecForm = &form;
+    const ruvo::test::RecorderPacedInput pace(form.recorder());
     const int result = test.runWith([&] {
         QTest::mouseClick(buttonOf(form, form.doRecord), Qt::LeftButton);
         spin(20000, [&] { return form.recorder().GetState() == 0 && form.doRecord->isEnabled(); });
@@ -723,6 +732,7 @@ TEST_F(WaveRecorderDialog, AStalledDiskHoldsNothingBack)
     ScopedEnv realTime("RUVO_VIRTUAL_SPEED", "1");
     StallingWriter* writer = stalls.make();
     TWaveRecForm slow(nullptr, writer);
+    const ruvo::test::ConsumerPacedInput pace(slow.recorder().GetCapture());
     WaveRecForm = &slow;
     const int result = runWith([&] {
         QTest::mouseClick(buttonOf(slow, slow.doRecord), Qt::LeftButton);
@@ -808,6 +818,7 @@ TEST_F(WaveRecorderDialog, StopDuringAStallLeavesTheWindowResponsive)
     StallingWriter* writer = stalls.make();
     std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
     TWaveRecForm slow(nullptr, writer);
+    const ruvo::test::ConsumerPacedInput pace(slow.recorder().GetCapture());
     WaveRecForm = &slow;
     EventCount painted(slow.WritingL, QEvent::Paint);
     std::uint64_t length = 0;
@@ -862,6 +873,7 @@ TEST_F(WaveRecorderDialog, ATakeTheDiskHoldsBackCanBeLeftToIt)
     StallingWriter* writer = stalls.make();
     std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
     TWaveRecForm slow(nullptr, writer);
+    const ruvo::test::ConsumerPacedInput pace(slow.recorder().GetCapture());
     WaveRecForm = &slow;
     std::uint64_t length = 0;
     const int result = runWith([&] {
@@ -903,11 +915,13 @@ TEST_F(WaveRecorderDialog, LostAudioIsShownAndReported)
 {
     StallingWriter* writer = stalls.make();
     TWaveRecForm lossy(nullptr, writer, 0.1);
+    const ruvo::test::ConsumerPacedInput pace(lossy.recorder().GetCapture());
     WaveRecForm = &lossy;
     const int result = runWith([&] {
         QTest::mouseClick(buttonOf(lossy, lossy.doRecord), Qt::LeftButton);
         spin(20000, [&] { return writer->writes > 2; });
         writer->stall(true);
+        spin(20000, [&] { return writer->isWaiting(); });
         spin(20000, [&] { return !lossy.LostL->text().isEmpty(); });
         EXPECT_TRUE(lossy.LostL->text().startsWith("Lost: 0.")) << lossy.LostL->text().toStdString();
         writer->stall(false);
@@ -926,7 +940,7 @@ TEST_F(WaveRecorderDialog, AnEndingSessionCompletesTheTakeOnDisk)
 {
     std::vector<hfilename> names;
     const int result = run([&] {
-        recordFor(300);
+        record();
         form.completeTakeOnDisk();
         EXPECT_EQ(form.recorder().GetState(), 0);
         EXPECT_TRUE(ui.messages.empty());
@@ -956,6 +970,7 @@ TEST_F(WaveRecorderDialog, ReopenedBesideATakeStillBeingWrittenNamesItAndRecords
     StallingWriter* writer = stalls.make();
     std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
     TWaveRecForm slow(nullptr, writer);
+    const ruvo::test::ConsumerPacedInput pace(slow.recorder().GetCapture());
     WaveRecForm = &slow;
     const std::string named = ruvo::test::scratchDir("waverec-named") + "stalled.wav";
     ui.fileAnswers.push_back({QString::fromStdString(named)});
@@ -1020,6 +1035,7 @@ TEST_F(WaveRecorderDialog, AKeptTakesLossIsToldOnceItIsWritten)
         StallingWriter* writer = stalls.make();
         std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
         TWaveRecForm lossy(nullptr, writer, 0.1);
+        const ruvo::test::ConsumerPacedInput pace(lossy.recorder().GetCapture());
         WaveRecForm = &lossy;
         ui.messages.clear();
         std::vector<ui::MessageRequest> asked;
@@ -1038,6 +1054,9 @@ TEST_F(WaveRecorderDialog, AKeptTakesLossIsToldOnceItIsWritten)
             QTest::mouseClick(buttonOf(lossy, lossy.doRecord), Qt::LeftButton);
             spin(20000, [&] { return writer->writes > 2; });
             writer->stall(true);
+            // The disk holds the take back before its queue overflows: the
+            // take is still being written when the window closes.
+            spin(20000, [&] { return writer->isWaiting(); });
             spin(20000, [&] { return !lossy.LostL->text().isEmpty(); });
             QTest::mouseClick(buttonOf(lossy, lossy.doStop), Qt::LeftButton);
             StallBreaker breaker(gate);
@@ -1068,6 +1087,7 @@ TEST_F(WaveRecorderDialog, QuitWaitsForATakeStillBeingWrittenOrNot)
         StallingWriter* writer = stalls.make();
         std::shared_ptr<ruvo::test::StallGate> gate = writer->gate;
         TWaveRecForm slow(nullptr, writer);
+        const ruvo::test::ConsumerPacedInput pace(slow.recorder().GetCapture());
         WaveRecForm = &slow;
         std::uint64_t length = 0;
         runWith([&] {

@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <future>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -115,4 +117,33 @@ TEST(LeftTakes, AnEndingProcessIsToldUntilItHasEnded)
     EXPECT_TRUE(hfile::hasEnded(ending));
     EXPECT_TRUE(hfile::endingProcessFolders().empty());
     ::close(locks[0]);
+}
+
+// The takes a process left are mended and offered in the order it made
+// them: its numbered files by their number, the tenth after the ninth.
+TEST(LeftTakes, TakesComeInTheOrderTheyWereMade)
+{
+    const std::string temp = ruvo::test::scratchDir("orderedtakes");
+    const std::string mine = temp + "mine/";
+    ASSERT_TRUE(hfile::makePath(mine));
+    hfile::setTempDir(temp);
+    const std::string ended = ruvo::test::endedProcessFolder(temp, "ruvo-999996-1");
+    const std::vector<std::string> numbers{"2", "9", "10", "11", "100"};
+    std::vector<std::string> takes, recordings;
+    for (const std::string& n : numbers) {
+        takes.push_back(mine + "take " + n + ".wav");
+        writeFile(takes.back(), leftTake(44100, 88200));
+        writeFile(ended + "Take" + n + ".note", takenote::fileNoteText(noteOf(takes.back())));
+        recordings.push_back(ended + "Record" + n + ".wav");
+        writeFile(recordings.back(), leftTake(88200, 88200));
+    }
+
+    std::vector<std::string> mended;
+    for (const hfile::TMendedTake& take : hfile::tidyEndedProcessFolders())
+        mended.push_back(take.file.str());
+    EXPECT_EQ(mended, takes);
+    std::vector<std::string> offered;
+    for (const hfilename& take : hfile::findLeftRecordings())
+        offered.push_back(take.str());
+    EXPECT_EQ(offered, recordings);
 }

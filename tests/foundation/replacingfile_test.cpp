@@ -9,6 +9,7 @@
 #include <csignal>
 #include <pwd.h>
 #include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +17,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <iostream>
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +299,119 @@ TEST(ReplacingFile, TheReplacedFilesOwnerAndGroupStay)
             EXPECT_EQ(st.st_uid, user);
             EXPECT_EQ(st.st_gid, group);
             EXPECT_EQ(st.st_mode & 07777, 0644u);
+        }
+    }
+}
+
+namespace {
+
+struct stat statOf(const std::string& path)
+{
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+// A tmpfs of `size` at `at` for the test's life; false where the process
+// may not mount one.
+class SmallDisk
+{
+public:
+    SmallDisk(const std::string& at, const char* size) : mPoint(at)
+    {
+        const std::string options = std::string("size=") + size + ",mode=0755";
+        mMounted = ::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        for (auto m = mBound.rbegin(); m != mBound.rend(); ++m)
+            ::umount2(m->c_str(), MNT_DETACH);
+        if (mMounted)
+            ::umount2(mPoint.c_str(), MNT_DETACH);
+    }
+    // Shows the folder `from` of this disk at `at` as well: a second mount
+    // of the same disk, across which no file can be renamed.
+    bool bind(const std::string& from, const std::string& at)
+    {
+        if (::mount(from.c_str(), at.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return false;
+        mBound.push_back(at);
+        return true;
+    }
+    explicit operator bool() const { return mMounted; }
+
+private:
+    std::string mPoint;
+    std::vector<std::string> mBound;
+    bool mMounted = false;
+};
+
+}  // namespace
+
+// A move that fails leaves the file exactly as it was: its content, owner,
+// group and permissions (a take stays its owner's, readable by its owner
+// alone, and is offered again at the next start). A folder as the target
+// fails the rename; run as root, another user's file on a disk too small for
+// the copy fails it, reached from another disk or through another mount of
+// the take's own disk (where the rename is tried first and refused).
+TEST(ReplacingFile, AFailedMoveLeavesItsFileAsItWas)
+{
+    const std::string dir = scratchDir("replace-move-fails");
+    struct Case { const char* name; bool root; };
+    for (const Case& c : {Case{"into a folder", false}, Case{"another user's file on a full disk", true},
+                          Case{"another user's file through another mount of the disk", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.root && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << c.name << "\n";
+            continue;
+        }
+        std::string from = dir + "take.wav";
+        std::string target = dir + "folder";
+        std::string failure = std::strerror(EISDIR);
+        std::unique_ptr<SmallDisk> disk;
+        if (c.root) {
+            const std::string place = scratchDir("replace-move-fails-disk");
+            const bool bound = std::string(c.name).find("another mount") != std::string::npos;
+            // Room for the take, or for it and the target, not for a copy.
+            disk = std::make_unique<SmallDisk>(place, bound ? "160k" : "100k");
+            if (!*disk) {
+                std::cout << "skipped, cannot mount a small tmpfs here (" << std::strerror(errno) << ")\n";
+                continue;
+            }
+            std::string theirs = place + "theirs/";
+            ASSERT_TRUE(hfile::makePath(theirs));
+            if (bound) {
+                // The take on the small disk, its target in another mount of
+                // that disk.
+                from = place + "take.wav";
+                const std::string other = scratchDir("replace-move-fails-bound");
+                ASSERT_TRUE(disk->bind(theirs, other)) << std::strerror(errno);
+                theirs = other;
+            }
+            target = theirs + "theirs.wav";
+            writeFile(target, "old");
+            ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+            failure = std::strerror(ENOSPC);
+        } else {
+            ASSERT_TRUE(hfile::makePath(target));
+            writeFile(target + "/inside", "old");
+        }
+        const std::string audio(100 * 1024, 'a');
+        writeFile(from, audio);
+        ASSERT_EQ(::chmod(from.c_str(), 0600), 0);
+        const struct stat before = statOf(from);
+        EXPECT_EQ(hfile::moveReplacing(from, target), failure);
+        const struct stat after = statOf(from);
+        EXPECT_EQ(readText(from), audio);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(after.st_mode & 07777, 0600u);
+        if (c.root) {
+            EXPECT_EQ(readText(target), "old");
+            EXPECT_EQ(statOf(target).st_uid, 65534u);
+            EXPECT_EQ(statOf(target).st_mode & 07777, 0640u);
+            EXPECT_EQ(entries(target.substr(0, target.rfind('/') + 1)), 1u) << "no copy is left beside it";
         }
     }
 }

@@ -242,11 +242,11 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
     EXPECT_TRUE(form->doStop->isEnabled());
     EXPECT_FALSE(form->AlgorithmListBox->isEnabled());
     EXPECT_FALSE(form->CheckBoxWaveIn->isEnabled());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LeftPBar->value() > 0; }, 10000)) << "the level meter moves";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LeftPBar->value() > 0; }, 30000)) << "the level meter moves";
     ASSERT_TRUE(playUntil(3.4));
     expectNoDroppedBlock();
-    QTest::qWait(60);  // a few timer steps
-    EXPECT_NE(form->LabelRecordingPos->text(), "0:00:00.00");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LabelRecordingPos->text() != "0:00:00.00"; }, 30000))
+        << "the recording's time is shown";
     key(Qt::Key_R);
     EXPECT_FALSE(form->engine().IsRecording());
     EXPECT_TRUE(form->AlgorithmListBox->isEnabled());

@@ -250,6 +250,8 @@ TEST_F(EngineFixture, SwitchingDetectorsKeepsTheOutputs)
     configureLiveDetector(engine);
     ASSERT_TRUE(engine.OpenMidiOut());
     engine.OpenWindowOut([](unsigned, int) {});
+    // Held to the engine's pace, before the switch and after it.
+    ConsumerPacedInput paced(engine.GetCapture());
     ASSERT_TRUE(engine.WaveStart());
     engine.BeginRecording(true);
 
@@ -301,7 +303,8 @@ class GatedEngine
 {
 public:
     GatedEngine(double closeAtSeconds, std::uint32_t lag)
-        : gate(engine, static_cast<long long>(closeAtSeconds * 22050)), paced_(engine.GetCapture(), lag)
+        : gate(engine, static_cast<long long>(closeAtSeconds * 22050)),
+          paced_(engine.GetCapture(), lag, [this] { return recording_.load(); })
     {
     }
     ~GatedEngine()
@@ -320,7 +323,10 @@ public:
         if (!engine.WaveStart())
             return false;
         engine.BeginRecording(false);
-        return engine.IsRecording();
+        // The input starts with the take, so that the take's clock is the
+        // input's (on a busy machine it would otherwise have run ahead).
+        recording_ = engine.IsRecording();
+        return recording_;
     }
     std::vector<TNote*> take(TNotes& notes)
     {
@@ -335,6 +341,7 @@ public:
     GatedConsumer gate;
 
 private:
+    std::atomic<bool> recording_{false};
     ConsumerPacedInput paced_;
 };
 

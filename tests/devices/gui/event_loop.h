@@ -11,7 +11,7 @@ namespace ruvo::test {
 
 // Runs the event loop until `done` holds or `timeoutMs` pass; the result of
 // `done` at the end.
-inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 30000)
 {
     QElapsedTimer clock;
     clock.start();

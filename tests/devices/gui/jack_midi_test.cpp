@@ -96,12 +96,12 @@ TEST(JackMidi, SequencedNotesComeBackThroughTheRecorder)
     ASSERT_TRUE(player.SelectDevice(out));
     player.SetEndOfPlay([&] { ended = true; });
     ASSERT_TRUE(player.Play()) << player.GetLastErrorText();
-    ASSERT_TRUE(runUntil([&] { return ended; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return ended; }));
 
     const std::vector<std::uint32_t> expected = {
         message(0x90, 60, 127), message(0x80, 60, 0), message(0x91, 62, 127),
         message(0x81, 62, 0),   message(0x92, 64, 127), message(0x82, 64, 0)};
-    EXPECT_TRUE(runUntil([&] { return collector.notes().size() >= expected.size(); }, 2000));
+    EXPECT_TRUE(runUntil([&] { return collector.notes().size() >= expected.size(); }));
     recorder.Stop();
     EXPECT_EQ(collector.notes(), expected);
     recorder.RemoveListener(&collector);

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 using namespace ruvo::test;
 using Bytes = std::vector<std::uint8_t>;
@@ -116,15 +118,15 @@ TEST_F(ServiceTest, PausedStartPositionAndResume)
     MidiOut.SetMlscPosition(a, 1000);
     const std::uint64_t t0 = pal::hostTimeNanos();
     MidiOut.Resume(a, nullptr);
+    // The note at the position goes out with the resume itself, not after
+    // the 1000 ms a start from 0 would take.
+    EXPECT_EQ(notesSince(t0, 0).size(), 1u) << "the note at the position sounds at once";
     ASSERT_TRUE(runUntil([&] { return ended; }));
     const auto sent = notesSince(t0, 0);
     ASSERT_EQ(sent.size(), 2u);
-    // How late the main loop sends is up to the machine's load: the note
-    // at the position comes first and well before the 1000 ms a start from
-    // 0 would take, and it ends no earlier than 100 ms after the resume
-    // (2 ms for whole milliseconds).
+    // It comes first, and ends no earlier than 100 ms after the resume (2 ms
+    // for whole milliseconds).
     EXPECT_EQ(sent[0].bytes, (Bytes{0x90, 62, 127}));
-    EXPECT_LT(sent[0].ms, 500.0);
     EXPECT_EQ(sent[1].bytes, (Bytes{0x80, 62, 0}));
     EXPECT_GE(sent[1].ms, 100.0 - 2.0);
     EXPECT_EQ(MidiOut.GetOwner(), &a) << "the end of play keeps the owner";
@@ -200,7 +202,7 @@ TEST_F(PreviewTest, NoteSoundsForItsDurationAndTheOutputClosesLater)
     const double playedAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
     EXPECT_TRUE(stream.isOpen());
     EXPECT_EQ(stream.pendingCount(), 2u);
-    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }));
     const double closedAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
     const auto sent = notesSince(t0, 1);
     ASSERT_EQ(sent.size(), 2u);
@@ -221,14 +223,16 @@ TEST_F(PreviewTest, OverlappingPreviewsKeepTheOutputOpenUntilTheLastEnds)
     TNoteMIDIStream stream;
     const std::uint64_t t0 = pal::hostTimeNanos();
     stream << note(4410, 60);  // 200 ms
-    runFor(100);
+    // Later, while the first still sounds: the main loop, which ends it,
+    // does not run meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double secondAt = (double(pal::hostTimeNanos()) - double(t0)) / 1e6;
     stream << note(4410, 60);  // the same note again, ends 200 ms later
     stream << note(0, 64);     // duration 0
     stream << note(4410, 65, 0);   // channel 0: timers only
     stream << note(4410, 66, 17);  // channel 17: timers only
     EXPECT_EQ(stream.pendingCount(), 10u);
-    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }, 5000));
+    ASSERT_TRUE(runUntil([&] { return !stream.isOpen(); }));
     // The first note's close (at 500 ms) left the output open: it closed
     // only after the later notes' close, 500 ms after they came (2 ms for
     // whole milliseconds).

@@ -51,7 +51,8 @@ TEST(PlatformTimers, OneShotFiresOnceOnLaterTurnWithItsOwnHandle)
         const std::uintptr_t h = timeSetEvent(0, 1, record, reinterpret_cast<std::uintptr_t>(&f), flags);
         ASSERT_NE(h, 0u);
         EXPECT_TRUE(f.handles.empty()) << "a 0 ms timer never fires inside timeSetEvent";
-        runFor(60);
+        ASSERT_TRUE(runUntil([&] { return !f.handles.empty(); })) << flags;
+        runFor(60);  // a second firing would come meanwhile
         ASSERT_EQ(f.handles.size(), 1u) << flags;
         EXPECT_EQ(f.handles[0], h);
         EXPECT_EQ(timeKillEvent(h), 0u) << "killing a fired one-shot is harmless";
@@ -92,6 +93,8 @@ TEST(PlatformTimers, KillBeforeFiringAndFromInsideCallbacks)
     Fired killer;
     killer.killInside = v;
     timeSetEvent(30, 1, record, reinterpret_cast<std::uintptr_t>(&killer), 0);
+    ASSERT_TRUE(runUntil([&] { return !self.handles.empty() && !killer.handles.empty(); }));
+    // Past the victim's time: it would have fired meanwhile.
     runFor(200);
     EXPECT_TRUE(never.handles.empty());
     EXPECT_EQ(self.handles.size(), 1u);

@@ -42,7 +42,7 @@ struct EndProbe
         });
     };
 
-    bool waitMain(int timeoutMs = 15000)
+    bool waitMain(int timeoutMs = 30000)
     {
         return waitUntil([this] { return mainCalls > 0; }, timeoutMs,
                          [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
@@ -198,8 +198,12 @@ TEST(WavePlayerPlayback, SeekBackAfterBufferingReachedTheEndStillEnds)
     player.SetEndCallback(&probe.function);
     ASSERT_TRUE(player.Play());
     // Two seconds of ring ahead, refilled every 100 ms (300 ms of audio
-    // here): by 8600 ms buffering has met the file's end.
-    ASSERT_TRUE(waitUntil([&] { return player.GetMlscPosition() >= 8600; }));
+    // here): once 8600 ms have gone out, buffering has met the file's end.
+    // (The audio written, not the position, which runs on the clock between
+    // renders and so ahead of the audio while a busy machine holds the
+    // render back.)
+    WrittenAudio written(dir + "out.wav");
+    ASSERT_TRUE(waitUntil([&] { return written.frames() >= frameOf(8600); }));
     ASSERT_EQ(probe.renderCalls.load(), 0);
     player.SetMlscPosition(1000);
     ASSERT_TRUE(probe.waitMain()) << "no end notice after the seek back";
@@ -237,7 +241,7 @@ TEST(WavePlayerPlayback, EverySeekContinuesExactlyFromItsTarget)
         player.SetMlscPosition(target);
         starts.push_back(frameOf(target));
     }
-    ASSERT_TRUE(probe.waitMain(30000));
+    ASSERT_TRUE(probe.waitMain());
     player.Close();
     probe.expectOnce();
 
