@@ -1034,10 +1034,8 @@ TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
     const int rate = 44100, frames = 20 * rate, channels = 2;
     const std::vector<short> samples = ruvo::test::synth::noisyToneStereo(rate, frames);
     ASSERT_TRUE(ruvo::test::writeSndfile(dir + "intact.wav", samples, rate, channels));
-    const std::string encode = "flac -s -f -5 '" + dir + "intact.wav' -o '" + dir + "intact.flac'";
-    ASSERT_EQ(std::system(encode.c_str()), 0);
-    const std::vector<char> file = ruvo::test::readFile(dir + "intact.flac");
-    const std::string bytes(file.begin(), file.end());
+    const std::string bytes = ruvo::test::encodeFlac(dir + "intact.wav", dir + "intact.flac");
+    ASSERT_FALSE(bytes.empty());
     const std::vector<std::size_t> at = flacFrames(bytes);
     ASSERT_EQ(at.size(), (static_cast<std::size_t>(frames) + 4095) / 4096);
     const std::size_t middle = at.size() / 2;
@@ -1141,11 +1139,7 @@ std::string flacOf(const std::string& dir, const std::string& name, const std::v
 {
     if (!ruvo::test::writeSndfile(dir + name + ".wav", samples, rate, channels, format))
         return {};
-    const std::string encode = "flac -s -f -5 '" + dir + name + ".wav' -o '" + dir + name + ".flac' 2>/dev/null";
-    if (std::system(encode.c_str()) != 0)
-        return {};
-    const std::vector<char> file = ruvo::test::readFile(dir + name + ".flac");
-    return std::string(file.begin(), file.end());
+    return ruvo::test::encodeFlac(dir + name + ".wav", dir + name + ".flac");
 }
 
 // The whole file, as the reader delivers it in its own format; `status`
@@ -1194,10 +1188,8 @@ TEST(AudioFileDamaged, FlacRenumberedFromItsMiddleReadsAsTheIntactFile)
         }
         const std::string name = dir + "seed" + std::to_string(seed);
         ASSERT_TRUE(ruvo::test::writeSndfile(name + ".wav", samples, rate, channels));
-        const std::string encode = "flac -s -f -5 '" + name + ".wav' -o '" + name + ".flac'";
-        ASSERT_EQ(std::system(encode.c_str()), 0);
-        const std::vector<char> file = ruvo::test::readFile(name + ".flac");
-        const std::string bytes(file.begin(), file.end());
+        const std::string bytes = ruvo::test::encodeFlac(name + ".wav", name + ".flac");
+        ASSERT_FALSE(bytes.empty());
         const std::vector<std::size_t> at = flacFrames(bytes);
         ASSERT_EQ(at.size(), (static_cast<std::size_t>(frames) + 4095) / 4096);
         ruvo::test::writeFile(name + "-renumbered.flac", renumberedFrom(bytes, at, at.size() / 2, 100000));
@@ -1243,10 +1235,8 @@ TEST(AudioFileDamaged, FlacHeaderMadeByChanceInAFrameDoesNotMisleadASeek)
     const int rate = 44100, frames = 20 * rate, channels = 2;
     const std::vector<short> samples = ruvo::test::synth::noisyToneStereo(rate, frames);
     ASSERT_TRUE(ruvo::test::writeSndfile(dir + "intact.wav", samples, rate, channels));
-    const std::string encode = "flac -s -f -5 '" + dir + "intact.wav' -o '" + dir + "intact.flac'";
-    ASSERT_EQ(std::system(encode.c_str()), 0);
-    const std::vector<char> file = ruvo::test::readFile(dir + "intact.flac");
-    std::string bytes(file.begin(), file.end());
+    std::string bytes = ruvo::test::encodeFlac(dir + "intact.wav", dir + "intact.flac");
+    ASSERT_FALSE(bytes.empty());
     const std::vector<std::size_t> at = flacFrames(bytes);
     ASSERT_GT(at.size(), 150u);
     // The search halves the bytes from the first frame on: its first look
@@ -1510,11 +1500,8 @@ TEST(AudioFileDamaged, FlacSilenceForLostBytesIsWhatTheyCouldHoldOfAudio)
     for (const char* blocks : {"4096", "65535"}) {
         SCOPED_TRACE(blocks);
         const std::string path = dir + "gap-" + blocks + ".flac";
-        const std::string encode = std::string("flac -s -f -5 --lax -b ") + blocks + " '" + dir + "intact.wav' -o '"
-                                   + path + "' 2>/dev/null";
-        ASSERT_EQ(std::system(encode.c_str()), 0);
-        const std::vector<char> file = ruvo::test::readFile(path);
-        const std::string bytes(file.begin(), file.end());
+        const std::string bytes = ruvo::test::encodeFlac(dir + "intact.wav", path, std::string("--lax -b ") + blocks);
+        ASSERT_FALSE(bytes.empty());
         const std::vector<std::size_t> at = flacFrames(bytes);
         ASSERT_GE(at.size(), 3u);
         const std::size_t from = at.size() - 2;

@@ -95,10 +95,8 @@ TEST(JoinedFlac, CachedSamplesAndNotesAreThoseOfTheSameAudioAsWav)
         const std::vector<std::int16_t>& samples = c.channels == 2 ? stereo : mono;
         const std::string base = dir + c.name;
         ruvo::test::synth::writeWav16(base + "-part.wav", samples, rate, c.channels);
-        const std::string encode = "flac -s -f -5 '" + base + "-part.wav' -o '" + base + "-part.flac' 2>/dev/null";
-        ASSERT_EQ(std::system(encode.c_str()), 0);
-        const std::vector<char> bytes = ruvo::test::readFile(base + "-part.flac");
-        const std::string flac(bytes.begin(), bytes.end());
+        const std::string flac = ruvo::test::encodeFlac(base + "-part.wav", base + "-part.flac");
+        ASSERT_FALSE(flac.empty());
         ruvo::test::writeFile(base + ".flac", flac + (c.header ? flac : flac.substr(firstFrameOf(flac))));
         std::vector<std::int16_t> twice = samples;
         twice.insert(twice.end(), samples.begin(), samples.end());

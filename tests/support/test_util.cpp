@@ -47,6 +47,13 @@ std::string readText(const std::string& path)
     return std::string(bytes.begin(), bytes.end());
 }
 
+std::string encodeFlac(const std::string& wav, const std::string& flac, const std::string& options)
+{
+    const std::string command =
+        "flac -s -f -5 " + (options.empty() ? "" : options + " ") + "'" + wav + "' -o '" + flac + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? readText(flac) : std::string();
+}
+
 namespace {
 
 std::uint32_t le32At(const char* bytes, std::size_t size, std::size_t at)

@@ -39,6 +39,10 @@ std::vector<char> readFile(const std::string& path);
 // The whole file as text; empty when the file is missing.
 std::string readText(const std::string& path);
 
+// The bytes of the FLAC file `flac` that the flac program makes of the WAV
+// file `wav` (at -5, with `options` besides); empty when it fails.
+std::string encodeFlac(const std::string& wav, const std::string& flac, const std::string& options = "");
+
 // The little-endian 32-bit number at byte `at` (a size in a WAV header);
 // throws std::out_of_range when the bytes end before its last byte.
 std::uint32_t readLe32(const std::string& bytes, std::size_t at);
