@@ -367,8 +367,14 @@ TEST_F(FormTest, ATakeIsNotDiscardedWithoutAsking)
 {
     const auto melody = testMelody();
     ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    // Played once the take has begun, so that the take holds notes however
+    // late a busy machine begins it.
+    std::atomic<bool> playing{false};
+    paced.reset();
+    paced = std::make_unique<ConsumerPacedInput>(form->engine().GetCapture(), 4, [&playing] { return playing.load(); });
     open();
     trigger(form->doRecord);
+    playing = true;
     ASSERT_TRUE(playUntil(1.5));
     trigger(form->doStop);
     const std::size_t taken = RealTimeModule.getNotes()->getNoteCount();
@@ -415,8 +421,15 @@ TEST_F(FormTest, AutoRecordStartsWithTheFirstNote)
 {
     const auto melody = testMelody();
     ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
+    // The melody is played once the take is armed, as a player does: on a
+    // busy machine the input would otherwise run on from the window's
+    // opening, and a late A would arm the take after the last note.
+    std::atomic<bool> playing{false};
+    paced.reset();
+    paced = std::make_unique<ConsumerPacedInput>(form->engine().GetCapture(), 4, [&playing] { return playing.load(); });
     open();
     key(Qt::Key_A);
+    playing = true;
     EXPECT_TRUE(form->engine().IsAutoStartRecording());
     EXPECT_FALSE(form->doAutoRecord->isEnabled());
     EXPECT_TRUE(form->doStop->isEnabled());
@@ -431,8 +444,10 @@ TEST_F(FormTest, AutoRecordStartsWithTheFirstNote)
     EXPECT_EQ(RealTimeModule.getNotes()->getNoteCount(), melody.size());
 
     // A second auto-started take also reaches the window.
+    playing = false;
     open();
     key(Qt::Key_A);
+    playing = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->doRecord->isEnabled(); }, 30000));
     ui.messageAnswers.push_back(QMessageBox::Yes);  // should the take hold notes already
     key(Qt::Key_Escape);
