@@ -581,10 +581,12 @@ std::string moveReplacing(const hfilename& from, const hfilename& name)
     // The file as it is now, synced first: a move that fails leaves it
     // exactly so (its owner, group and permissions too), and the time
     // between giving it the target's owner and renaming it stays short.
-    // (Opened without waiting: a named pipe under its name fails the sync.)
-    const int fd = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Only a regular file of the user's own is moved: a link, a named pipe
+    // or a device under its name, or someone else's file, is refused.
+    errno = 0;
+    const int fd = hfile::openOwnFile(from, O_RDONLY);
     if (fd < 0)
-        return systemReason(errno);
+        return systemReason(errno != 0 ? errno : EINVAL);
     struct stat before {};
     if (::fstat(fd, &before) != 0 || ::fsync(fd) != 0) {
         const int code = errno;

@@ -486,3 +486,31 @@ TEST(ReplacingFile, SocketsAreRefused)
     EXPECT_EQ(readText(dir + "take.wav"), "audio");
     ::close(fd);
 }
+
+// Only a regular file of the user's own is moved: under the take's name a
+// link, a named pipe or a device is refused at once, and neither it nor the
+// file it was to replace is touched.
+TEST(ReplacingFile, AMoveOfWhatIsNoTakeOfOursIsRefused)
+{
+    const std::string dir = scratchDir("replace-move-no-take");
+    writeFile(dir + "real.wav", "audio");
+    ASSERT_EQ(::symlink("real.wav", (dir + "link.wav").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir + "pipe.wav").c_str(), 0600), 0);
+    const bool device = makeNullDevice(dir + "null.wav");
+    struct Case
+    {
+        const char* name;
+        mode_t kind;
+    };
+    for (const Case& c : {Case{"link.wav", S_IFLNK}, Case{"pipe.wav", S_IFIFO}, Case{"null.wav", S_IFCHR}}) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == S_IFCHR && !device)
+            continue;
+        const std::string target = dir + "saved-" + c.name;
+        writeFile(target, "old");
+        EXPECT_NE(hfile::moveReplacing(dir + c.name, target), "");
+        EXPECT_EQ(fileKind(dir + c.name), c.kind);
+        EXPECT_EQ(readText(target), "old");
+    }
+    EXPECT_EQ(readText(dir + "real.wav"), "audio");
+}
