@@ -613,18 +613,28 @@ struct FlacDecoder::Impl
         restartLibflac(offset);
         libflacNext = -1;
         searching = true;
+        const bool whole = decodeOneFrame(offset, carried, frameBits, frameChannels, mostBytes);
+        pending.clear();
+        pendingPos = 0;
+        libflacAt = -1;
+        return whole;
+    }
+
+    // Has libFLAC decode one frame from where it reads, the frame whose
+    // header is at `offset` with these fields, reading no more than
+    // `mostBytes` of it, into `pending`; whether it came whole.
+    bool decodeOneFrame(std::int64_t offset, std::int64_t carried, unsigned frameBits, unsigned frameChannels,
+                        std::int64_t mostBytes)
+    {
         feedLimit = fed + mostBytes;
         wantSample = carried;
         wantBits = frameBits;
         wantChannels = frameChannels;
         gotFrame = lostSync = crcMismatch = false;
         pending.clear();
-        FLAC__stream_decoder_process_single(decoder);
-        const bool whole = gotFrame && gotEnd > offset && !crcMismatch && !lostSync;
-        pending.clear();
         pendingPos = 0;
-        libflacAt = -1;
-        return whole;
+        FLAC__stream_decoder_process_single(decoder);
+        return gotFrame && gotEnd > offset && !crcMismatch && !lostSync;
     }
 
     // Whether the frame after the one at `found` (carrying `sample`, of
@@ -684,15 +694,7 @@ struct FlacDecoder::Impl
                 restartLibflac(found);
             searching = !follows;
             const std::int64_t fedBefore = fed;
-            feedLimit = fed + mostBytes;
-            wantSample = carried;
-            wantBits = foundBits;
-            wantChannels = foundChannels;
-            gotFrame = lostSync = crcMismatch = false;
-            pending.clear();
-            pendingPos = 0;
-            FLAC__stream_decoder_process_single(decoder);
-            const bool whole = gotFrame && gotEnd > found && !crcMismatch && !lostSync;
+            const bool whole = decodeOneFrame(found, carried, foundBits, foundChannels, mostBytes);
             // A frame whose number does not fit is taken when the frame
             // after it carries the number that follows (a stream cut and
             // joined where bytes were lost): right after the audio before
