@@ -67,6 +67,26 @@ std::string passedOverText(const std::vector<pal::AudioPassedOver>& parts, doubl
     return text.toStdString();
 }
 
+// What a file status says of its file, in the interface language; "" for
+// a status that is no file's.
+static std::string fileCauseText(int status)
+{
+    namespace st = pal::status;
+    switch (status) {
+    case st::kFileNotFound: return LLL("No such file", 95690);
+    case st::kFilePermission: return LLL("Permission denied", 95691);
+    case st::kFileUnsupportedType: return LLL("Not an audio file", 95692);
+    case st::kFileUnsupportedDataFormat: return LLL("Audio format not supported", 95693);
+    case st::kFileUnsupportedSampleRate: return LLL("Sample rate not supported (1000 Hz to 768 kHz)", 95694);
+    case st::kFileInvalid: return LLL("The audio file is damaged", 95695);
+    case st::kFileUnspecified: return LLL("The audio file cannot be read", 95696);
+    case st::kEndOfFile: return LLL("Unexpected end of file", 95697);
+    case st::kMemFull: return LLL("Out of memory", 95698);
+    case st::kExtFileInvalidSeek: return LLL("Position beyond the end of the audio file", 95699);
+    default: return pal::fileStatusText(status);
+    }
+}
+
 TWaveReader::TWaveReader() = default;
 
 TWaveReader::~TWaveReader()
@@ -81,7 +101,7 @@ bool TWaveReader::checkErr(int status)
     if (status == pal::status::kOk)
         return false;
     // File statuses say their cause; others keep the program's status text.
-    const std::string cause = pal::fileStatusText(status);
+    const std::string cause = fileCauseText(status);
     errorText = cause.empty() ? pal::audioStatusText(status) : cause;
     return true;
 }

@@ -22,103 +22,103 @@
     <message>
         <location filename="../../foundation/errors.cpp" line="93"/>
         <location filename="../../foundation/longoperation.cpp" line="36"/>
-        <location filename="../../app/mdifactory.cpp" line="92"/>
+        <location filename="../../app/mdifactory.cpp" line="93"/>
         <source>Unknown Error</source>
         <comment>10155</comment>
         <translation>Unbekannter Fehler</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="152"/>
+        <location filename="../../foundation/filedialog.cpp" line="178"/>
         <source>%1 already exists. Do you want to replace it?</source>
         <comment>93103</comment>
         <translation>%1 ist bereits vorhanden. Möchten Sie die Datei ersetzen?</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="256"/>
+        <location filename="../../foundation/filedialog.cpp" line="265"/>
         <source>WAVE &amp; MP3 files</source>
         <comment>94400</comment>
         <translation>WAV- und MP3-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="257"/>
+        <location filename="../../foundation/filedialog.cpp" line="266"/>
         <source>MPEG files</source>
         <comment>94401</comment>
         <translation>MPEG-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="258"/>
+        <location filename="../../foundation/filedialog.cpp" line="267"/>
         <source>Audio Interchange File Format</source>
         <comment>94402</comment>
         <translation>AIFF-Dateien (Audio Interchange File Format)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="259"/>
+        <location filename="../../foundation/filedialog.cpp" line="268"/>
         <source>NeXT/Sun Format files</source>
         <comment>94403</comment>
         <translation>NeXT/Sun-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="260"/>
+        <location filename="../../foundation/filedialog.cpp" line="269"/>
         <source>Berkeley/IRCAM/CARL Sound files</source>
         <comment>94404</comment>
         <translation>Berkeley/IRCAM/CARL-Klangdateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="261"/>
+        <location filename="../../foundation/filedialog.cpp" line="270"/>
         <source>Audio Visual Research AVR format</source>
         <comment>94405</comment>
         <translation>AVR-Dateien (Audio Visual Research)</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="262"/>
+        <location filename="../../foundation/filedialog.cpp" line="271"/>
         <source>Amiga IFF/8SVX Interchangeable File Format</source>
         <comment>94406</comment>
         <translation>Amiga-IFF/8SVX-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="263"/>
+        <location filename="../../foundation/filedialog.cpp" line="272"/>
         <source>FLAC files</source>
         <comment>94407</comment>
         <translation>FLAC-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="264"/>
+        <location filename="../../foundation/filedialog.cpp" line="273"/>
         <source>Ogg Vorbis and Opus files</source>
         <comment>94408</comment>
         <translation>Ogg-Vorbis- und Opus-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="265"/>
+        <location filename="../../foundation/filedialog.cpp" line="274"/>
         <source>Core Audio, Wave64 and RF64 files</source>
         <comment>94409</comment>
         <translation>Core-Audio-, Wave64- und RF64-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="269"/>
+        <location filename="../../foundation/filedialog.cpp" line="278"/>
         <source>All supported files</source>
         <comment>11486</comment>
         <translation>Alle unterstützten Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="270"/>
+        <location filename="../../foundation/filedialog.cpp" line="279"/>
         <source>All supported audio files</source>
         <comment>20335</comment>
         <translation>Alle unterstützten Audiodateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="272"/>
+        <location filename="../../foundation/filedialog.cpp" line="281"/>
         <source>Wave Files</source>
         <comment>94410</comment>
         <translation>WAV-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="277"/>
+        <location filename="../../foundation/filedialog.cpp" line="286"/>
         <source>MIDI Files</source>
         <comment>94411</comment>
         <translation>MIDI-Dateien</translation>
     </message>
     <message>
-        <location filename="../../foundation/filedialog.cpp" line="283"/>
+        <location filename="../../foundation/filedialog.cpp" line="292"/>
         <source>All Files</source>
         <comment>01407</comment>
         <translation>Alle Dateien</translation>
@@ -153,37 +153,37 @@
         <translation>Geben Sie eine ganze Zahl von %1 bis %2 ein.</translation>
     </message>
     <message>
-        <location filename="../../foundation/processfolders.cpp" line="343"/>
+        <location filename="../../foundation/processfolders.cpp" line="388"/>
         <source>recordings %1</source>
         <comment>95201</comment>
         <translation>Aufnahmen %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/processfolders.cpp" line="344"/>
+        <location filename="../../foundation/processfolders.cpp" line="389"/>
         <source>slowed-down copies %1</source>
         <comment>95202</comment>
         <translation>verlangsamte Kopien %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/processfolders.cpp" line="345"/>
+        <location filename="../../foundation/processfolders.cpp" line="390"/>
         <source>decoded audio %1</source>
         <comment>95203</comment>
         <translation>dekodiertes Audio %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/processfolders.cpp" line="346"/>
+        <location filename="../../foundation/processfolders.cpp" line="391"/>
         <source>other files there %1</source>
         <comment>95204</comment>
         <translation>andere Dateien dort %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/processfolders.cpp" line="347"/>
+        <location filename="../../foundation/processfolders.cpp" line="392"/>
         <source>files elsewhere on that disk %1</source>
         <comment>95205</comment>
         <translation>Dateien an anderer Stelle auf diesem Datenträger %1</translation>
     </message>
     <message>
-        <location filename="../../foundation/processfolders.cpp" line="350"/>
+        <location filename="../../foundation/processfolders.cpp" line="395"/>
         <source>What fills the disk of the temporary folder %1: %2.</source>
         <comment>95200</comment>
         <translation>Was den Datenträger des temporären Ordners %1 füllt: %2.</translation>
@@ -219,7 +219,7 @@
         <translation>Die Datei ist schreibgeschützt.</translation>
     </message>
     <message>
-        <location filename="../../foundation/replacingfile.cpp" line="290"/>
+        <location filename="../../foundation/replacingfile.cpp" line="292"/>
         <source>Cannot save %1: %2</source>
         <comment>94201</comment>
         <translation>%1 kann nicht gespeichert werden: %2</translation>
@@ -1724,6 +1724,66 @@
         <translation>und %1 weitere</translation>
     </message>
     <message>
+        <location filename="../../model/wavereader.cpp" line="76"/>
+        <source>No such file</source>
+        <comment>95690</comment>
+        <translation>Die Datei existiert nicht</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="77"/>
+        <source>Permission denied</source>
+        <comment>95691</comment>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="78"/>
+        <source>Not an audio file</source>
+        <comment>95692</comment>
+        <translation>Keine Audiodatei</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="79"/>
+        <source>Audio format not supported</source>
+        <comment>95693</comment>
+        <translation>Audioformat nicht unterstützt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="80"/>
+        <source>Sample rate not supported (1000 Hz to 768 kHz)</source>
+        <comment>95694</comment>
+        <translation>Abtastrate nicht unterstützt (1000 Hz bis 768 kHz)</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="81"/>
+        <source>The audio file is damaged</source>
+        <comment>95695</comment>
+        <translation>Die Audiodatei ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="82"/>
+        <source>The audio file cannot be read</source>
+        <comment>95696</comment>
+        <translation>Die Audiodatei lässt sich nicht lesen</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="83"/>
+        <source>Unexpected end of file</source>
+        <comment>95697</comment>
+        <translation>Unerwartetes Dateiende</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="84"/>
+        <source>Out of memory</source>
+        <comment>95698</comment>
+        <translation>Nicht genug Arbeitsspeicher</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="85"/>
+        <source>Position beyond the end of the audio file</source>
+        <comment>95699</comment>
+        <translation>Position hinter dem Ende der Audiodatei</translation>
+    </message>
+    <message>
         <location filename="../../model/wavewriter.cpp" line="17"/>
         <source>File is already opened.</source>
         <comment>10219</comment>
@@ -2205,52 +2265,52 @@
         <translation>Linear</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="279"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="481"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="283"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="485"/>
         <source>Error saving preset</source>
         <comment>10257</comment>
         <translation>Fehler beim Speichern der Voreinstellung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="289"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="293"/>
         <source>Save Preset</source>
         <comment>10256</comment>
         <translation>Voreinstellung speichern</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="289"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="293"/>
         <source>This preset already exists. Overwrite it?</source>
         <comment>10255</comment>
         <translation>Diese Voreinstellung gibt es bereits. Überschreiben?</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="302"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="333"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="306"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="337"/>
         <source>Error loading preset</source>
         <comment>10264</comment>
         <translation>Fehler beim Laden der Voreinstellung</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="321"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="325"/>
         <source>The file does not exist.</source>
         <comment>10263</comment>
         <translation>Die Datei existiert nicht.</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="344"/>
-        <location filename="../../settings_ui/presetframe.cpp" line="350"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="348"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="354"/>
         <source>Delete preset</source>
         <comment>10258</comment>
         <translation>Voreinstellung löschen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="430"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="434"/>
         <source>Add Preset</source>
         <comment>10260</comment>
         <translation>Voreinstellung hinzufügen</translation>
     </message>
     <message>
-        <location filename="../../settings_ui/presetframe.cpp" line="430"/>
+        <location filename="../../settings_ui/presetframe.cpp" line="434"/>
         <source>Enter preset name:</source>
         <comment>10261</comment>
         <translation>Name der Voreinstellung:</translation>
@@ -2836,7 +2896,7 @@ Trotzdem transponieren?</translation>
     </message>
     <message>
         <location filename="../../app/commandlinefiles.cpp" line="80"/>
-        <location filename="../../app/mdifactory.cpp" line="35"/>
+        <location filename="../../app/mdifactory.cpp" line="36"/>
         <source>File does not exist</source>
         <comment>10168</comment>
         <translation>Die Datei existiert nicht</translation>
@@ -2849,7 +2909,7 @@ Trotzdem transponieren?</translation>
     </message>
     <message>
         <location filename="../../app/commandlinefiles.cpp" line="89"/>
-        <location filename="../../app/mdifactory.cpp" line="210"/>
+        <location filename="../../app/mdifactory.cpp" line="229"/>
         <source>passed over: one audio file is opened at a time</source>
         <comment>95403</comment>
         <translation>übergangen: es wird nur eine Audiodatei zugleich geöffnet</translation>
@@ -2862,9 +2922,9 @@ Trotzdem transponieren?</translation>
     </message>
     <message>
         <location filename="../../app/commandlinefiles.cpp" line="132"/>
-        <location filename="../../app/mdifactory.cpp" line="105"/>
-        <location filename="../../app/mdifactory.cpp" line="249"/>
-        <location filename="../../app/mdifactory.cpp" line="251"/>
+        <location filename="../../app/mdifactory.cpp" line="106"/>
+        <location filename="../../app/mdifactory.cpp" line="271"/>
+        <location filename="../../app/mdifactory.cpp" line="273"/>
         <source>Error opening file</source>
         <comment>10500</comment>
         <translation>Fehler beim Öffnen der Datei</translation>
@@ -3003,46 +3063,46 @@ Diese Datei überspringen und fortfahren?</translation>
         <translation>%1 speichern?</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="41"/>
+        <location filename="../../app/mdifactory.cpp" line="42"/>
         <source>This is a folder, not a file:</source>
         <comment>93101</comment>
         <translation>Dies ist ein Ordner, keine Datei:</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="43"/>
+        <location filename="../../app/mdifactory.cpp" line="44"/>
         <source>This is not a regular file:</source>
         <comment>93102</comment>
         <translation>Dies ist keine gewöhnliche Datei:</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="50"/>
-        <location filename="../../app/mdifactory.cpp" line="69"/>
+        <location filename="../../app/mdifactory.cpp" line="51"/>
+        <location filename="../../app/mdifactory.cpp" line="70"/>
         <source>Unknown file type</source>
         <comment>10495</comment>
         <translation>Unbekannter Dateityp</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="67"/>
-        <location filename="../../app/mdifactory.cpp" line="123"/>
+        <location filename="../../app/mdifactory.cpp" line="68"/>
+        <location filename="../../app/mdifactory.cpp" line="124"/>
         <source>GS files are no longer supported.</source>
         <comment>10496</comment>
         <translation>GS-Dateien werden nicht mehr unterstützt.</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="145"/>
+        <location filename="../../app/mdifactory.cpp" line="146"/>
         <source>MIDI Window Error</source>
         <comment>10475</comment>
         <translation>Fehler im MIDI-Fenster</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="252"/>
-        <location filename="../../app/mdifactory.cpp" line="255"/>
+        <location filename="../../app/mdifactory.cpp" line="274"/>
+        <location filename="../../app/mdifactory.cpp" line="277"/>
         <source>These dropped files were not opened:</source>
         <comment>95410</comment>
         <translation>Diese abgelegten Dateien wurden nicht geöffnet:</translation>
     </message>
     <message>
-        <location filename="../../app/mdifactory.cpp" line="267"/>
+        <location filename="../../app/mdifactory.cpp" line="289"/>
         <source>and %1 more</source>
         <comment>95405</comment>
         <translation>und %1 weitere</translation>
