@@ -924,6 +924,21 @@ const std::vector<AudioPassedOver>& AudioFile::passedOver() const
     return d->passedOver;
 }
 
+const std::vector<AudioDamage>& AudioFile::damage() const
+{
+    static const std::vector<AudioDamage> none;
+    return d->mpeg ? d->mpeg->damage() : d->flac ? d->flac->damage() : d->vorbis ? d->vorbis->damage() : none;
+}
+
+void noteDamage(std::vector<AudioDamage>& found, const AudioDamage& stretch)
+{
+    auto after = std::lower_bound(found.begin(), found.end(), stretch.at,
+                                  [](const AudioDamage& known, std::int64_t at) { return known.at < at; });
+    if (after != found.end() && after->at == stretch.at)
+        return;
+    found.insert(after, stretch);
+}
+
 int AudioFile::fileFormat(AudioFileFormat& format) const
 {
     if (!d->opened())

@@ -71,6 +71,23 @@ struct AudioPassedOver
     long rate = 0;
 };
 
+// A stretch of a compressed file that its decoder cannot decode (damage):
+// where in the audio it begins and what the reader put in its place. Times
+// are frames at the file's rate.
+struct AudioDamage
+{
+    std::int64_t at = 0;       // where the stretch begins in the audio delivered
+    std::int64_t silence = 0;  // frames of silence delivered in its place (0: none)
+    std::int64_t lost = 0;     // frames of audio it held that are not delivered: the
+                               // audio after it follows on that much early (-1: not known)
+    bool endsAudio = false;    // no audio follows: the audio ends at `at`
+};
+
+// Adds `stretch` to `found`, kept in the order of `at`, each stretch once: a
+// stretch read again (after a seek back) is the same stretch and adds
+// nothing.
+void noteDamage(std::vector<AudioDamage>& found, const AudioDamage& stretch);
+
 class AudioFile
 {
 public:
@@ -113,6 +130,10 @@ public:
     bool sizesPatched() const;
     // The parts of the open file that are not read, in the file's order.
     const std::vector<AudioPassedOver>& passedOver() const;
+    // The damaged stretches the reads have met so far (every one, once a
+    // read has reached the end), in the order of `at`, each once however
+    // often it is read; none for an intact file.
+    const std::vector<AudioDamage>& damage() const;
 
     int fileFormat(AudioFileFormat& format) const;
     // Length in frames at the file's own rate.

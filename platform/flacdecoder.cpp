@@ -206,6 +206,8 @@ struct FlacDecoder::Impl
     std::vector<double> converted;  // the converter's output
     bool ended = false;
     bool damagedEnd = false;
+    // The damaged stretches met (see AudioFile::damage).
+    std::vector<AudioDamage> damage;
 
     // The frame asked of libFLAC.
     std::int64_t wantSample = -1;
@@ -1169,6 +1171,11 @@ bool FlacDecoder::seek(std::int64_t frame)
 bool FlacDecoder::damagedEnd() const
 {
     return d->damagedEnd;
+}
+
+const std::vector<AudioDamage>& FlacDecoder::damage() const
+{
+    return d->damage;
 }
 
 }  // namespace pal

@@ -52,8 +52,11 @@
 // their numbering change.
 #pragma once
 
+#include "platform/audiofile.h"
+
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pal {
 
@@ -82,6 +85,8 @@ public:
     bool seek(std::int64_t frame);
     // The reads have reached bytes at the end that are no frame and no tag.
     bool damagedEnd() const;
+    // The damaged stretches the reads have met (see AudioFile::damage).
+    const std::vector<AudioDamage>& damage() const;
 
 private:
     struct Impl;

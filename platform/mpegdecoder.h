@@ -7,6 +7,7 @@
 // converts parts of other rates of files joined to the first part's format.
 #pragma once
 
+#include "platform/audiofile.h"
 #include "platform/audiofile_internal.h"
 #include "platform/partconverter.h"
 
@@ -68,6 +69,9 @@ public:
     sf_count_t read(double* out, sf_count_t frames);
 
     bool seek(sf_count_t frame);
+
+    // The damaged stretches the reads have met (see AudioFile::damage).
+    const std::vector<AudioDamage>& damage() const { return damage_; }
 
     // Parts of other rates or channel counts (files of different rates
     // joined) are decoded in their own format and converted to the first
@@ -158,6 +162,7 @@ private:
     sf_count_t at_ = 0;       // the frame read next
     bool counting_ = false;   // frames_ is not known yet
     bool failed_ = false;
+    std::vector<AudioDamage> damage_;
     bool mixed_ = false;  // parts of other formats are resampled
     bool byDecoding_ = false;  // the length was counted by decoding
     std::vector<float> block_;

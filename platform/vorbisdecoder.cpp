@@ -287,6 +287,8 @@ struct VorbisDecoder::Impl
     std::int64_t total = 0;
     bool failed = false;
     std::vector<AudioPassedOver> passedOver;
+    // The damaged stretches met (see AudioFile::damage).
+    std::vector<AudioDamage> damage;
     bool endsInDamage = false;
 
     // The link read now.
@@ -552,6 +554,11 @@ bool VorbisDecoder::failed() const
 const std::vector<AudioPassedOver>& VorbisDecoder::passedOver() const
 {
     return d->passedOver;
+}
+
+const std::vector<AudioDamage>& VorbisDecoder::damage() const
+{
+    return d->damage;
 }
 
 bool VorbisDecoder::endsInDamage() const

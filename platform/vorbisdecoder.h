@@ -70,6 +70,8 @@ public:
     // The links after the last one read are all damage: the file's audio
     // ends in damage.
     bool endsInDamage() const;
+    // The damaged stretches the reads have met (see AudioFile::damage).
+    const std::vector<AudioDamage>& damage() const;
 
 private:
     struct Impl;
