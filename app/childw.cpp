@@ -31,6 +31,7 @@
 #include "foundation/translation.h"
 #include "foundation/uiseams.h"
 #include "foundation/widgets.h"
+#include "model/audionote.h"
 #include "model/hwav.h"
 #include "model/options.h"
 #include "ui_childw.h"
@@ -224,21 +225,12 @@ TChildW* TChildW::New(std::shared_ptr<TWavData> document)
         delete window;
         throw;
     }
-    const std::int64_t readableEnd = window->document->readableEnd;
-    if (readableEnd >= 0) {
-        // Once the window is up: the file is damaged, the audio ends early.
-        const QString text = QLL("The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.", 95650)
-                                 .arg(xGraphics::decimalText(static_cast<double>(readableEnd) / kRate, 2) + " s");
-        QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Damaged audio file", 95651), text); });
-    }
-    if (!window->document->passedOver.empty()) {
-        // Parts of the file that its decoder cannot read: the audio after
-        // each follows on.
-        const QString text = QLL("Parts of the audio file cannot be read. They are passed over, and the audio after "
-                                 "each one follows on at the time given:\n%1",
-                                 95670)
-                                 .arg(QString::fromStdString(passedOverText(window->document->passedOver, kRate)));
-        QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Audio passed over", 95671), text); });
+    // Once the window is up, in one box: where the audio ends early, what
+    // was passed over, the damage inside the file.
+    const TAudioNote note = window->document->audioFileNote();
+    if (!note.empty()) {
+        const QString title = QString::fromStdString(note.title()), text = QString::fromStdString(note.text());
+        QTimer::singleShot(0, window, [window, title, text] { ui::warning(window, title, text); });
     }
     return window;
 }

@@ -316,16 +316,14 @@ std::string batchProgressText(std::size_t index, std::size_t count, const hfilen
 
 // Converts one file; every failure but a cancellation is thrown as it came.
 // False when no note was found in it (its MIDI file, when one is saved,
-// holds the tempo and the metre only). `readableEnd` gets where a damaged
-// file's audio ends (samples at 22050 Hz), -1 when it was read to its end;
-// `passedOver` what its decoder passed over, in words (empty: nothing).
+// holds the tempo and the metre only). `note` gets what the user is told of
+// the file's damage and of the parts passed over.
 bool convertOne(const hfilename& file, const hfilename& output, bool saveMIDI, halgdat& parameters,
-                std::int64_t& readableEnd, std::string& passedOver)
+                TAudioNote& note)
 {
     std::shared_ptr<TWavData> audio;
     TWavData::NewForBatch(file, audio, Context.progressText);
-    readableEnd = audio->readableEnd;
-    passedOver = passedOverText(audio->passedOver, 22050);
+    note = audio->audioFileNote();
     processWaveData(audio, parameters, true);
     const bool found = Context.notes && Context.notes->getNoteCount() > 0;
     std::shared_ptr<TGSData> spectrogram = makeSpectrogramDocument(audio);
@@ -364,14 +362,17 @@ a2mProcess::TBatchOutcome a2mProcess::batchProcess(const std::vector<hfilename>&
         Context.progressText = batchProgressText(i, files.size(), files[i]);
         try {
             series.checkpoint(Context.progressText);
-            std::int64_t readableEnd = -1;
-            std::string passedOver;
-            if (!convertOne(files[i], outputs[i], saveMIDI, parameters, readableEnd, passedOver))
+            TAudioNote note;
+            if (!convertOne(files[i], outputs[i], saveMIDI, parameters, note))
                 outcome.withoutNotes.push_back(files[i]);
-            if (readableEnd >= 0)
-                outcome.damaged.emplace_back(files[i], readableEnd);
-            if (!passedOver.empty())
-                outcome.passedOver.emplace_back(files[i], passedOver);
+            switch (note.kind) {
+            case TAudioNote::Kind::Nothing: break;
+            case TAudioNote::Kind::EndsEarly:
+                outcome.damaged.emplace_back(files[i], std::llround(note.endSeconds * 22050));
+                break;
+            case TAudioNote::Kind::PassedOver: outcome.passedOver.emplace_back(files[i], note.lines); break;
+            case TAudioNote::Kind::Damaged: outcome.damagedInside.emplace_back(files[i], note.lines); break;
+            }
             ++outcome.converted;
         } catch (const operation_canceled&) {
             // The person's own stop: what was written before it stays.

@@ -17,6 +17,7 @@
 #include "foundation/task.h"
 #include "foundation/translation.h"
 #include "model/algdat.h"
+#include "model/audionote.h"
 #include "model/features.h"
 #include "model/filetypes.h"
 #include "model/hwav.h"
@@ -154,7 +155,8 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
     std::int64_t decodedLength = 0;
     if (needToCreateTemporaryFile(path)) {
         hfilename expanded;
-        decodedLength = WaveUtil::expandSource(path, expanded, true, !batch, progressText, &readableEnd, &passedOver);
+        decodedLength = WaveUtil::expandSource(path, expanded, true, !batch, progressText, &readableEnd, &passedOver,
+                                               &damage);
         sourceFile = expanded;
         temporarySource = true;
     }
@@ -173,6 +175,8 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
     sampleCount = samples->length;
     if (readableEnd < 0 && samples->reader->readableEnd >= 0)
         readableEnd = samples->reader->readableEnd;
+    if (damage.empty())
+        damage = damageAtRate(samples->reader->damage, static_cast<double>(samples->reader->fileSampleRate), kCacheRate);
     sourceLength = decodedLength != 0 ? decodedLength : sampleCount;
     selectionBegin = 0;
     selectionEnd = sampleCount - 1;
@@ -182,6 +186,11 @@ void TWavData::load(const hfilename& path, bool temporaryRecording, bool batch, 
     // take the room recordings need (it is made at the first slow Play).
     if (Data::Options.createSlowAudioImmediately && !batch && slowCopyLeavesRoom(Data::Options.slowAudioSpeed))
         startSlowAudio(Data::Options.slowAudioSpeed);
+}
+
+TAudioNote TWavData::audioFileNote() const
+{
+    return audioNote(readableEnd, kCacheRate, passedOver, damage, kCacheRate);
 }
 
 bool TWavData::slowCopyLeavesRoom(int percent) const

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "foundation/hfilename.h"
+#include "model/audionote.h"
 #include "platform/audiofile.h"
 
 class halgdat;
@@ -206,6 +207,11 @@ public:
     // The parts of the audio file its decoder passed over, at 22050 Hz (see
     // TWaveReader::passedOver).
     std::vector<pal::AudioPassedOver> passedOver;
+    // The damaged stretches reading the audio file met, at 22050 Hz (see
+    // TWaveReader::damage).
+    std::vector<pal::AudioDamage> damage;
+    // What the user is told of the three above (audioNote).
+    TAudioNote audioFileNote() const;
     std::shared_ptr<WaveUtil::TWaveSlowTask> slowTask;
     // The slowed-down copy; empty when there is none.
     hfilename slowFile;

@@ -11,7 +11,9 @@
 // conversion included). The digests cover every sample each block read, in
 // the blocks' order however they were read: equal when every sample reads
 // the same however it is reached. Memory stays bounded by the sample ring,
-// whatever the file's length.
+// whatever the file's length. What the audio window says of a file that is
+// not read whole (damage, parts passed over), as the front-to-back reading
+// met it, goes to the error output, after the program's name and the file's.
 //
 //   ruvo_bench_load IN
 #include <sys/resource.h>
@@ -23,6 +25,7 @@
 #include <random>
 #include <vector>
 
+#include "model/audionote.h"
 #include "model/hwav.h"
 
 namespace {
@@ -79,6 +82,8 @@ int main(int argc, char** argv)
         inOrder.push_back(blockDigest(block));
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (const TAudioNote note = audioNote(*samples.reader); !note.empty())
+        std::fprintf(stderr, "ruvo_bench_load: %s: %s\n", argv[1], note.text().c_str());
 
     hwav again(22050);
     if (again.readWave(argv[1]) != 0) {

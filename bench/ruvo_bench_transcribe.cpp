@@ -18,7 +18,9 @@
 // recognition and writing. startup_cpu_ms is the CPU time the process used
 // before main (loading, static initialisation of every library linked);
 // peak_mb_per_audio_hour is the peak memory above the start-up memory,
-// scaled to an hour of audio.
+// scaled to an hour of audio. What the audio window says of a file that is
+// not read whole (damage, parts passed over) goes to the error output, after
+// the program's name and the file's.
 //
 //   ruvo_bench_transcribe [--method N] [--steps-of-window] [--begin SECONDS] [--end SECONDS]
 //                         --out OUT.mid IN
@@ -40,9 +42,9 @@
 #include "foundation/hfile.h"
 #include "foundation/translation.h"
 #include "model/algdat.h"
+#include "model/audionote.h"
 #include "model/features.h"
 #include "model/hwav.h"
-#include "model/wavereader.h"
 #include "model/midiwriter.h"
 #include "model/notes.h"
 #include "model/spectralmatrix.h"
@@ -156,22 +158,12 @@ int main(int argc, char** argv)
         Recognition::processWaveToNotes(wave, &display, *notes, params, features, false);
         if (windowSteps && params.MIDI_AutoDetermineKey != 0)
             Tonality::getKey(*notes, features.keyCandidates);
-        if (wave.reader && wave.reader->readableEnd >= 0) {
-            // In the words the audio window and batch conversion use.
-            char end[32];
-            std::snprintf(end, sizeof end, "%.2f s", static_cast<double>(wave.reader->readableEnd) / 22050.0);
-            std::string text = LLL("The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.", 95650);
-            text.replace(text.find("%1"), 2, end);
-            std::fprintf(stderr, "ruvo_bench_transcribe: %s: %s\n", in.c_str(), text.c_str());
-        }
-        if (wave.reader && !wave.reader->passedOver.empty()) {
-            // In the words of the audio window's warning.
-            std::string text = LLL("Parts of the audio file cannot be read. They are passed over, and the audio after "
-                                   "each one follows on at the time given:\n%1",
-                                   95670);
-            text.replace(text.find("%1"), 2,
-                         passedOverText(wave.reader->passedOver, static_cast<double>(wave.reader->fileSampleRate)));
-            std::fprintf(stderr, "ruvo_bench_transcribe: %s: %s\n", in.c_str(), text.c_str());
+        if (wave.reader) {
+            // In the words of the audio window's box: where the audio ends
+            // early, what was passed over, the damage inside the file.
+            const TAudioNote note = audioNote(*wave.reader);
+            if (!note.empty())
+                std::fprintf(stderr, "ruvo_bench_transcribe: %s: %s\n", in.c_str(), note.text().c_str());
         }
         const size_t count = notes->getNoteCount();
         Stream::TMemoryStreamOut midi;

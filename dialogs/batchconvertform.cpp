@@ -371,5 +371,14 @@ QString TBatchConvertForm::outcomeText(const dlgshell::TBatchOutcome& outcome, i
         for (const auto& [file, parts] : outcome.passedOver)
             text += QStringLiteral("\n") + file.toQString() + QStringLiteral(":\n") + QString::fromStdString(parts);
     }
+    if (!outcome.damagedInside.empty()) {
+        text += QStringLiteral("\n\n")
+                + QString::fromUtf8(LLL("These files are damaged, or parts of them cannot be read; their MIDI files "
+                                        "hold the notes of the audio that was read, each place given with its time "
+                                        "in the audio:",
+                                        95869));
+        for (const auto& [file, places] : outcome.damagedInside)
+            text += QStringLiteral("\n") + file.toQString() + QStringLiteral(":\n") + QString::fromStdString(places);
+    }
     return text;
 }

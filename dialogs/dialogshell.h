@@ -62,6 +62,11 @@ struct TBatchOutcome
     // passed over in words (passedOverText); their MIDI files hold the notes
     // of the rest.
     std::vector<std::pair<hfilename, std::string>> passedOver;
+    // Files damaged inside, or with more than one of the two above, each
+    // with the places in words (TAudioNote::lines); their MIDI files hold
+    // the notes of the audio that was read. A file is in one of the three
+    // lists at most.
+    std::vector<std::pair<hfilename, std::string>> damagedInside;
     // The user stopped the batch at a failing file.
     bool stopped = false;
     // The user cancelled a file's progress dialog: the batch ended there,

@@ -5,8 +5,6 @@
 #include "foundation/translation.h"
 #include "platform/status.h"
 
-#include <QLocale>
-#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -17,55 +15,6 @@ const TDeferredText wvr_szNoMemory([] { return LLL("No memory.", 10597); });
 const TDeferredText wvr_szUnknownExt([] { return LLL("Unknown audio file extension.", 10215); });
 const TDeferredText wvr_szBadFile([] { return LLL("Bad audio file.", 10216); });
 const TDeferredText wvr_szUnsupportedFormat([] { return LLL("Unsupported audio file format.", 10217); });
-
-std::string passedOverText(const std::vector<pal::AudioPassedOver>& parts, double rate)
-{
-    using Why = pal::AudioPassedOver::Why;
-    constexpr std::size_t kMostLines = 8;
-    // Times as the interface writes numbers (xGraphics::decimalText, which
-    // would bring the painting library into every reader of audio).
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    QString text;
-    for (std::size_t i = 0; i < parts.size() && i < kMostLines; ++i) {
-        const pal::AudioPassedOver& part = parts[i];
-        const QString at = locale.toString(rate > 0 ? static_cast<double>(part.at) / rate : 0.0, 'f', 2) + " s";
-        const QString codec = QString::fromStdString(part.codec);
-        QString line;
-        switch (part.why) {
-        case Why::OtherCodec:
-            line = codec.isEmpty()
-                       ? QLL("at %1: data that is no audio the program reads", 95672).arg(at)
-                       : QLL("at %1: %2 audio, which is not read inside Ogg Vorbis audio", 95673).arg(at, codec);
-            break;
-        case Why::NotFirst:
-            line = codec.isEmpty()
-                       ? QLL("at %1: data joined after the first part; only the first part of this file is read", 95674)
-                             .arg(at)
-                       : QLL("at %1: %2 audio joined after the first part; only the first part of this file is read",
-                             95675)
-                             .arg(at, codec);
-            break;
-        case Why::StartLost:
-            line = QLL("at %1: a part whose first pages are lost: it is damaged", 95676).arg(at);
-            break;
-        case Why::Unreadable:
-            line = QLL("at %1: a part whose headers cannot be read: it is damaged", 95677).arg(at);
-            break;
-        case Why::Rate:
-            line = QLL("at %1: a part whose header says %2 Hz, a rate that is not read there: it is damaged", 95678)
-                       .arg(at)
-                       .arg(part.rate);
-            break;
-        }
-        if (!text.isEmpty())
-            text += '\n';
-        text += line;
-    }
-    if (parts.size() > kMostLines)
-        text += '\n' + QLL("and %1 more", 95679).arg(static_cast<qulonglong>(parts.size() - kMostLines));
-    return text.toStdString();
-}
 
 // What a file status says of its file, in the interface language; "" for
 // a status that is no file's.
@@ -109,7 +58,22 @@ bool TWaveReader::checkErr(int status)
 void TWaveReader::closeFile()
 {
     fileRef.reset();
+    damageTaken = 0;
     isOpen = false;
+}
+
+void TWaveReader::takeDamage()
+{
+    if (!fileRef)
+        return;
+    // A stretch is never taken out of the list, so a list no longer than at
+    // the last look holds nothing new.
+    const std::vector<pal::AudioDamage>& met = fileRef->damage();
+    if (met.size() == damageTaken)
+        return;
+    for (const pal::AudioDamage& stretch : met)
+        pal::noteDamage(damage, stretch);
+    damageTaken = met.size();
 }
 
 void TWaveReader::clearClientState()
@@ -142,6 +106,7 @@ void TWaveReader::clearState()
     fileFormat = pal::AudioFileFormat{};
     clientFormat = TStreamFormat{};
     passedOver.clear();
+    damage.clear();
 }
 
 void TWaveReader::CloseAll()
@@ -182,6 +147,7 @@ bool TWaveReader::initWithFile(const hfilename& path)
 
     infoValid = true;
     passedOver = fileRef->passedOver();
+    takeDamage();
     fileFrames = static_cast<std::uint64_t>(length);
     fileSampleRate = static_cast<std::uint64_t>(fileFormat.sampleRate);
     fileChannels = static_cast<std::uint16_t>(fileFormat.channels);
@@ -327,6 +293,7 @@ unsigned int TWaveReader::ReadSamples(void* buffer, unsigned int frames)
         }
     }
     curSample += total;
+    takeDamage();
     // A failed read delivers what could be read before the damage.
     bool endsHere = failed && total < frames;
     // A read that reaches the length: the file may end there damaged, which
@@ -339,6 +306,7 @@ unsigned int TWaveReader::ReadSamples(void* buffer, unsigned int frames)
             endsHere = checkErr(fileRef->read(heldFrame.data(), one)) && one == 0;
             if (one == 0)
                 heldFrame.clear();
+            takeDamage();
         }
     }
     if (endsHere) {
@@ -364,7 +332,8 @@ bool TWaveReader::SetCurSample(unsigned long frame)
         fileRef->seek(0);
     // The client frame itself: at another rate it may lie between two file
     // frames, and is read the same however it is reached.
-    if (checkErr(fileRef->seekClient(static_cast<std::int64_t>(curSample))))
-        return false;
-    return true;
+    const bool failed = checkErr(fileRef->seekClient(static_cast<std::int64_t>(curSample)));
+    // A seek decodes forward to its frame: what it passes is read too.
+    takeDamage();
+    return !failed;
 }

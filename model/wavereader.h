@@ -32,12 +32,6 @@ extern const TDeferredText wvr_szUnknownExt;         // "Unknown audio file exte
 extern const TDeferredText wvr_szBadFile;            // "Bad audio file."
 extern const TDeferredText wvr_szUnsupportedFormat;  // "Unsupported audio file format."
 
-// The parts of a file its decoder passed over (TWaveReader::passedOver, at
-// `rate`), in words: one line a part, with the time at which the audio after
-// it follows on (at most eight lines, then how many more); empty when there
-// are none.
-std::string passedOverText(const std::vector<pal::AudioPassedOver>& parts, double rate);
-
 // A PCM stream description as handed to the audio file service.
 struct TStreamFormat
 {
@@ -124,6 +118,12 @@ public:
     // file it cannot read), at the file's own rate; set by the open, cleared
     // by CloseAll.
     std::vector<pal::AudioPassedOver> passedOver;
+    // The damaged stretches the opens and reads have met so far (see
+    // pal::AudioFile::damage), at the file's own rate, in the order of
+    // their place, each once however often it is read (also across the
+    // reopens a new client format makes); kept by Close (what a reader read
+    // to the end has met is asked after it), cleared by CloseAll.
+    std::vector<pal::AudioDamage> damage;
 
 private:
     // A read that ends at the length reads one frame more, to learn whether
@@ -131,7 +131,11 @@ private:
     // length would never see it): a frame that came is held here for the
     // next read.
     std::vector<unsigned char> heldFrame;
+    // The stretches of fileRef's damage list already in `damage`.
+    std::size_t damageTaken = 0;
 
+    // Adds what fileRef has met since the last look to `damage`.
+    void takeDamage();
     bool initWithFile(const hfilename& path);
     // The client width for the file's own format (see Open).
     std::uint16_t ownClientBits() const;

@@ -4,6 +4,7 @@
 #include "foundation/progress.h"
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
+#include "model/audionote.h"
 #include "platform/process.h"
 
 #include <QDir>
@@ -153,7 +154,7 @@ namespace WaveUtil {
 
 unsigned expandSource(const hfilename& source, hfilename& result, bool convert, bool keepOnCancel,
                       const std::string& description, std::int64_t* readableEnd22050,
-                      std::vector<pal::AudioPassedOver>* passedOver22050)
+                      std::vector<pal::AudioPassedOver>* passedOver22050, std::vector<pal::AudioDamage>* damage22050)
 {
     TWaveExpansionTask task;
     task.sourceFile = source;
@@ -178,12 +179,11 @@ unsigned expandSource(const hfilename& source, hfilename& result, bool convert, 
         *readableEnd22050 = task.readableEnd < 0 || task.clientRate == 0
                                 ? -1
                                 : static_cast<std::int64_t>(task.readableEnd * 22050 / static_cast<std::int64_t>(task.clientRate));
-    if (passedOver22050) {
-        *passedOver22050 = task.reader.passedOver;
-        const auto rate = static_cast<std::int64_t>(task.reader.fileSampleRate);
-        for (pal::AudioPassedOver& part : *passedOver22050)
-            part.at = rate > 0 ? part.at * 22050 / rate : 0;
-    }
+    const auto rate = static_cast<double>(task.reader.fileSampleRate);
+    if (passedOver22050)
+        *passedOver22050 = passedOverAtRate(task.reader.passedOver, rate, 22050);
+    if (damage22050)
+        *damage22050 = damageAtRate(task.reader.damage, rate, 22050);
     return task.writtenLength22050();
 }
 

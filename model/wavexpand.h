@@ -97,10 +97,12 @@ namespace WaveUtil {
 // `readableEnd22050`, when given, receives where the source could not be
 // read further in frames at 22050 Hz (the output ends there), or -1;
 // `passedOver22050` the parts of the source its decoder passed over
-// (TWaveReader::passedOver), at 22050 Hz.
+// (TWaveReader::passedOver), and `damage22050` the damaged stretches its
+// reads met (TWaveReader::damage), at 22050 Hz.
 unsigned expandSource(const hfilename& source, hfilename& result, bool convert, bool keepOnCancel = true,
                       const std::string& description = std::string(), std::int64_t* readableEnd22050 = nullptr,
-                      std::vector<pal::AudioPassedOver>* passedOver22050 = nullptr);
+                      std::vector<pal::AudioPassedOver>* passedOver22050 = nullptr,
+                      std::vector<pal::AudioDamage>* damage22050 = nullptr);
 
 // Expands `source` into `dest`; returns the length in frames at 22050 Hz.
 // Failures and cancellation are thrown as std::runtime_error; `dest` is then
