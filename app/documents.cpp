@@ -29,6 +29,7 @@
 #include "model/wavereader.h"
 #include "model/wavewriter.h"
 #include "model/wavexpand.h"
+#include "platform/status.h"
 
 TRUVOState* RUVOState = nullptr;
 
@@ -634,6 +635,12 @@ hFileInfo hFileInfo::Init(const hfilename& path)
         TWaveReader reader;
         const bool identified = reader.Identify(path);
         info.errorText = reader.errorText;
+        // A failure other than "not an audio file" (or the file gone since
+        // it was looked at) is the reader's word on audio it recognised.
+        info.knownFormat = !identified && !info.errorText.empty()
+                           && reader.lastStatus != pal::status::kFileUnsupportedType
+                           && reader.lastStatus != pal::status::kFileNotFound
+                           && reader.lastStatus != pal::status::kFilePermission;
         if (identified) {
             info.kind = reader.fileKind == 2 ? kMp3 : kAudio;
             info.needsExpansion = reader.isCompressed;

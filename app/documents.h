@@ -360,4 +360,7 @@ public:
     std::string path;
     // The audio reader's text from the probe (UTF-8).
     std::string errorText;
+    // The probe found audio of a format the reader knows that it cannot
+    // use (no audio in it, damaged, unreadable): errorText says why.
+    bool knownFormat = false;
 };

@@ -46,7 +46,7 @@ std::shared_ptr<TWinData> openDocument(const hfilename& path, QWidget* over)
     switch (info.kind) {
     case hFileInfo::kUnknown:
     case hFileInfo::kUndecodableWma:
-        if (info.knownExtension)
+        if (info.knownExtension || info.knownFormat)
             throw std::runtime_error(info.errorText);
         throw std::runtime_error(LLL("Unknown file type", 10495));
     case hFileInfo::kAudio:

@@ -5,6 +5,7 @@
 #include "platform/audiostart.h"
 #include "platform/flacdecoder.h"
 #include "platform/mpegdecoder.h"
+#include "platform/oggflacdecoder.h"
 #include "platform/rateconverter.h"
 #include "platform/status.h"
 #include "platform/vorbisdecoder.h"
@@ -423,6 +424,7 @@ struct AudioFile::Impl
     std::unique_ptr<MpegDecoder> mpeg;     // MPEG audio, instead of `file`
     std::unique_ptr<FlacDecoder> flac;     // FLAC, instead of `file`
     std::unique_ptr<VorbisDecoder> vorbis; // Ogg Vorbis, instead of `file`
+    std::unique_ptr<OggFlacDecoder> oggFlac;  // FLAC in Ogg, instead of `file`
     bool wavSizesPatched = false;          // `patched` mends a WAV's sizes
     SF_INFO info{};
     AudioFileFormat format;
@@ -450,7 +452,7 @@ struct AudioFile::Impl
     std::int64_t deliveredSinceSeek = 0;
     std::int64_t clientBase = 0;
 
-    bool opened() const { return file || mpeg || flac || vorbis; }
+    bool opened() const { return file || mpeg || flac || vorbis || oggFlac; }
 
     void closeFile()
     {
@@ -461,6 +463,7 @@ struct AudioFile::Impl
         mpeg.reset();
         flac.reset();
         vorbis.reset();
+        oggFlac.reset();
         if (patched && patched->fd >= 0)
             ::close(patched->fd);
         patched.reset();
@@ -506,6 +509,7 @@ struct AudioFile::Impl
         const bool moved = mpeg     ? mpeg->seek(fileFrame)
                            : flac   ? flac->seek(fileFrame)
                            : vorbis ? vorbis->seek(fileFrame)
+                           : oggFlac ? oggFlac->seek(fileFrame)
                                     : sf_seek(file, static_cast<sf_count_t>(fileFrame), SEEK_SET) >= 0;
         if (!moved) {
             // The decoder could not get there (damage where it looked).
@@ -575,6 +579,7 @@ struct AudioFile::Impl
             got = mpeg     ? mpeg->read(fileBlock.data(), kBlockFrames)
                   : flac   ? flac->read(fileBlock.data(), kBlockFrames)
                   : vorbis ? vorbis->read(fileBlock.data(), kBlockFrames)
+                  : oggFlac ? oggFlac->read(fileBlock.data(), kBlockFrames)
                            : sf_readf_double(file, fileBlock.data(), kBlockFrames);
         if (got <= 0 && !ended && flac && decoderAt < info.frames) {
             // The file was cut short after it was opened.
@@ -753,9 +758,20 @@ int AudioFile::open(const std::string& path)
     bool flacFound = flacTotal >= 0;
     if (flacFound)
         base = flacTotal - 21;
-    if (mpegFound || flacFound) {
+    // And FLAC in Ogg to libFLAC's Ogg decoder (see OggFlacDecoder), from
+    // its first page.
+    bool oggFlacFound = false;
+    if (!mpegFound && !flacFound && spare >= 0 && patches.empty()) {
+        const sf_count_t pageAt = pastTags(fd, st.st_size, 0);
+        oggFlacFound = oggFlacAt(fd, st.st_size, pageAt);
+        if (oggFlacFound)
+            base = pageAt;
+    }
+    if (mpegFound || flacFound || oggFlacFound) {
         ::close(fd);
-        info.format = mpegFound ? SF_FORMAT_MPEG | mpegSubtype : SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+        info.format = mpegFound   ? SF_FORMAT_MPEG | mpegSubtype
+                      : flacFound ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16
+                                  : SF_FORMAT_OGG | SF_FORMAT_PCM_16;
     } else if (patches.empty()) {
         file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
         if (!file) {
@@ -770,15 +786,16 @@ int AudioFile::open(const std::string& path)
                 return openStatus(error);
             }
             flacFound = flacTotalAt(fd, st.st_size, flacSays, base) >= 0;
-            if (flacFound) {
+            oggFlacFound = !flacFound && oggFlacAt(fd, st.st_size, base);
+            if (flacFound || oggFlacFound) {
                 ::close(fd);
-                info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+                info.format = flacFound ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_OGG | SF_FORMAT_PCM_16;
             } else {
                 patches = viewPatches(fd, st.st_size, flacClaim, base);
             }
         }
     }
-    if (!file && !mpegFound && !flacFound) {
+    if (!file && !mpegFound && !flacFound && !oggFlacFound) {
         d->patched = std::make_unique<PatchedFile>();
         d->patched->fd = fd;
         d->patched->base = base;
@@ -828,14 +845,31 @@ int AudioFile::open(const std::string& path)
         if (file)
             sf_close(file);
         d->file = nullptr;
+        // A stream of only its headers holds no audio: said as such, not as
+        // damage.
+        const bool noFrame = flacHoldsNoFrame(spare, st.st_size, base);
         d->flac = std::make_unique<FlacDecoder>();
         if (!d->flac->open(spare, base)) {
             d->closeFile();
-            return status::kFileInvalid;
+            return noFrame ? status::kFileNoAudio : status::kFileInvalid;
         }
         info.samplerate = d->flac->rate();
         info.channels = d->flac->channels();
         info.frames = d->flac->frames();
+        info.seekable = SF_TRUE;
+    } else if (oggFlacFound && spare >= 0) {
+        // libFLAC's Ogg decoder (see OggFlacDecoder), from the first page.
+        if (file)
+            sf_close(file);
+        d->file = nullptr;
+        d->oggFlac = std::make_unique<OggFlacDecoder>();
+        if (!d->oggFlac->open(spare, base)) {
+            d->closeFile();
+            return status::kFileInvalid;
+        }
+        info.samplerate = d->oggFlac->rate();
+        info.channels = d->oggFlac->channels();
+        info.frames = d->oggFlac->frames();
         info.seekable = SF_TRUE;
     } else if (major == SF_FORMAT_OGG && (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_VORBIS && spare >= 0) {
         // libvorbisfile directly, link by link (see VorbisDecoder), from
@@ -882,7 +916,7 @@ int AudioFile::open(const std::string& path)
     f.bitsPerChannel = f.linearPCM ? bitsOf(subtype) : 0;
     f.bytesPerFrame = f.linearPCM ? f.channels * f.bitsPerChannel / 8 : 0;
     f.mpegLayer3 = subtype == SF_FORMAT_MPEG_LAYER_III;
-    if (compressedContainer && !d->mpeg && !d->flac && !d->vorbis) {
+    if (compressedContainer && !d->mpeg && !d->flac && !d->vorbis && !d->oggFlac) {
         const Container container = major == SF_FORMAT_OGG ? Container::Ogg : Container::Other;
         const sf_count_t claim = flacClaim != 0 ? static_cast<sf_count_t>(flacClaim) : info.frames;
         d->info.frames = realLength(path, st, claim, container, patches, info.samplerate, base);
@@ -927,7 +961,11 @@ const std::vector<AudioPassedOver>& AudioFile::passedOver() const
 const std::vector<AudioDamage>& AudioFile::damage() const
 {
     static const std::vector<AudioDamage> none;
-    return d->mpeg ? d->mpeg->damage() : d->flac ? d->flac->damage() : d->vorbis ? d->vorbis->damage() : none;
+    return d->mpeg      ? d->mpeg->damage()
+           : d->flac    ? d->flac->damage()
+           : d->vorbis  ? d->vorbis->damage()
+           : d->oggFlac ? d->oggFlac->damage()
+                        : none;
 }
 
 void noteDamage(std::vector<AudioDamage>& found, const AudioDamage& stretch)
@@ -1025,6 +1063,7 @@ int AudioFile::read(void* buffer, std::uint32_t& frames)
                         || (d->mpeg     ? d->mpeg->failed()
                             : d->flac   ? d->flac->damagedEnd()
                             : d->vorbis ? d->vorbis->failed()
+                            : d->oggFlac ? d->oggFlac->failed()
                                         : sf_error(d->file) != SF_ERR_NO_ERROR);
     return failed ? status::kFileInvalid : status::kOk;
 }

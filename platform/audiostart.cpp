@@ -171,6 +171,20 @@ sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_cou
     return start + 21;
 }
 
+bool flacHoldsNoFrame(int fd, sf_count_t fileSize, sf_count_t base)
+{
+    // Each block: a byte of its type and whether it is the last, and its
+    // length in 24 bits.
+    for (sf_count_t at = base + 4;;) {
+        unsigned char h[4];
+        if (at + 4 > fileSize || !readAt(fd, h, 4, static_cast<off_t>(at)))
+            return at >= fileSize;
+        at += 4 + ((sf_count_t(h[1]) << 16) | (sf_count_t(h[2]) << 8) | h[3]);
+        if (h[0] & 0x80)
+            return at >= fileSize;
+    }
+}
+
 bool mpegFile(int fd, sf_count_t fileSize, int& subtype)
 {
     const sf_count_t at = pastTags(fd, fileSize, 0);

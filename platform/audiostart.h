@@ -34,6 +34,11 @@ sf_count_t mpegFrame(const unsigned char* h, int& kind, int* format = nullptr);
 // -1 for any other file.
 sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_count_t base = 0);
 
+// Whether the FLAC stream whose marker is at `base` ends in its metadata:
+// no byte of the file follows its last metadata block (or the blocks run
+// past the file's end), so it holds no frame.
+bool flacHoldsNoFrame(int fd, sf_count_t fileSize, sf_count_t base);
+
 // Whether a file is MPEG audio from its start or from the end of its tags
 // on (the libsndfile subtype of its layer in `subtype`).
 bool mpegFile(int fd, sf_count_t fileSize, int& subtype);

@@ -103,6 +103,9 @@ constexpr int kFileUnspecified = fourCC("wht?");
 // The file's sample rate is outside what any recording uses (below 1000 Hz
 // or above 768 kHz): a damaged header, refused before it sets a length.
 constexpr int kFileUnsupportedSampleRate = fourCC("rat?");
+// The file is audio of a format the decoder knows, but holds none: its
+// headers end where the file ends (a FLAC of only its metadata blocks).
+constexpr int kFileNoAudio = fourCC("nau?");
 // Client-format and position errors of the converting reader.
 constexpr int kExtFileNonPCMClientFormat = -66563;
 constexpr int kExtFileInvalidOperationOrder = -66565;

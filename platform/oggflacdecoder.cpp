@@ -1,0 +1,443 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/oggflacdecoder.h"
+
+#include "platform/audiofile_internal.h"
+#include "platform/audiostart.h"
+
+#include <FLAC/export.h>
+#include <FLAC/stream_decoder.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pal::audiofile_internal {
+
+namespace {
+
+// What counting a file's frames found.
+struct Counted
+{
+    std::int64_t frames = 0;
+    bool numbered = true;  // every frame lies at its number
+    bool cutShort = false;
+};
+
+std::map<CountKey, Counted>& knownCounts()
+{
+    static std::map<CountKey, Counted> counts;
+    return counts;
+}
+
+// libFLAC reads ahead of the frame it hands out: its bit reader and the Ogg
+// layer's buffer hold up to this many bytes that lie before the bytes read.
+constexpr std::int64_t kReadAhead = 65536;
+
+// Rounds of process_single that move nothing on before the decoder is taken
+// to be stuck.
+constexpr int kMostIdleRounds = 64;
+
+}  // namespace
+
+bool oggFlacAt(int fd, std::int64_t fileSize, std::int64_t at)
+{
+    if (at < 0 || at + 27 > fileSize)
+        return false;
+    Window window{fd};
+    if (!oggStartsAt(window, at))
+        return false;
+    const unsigned char* h = window.look(at, at, 27);
+    const std::size_t segments = h ? h[26] : 0;
+    const unsigned char* page = h ? window.look(at, at, 27 + segments + 5) : nullptr;
+    return page && std::memcmp(page + 27 + segments, "\x7F" "FLAC", 5) == 0;
+}
+
+struct OggFlacDecoder::Impl
+{
+    int fd = -1;
+    std::int64_t base = 0, size = 0;
+    std::int64_t readPos = 0;  // in the file
+    FLAC__StreamDecoder* decoder = nullptr;
+    int rate = 0, channels = 0, bits = 0;
+    bool haveInfo = false;
+    std::int64_t total = 0;
+    // The total STREAMINFO claims (0: not known), and whether the stream
+    // ends short of it (a file cut short: its audio ends in damage).
+    std::int64_t claimed = 0;
+    bool cutShort = false;
+    bool numbered = true;
+    bool counting = false;
+    bool failed = false;
+    bool ended = false;
+
+    // Placing frames: the first frame's number, what is added to the
+    // numbers after a frame that followed on, the frame the next decoded
+    // frame follows, and where the reads were at the frame before.
+    bool started = false;
+    std::int64_t origin = 0;
+    std::int64_t shift = 0;
+    std::int64_t placed = 0;
+    std::int64_t bytesAtFrame = 0;
+    bool lostWay = false;      // the decoder lost its way since the frame before
+    bool frameZeroed = false;  // the frame handed out next is silence (its CRC wrong)
+    bool seeking = false;      // libFLAC's seek looks for its frame
+    // The frames one call of libFLAC handed out, and where the last of them
+    // was placed.
+    int callFrames = 0;
+    std::int64_t beforeLast = 0;
+
+    // What is decoded and not yet delivered: frames of silence, then the
+    // frame decoded last, interleaved; and the frame delivered next.
+    std::int64_t silenceLeft = 0;
+    std::vector<double> pending;
+    std::size_t pendingPos = 0;
+    std::int64_t delivered = 0;
+
+    std::vector<AudioDamage> damage;
+
+    ~Impl()
+    {
+        if (decoder)
+            FLAC__stream_decoder_delete(decoder);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    void place(std::int64_t frame)
+    {
+        placed = delivered = frame;
+        shift = 0;
+        lostWay = frameZeroed = false;
+        silenceLeft = 0;
+        pending.clear();
+        pendingPos = 0;
+        bytesAtFrame = readPos;
+        ended = false;
+    }
+
+    bool consumed() const
+    {
+        return silenceLeft == 0 && pending.size() <= pendingPos * static_cast<std::size_t>(channels);
+    }
+
+    // Decodes until a frame is pending (or, counting, one frame); false at
+    // the end.
+    bool decodeMore()
+    {
+        int idle = 0;
+        while (counting || consumed()) {
+            const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder);
+            if (state == FLAC__STREAM_DECODER_END_OF_STREAM || state > FLAC__STREAM_DECODER_END_OF_STREAM)
+                return false;
+            const std::int64_t before = readPos, placedBefore = placed;
+            if (consumed()) {
+                silenceLeft = 0;
+                pending.clear();
+                pendingPos = 0;
+            }
+            callFrames = 0;
+            const bool decoded = FLAC__stream_decoder_process_single(decoder);
+            if (callFrames > 1 && !counting)
+                // The frames before the last one of a call are libFLAC's
+                // silence for frames missing before it (pages lost).
+                noteDamage(damage, AudioDamage{placedBefore, beforeLast - placedBefore, 0, false});
+            if (!decoded)
+                return false;
+            if (placed != placedBefore) {
+                if (counting)
+                    return true;
+                continue;
+            }
+            idle = readPos == before ? idle + 1 : 0;
+            if (idle >= kMostIdleRounds)
+                return false;
+        }
+        return true;
+    }
+
+    // From the first frame again, the metadata read anew.
+    bool restart()
+    {
+        started = false;
+        place(0);
+        return FLAC__stream_decoder_reset(decoder) && FLAC__stream_decoder_process_until_end_of_metadata(decoder);
+    }
+
+    void onFrame(const FLAC__Frame* frame, const FLAC__int32* const buffer[])
+    {
+        const std::int64_t block = frame->header.blocksize;
+        const std::int64_t number =
+            frame->header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+                ? static_cast<std::int64_t>(frame->header.number.sample_number)
+                : static_cast<std::int64_t>(frame->header.number.frame_number) * block;
+        if (!started) {
+            started = true;
+            origin = number;
+        }
+        ++callFrames;
+        beforeLast = placed;
+        const std::int64_t gap = number - origin - shift - placed;
+        // The most the bytes gone through since the frame before could hold
+        // (a sample at least an eighth of its width).
+        const std::int64_t bytes = readPos - bytesAtFrame + kReadAhead;
+        const std::int64_t bound = block + bytes * 64 / std::max(1, bits * channels);
+        std::int64_t silence = 0;
+        bool damaged = lostWay || frameZeroed;
+        bool followsOn = false;
+        if (gap > 0 && ((numbered && !counting) || gap <= bound)) {
+            // Pages lost: their time is silence.
+            silence = gap;
+            damaged = true;
+        } else if (gap != 0) {
+            shift += gap;
+            followsOn = true;
+            if (counting)
+                numbered = false;
+        }
+        if (damaged && !counting)
+            noteDamage(damage, AudioDamage{placed, silence + (frameZeroed ? block : 0), followsOn ? -1 : 0, false});
+        lostWay = frameZeroed = false;
+        bytesAtFrame = readPos;
+        if (!counting) {
+            // Silence before the frames pending is kept as a count.
+            if (pending.empty())
+                silenceLeft += silence;
+            else
+                pending.resize(pending.size() + static_cast<std::size_t>(silence) * static_cast<std::size_t>(channels));
+            const int frameChannels = static_cast<int>(frame->header.channels);
+            const int width = frame->header.bits_per_sample ? static_cast<int>(frame->header.bits_per_sample) : bits;
+            const double scale = std::ldexp(1.0, -(std::max(width, 1) - 1));
+            for (std::int64_t i = 0; i < block; ++i)
+                for (int k = 0; k < channels; ++k) {
+                    double v = 0;
+                    if (frameChannels == channels || (k < frameChannels && channels > 1 && frameChannels > 1)) {
+                        v = buffer[k][i];
+                    } else if (frameChannels == 1) {
+                        v = buffer[0][i];
+                    } else if (channels == 1) {
+                        for (int f = 0; f < frameChannels; ++f)
+                            v += buffer[f][i];
+                        v /= frameChannels;
+                    }
+                    pending.push_back(v * scale);
+                }
+        }
+        placed += silence + block;
+    }
+
+    static FLAC__StreamDecoderReadStatus onRead(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        const std::int64_t left = std::max<std::int64_t>(0, d->size - d->readPos);
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(*bytes)));
+        ssize_t got = 0;
+        if (want > 0) {
+            do {
+                got = ::pread(d->fd, buffer, want, static_cast<off_t>(d->readPos));
+            } while (got < 0 && errno == EINTR);
+        }
+        if (got < 0) {
+            *bytes = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
+        *bytes = static_cast<std::size_t>(got);
+        d->readPos += got;
+        return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+    static FLAC__StreamDecoderSeekStatus onSeek(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        d->readPos = d->base + static_cast<std::int64_t>(std::min<FLAC__uint64>(offset, static_cast<FLAC__uint64>(d->size)));
+        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+    }
+    static FLAC__StreamDecoderTellStatus onTell(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        *offset = static_cast<FLAC__uint64>(d->readPos - d->base);
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+    static FLAC__StreamDecoderLengthStatus onLength(const FLAC__StreamDecoder*, FLAC__uint64* length, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        *length = static_cast<FLAC__uint64>(d->size - d->base);
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+    static FLAC__bool onEof(const FLAC__StreamDecoder*, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        return d->readPos >= d->size;
+    }
+    static FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                  const FLAC__int32* const buffer[], void* self)
+    {
+        static_cast<Impl*>(self)->onFrame(frame, buffer);
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    static void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO || d->haveInfo)
+            return;
+        const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
+        d->rate = static_cast<int>(info.sample_rate);
+        d->channels = static_cast<int>(info.channels);
+        d->bits = static_cast<int>(info.bits_per_sample);
+        d->claimed = static_cast<std::int64_t>(info.total_samples);
+        d->haveInfo = true;
+    }
+    static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
+    {
+        auto* d = static_cast<Impl*>(self);
+        // What a seek meets on its way is not read.
+        if (d->seeking)
+            return;
+        if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
+            d->frameZeroed = true;
+        else
+            d->lostWay = true;
+    }
+};
+
+OggFlacDecoder::OggFlacDecoder() : d(std::make_unique<Impl>()) {}
+
+OggFlacDecoder::~OggFlacDecoder() = default;
+
+bool OggFlacDecoder::open(int fd, std::int64_t base)
+{
+    d->fd = fd;
+    d->base = base;
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !FLAC_API_SUPPORTS_OGG_FLAC)
+        return false;
+    d->size = st.st_size;
+    d->readPos = base;
+    d->decoder = FLAC__stream_decoder_new();
+    if (!d->decoder)
+        return false;
+    FLAC__stream_decoder_set_md5_checking(d->decoder, false);
+    if (FLAC__stream_decoder_init_ogg_stream(d->decoder, &Impl::onRead, &Impl::onSeek, &Impl::onTell, &Impl::onLength,
+                                             &Impl::onEof, &Impl::onWrite, &Impl::onMetadata, &Impl::onError, d.get())
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK
+        || !FLAC__stream_decoder_process_until_end_of_metadata(d->decoder) || !d->haveInfo || d->channels < 1
+        || d->bits < 4 || d->rate < 1)
+        return false;
+
+    const CountKey key = keyOf(st);
+    if (const std::optional<Counted> known = recall(knownCounts(), key)) {
+        d->total = known->frames;
+        d->numbered = known->numbered;
+        d->cutShort = known->cutShort;
+        return true;
+    }
+    d->counting = true;
+    d->place(0);
+    while (d->decodeMore()) {
+    }
+    d->counting = false;
+    d->total = d->placed;
+    d->cutShort = d->claimed > 0 && d->origin + d->total < d->claimed;
+    remember(knownCounts(), key, Counted{d->total, d->numbered, d->cutShort});
+    return d->restart();
+}
+
+int OggFlacDecoder::rate() const
+{
+    return d->rate;
+}
+
+int OggFlacDecoder::channels() const
+{
+    return d->channels;
+}
+
+std::int64_t OggFlacDecoder::frames() const
+{
+    return d->total;
+}
+
+std::int64_t OggFlacDecoder::read(double* out, std::int64_t frames)
+{
+    const auto c = static_cast<std::size_t>(d->channels);
+    frames = std::min(frames, d->total - d->delivered);
+    std::int64_t got = 0;
+    while (got < frames) {
+        if (d->silenceLeft > 0) {
+            const std::int64_t take = std::min(d->silenceLeft, frames - got);
+            if (out)
+                std::fill(out + static_cast<std::size_t>(got) * c, out + static_cast<std::size_t>(got + take) * c, 0.0);
+            d->silenceLeft -= take;
+            got += take;
+            continue;
+        }
+        if (d->consumed()) {
+            if (d->ended || !d->decodeMore()) {
+                d->ended = true;
+                break;
+            }
+            continue;
+        }
+        const auto take = std::min<std::size_t>(static_cast<std::size_t>(frames - got),
+                                                d->pending.size() / c - d->pendingPos);
+        if (out)
+            std::copy(d->pending.begin() + static_cast<std::ptrdiff_t>(d->pendingPos * c),
+                      d->pending.begin() + static_cast<std::ptrdiff_t>((d->pendingPos + take) * c),
+                      out + static_cast<std::size_t>(got) * c);
+        d->pendingPos += take;
+        got += static_cast<std::int64_t>(take);
+    }
+    d->delivered += got;
+    // The stream ended before the frames counted when the file was opened.
+    if (got < frames && d->delivered < d->total)
+        d->failed = true;
+    if (d->cutShort && d->delivered == d->total && got > 0)
+        noteDamage(d->damage, AudioDamage{d->total, 0, d->claimed - d->origin - d->total, true});
+    return got;
+}
+
+bool OggFlacDecoder::seek(std::int64_t frame)
+{
+    if (frame < 0 || frame > d->total)
+        return false;
+    if (frame == d->delivered)
+        return true;
+    if (d->numbered && frame < d->total) {
+        // libFLAC's seek hands out the frame sought, from the sample sought
+        // on: placed where it is.
+        d->place(frame);
+        d->seeking = true;
+        const bool found = FLAC__stream_decoder_seek_absolute(d->decoder, static_cast<FLAC__uint64>(d->origin + frame));
+        d->seeking = false;
+        if (found)
+            return true;
+        if (!d->restart())
+            return false;
+    } else if (frame < d->delivered || FLAC__stream_decoder_get_state(d->decoder) > FLAC__STREAM_DECODER_END_OF_STREAM) {
+        if (!d->restart())
+            return false;
+    }
+    // By decoding, forward.
+    for (std::int64_t left = frame - d->delivered; left > 0;) {
+        const std::int64_t got = read(nullptr, std::min<std::int64_t>(left, static_cast<std::int64_t>(kBlockFrames)));
+        if (got <= 0)
+            return false;
+        left -= got;
+    }
+    return true;
+}
+
+bool OggFlacDecoder::failed() const
+{
+    return d->failed || (d->cutShort && d->delivered >= d->total);
+}
+
+const std::vector<AudioDamage>& OggFlacDecoder::damage() const
+{
+    return d->damage;
+}
+
+}  // namespace pal::audiofile_internal
