@@ -333,6 +333,130 @@
         <translation>Die Daten der Erkennungseinstellungen sind beschädigt.</translation>
     </message>
     <message>
+        <location filename="../../model/audionote.cpp" line="39"/>
+        <source>at %1: data that is no audio the program reads</source>
+        <comment>95672</comment>
+        <translation>bei %1: Daten, die kein Audio sind, das das Programm liest</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="40"/>
+        <source>at %1: %2 audio, which is not read inside Ogg Vorbis audio</source>
+        <comment>95673</comment>
+        <translation>bei %1: %2-Audio, das innerhalb von Ogg-Vorbis-Audio nicht gelesen wird</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="43"/>
+        <source>at %1: data joined after the first part; only the first part of this file is read</source>
+        <comment>95674</comment>
+        <translation>bei %1: Daten, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="45"/>
+        <source>at %1: %2 audio joined after the first part; only the first part of this file is read</source>
+        <comment>95675</comment>
+        <translation>bei %1: %2-Audio, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="48"/>
+        <source>at %1: a part whose first pages are lost: it is damaged</source>
+        <comment>95676</comment>
+        <translation>bei %1: ein Teil, dessen erste Seiten verloren sind: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="50"/>
+        <source>at %1: a part whose headers cannot be read: it is damaged</source>
+        <comment>95677</comment>
+        <translation>bei %1: ein Teil, dessen Kopfdaten sich nicht lesen lassen: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="52"/>
+        <source>at %1: a part whose header says %2 Hz, a rate that is not read there: it is damaged</source>
+        <comment>95678</comment>
+        <translation>bei %1: ein Teil, dessen Kopf %2 Hz angibt, eine Rate, die dort nicht gelesen wird: Er ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="68"/>
+        <source>at %1: a damaged stretch; about %2 of silence in its place</source>
+        <comment>95863</comment>
+        <translation>bei %1: ein beschädigter Abschnitt; an seiner Stelle etwa %2 Stille</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="70"/>
+        <source>at %1: a damaged stretch; %2 of silence in its place</source>
+        <comment>95862</comment>
+        <translation>bei %1: ein beschädigter Abschnitt; an seiner Stelle %2 Stille</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="72"/>
+        <source>at %1: a damaged stretch; %2 of silence in its place and %3 of audio lost: the audio after it follows on that much early</source>
+        <comment>95864</comment>
+        <translation>bei %1: ein beschädigter Abschnitt; an seiner Stelle %2 Stille, und %3 Audio verloren: Das Audio danach folgt um so viel früher</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="77"/>
+        <source>at %1: a damaged stretch; %2 of audio lost: the audio after it follows on that much early</source>
+        <comment>95865</comment>
+        <translation>bei %1: ein beschädigter Abschnitt; %2 Audio verloren: Das Audio danach folgt um so viel früher</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="80"/>
+        <source>at %1: a damaged stretch; audio lost, how much is not known: the audio after it follows on early</source>
+        <comment>95866</comment>
+        <translation>bei %1: ein beschädigter Abschnitt; Audio verloren, wie viel, ist nicht bekannt: Das Audio danach folgt früher</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="83"/>
+        <source>at %1: a damaged stretch, passed over; no audio lost</source>
+        <comment>95867</comment>
+        <translation>bei %1: ein beschädigter Abschnitt, übergangen; kein Audio verloren</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="99"/>
+        <source>and %1 more</source>
+        <comment>95679</comment>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="138"/>
+        <source>Audio passed over</source>
+        <comment>95671</comment>
+        <translation>Audio übergangen</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="140"/>
+        <source>Damaged audio file</source>
+        <comment>95651</comment>
+        <translation>Beschädigte Audiodatei</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="150"/>
+        <source>The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.</source>
+        <comment>95650</comment>
+        <translation>Die Audiodatei lässt sich nicht über %1 hinaus lesen: Sie ist dort beschädigt. Das Audio endet an dieser Stelle.</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="154"/>
+        <source>Parts of the audio file cannot be read. They are passed over, and the audio after each one follows on at the time given:
+%1</source>
+        <comment>95670</comment>
+        <translation>Teile der Audiodatei lassen sich nicht lesen. Sie werden übergangen, und das Audio nach jedem von ihnen folgt zur angegebenen Zeit:
+%1</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="160"/>
+        <source>The audio file is damaged, or parts of it cannot be read. Each place is given with its time in the audio:
+%1</source>
+        <comment>95861</comment>
+        <translation>Die Audiodatei ist beschädigt, oder Teile davon lassen sich nicht lesen. Jede Stelle steht mit ihrer Zeit im Audio da:
+%1</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="204"/>
+        <source>at %1: a damaged stretch; the audio ends at that point</source>
+        <comment>95868</comment>
+        <translation>bei %1: ein beschädigter Abschnitt; das Audio endet an dieser Stelle</translation>
+    </message>
+    <message>
         <location filename="../../model/bars.cpp" line="337"/>
         <location filename="../../model/midiwriter.cpp" line="264"/>
         <source>The MIDI file would be longer than 24 hours.</source>
@@ -1638,19 +1762,19 @@
         <translation>h-Moll</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="14"/>
+        <location filename="../../model/wavereader.cpp" line="12"/>
         <source>File is not identified.</source>
         <comment>10213</comment>
         <translation>Die Datei wurde nicht erkannt.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="15"/>
+        <location filename="../../model/wavereader.cpp" line="13"/>
         <source>Attempt to open file failed.</source>
         <comment>10214</comment>
         <translation>Die Datei konnte nicht geöffnet werden.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="16"/>
+        <location filename="../../model/wavereader.cpp" line="14"/>
         <location filename="../../devices/midiin.cpp" line="12"/>
         <location filename="../../devices/waveplayer.cpp" line="23"/>
         <source>No memory.</source>
@@ -1658,127 +1782,85 @@
         <translation>Kein Speicher verfügbar.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="17"/>
+        <location filename="../../model/wavereader.cpp" line="15"/>
         <source>Unknown audio file extension.</source>
         <comment>10215</comment>
         <translation>Unbekannte Endung der Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="18"/>
+        <location filename="../../model/wavereader.cpp" line="16"/>
         <source>Bad audio file.</source>
         <comment>10216</comment>
         <translation>Fehlerhafte Audiodatei.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="19"/>
+        <location filename="../../model/wavereader.cpp" line="17"/>
         <source>Unsupported audio file format.</source>
         <comment>10217</comment>
         <translation>Nicht unterstütztes Audiodateiformat.</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="38"/>
-        <source>at %1: data that is no audio the program reads</source>
-        <comment>95672</comment>
-        <translation>bei %1: Daten, die kein Audio sind, das das Programm liest</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="39"/>
-        <source>at %1: %2 audio, which is not read inside Ogg Vorbis audio</source>
-        <comment>95673</comment>
-        <translation>bei %1: %2-Audio, das innerhalb von Ogg-Vorbis-Audio nicht gelesen wird</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="43"/>
-        <source>at %1: data joined after the first part; only the first part of this file is read</source>
-        <comment>95674</comment>
-        <translation>bei %1: Daten, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="45"/>
-        <source>at %1: %2 audio joined after the first part; only the first part of this file is read</source>
-        <comment>95675</comment>
-        <translation>bei %1: %2-Audio, nach dem ersten Teil angefügt; von dieser Datei wird nur der erste Teil gelesen</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="50"/>
-        <source>at %1: a part whose first pages are lost: it is damaged</source>
-        <comment>95676</comment>
-        <translation>bei %1: ein Teil, dessen erste Seiten verloren sind: Er ist beschädigt</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="53"/>
-        <source>at %1: a part whose headers cannot be read: it is damaged</source>
-        <comment>95677</comment>
-        <translation>bei %1: ein Teil, dessen Kopfdaten sich nicht lesen lassen: Er ist beschädigt</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="56"/>
-        <source>at %1: a part whose header says %2 Hz, a rate that is not read there: it is damaged</source>
-        <comment>95678</comment>
-        <translation>bei %1: ein Teil, dessen Kopf %2 Hz angibt, eine Rate, die dort nicht gelesen wird: Er ist beschädigt</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="66"/>
-        <source>and %1 more</source>
-        <comment>95679</comment>
-        <translation>und %1 weitere</translation>
-    </message>
-    <message>
-        <location filename="../../model/wavereader.cpp" line="76"/>
+        <location filename="../../model/wavereader.cpp" line="25"/>
         <source>No such file</source>
         <comment>95690</comment>
         <translation>Die Datei existiert nicht</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="77"/>
+        <location filename="../../model/wavereader.cpp" line="26"/>
         <source>Permission denied</source>
         <comment>95691</comment>
         <translation>Zugriff verweigert</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="78"/>
+        <location filename="../../model/wavereader.cpp" line="27"/>
         <source>Not an audio file</source>
         <comment>95692</comment>
         <translation>Keine Audiodatei</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="79"/>
+        <location filename="../../model/wavereader.cpp" line="28"/>
         <source>Audio format not supported</source>
         <comment>95693</comment>
         <translation>Audioformat nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="80"/>
+        <location filename="../../model/wavereader.cpp" line="29"/>
         <source>Sample rate not supported (1000 Hz to 768 kHz)</source>
         <comment>95694</comment>
         <translation>Abtastrate nicht unterstützt (1000 Hz bis 768 kHz)</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="81"/>
+        <location filename="../../model/wavereader.cpp" line="30"/>
         <source>The audio file is damaged</source>
         <comment>95695</comment>
         <translation>Die Audiodatei ist beschädigt</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="82"/>
+        <location filename="../../model/wavereader.cpp" line="31"/>
+        <source>The audio file holds no audio, only its headers</source>
+        <comment>95870</comment>
+        <translation>Die Audiodatei enthält kein Audio, nur ihre Kopfdaten</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="32"/>
         <source>The audio file cannot be read</source>
         <comment>95696</comment>
         <translation>Die Audiodatei lässt sich nicht lesen</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="83"/>
+        <location filename="../../model/wavereader.cpp" line="33"/>
         <source>Unexpected end of file</source>
         <comment>95697</comment>
         <translation>Unerwartetes Dateiende</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="84"/>
+        <location filename="../../model/wavereader.cpp" line="34"/>
         <source>Out of memory</source>
         <comment>95698</comment>
         <translation>Nicht genug Arbeitsspeicher</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="85"/>
+        <location filename="../../model/wavereader.cpp" line="35"/>
         <source>Position beyond the end of the audio file</source>
         <comment>95699</comment>
         <translation>Position hinter dem Ende der Audiodatei</translation>
@@ -1826,16 +1908,16 @@
         <translation>Audio wird in Dateien geschrieben, nicht in benannte Pipes, Sockets oder Datenträgergeräte.</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="23"/>
-        <location filename="../../app/documents.cpp" line="383"/>
-        <location filename="../../app/documents.cpp" line="407"/>
-        <location filename="../../app/documents.cpp" line="431"/>
+        <location filename="../../model/wavexpand.cpp" line="24"/>
+        <location filename="../../app/documents.cpp" line="393"/>
+        <location filename="../../app/documents.cpp" line="417"/>
+        <location filename="../../app/documents.cpp" line="441"/>
         <source>Cannot create slowed down audio</source>
         <comment>20003</comment>
         <translation>Verlangsamtes Audio kann nicht erstellt werden</translation>
     </message>
     <message>
-        <location filename="../../model/wavexpand.cpp" line="161"/>
+        <location filename="../../model/wavexpand.cpp" line="162"/>
         <source>Expanding Source Data...</source>
         <comment>10182</comment>
         <translation>Quelldaten werden entpackt...</translation>
@@ -1848,8 +1930,8 @@
     </message>
     <message>
         <location filename="../../model/wavexpand.cpp" line="223"/>
-        <location filename="../../app/documents.cpp" line="389"/>
-        <location filename="../../app/documents.cpp" line="418"/>
+        <location filename="../../app/documents.cpp" line="399"/>
+        <location filename="../../app/documents.cpp" line="428"/>
         <source>Creating slowed down audio</source>
         <comment>20002</comment>
         <translation>Verlangsamtes Audio wird erstellt</translation>
@@ -2516,6 +2598,12 @@
         <translation>Teile dieser Dateien lassen sich nicht lesen und wurden übergangen; ihre MIDI-Dateien enthalten die Noten des Rests:</translation>
     </message>
     <message>
+        <location filename="../../dialogs/batchconvertform.cpp" line="376"/>
+        <source>These files are damaged, or parts of them cannot be read; their MIDI files hold the notes of the audio that was read, each place given with its time in the audio:</source>
+        <comment>95869</comment>
+        <translation>Diese Dateien sind beschädigt, oder Teile davon lassen sich nicht lesen; ihre MIDI-Dateien enthalten die Noten des gelesenen Audios, jede Stelle mit ihrer Zeit im Audio:</translation>
+    </message>
+    <message>
         <location filename="../../dialogs/latencyform.cpp" line="119"/>
         <source>Cannot open tapping.wav.</source>
         <comment>10308</comment>
@@ -2615,7 +2703,7 @@
     </message>
     <message>
         <location filename="../../dialogs/waverecorderform.cpp" line="166"/>
-        <location filename="../../app/childw.cpp" line="156"/>
+        <location filename="../../app/childw.cpp" line="157"/>
         <location filename="../../app/genutil.cpp" line="115"/>
         <source>Save Audio as Wave (Uncompressed)</source>
         <comment>01007</comment>
@@ -2745,7 +2833,7 @@
     </message>
     <message>
         <location filename="../../app/childm.cpp" line="284"/>
-        <location filename="../../app/childw.cpp" line="219"/>
+        <location filename="../../app/childw.cpp" line="220"/>
         <source>Window is already opened on this data.</source>
         <comment>10400</comment>
         <translation>Für diese Daten ist bereits ein Fenster geöffnet.</translation>
@@ -2810,72 +2898,46 @@ Trotzdem transponieren?</translation>
         <translation>Transponieren</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="230"/>
-        <source>The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.</source>
-        <comment>95650</comment>
-        <translation>Die Audiodatei lässt sich nicht über %1 hinaus lesen: Sie ist dort beschädigt. Das Audio endet an dieser Stelle.</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="232"/>
-        <source>Damaged audio file</source>
-        <comment>95651</comment>
-        <translation>Beschädigte Audiodatei</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="237"/>
-        <source>Parts of the audio file cannot be read. They are passed over, and the audio after each one follows on at the time given:
-%1</source>
-        <comment>95670</comment>
-        <translation>Teile der Audiodatei lassen sich nicht lesen. Sie werden übergangen, und das Audio nach jedem von ihnen folgt zur angegebenen Zeit:
-%1</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="241"/>
-        <source>Audio passed over</source>
-        <comment>95671</comment>
-        <translation>Audio übergangen</translation>
-    </message>
-    <message>
-        <location filename="../../app/childw.cpp" line="251"/>
+        <location filename="../../app/childw.cpp" line="243"/>
         <source>Audio file is too short</source>
         <comment>10148</comment>
         <translation>Die Audiodatei ist zu kurz</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="267"/>
+        <location filename="../../app/childw.cpp" line="259"/>
         <source>Preparing Display...</source>
         <comment>10149</comment>
         <translation>Anzeige wird vorbereitet...</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="463"/>
+        <location filename="../../app/childw.cpp" line="455"/>
         <source>s</source>
         <comment>00702</comment>
         <translation>s</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="811"/>
-        <location filename="../../app/childw.cpp" line="866"/>
+        <location filename="../../app/childw.cpp" line="803"/>
+        <location filename="../../app/childw.cpp" line="858"/>
         <source>Audio Playback Error</source>
         <comment>10417</comment>
         <translation>Fehler bei der Audiowiedergabe</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="981"/>
+        <location filename="../../app/childw.cpp" line="973"/>
         <source>This WAVE device does not exist</source>
         <comment>10151</comment>
         <translation>Dieses Audiogerät gibt es nicht</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="1002"/>
+        <location filename="../../app/childw.cpp" line="994"/>
         <location filename="../../app/genutil.cpp" line="125"/>
         <source>Error writing WAVE file</source>
         <comment>10422</comment>
         <translation>Fehler beim Schreiben der WAV-Datei</translation>
     </message>
     <message>
-        <location filename="../../app/childw.cpp" line="1028"/>
-        <location filename="../../app/documents.cpp" line="569"/>
+        <location filename="../../app/childw.cpp" line="1020"/>
+        <location filename="../../app/documents.cpp" line="579"/>
         <source>Some other window is associated with this file. Please close it first.</source>
         <comment>10230</comment>
         <translation>Ein anderes Fenster ist mit dieser Datei verknüpft. Bitte schließen Sie es zuerst.</translation>
@@ -2948,7 +3010,7 @@ Trotzdem transponieren?</translation>
         <translation>Datei %1 von %2: %3</translation>
     </message>
     <message>
-        <location filename="../../app/conversiontask.cpp" line="383"/>
+        <location filename="../../app/conversiontask.cpp" line="384"/>
         <source>Cannot convert %1:
 %2
 
@@ -2960,32 +3022,32 @@ Skip this file and go on?</source>
 Diese Datei überspringen und fortfahren?</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="78"/>
-        <location filename="../../app/documents.cpp" line="212"/>
+        <location filename="../../app/documents.cpp" line="80"/>
+        <location filename="../../app/documents.cpp" line="222"/>
         <source>Unsaved</source>
         <comment>10211</comment>
         <translation>Nicht gespeichert</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="169"/>
+        <location filename="../../app/documents.cpp" line="172"/>
         <source>Error opening audio file</source>
         <comment>10250</comment>
         <translation>Fehler beim Öffnen der Audiodatei</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="171"/>
+        <location filename="../../app/documents.cpp" line="174"/>
         <source>This audio file type is not supported</source>
         <comment>10251</comment>
         <translation>Dieser Audiodateityp wird nicht unterstützt</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="419"/>
+        <location filename="../../app/documents.cpp" line="429"/>
         <source>Waiting for the slowed-down audio...</source>
         <comment>20330</comment>
         <translation>Warten auf die verlangsamte Audiodatei...</translation>
     </message>
     <message>
-        <location filename="../../app/documents.cpp" line="467"/>
+        <location filename="../../app/documents.cpp" line="477"/>
         <source>Error reading MIDI file</source>
         <comment>10786</comment>
         <translation>Fehler beim Lesen der MIDI-Datei</translation>
