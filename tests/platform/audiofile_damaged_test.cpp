@@ -68,6 +68,69 @@ std::vector<short> ramp(int n)
     return s;
 }
 
+// The samples `flac -d -F` decodes of the FLAC at `path`: all that its WAV
+// holds after the header (whose length is the first stream's claim).
+std::vector<short> flacProgramReads(const std::string& path)
+{
+    const std::string wav = path + ".flac-program.wav";
+    const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + wav + "' >/dev/null 2>&1";
+    std::system(decode.c_str());
+    const std::vector<char> bytes = ruvo::test::readFile(wav);
+    const std::size_t data = std::string(bytes.begin(), bytes.end()).find("data");
+    if (data == std::string::npos || data + 8 > bytes.size())
+        return {};
+    std::vector<short> samples((bytes.size() - data - 8) / 2);
+    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
+    return samples;
+}
+
+// The whole file, as the reader delivers it in its own format; `status`
+// gets the last read's.
+std::vector<short> readWhole(pal::AudioFile& reader, int channels, int& status)
+{
+    std::vector<short> all, block(4096 * static_cast<std::size_t>(channels));
+    for (;;) {
+        std::uint32_t got = 4096;
+        status = reader.read(block.data(), got);
+        all.insert(all.end(), block.begin(), block.begin() + got * static_cast<std::uint32_t>(channels));
+        if (got < 4096)
+            break;
+    }
+    return all;
+}
+
+std::string stretchesText(const std::vector<pal::AudioDamage>& stretches)
+{
+    std::string text;
+    for (const pal::AudioDamage& d : stretches)
+        text += "[at " + std::to_string(d.at) + " silence " + std::to_string(d.silence) + " lost "
+                + std::to_string(d.lost) + (d.endsAudio ? " ends" : "") + "] ";
+    return text;
+}
+
+bool sameStretches(const std::vector<pal::AudioDamage>& a, const std::vector<pal::AudioDamage>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const pal::AudioDamage& x, const pal::AudioDamage& y) {
+        return x.at == y.at && x.silence == y.silence && x.lost == y.lost && x.endsAudio == y.endsAudio;
+    });
+}
+
+// The number of `read` samples (of `channels`) unlike `intact` that lie in
+// no damaged stretch's silence.
+std::size_t unlikeOutsideTheStretches(const std::vector<short>& read, const std::vector<short>& intact, int channels,
+                                      const std::vector<pal::AudioDamage>& stretches)
+{
+    std::size_t unlike = 0;
+    for (std::size_t i = 0; i < std::min(read.size(), intact.size()); ++i) {
+        const auto frame = static_cast<std::int64_t>(i / static_cast<std::size_t>(channels));
+        const bool silenced = std::any_of(stretches.begin(), stretches.end(), [frame](const pal::AudioDamage& d) {
+            return frame >= d.at && frame < d.at + d.silence;
+        });
+        unlike += read[i] != intact[i] && !silenced ? 1 : 0;
+    }
+    return unlike;
+}
+
 }  // namespace
 
 // A header's rate decides how long the audio lasts: rates below 1000 Hz or
@@ -624,6 +687,12 @@ TEST(AudioFileDamaged, FlacIsReadPastADamagedStretch)
         EXPECT_LT(last, samples.size() * 9 / 10) << "the audio after the damage, where it is";
         for (std::size_t i = first; i < last; ++i)
             ASSERT_EQ(read[i], 0) << "silence in the damaged stretch, at " << i;
+        // Said once, with that silence.
+        ASSERT_EQ(reader.damage().size(), 1u) << stretchesText(reader.damage());
+        const pal::AudioDamage& said = reader.damage()[0];
+        EXPECT_TRUE(said.at <= static_cast<std::int64_t>(first) && said.at + said.silence >= static_cast<std::int64_t>(last)
+                    && said.lost == 0 && !said.endsAudio)
+            << stretchesText(reader.damage()) << "the samples unlike the file's own: " << first << " to " << last;
     }
 }
 
@@ -905,20 +974,21 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
             junked.replace(n * static_cast<std::size_t>(k) / 3, 2048, junk(2048));
         for (std::size_t i = 1; i < at.size(); i += 2)
             scattered.replace(at[i], 2, std::string(2, '\0'));
-        // `kept`: the share of samples (%) that must be the file's own.
-        struct Case { std::string name; std::string bytes; bool damagedEnd; std::size_t kept; };
+        // `kept`: the share of samples (%) that must be the file's own;
+        // `stretches`: the damaged stretches said.
+        struct Case { std::string name; std::string bytes; bool damagedEnd; std::size_t kept; std::size_t stretches; };
         const Case cases[] = {
-            {"zeros", zeros, false, 90},
-            {"junk", junked, false, 90},
-            {"scattered", scattered, at.size() % 2 == 0, 49},
-            {"cut", bytes.substr(0, n - 300), true, 99},
-            {"tail", bytes + junk(3000), true, 99},
-            {"id3v1", bytes + "TAG" + std::string(125, 'x'), false, 99},
+            {"zeros", zeros, false, 90, 4},
+            {"junk", junked, false, 90, 2},
+            {"scattered", scattered, at.size() % 2 == 0, 49, at.size() / 2},
+            {"cut", bytes.substr(0, n - 300), true, 99, 1},
+            {"tail", bytes + junk(3000), true, 99, 1},
+            {"id3v1", bytes + "TAG" + std::string(125, 'x'), false, 99, 0},
             {"jump", bytes.substr(0, at[1]) + renumberedFlacFrame(bytes, at[1], at[2], 1, 38759) + bytes.substr(at[2]),
-             false, 98},
+             false, 98, 0},
             {"jump-far",
              bytes.substr(0, at[1]) + renumberedFlacFrame(bytes, at[1], at[2], 1, 0x7FFFFFFF) + bytes.substr(at[2]),
-             false, 98}};
+             false, 98, 0}};
         for (const Case& c : cases) {
             SCOPED_TRACE(name + "-" + c.name);
             const std::string path = dir + name + "-" + c.name + ".flac";
@@ -932,10 +1002,7 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
                 theirs = samples;
                 std::fill(theirs.begin() + 4096 * channels, theirs.begin() + 8192 * channels, 0);
             } else {
-                const std::string reference = dir + name + "-" + c.name + ".flac.wav";
-                const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + reference + "' >/dev/null 2>&1";
-                std::system(decode.c_str());
-                theirs = ruvo::test::readSndfile(reference);
+                theirs = flacProgramReads(path);
                 ASSERT_GT(theirs.size(), samples.size() / 2) << "the flac program decodes it";
             }
             pal::AudioFile reader;
@@ -967,6 +1034,14 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
             }
             EXPECT_EQ(wrong, 0u) << "samples unlike the flac program's, the first at frame " << first / static_cast<std::size_t>(channels);
             EXPECT_GE(kept, ours.size() * c.kept / 100) << "the readable frames are read";
+            // Each damaged stretch is said once: every sample unlike the
+            // file's own lies in one's silence, and one that no audio
+            // follows is where the audio ends.
+            const std::vector<pal::AudioDamage> said = reader.damage();
+            EXPECT_EQ(said.size(), c.stretches) << stretchesText(said);
+            EXPECT_EQ(unlikeOutsideTheStretches(ours, samples, channels, said), 0u) << stretchesText(said);
+            for (const pal::AudioDamage& d : said)
+                EXPECT_EQ(d.endsAudio, c.damagedEnd && d.at + d.silence == length) << stretchesText(said);
             // A seek into the last third, after every damaged stretch.
             const std::int64_t to = length * 3 / 4 + 17;
             ASSERT_EQ(reader.seek(to), st::kOk);
@@ -975,6 +1050,10 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
             ASSERT_EQ(got, 1000u);
             EXPECT_TRUE(std::equal(block.begin(), block.begin() + 1000 * channels, ours.begin() + to * channels))
                 << "where the seek lands";
+            // Read again from the start, each stretch is the same one.
+            ASSERT_EQ(reader.seek(0), st::kOk);
+            readWhole(reader, channels, status);
+            EXPECT_TRUE(sameStretches(reader.damage(), said)) << stretchesText(reader.damage());
         }
     }
 }
@@ -1062,10 +1141,7 @@ TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
         const std::string path = dir + c.name + ".flac";
         ruvo::test::writeFile(path, c.bytes);
         if (c.reference) {
-            const std::string reference = dir + c.name + ".flac.wav";
-            const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + reference + "' >/dev/null 2>&1";
-            std::system(decode.c_str());
-            ASSERT_TRUE(ruvo::test::readSndfile(reference) == samples) << "the flac program reads the frames whole";
+            ASSERT_TRUE(flacProgramReads(path) == samples) << "the flac program reads the frames whole";
         }
         pal::AudioFile reader;
         ASSERT_EQ(reader.open(path), st::kOk);
@@ -1085,6 +1161,8 @@ TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
         }
         EXPECT_EQ(status, st::kOk);
         EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
+        // The bytes lost are said; frames numbered otherwise are no damage.
+        EXPECT_EQ(reader.damage().size(), c.lost == 0 ? 0u : 1u) << stretchesText(reader.damage());
         if (c.lost == 0) {
             EXPECT_EQ(length, frames);
             EXPECT_TRUE(ours == samples) << "the intact file's samples";
@@ -1142,21 +1220,6 @@ std::string flacOf(const std::string& dir, const std::string& name, const std::v
     return ruvo::test::encodeFlac(dir + name + ".wav", dir + name + ".flac");
 }
 
-// The whole file, as the reader delivers it in its own format; `status`
-// gets the last read's.
-std::vector<short> readWhole(pal::AudioFile& reader, int channels, int& status)
-{
-    std::vector<short> all, block(4096 * static_cast<std::size_t>(channels));
-    for (;;) {
-        std::uint32_t got = 4096;
-        status = reader.read(block.data(), got);
-        all.insert(all.end(), block.begin(), block.begin() + got * static_cast<std::uint32_t>(channels));
-        if (got < 4096)
-            break;
-    }
-    return all;
-}
-
 }  // namespace
 
 // A stream renumbered from its middle on (every frame 100,000 higher, CRCs
@@ -1205,6 +1268,7 @@ TEST(AudioFileDamaged, FlacRenumberedFromItsMiddleReadsAsTheIntactFile)
         std::size_t first = 0;
         while (first < std::min(ours.size(), samples.size()) && ours[first] == samples[first])
             ++first;
+        EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
         EXPECT_TRUE(ours == samples) << ours.size() / channels << " frames, the first unlike the intact file's at "
                                      << first / channels;
         pal::AudioFile fresh;
@@ -1260,6 +1324,9 @@ TEST(AudioFileDamaged, FlacHeaderMadeByChanceInAFrameDoesNotMisleadASeek)
     ASSERT_EQ(ours.size(), samples.size());
     // The frame holding the copy is damaged: silence, the rest as it was.
     const std::size_t begin = inside * 4096 * channels, end = begin + 4096 * channels;
+    ASSERT_EQ(whole.damage().size(), 1u) << stretchesText(whole.damage());
+    EXPECT_EQ(whole.damage()[0].at, static_cast<std::int64_t>(inside) * 4096);
+    EXPECT_EQ(whole.damage()[0].silence, 4096);
     EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(begin), samples.begin()));
     EXPECT_TRUE(std::equal(ours.begin() + static_cast<std::ptrdiff_t>(end), ours.end(),
                            samples.begin() + static_cast<std::ptrdiff_t>(end)));
@@ -1368,15 +1435,7 @@ TEST(AudioFileDamaged, JoinedFlacsAreReadWholeInTheFirstPartsFormat)
         const std::string path = dir + c.name + ".flac";
         ruvo::test::writeFile(path, c.bytes);
         if (c.flacReads) {
-            const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + path + ".wav' >/dev/null 2>&1";
-            std::system(decode.c_str());
-            // Its WAV says the first part's length: the samples after the
-            // header.
-            const std::vector<char> wav = ruvo::test::readFile(path + ".wav");
-            const std::size_t data = std::string(wav.begin(), wav.end()).find("data") + 8;
-            ASSERT_TRUE(data > 8 && (wav.size() - data) / 2 == c.samples.size()
-                        && std::memcmp(wav.data() + data, c.samples.data(), wav.size() - data) == 0)
-                << "the flac program reads both parts";
+            ASSERT_TRUE(flacProgramReads(path) == c.samples) << "the flac program reads both parts";
         }
         for (int open = 0; open < 2; ++open) {
             SCOPED_TRACE(open == 0 ? "first open" : "next open");
@@ -1391,6 +1450,7 @@ TEST(AudioFileDamaged, JoinedFlacsAreReadWholeInTheFirstPartsFormat)
             int status = st::kOk;
             const std::vector<short> ours = readWhole(reader, channels, status);
             EXPECT_EQ(status, st::kOk) << "no damage";
+            EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
             EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels) << "the length is what is read";
             EXPECT_NEAR(static_cast<double>(ours.size()), static_cast<double>(c.samples.size()), c.near == 0 ? 0 : 2 * channels);
             ASSERT_GT(ours.size(), static_cast<std::size_t>(frames) * channels);
@@ -1468,6 +1528,7 @@ TEST(AudioFileDamaged, FlacChannelsRateAndWidthAreWhatItsFramesCarry)
         int status = st::kOk;
         const std::vector<short> ours = readWhole(reader, c.channels, status);
         EXPECT_EQ(status, st::kOk);
+        EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
         EXPECT_TRUE(ours == samples) << "the intact file's samples";
         const std::int64_t to = length * 3 / 4 + 17;
         ASSERT_EQ(reader.seek(to), st::kOk);
@@ -1522,6 +1583,12 @@ TEST(AudioFileDamaged, FlacSilenceForLostBytesIsWhatTheyCouldHoldOfAudio)
         EXPECT_EQ(status, st::kOk);
         EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
         EXPECT_TRUE(ours == samples) << "the intact file's samples";
+        // The zeros are said where they are, and the time they held is
+        // not known.
+        ASSERT_EQ(reader.damage().size(), 1u) << stretchesText(reader.damage());
+        EXPECT_EQ(reader.damage()[0].at, static_cast<std::int64_t>(from) * std::stoi(blocks));
+        EXPECT_EQ(reader.damage()[0].silence, 0);
+        EXPECT_EQ(reader.damage()[0].lost, -1);
         const std::int64_t to = length * 3 / 4 + 17;
         ASSERT_EQ(reader.seek(to), st::kOk);
         std::vector<short> block(1000 * channels);
