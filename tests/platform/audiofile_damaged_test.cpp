@@ -1598,3 +1598,287 @@ TEST(AudioFileDamaged, FlacSilenceForLostBytesIsWhatTheyCouldHoldOfAudio)
             << "where the seek lands";
     }
 }
+
+namespace {
+
+// `seconds` of a melody at `rate`, a note of four partials every quarter of
+// a second from a seeded walk over a scale, the same in every channel (as
+// much of a recording is alike in both): audio that the flac program packs
+// to about a megabyte a minute in stereo at 44.1 kHz.
+std::vector<short> melody(double seconds, int rate, int channels, unsigned seed)
+{
+    static const double scale[] = {60, 62, 64, 65, 67, 69, 71, 72};
+    ruvo::test::synth::TSignal signal(seconds, rate);
+    unsigned walk = seed;
+    for (int k = 0; k * 0.25 < seconds; ++k) {
+        walk = walk * 1103515245u + 12345u;
+        signal.note(scale[(walk >> 16) % 8], k * 0.25, 0.25, 0.2, 4);
+    }
+    std::vector<short> out;
+    for (const std::int16_t v : signal.toPcm16())
+        out.insert(out.end(), static_cast<std::size_t>(channels), v);
+    return out;
+}
+
+std::string bytesOf(std::size_t n, unsigned& noise)
+{
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+        noise = noise * 1103515245u + 12345u;
+        c = static_cast<char>((noise >> 16) & 0xFF);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// Damage inside a FLAC as disks and downloads leave it (3,000 bytes
+// overwritten at a quarter of 10 s; 300 KB overwritten and 30 KB zeroed
+// from the byte middle of a minute; 1 MB zeroed in the middle of ten
+// minutes): the audio after it keeps its place, so the file reads as long
+// as it is, without saying that its audio ends; the stretch is said once,
+// where the frames it hit begin (where `flac -d -F` has its audio end or
+// its silence begin, within a second), with the silence put in the place
+// of those frames; everything else is the intact file's audio, and where
+// the flac program reads up to the damage, ours is the same. Read again
+// after seeks, beyond it first, it is the same stretch.
+TEST(AudioFileDamaged, FlacDamageIsSaidOnceWhereItBegins)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-said");
+    const int rate = 44100, channels = 2;
+    const std::vector<short> ten = melody(10, rate, channels, 2), minute = melody(60, rate, channels, 1);
+    std::vector<short> tenMinutes;
+    for (int i = 0; i < 10; ++i)
+        tenMinutes.insert(tenMinutes.end(), minute.begin(), minute.end());
+    unsigned noise = 86;
+    struct Case { std::string name; const std::vector<short>* intact; double from; std::size_t bytes; bool zeros; };
+    const Case cases[] = {{"10s-3000-overwritten", &ten, 0.25, 3000, false},
+                          {"60s-300KB-overwritten", &minute, 0.5, 300000, false},
+                          {"60s-30KB-zeroed", &minute, 0.5, 30000, true},
+                          {"600s-1MB-zeroed", &tenMinutes, 0.5, 1 << 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<short>& intact = *c.intact;
+        const std::string name = dir + c.name;
+        ASSERT_TRUE(ruvo::test::writeSndfile(name + ".wav", intact, rate, channels));
+        std::string bytes = ruvo::test::encodeFlac(name + ".wav", name + "-intact.flac");
+        ASSERT_FALSE(bytes.empty());
+        const std::vector<std::size_t> at = flacFrames(bytes);
+        const auto from = static_cast<std::size_t>(static_cast<double>(bytes.size()) * c.from);
+        bytes.replace(from, c.bytes, c.zeros ? std::string(c.bytes, '\0') : bytesOf(c.bytes, noise));
+        ruvo::test::writeFile(name + ".flac", bytes);
+        // The frames whose bytes it hit.
+        std::size_t first = 0, last = 0;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const std::size_t end = i + 1 < at.size() ? at[i + 1] : bytes.size();
+            if (end > from && at[i] < from + c.bytes) {
+                first = first == 0 ? i : first;
+                last = i + 1;
+            }
+        }
+        const std::vector<short> theirs = flacProgramReads(name + ".flac");
+        std::size_t theirsIntact = 0;
+        while (theirsIntact < std::min(theirs.size(), intact.size()) && theirs[theirsIntact] == intact[theirsIntact])
+            ++theirsIntact;
+
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(name + ".flac"), st::kOk);
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, channels, status);
+        EXPECT_EQ(status, st::kOk) << "no end said";
+        EXPECT_EQ(ours.size(), intact.size()) << "as long as it is";
+        EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
+        const std::vector<pal::AudioDamage> said = reader.damage();
+        ASSERT_EQ(said.size(), 1u) << stretchesText(said);
+        EXPECT_EQ(said[0].at, static_cast<std::int64_t>(first) * 4096) << stretchesText(said);
+        EXPECT_EQ(said[0].silence, static_cast<std::int64_t>(last - first) * 4096) << stretchesText(said);
+        EXPECT_EQ(said[0].lost, 0);
+        EXPECT_FALSE(said[0].endsAudio);
+        EXPECT_NEAR(static_cast<double>(said[0].at), static_cast<double>(theirsIntact / channels), rate)
+            << "where the flac program's audio stops being the file's own";
+        EXPECT_EQ(unlikeOutsideTheStretches(ours, intact, channels, said), 0u);
+        const auto before = static_cast<std::ptrdiff_t>(said[0].at * channels);
+        EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + before, theirs.begin())) << "the flac program's audio before it";
+        for (std::int64_t i = said[0].at * channels; i < (said[0].at + said[0].silence) * channels; ++i)
+            ASSERT_EQ(ours[static_cast<std::size_t>(i)], 0) << "silence in its place, at frame " << i / channels;
+
+        // A reader that reads from beyond it first and then from the start.
+        pal::AudioFile fresh;
+        ASSERT_EQ(fresh.open(name + ".flac"), st::kOk);
+        ASSERT_EQ(fresh.seek(said[0].at + said[0].silence + 1000), st::kOk);
+        readWhole(fresh, channels, status);
+        EXPECT_TRUE(fresh.damage().empty()) << "beyond it: " << stretchesText(fresh.damage());
+        ASSERT_EQ(fresh.seek(said[0].at + said[0].silence / 2), st::kOk);
+        std::vector<short> block(1000 * channels);
+        std::uint32_t got = 1000;
+        EXPECT_EQ(fresh.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && std::all_of(block.begin(), block.end(), [](short v) { return v == 0; }))
+            << "a seek into it lands in its silence";
+        ASSERT_EQ(fresh.seek(0), st::kOk);
+        readWhole(fresh, channels, status);
+        EXPECT_TRUE(sameStretches(fresh.damage(), said)) << stretchesText(fresh.damage());
+    }
+}
+
+// A FLAC of 10 s (A, 44.1 kHz stereo) followed by a stream of another
+// format (B, 6 s of 48 kHz mono, or of 44.1 kHz mono) and by A again, with
+// damage at the join: the last 512 bytes of A zeroed, 4 KB zeroed or lost
+// across the join, 777 bytes of junk between A and B, or A cut at half its
+// bytes (a download cut short and others joined after it). After the
+// damage B's marker, or its first frame that decodes whole and is followed
+// by its next frame's header, starts B as a part joined there: B reads as
+// in the intact join, right after the damage, and A after it, whole. The
+// damage is said once, where A stops (within a second of where `flac -d -F`
+// has it stop), and that the audio after it follows on; where the flac
+// program reads A, ours is the same. A seek into each part lands where the
+// reading from the start is.
+TEST(AudioFileDamaged, FlacStreamOfAnotherFormatAfterDamageStartsAPart)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-part-after-damage");
+    const int rate = 44100, channels = 2;
+    const std::vector<short> a = melody(10, rate, channels, 3);
+    const std::string flacA = flacOf(dir, "a", a, rate, channels);
+    const std::string flac48 = flacOf(dir, "b48", melody(6, 48000, 1, 4), 48000, 1);
+    const std::string flac44 = flacOf(dir, "b44", melody(6, rate, 1, 5), rate, 1);
+    ASSERT_FALSE(flacA.empty() || flac48.empty() || flac44.empty());
+    unsigned noise = 7;
+    const std::size_t join = flacA.size();
+    for (const std::string* b : {&flac48, &flac44}) {
+        const std::string clean = flacA + *b + flacA;
+        const std::string stream = b == &flac48 ? "48 kHz mono" : "44.1 kHz mono";
+        // The intact join, read as the existing joins are.
+        const std::string cleanPath = dir + "clean.flac";
+        ruvo::test::writeFile(cleanPath, clean);
+        pal::AudioFile cleanReader;
+        ASSERT_EQ(cleanReader.open(cleanPath), st::kOk);
+        int status = st::kOk;
+        const std::vector<short> joined = readWhole(cleanReader, channels, status);
+        ASSERT_TRUE(cleanReader.damage().empty());
+        const std::size_t partB = joined.size() - 2 * a.size();
+        struct Case { std::string name; std::string bytes; double stops; };
+        const Case cases[] = {
+            {"512-zeroed-at-the-end-of-A", flacA.substr(0, join - 512) + std::string(512, '\0') + *b + flacA, 10},
+            {"4K-zeroed-across-the-join", clean.substr(0, join - 2048) + std::string(4096, '\0') + clean.substr(join + 2048),
+             10},
+            {"4K-lost-across-the-join", clean.substr(0, join - 2048) + clean.substr(join + 2048), 10},
+            {"777-bytes-between", flacA + bytesOf(777, noise) + *b + flacA, 10},
+            {"A-cut-at-half", flacA.substr(0, join / 2) + *b + flacA, 5}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(stream + " " + c.name);
+            const std::string path = dir + c.name + ".flac";
+            ruvo::test::writeFile(path, c.bytes);
+            pal::AudioFile reader;
+            ASSERT_EQ(reader.open(path), st::kOk);
+            pal::AudioFileFormat format;
+            ASSERT_EQ(reader.fileFormat(format), st::kOk);
+            EXPECT_EQ(format.sampleRate, rate);
+            EXPECT_EQ(format.channels, channels);
+            std::int64_t length = 0;
+            reader.lengthFrames(length);
+            const std::vector<short> ours = readWhole(reader, channels, status);
+            EXPECT_EQ(status, st::kOk);
+            EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
+            const std::vector<pal::AudioDamage> said = reader.damage();
+            ASSERT_EQ(said.size(), 1u) << stretchesText(said);
+            const pal::AudioDamage& d = said[0];
+            EXPECT_NEAR(static_cast<double>(d.at), c.stops * rate, rate) << stretchesText(said);
+            EXPECT_EQ(d.lost, -1) << "the audio after it follows on";
+            EXPECT_FALSE(d.endsAudio);
+            // A up to the damage, as the flac program reads it; B right
+            // after it, as in the intact join; then A whole.
+            const std::vector<short> theirs = flacProgramReads(path);
+            std::size_t theirsA = 0;
+            while (theirsA < std::min(theirs.size(), a.size()) && theirs[theirsA] == a[theirsA])
+                ++theirsA;
+            EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(theirsA / channels), rate)
+                << "where the flac program's A stops";
+            const auto before = static_cast<std::size_t>(d.at * channels);
+            ASSERT_LE(before, a.size());
+            EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(before), a.begin()));
+            const auto bAt = static_cast<std::size_t>((d.at + d.silence) * channels);
+            ASSERT_EQ(ours.size(), bAt + partB + a.size()) << "B and A after the damage";
+            EXPECT_TRUE(std::equal(ours.begin() + static_cast<std::ptrdiff_t>(bAt),
+                                   ours.begin() + static_cast<std::ptrdiff_t>(bAt + partB),
+                                   joined.begin() + static_cast<std::ptrdiff_t>(a.size())))
+                << "B as in the intact join";
+            EXPECT_TRUE(std::equal(ours.end() - static_cast<std::ptrdiff_t>(a.size()), ours.end(), a.begin()))
+                << "A again";
+            for (const std::int64_t to : {static_cast<std::int64_t>(bAt / channels + partB / channels / 2),
+                                          length - static_cast<std::int64_t>(a.size() / channels / 2)}) {
+                ASSERT_EQ(reader.seek(to), st::kOk);
+                std::vector<short> block(1000 * channels);
+                std::uint32_t got = 1000;
+                EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+                EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), ours.begin() + to * channels))
+                    << "where the seek to " << to << " lands";
+            }
+            EXPECT_TRUE(sameStretches(reader.damage(), said)) << stretchesText(reader.damage());
+        }
+    }
+}
+
+// Frame headers that follow no frame in the middle of a FLAC (256 KB of
+// them, numbered on from the frame there, or with numbers drawn at random)
+// cost what reading their bytes costs (the open and a reading read the
+// file a few times, not kilobytes of it for each header), and the audio
+// after them is read: the file reads as `flac -d -F` reads it, the intact
+// file's samples, and the headers are said as one stretch that took no
+// time. A seek after them lands where the reading from the start is.
+TEST(AudioFileDamaged, FlacRunOfFrameHeadersIsReadPast)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    if (ruvo::test::ioCount("rchar") < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-header-runs");
+    const int rate = 44100, channels = 2;
+    const std::vector<short> samples = melody(20, rate, channels, 6);
+    const std::string bytes = flacOf(dir, "intact", samples, rate, channels);
+    ASSERT_FALSE(bytes.empty());
+    const std::vector<std::size_t> at = flacFrames(bytes);
+    const std::size_t middle = at.size() / 2;
+    const std::size_t header = flacFrameHeader(bytes, at[middle], static_cast<unsigned>(middle));
+    ASSERT_GT(header, 0u);
+    unsigned noise = 3;
+    for (const bool numberedOn : {true, false}) {
+        SCOPED_TRACE(numberedOn ? "numbered on" : "numbered at random");
+        std::string run;
+        for (unsigned k = 0; run.size() < (std::size_t(1) << 18); ++k) {
+            noise = noise * 1103515245u + 12345u;
+            const unsigned number = numberedOn ? static_cast<unsigned>(middle) + k : (noise >> 16) % static_cast<unsigned>(at.size());
+            const std::string frame = renumberedFlacFrame(bytes, at[middle], at[middle + 1], static_cast<unsigned>(middle), number);
+            run += frame.substr(0, flacFrameHeader(frame, 0, number));
+        }
+        const std::string path = dir + (numberedOn ? "numbered-on.flac" : "at-random.flac");
+        const std::string damaged = bytes.substr(0, at[middle]) + run + bytes.substr(at[middle]);
+        ruvo::test::writeFile(path, damaged);
+        ASSERT_TRUE(flacProgramReads(path) == samples) << "the flac program reads the intact file's samples";
+        const long long before = ruvo::test::ioCount("rchar");
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, channels, status);
+        EXPECT_LT(ruvo::test::ioCount("rchar") - before, 8 * static_cast<long long>(damaged.size()))
+            << "bytes read by the open and the reading";
+        EXPECT_EQ(status, st::kOk);
+        EXPECT_TRUE(ours == samples) << ours.size() / channels << " frames";
+        const std::vector<pal::AudioDamage> said = reader.damage();
+        ASSERT_EQ(said.size(), 1u) << stretchesText(said);
+        EXPECT_EQ(said[0].at, static_cast<std::int64_t>(middle) * 4096);
+        EXPECT_EQ(said[0].silence, 0);
+        EXPECT_EQ(said[0].lost, 0);
+        const std::int64_t to = static_cast<std::int64_t>(samples.size() / channels) * 3 / 4 + 17;
+        ASSERT_EQ(reader.seek(to), st::kOk);
+        std::vector<short> block(1000 * channels);
+        std::uint32_t got = 1000;
+        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), samples.begin() + to * channels))
+            << "where the seek lands";
+    }
+}
