@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -104,21 +105,28 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
     const std::size_t n = static_cast<std::size_t>(channels_);
     block_.resize(static_cast<std::size_t>(frames) * n);
     std::size_t total = 0;  // samples
+    // What a decoded frame gave that is not delivered yet.
+    const auto deliver = [&](const std::vector<float>& from, std::size_t& pos) {
+        const std::size_t take = std::min(from.size() - pos, (block_.size() - total) / n * n);
+        std::copy(from.begin() + static_cast<std::ptrdiff_t>(pos), from.begin() + static_cast<std::ptrdiff_t>(pos + take),
+                  block_.begin() + static_cast<std::ptrdiff_t>(total));
+        pos += take;
+        total += take;
+    };
     while (total < block_.size() && !failed_) {
         if (convertedPos_ < converted_.size()) {
-            // A part of another format, converted: what is not delivered yet.
-            const std::size_t take = std::min(converted_.size() - convertedPos_, (block_.size() - total) / n * n);
-            std::copy(converted_.begin() + static_cast<std::ptrdiff_t>(convertedPos_),
-                      converted_.begin() + static_cast<std::ptrdiff_t>(convertedPos_ + take),
-                      block_.begin() + static_cast<std::ptrdiff_t>(total));
-            convertedPos_ += take;
-            total += take;
+            // A part of another format, converted.
+            deliver(converted_, convertedPos_);
             continue;
         }
         converted_.clear();
         convertedPos_ = 0;
-        if (decoderDone_)
-            break;
+        if (framePos_ < frame_.size()) {
+            deliver(frame_, framePos_);
+            continue;
+        }
+        frame_.clear();
+        framePos_ = 0;
         if (silence_ > 0) {
             const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(silence_), (block_.size() - total) / n);
             std::fill(block_.begin() + static_cast<std::ptrdiff_t>(total),
@@ -129,33 +137,14 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
                 break;
             continue;
         }
-        std::size_t done = 0;
-        int result = MPG123_OK;
-        if (converter_.active()) {
-            // A part of another rate or channel count (files joined):
-            // decoded in its own format and converted to the file's.
-            foreignBlock_.resize(kForeignSamples);
-            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(foreignBlock_.data()),
-                                 foreignBlock_.size() * sizeof(float), &done);
-            converter_.push(foreignBlock_.data(), done / sizeof(float) / static_cast<std::size_t>(partChannels_),
-                            converted_);
-        } else if (otherFormat_) {
-            // A frame of another rate or channel count inside the stream
-            // (a false header in damage): decoded, so that the decoder goes
-            // on as the mpg123 program does, and delivered as silence of as
-            // many samples as the program writes for it, so that the audio
-            // after it is where the program puts it.
-            foreignBlock_.resize(kForeignSamples);
-            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(foreignBlock_.data()),
-                                 foreignBlock_.size() * sizeof(float), &done);
-            foreignSamples_ += static_cast<sf_count_t>(done / sizeof(float));
-            silence_ += foreignSamples_ / channels_;
-            foreignSamples_ %= channels_;
-        } else {
-            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(block_.data() + total),
-                                 (block_.size() - total) * sizeof(float), &done);
-            total += done / sizeof(float);
-        }
+        if (decoderDone_)
+            break;
+        // A frame at a time, so that where each one is in the file is known.
+        const sf_count_t here = at_ + static_cast<sf_count_t>(total / n);
+        off_t number = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        const int result = mpg123_decode_frame(handle_, &number, &audio, &bytes);
         if (result == MPG123_NEW_FORMAT) {
             long rate = 0;
             int channels = 0, encoding = 0;
@@ -180,16 +169,117 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
             failed_ = failed_ || result != MPG123_DONE;
             decoderDone_ = true;
             converter_.finish(converted_);
+            if (!failed_)
+                noteTheEnd(here);
             continue;
         }
-        if (done == 0)
-            break;
+        follow(here, otherFormat_);
+        const auto* samples = reinterpret_cast<const float*>(audio);
+        const std::size_t count = bytes / sizeof(float);
+        if (converter_.active()) {
+            // A part of another rate or channel count (files joined):
+            // decoded in its own format and converted to the file's.
+            converter_.push(samples, count / static_cast<std::size_t>(partChannels_), converted_);
+        } else if (otherFormat_) {
+            // A frame of another rate or channel count inside the stream
+            // (a false header in damage): decoded, so that the decoder goes
+            // on as the mpg123 program does, and delivered as silence of as
+            // many samples as the program writes for it, so that the audio
+            // after it is where the program puts it.
+            foreignSamples_ += static_cast<sf_count_t>(count);
+            const sf_count_t whole = foreignSamples_ / channels_;
+            silence_ += whole;
+            foreignSamples_ %= channels_;
+            if (stretch_)
+                stretch_->silence += whole;
+        } else {
+            frame_.assign(samples, samples + count);
+        }
     }
     const std::size_t whole = total / n * n;
     for (std::size_t i = 0; i < whole; ++i)
         out[i] = static_cast<double>(block_[i]);
     at_ += static_cast<sf_count_t>(whole / n);
+    if (!counting_ && at_ >= frames_)
+        finishStream();
     return static_cast<sf_count_t>(whole / n);
+}
+
+void MpegDecoder::follow(sf_count_t here, bool foreign)
+{
+    const off_t at = mpg123_framepos(handle_);
+    mpg123_frameinfo2 info{};
+    const off_t end = mpg123_info2(handle_, &info) == MPG123_OK ? at + info.framesize : at;
+    // Tags between frames (files joined) are no damage.
+    const bool skipped = lastEnd_ >= 0 && at > lastEnd_ && pastTags(fd_, size_, lastEnd_) < at;
+    const off_t before = lastEnd_;
+    lastEnd_ = std::max(end, at);
+    if (skipped || foreign) {
+        if (!stretch_)
+            stretch_ = Stretch{here, skipped ? before : at, 0, 0, 0, 0};
+        stretch_->goodRun = 0;
+        return;
+    }
+    if (!stretch_)
+        return;
+    if (stretch_->goodRun++ == 0) {
+        stretch_->runFrom = at;
+        stretch_->runAt = here;
+    }
+    if (stretch_->goodRun >= kGoodRun)
+        closeStretch(stretch_->runAt, stretch_->runFrom, false);
+}
+
+void MpegDecoder::closeStretch(sf_count_t to, off_t toByte, bool endsAudio)
+{
+    const Stretch s = *stretch_;
+    stretch_.reset();
+    // What the bytes held that are not in their place. At the end they may
+    // as well be junk after the audio: not known.
+    const auto held = static_cast<sf_count_t>(std::llround(static_cast<double>(toByte - s.from) * framesPerByte_));
+    const sf_count_t lost = endsAudio ? -1 : std::max<sf_count_t>(held - (to - s.at), 0);
+    noteDamage(damage_, AudioDamage{s.at, s.silence, lost, endsAudio});
+}
+
+void MpegDecoder::noteTheEnd(sf_count_t here)
+{
+    const sf_count_t tags = tagsAtTheEnd(fd_, size_);
+    if (!stretch_ && lastEnd_ >= 0 && pastTags(fd_, size_, lastEnd_) < tags)
+        stretch_ = Stretch{here, lastEnd_, 0, 0, 0, 0};
+    if (stretch_ && stretch_->goodRun > 0)
+        closeStretch(stretch_->runAt, stretch_->runFrom, false);
+    else if (stretch_)
+        closeStretch(here, std::max<off_t>(tags, stretch_->from), true);
+}
+
+void MpegDecoder::finishStream()
+{
+    while (!decoderDone_ && !failed_) {
+        off_t number = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        const int result = mpg123_decode_frame(handle_, &number, &audio, &bytes);
+        if (result == MPG123_NEW_FORMAT) {
+            long rate = 0;
+            int channels = 0, encoding = 0;
+            mpg123_getformat(handle_, &rate, &channels, &encoding);
+            otherFormat_ = !mixed_ && (rate != rate_ || channels != channels_);
+        } else if (result == MPG123_OK) {
+            follow(at_, otherFormat_);
+        } else {
+            decoderDone_ = true;
+            if (result == MPG123_DONE)
+                noteTheEnd(at_);
+        }
+    }
+}
+
+void MpegDecoder::forgetFrames()
+{
+    stretch_.reset();
+    lastEnd_ = -1;
+    frame_.clear();
+    framePos_ = 0;
 }
 
 bool MpegDecoder::seek(sf_count_t frame)
@@ -202,6 +292,7 @@ bool MpegDecoder::seek(sf_count_t frame)
     silence_ = 0;
     foreignSamples_ = 0;
     decoderDone_ = false;
+    forgetFrames();
     at_ = frame;
     return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
 }
@@ -229,6 +320,9 @@ bool MpegDecoder::adoptFormatChanges(sf_count_t start)
     }
     if (!known)
         remember(mixedFiles(), key_, mixed);
+    // The damage a count by decoding met is said as the reads meet it.
+    damage_.clear();
+    framesPerByte_ = static_cast<double>(frames_) / static_cast<double>(std::max<off_t>(size_, 1));
     return seek(0);
 }
 
@@ -247,6 +341,7 @@ sf_count_t MpegDecoder::decodedToTheEnd()
         frames += got;
     counting_ = false;
     failed_ = false;
+    damage_.clear();
     return frames;
 }
 
@@ -267,6 +362,7 @@ bool MpegDecoder::restart()
     silence_ = 0;
     foreignSamples_ = 0;
     decoderDone_ = false;
+    forgetFrames();
     converter_.stop();
     converted_.clear();
     convertedPos_ = 0;

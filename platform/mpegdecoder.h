@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace pal::audiofile_internal {
@@ -70,7 +71,13 @@ public:
 
     bool seek(sf_count_t frame);
 
-    // The damaged stretches the reads have met (see AudioFile::damage).
+    // The damaged stretches the reads have met (see AudioFile::damage):
+    // where libmpg123 skips bytes that are no frame to find the next frame
+    // (as the mpg123 program says it does), or decodes a frame of another
+    // format in damage (silence here), up to four frames of the file's
+    // format in a row; and bytes at the end that are no frame and no tag.
+    // The audio it held is an estimate: what its bytes hold at the file's
+    // average bit rate, less what was delivered in its place.
     const std::vector<AudioDamage>& damage() const { return damage_; }
 
     // Parts of other rates or channel counts (files of different rates
@@ -142,6 +149,23 @@ private:
     // `frames`: the length counted before, or -1.
     bool start(sf_count_t frames);
 
+    // Takes the frame just decoded, whose audio goes to `here`: bytes
+    // skipped before it or a frame of another format (`foreign`) open a
+    // damaged stretch, four frames of the file's format in a row close it.
+    void follow(sf_count_t here, bool foreign);
+    // The damaged stretch open ends: the audio after it starts at `to`, the
+    // frames after it at byte `toByte`; or no audio follows it.
+    void closeStretch(sf_count_t to, off_t toByte, bool endsAudio);
+    // libmpg123 has delivered its last frame, the file's audio ending at
+    // `here`: a stretch still open, or bytes after the last frame that are
+    // no tag, end the audio in damage.
+    void noteTheEnd(sf_count_t here);
+    // Decodes on past the length to the decoder's end, so that what the end
+    // holds is said.
+    void finishStream();
+    // Forgets where the frames were (a new handle, a seek).
+    void forgetFrames();
+
     // The layer III decoder's own delay, which libmpg123 removes with the
     // encoder's.
     static constexpr long kDecoderDelay = 529;
@@ -163,6 +187,21 @@ private:
     bool counting_ = false;   // frames_ is not known yet
     bool failed_ = false;
     std::vector<AudioDamage> damage_;
+    struct Stretch
+    {
+        sf_count_t at;        // where in the audio it begins
+        off_t from;           // the byte where the frames before it end
+        sf_count_t silence;   // frames of silence delivered in its place
+        int goodRun;          // frames of the file's format in a row since the last damage
+        off_t runFrom;        // where they start
+        sf_count_t runAt;     // and their audio
+    };
+    static constexpr int kGoodRun = 4;
+    std::optional<Stretch> stretch_;
+    off_t lastEnd_ = -1;          // where the last frame decoded ends (-1: none yet)
+    double framesPerByte_ = 0;    // the file's: its length over its bytes
+    std::vector<float> frame_;    // the frame decoded, in the file's format
+    std::size_t framePos_ = 0;    // samples of `frame_` delivered
     bool mixed_ = false;  // parts of other formats are resampled
     bool byDecoding_ = false;  // the length was counted by decoding
     std::vector<float> block_;
