@@ -71,6 +71,19 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start, bool& dama
     return false;
 }
 
+// Past the tags at `at` (ID3v2, APEv2, and the ID3v1 tag at the end of a
+// file joined with others).
+sf_count_t pastAllTags(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    for (;;) {
+        at = pastTags(fd, fileSize, at);
+        unsigned char tag[3];
+        if (at + 128 > fileSize || !readAt(fd, tag, 3, static_cast<off_t>(at)) || std::memcmp(tag, "TAG", 3) != 0)
+            return at;
+        at += 128;
+    }
+}
+
 }  // namespace
 
 MpegDecoder::~MpegDecoder()
@@ -94,6 +107,7 @@ bool MpegDecoder::open(int fd)
     key_ = keyOf(st);
     size_ = st.st_size;
     const std::optional<Counted> count = recall(known(), key_);
+    checkpoints_ = recall(knownCheckpoints(), key_).value_or(std::vector<Checkpoint>{});
     byDecoding_ = count && count->byDecoding;
     return start(count ? count->frames : -1);
 }
@@ -173,7 +187,7 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
                 noteTheEnd(here);
             continue;
         }
-        follow(here, otherFormat_);
+        follow(here, otherFormat_, bytes);
         const auto* samples = reinterpret_cast<const float*>(audio);
         const std::size_t count = bytes / sizeof(float);
         if (converter_.active()) {
@@ -205,15 +219,19 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
     return static_cast<sf_count_t>(whole / n);
 }
 
-void MpegDecoder::follow(sf_count_t here, bool foreign)
+void MpegDecoder::follow(sf_count_t here, bool foreign, std::size_t bytes)
 {
-    const off_t at = mpg123_framepos(handle_);
+    const off_t at = base_ + mpg123_framepos(handle_);
     mpg123_frameinfo2 info{};
-    const off_t end = mpg123_info2(handle_, &info) == MPG123_OK ? at + info.framesize : at;
+    const bool known = mpg123_info2(handle_, &info) == MPG123_OK;
+    const off_t end = known ? at + info.framesize : at;
     // Tags between frames (files joined) are no damage.
-    const bool skipped = lastEnd_ >= 0 && at > lastEnd_ && pastTags(fd_, size_, lastEnd_) < at;
+    const bool skipped = lastEnd_ >= 0 && at > lastEnd_ && pastAllTags(fd_, size_, lastEnd_) < at;
     const off_t before = lastEnd_;
     lastEnd_ = std::max(end, at);
+    const std::size_t frameChannels = known && info.mode == MPG123_M_MONO ? 1 : 2;
+    const bool whole = bytes == static_cast<std::size_t>(std::max(mpg123_spf(handle_), 0)) * frameChannels * sizeof(float);
+    passFrame(!skipped && !foreign && !mixed_ && lastEnd_ > at, whole, at, here);
     if (skipped || foreign) {
         if (!stretch_)
             stretch_ = Stretch{here, skipped ? before : at, 0, 0, 0, 0};
@@ -230,6 +248,32 @@ void MpegDecoder::follow(sf_count_t here, bool foreign)
         closeStretch(stretch_->runAt, stretch_->runFrom, false);
 }
 
+void MpegDecoder::passFrame(bool plain, bool whole, off_t at, sf_count_t here)
+{
+    if (shortFrame_ >= 0) {
+        // The frame before was cut inside the stream (libmpg123 ends the
+        // audio a LAME/Info header counts there, and takes what follows
+        // after its count): a handle reading from a checkpoint before it
+        // knows no such count, and would not cut it.
+        checkpoints_.erase(std::remove_if(checkpoints_.begin(), checkpoints_.end(),
+                                          [&](const Checkpoint& c) { return c.at <= shortFrame_; }),
+                           checkpoints_.end());
+        shortFrame_ = -1;
+    }
+    if (!whole)
+        shortFrame_ = here;
+    if (!plain) {
+        plainRun_.clear();
+        return;
+    }
+    plainRun_.push_back(at);
+    if (plainRun_.size() > static_cast<std::size_t>(kPrime) + 1)
+        plainRun_.erase(plainRun_.begin());
+    if (plainRun_.size() == static_cast<std::size_t>(kPrime) + 1 && !stretch_ && foreignSamples_ == 0
+        && (checkpoints_.empty() || here >= checkpoints_.back().at + rate_))
+        checkpoints_.push_back(Checkpoint{plainRun_.front(), here});
+}
+
 void MpegDecoder::closeStretch(sf_count_t to, off_t toByte, bool endsAudio)
 {
     const Stretch s = *stretch_;
@@ -244,7 +288,7 @@ void MpegDecoder::closeStretch(sf_count_t to, off_t toByte, bool endsAudio)
 void MpegDecoder::noteTheEnd(sf_count_t here)
 {
     const sf_count_t tags = tagsAtTheEnd(fd_, size_);
-    if (!stretch_ && lastEnd_ >= 0 && pastTags(fd_, size_, lastEnd_) < tags)
+    if (!stretch_ && lastEnd_ >= 0 && pastAllTags(fd_, size_, lastEnd_) < tags)
         stretch_ = Stretch{here, lastEnd_, 0, 0, 0, 0};
     if (stretch_ && stretch_->goodRun > 0)
         closeStretch(stretch_->runAt, stretch_->runFrom, false);
@@ -265,7 +309,7 @@ void MpegDecoder::finishStream()
             mpg123_getformat(handle_, &rate, &channels, &encoding);
             otherFormat_ = !mixed_ && (rate != rate_ || channels != channels_);
         } else if (result == MPG123_OK) {
-            follow(at_, otherFormat_);
+            follow(at_, otherFormat_, bytes);
         } else {
             decoderDone_ = true;
             if (result == MPG123_DONE)
@@ -280,6 +324,8 @@ void MpegDecoder::forgetFrames()
     lastEnd_ = -1;
     frame_.clear();
     framePos_ = 0;
+    plainRun_.clear();
+    shortFrame_ = -1;
 }
 
 bool MpegDecoder::seek(sf_count_t frame)
@@ -342,10 +388,18 @@ sf_count_t MpegDecoder::decodedToTheEnd()
     counting_ = false;
     failed_ = false;
     damage_.clear();
+    if (!mixed_)
+        remember(knownCheckpoints(), key_, checkpoints_);
     return frames;
 }
 
 bool MpegDecoder::restart()
+{
+    base_ = 0;
+    return freshHandle();
+}
+
+bool MpegDecoder::freshHandle()
 {
     if (handle_) {
         mpg123_close(handle_);
@@ -374,14 +428,57 @@ bool MpegDecoder::restart()
 
 bool MpegDecoder::seekByDecoding(sf_count_t frame)
 {
-    // Forward from where the decoder is, or from the start again.
-    if ((frame < at_ || failed_) && !restart())
+    // Forward from where the decoder is, or from the checkpoint before the
+    // frame when that is nearer, or from the start again.
+    const auto next = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), frame,
+                                       [](sf_count_t f, const Checkpoint& c) { return f < c.at; });
+    const bool forward = frame >= at_ && !failed_;
+    if (next != checkpoints_.begin() && !mixed_ && (!forward || std::prev(next)->at > at_)) {
+        if (!restartAt(*std::prev(next)) && !restart())
+            return false;
+    } else if (!forward && !restart()) {
         return false;
+    }
     std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
     for (sf_count_t left = frame - at_, got = 0; left > 0; left -= got)
         if ((got = read(block.data(), std::min<sf_count_t>(left, kBlockFrames))) <= 0)
             return false;
     return true;
+}
+
+bool MpegDecoder::restartAt(const Checkpoint& checkpoint)
+{
+    base_ = checkpoint.primeFrom;
+    if (!freshHandle())
+        return false;
+    // The frames before the checkpoint's, decoded for what the frames from
+    // it on reach back into.
+    for (int primed = 0; primed < kPrime;) {
+        off_t number = 0;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        const int result = mpg123_decode_frame(handle_, &number, &audio, &bytes);
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        if (result == MPG123_NEW_FORMAT && mpg123_getformat(handle_, &rate, &channels, &encoding) == MPG123_OK
+            && rate == rate_ && channels == channels_)
+            continue;
+        if (result != MPG123_OK)
+            return false;
+        ++primed;
+    }
+    mpg123_frameinfo2 info{};
+    if (mpg123_info2(handle_, &info) != MPG123_OK)
+        return false;
+    lastEnd_ = base_ + mpg123_framepos(handle_) + info.framesize;
+    at_ = checkpoint.at;
+    return true;
+}
+
+std::map<CountKey, std::vector<MpegDecoder::Checkpoint>>& MpegDecoder::knownCheckpoints()
+{
+    static std::map<CountKey, std::vector<Checkpoint>> found;
+    return found;
 }
 
 std::map<CountKey, MpegDecoder::Counted>& MpegDecoder::known()
@@ -421,11 +518,13 @@ mpg123_ssize_t MpegDecoder::readFrom(void* self, void* into, size_t bytes)
 off_t MpegDecoder::seekIn(void* self, off_t offset, int whence)
 {
     auto* d = static_cast<MpegDecoder*>(self);
-    const off_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->position_ + offset : d->size_ + offset;
-    if (to < 0)
+    const off_t to = whence == SEEK_SET ? d->base_ + offset
+                     : whence == SEEK_CUR ? d->position_ + offset
+                                          : d->size_ + offset;
+    if (to < d->base_)
         return -1;
     d->position_ = to;
-    return to;
+    return to - d->base_;
 }
 
 mpg123_handle* MpegDecoder::newHandle()
@@ -444,6 +543,7 @@ mpg123_handle* MpegDecoder::newHandle()
     mpg123_param(handle, MPG123_PREFRAMES, 12, 0.0);
     long rate = 0;
     int encoding = 0;
+    position_ = base_;
     if (mpg123_replace_reader_handle(handle, &MpegDecoder::readFrom, &MpegDecoder::seekIn, nullptr) != MPG123_OK
         || mpg123_open_handle(handle, this) != MPG123_OK
         || mpg123_getformat(handle, &rate, &channels_, &encoding) != MPG123_OK || rate <= 0 || channels_ < 1) {

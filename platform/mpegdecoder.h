@@ -91,6 +91,19 @@ public:
     bool adoptFormatChanges(sf_count_t start);
 
 private:
+    // A place a seek in a file read by decoding starts from: a frame whose
+    // audio starts at `at` in the file's audio, kPrime frames after the
+    // frame at byte `primeFrom`. A fresh handle that reads the file from
+    // there decodes the frames from the one at `at` on as reading from the
+    // start does (the bit reservoir and the overlap those frames reach back
+    // into are within them).
+    struct Checkpoint
+    {
+        off_t primeFrom;
+        sf_count_t at;
+    };
+    static constexpr int kPrime = 12;
+
     struct Mixed
     {
         bool changes;
@@ -98,18 +111,29 @@ private:
         sf_count_t frames;  // counted by decoding; -1: not yet
     };
     static std::map<CountKey, Mixed>& mixedFiles();
+    // The checkpoints a count by decoding found, by file.
+    static std::map<CountKey, std::vector<Checkpoint>>& knownCheckpoints();
 
     // The frames decoded from where the handle is to the end, whatever the
     // length says; the handle is then at the end and not failed.
     sf_count_t decodedToTheEnd();
 
-    // Seeks by decoding: forward from where the decoder is, or from the
-    // start on a fresh handle.
+    // Seeks by decoding: forward from where the decoder is, or on a fresh
+    // handle from the checkpoint before the frame, or from the start.
     bool seekByDecoding(sf_count_t frame);
+    // A fresh handle that reads the file from a checkpoint, at its frame.
+    bool restartAt(const Checkpoint& checkpoint);
+    // Takes the frame just decoded (of the file's format right after the
+    // frame before when `plain`, at byte `at`, its audio from `here`, cut
+    // by the decoder unless `whole`) as a checkpoint, one a second, where
+    // the frames before it allow.
+    void passFrame(bool plain, bool whole, off_t at, sf_count_t here);
 
     // A fresh handle at the start of the file, in the format the file is
     // read in; false when the file no longer opens as it did.
     bool restart();
+    // The same from `base_`.
+    bool freshHandle();
 
     // Whether libmpg123's own seek lands where reading from the start is.
     // Not so where the frame headers did not tell the length (files
@@ -152,7 +176,7 @@ private:
     // Takes the frame just decoded, whose audio goes to `here`: bytes
     // skipped before it or a frame of another format (`foreign`) open a
     // damaged stretch, four frames of the file's format in a row close it.
-    void follow(sf_count_t here, bool foreign);
+    void follow(sf_count_t here, bool foreign, std::size_t bytes);
     // The damaged stretch open ends: the audio after it starts at `to`, the
     // frames after it at byte `toByte`; or no audio follows it.
     void closeStretch(sf_count_t to, off_t toByte, bool endsAudio);
@@ -176,7 +200,8 @@ private:
     mpg123_handle* handle_ = nullptr;
     int fd_ = -1;
     off_t size_ = 0;
-    off_t position_ = 0;                 // of the reader libmpg123 is given
+    off_t base_ = 0;                     // where in the file the handle's stream starts
+    off_t position_ = 0;                 // of the reader libmpg123 is given, in the file
     off_t bufferStart_ = 0;              // the file offset `buffer_` holds
     std::vector<unsigned char> buffer_;
     CountKey key_{};
@@ -202,6 +227,9 @@ private:
     double framesPerByte_ = 0;    // the file's: its length over its bytes
     std::vector<float> frame_;    // the frame decoded, in the file's format
     std::size_t framePos_ = 0;    // samples of `frame_` delivered
+    std::vector<Checkpoint> checkpoints_;  // in order
+    std::vector<off_t> plainRun_;  // where the last frames start, whole, of the file's format, in a row
+    sf_count_t shortFrame_ = -1;   // where a frame of fewer samples than its own was decoded last
     bool mixed_ = false;  // parts of other formats are resampled
     bool byDecoding_ = false;  // the length was counted by decoding
     std::vector<float> block_;
