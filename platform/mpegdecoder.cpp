@@ -155,6 +155,21 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
             break;
         // A frame at a time, so that where each one is in the file is known.
         const sf_count_t here = at_ + static_cast<sf_count_t>(total / n);
+        if (sawForeign_ && !counting_) {
+            // A decoder that has decoded frames of another format goes on
+            // from them in a state of its own (its output differs in the
+            // last bit now and then): at the first checkpoint after them
+            // the reads go on from a fresh handle, as a seek there does.
+            const auto checkpoint = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), here,
+                                                     [](const Checkpoint& c, sf_count_t f) { return c.at < f; });
+            if (checkpoint != checkpoints_.end() && checkpoint->at == here) {
+                if (!primeAt(*checkpoint)) {
+                    failed_ = true;
+                    break;
+                }
+                continue;
+            }
+        }
         off_t number = 0;
         unsigned char* audio = nullptr;
         std::size_t bytes = 0;
@@ -200,6 +215,7 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
             // on as the mpg123 program does, and delivered as silence of as
             // many samples as the program writes for it, so that the audio
             // after it is where the program puts it.
+            sawForeign_ = true;
             foreignSamples_ += static_cast<sf_count_t>(count);
             const sf_count_t whole = foreignSamples_ / channels_;
             silence_ += whole;
@@ -269,7 +285,7 @@ void MpegDecoder::passFrame(bool plain, bool whole, off_t at, sf_count_t here)
     plainRun_.push_back(at);
     if (plainRun_.size() > static_cast<std::size_t>(kPrime) + 1)
         plainRun_.erase(plainRun_.begin());
-    if (plainRun_.size() == static_cast<std::size_t>(kPrime) + 1 && !stretch_ && foreignSamples_ == 0
+    if (whole && plainRun_.size() == static_cast<std::size_t>(kPrime) + 1 && !stretch_ && foreignSamples_ == 0
         && (checkpoints_.empty() || here >= checkpoints_.back().at + rate_))
         checkpoints_.push_back(Checkpoint{plainRun_.front(), here});
 }
@@ -396,6 +412,7 @@ sf_count_t MpegDecoder::decodedToTheEnd()
 bool MpegDecoder::restart()
 {
     base_ = 0;
+    at_ = 0;
     return freshHandle();
 }
 
@@ -410,7 +427,7 @@ bool MpegDecoder::freshHandle()
     // little of the decoder's state: a fresh handle reads as a first open.
     const int rate = rate_, channels = channels_;
     handle_ = newHandle();
-    at_ = 0;
+    sawForeign_ = false;
     failed_ = false;
     otherFormat_ = false;
     silence_ = 0;
@@ -448,6 +465,14 @@ bool MpegDecoder::seekByDecoding(sf_count_t frame)
 
 bool MpegDecoder::restartAt(const Checkpoint& checkpoint)
 {
+    if (!primeAt(checkpoint))
+        return false;
+    at_ = checkpoint.at;
+    return true;
+}
+
+bool MpegDecoder::primeAt(const Checkpoint& checkpoint)
+{
     base_ = checkpoint.primeFrom;
     if (!freshHandle())
         return false;
@@ -471,7 +496,6 @@ bool MpegDecoder::restartAt(const Checkpoint& checkpoint)
     if (mpg123_info2(handle_, &info) != MPG123_OK)
         return false;
     lastEnd_ = base_ + mpg123_framepos(handle_) + info.framesize;
-    at_ = checkpoint.at;
     return true;
 }
 

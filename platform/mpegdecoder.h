@@ -30,7 +30,13 @@ namespace pal::audiofile_internal {
 // back into. Where frames follow bytes that are no frame (damage, junk
 // holding false frame syncs), the headers' count and libmpg123's frame index
 // take false frames the decoder does not deliver as they count them: the
-// length is then counted by decoding (once for the file) and seeks decode.
+// length is then counted by decoding (once for the file), and seeks decode
+// from the checkpoint before the frame sought that the count found (one a
+// second, where a fresh decoder reads from a dozen frames before it as
+// reading from the start does; see Checkpoint), or from where the decoder
+// is when that is nearer. A decoder that has decoded frames of another
+// format goes on from the next checkpoint on a fresh handle, as a seek
+// there does, so that every frame reads the same however it is reached.
 //
 // A LAME/Info header's start is kept whatever its frame count says (the
 // header frame is no audio, the encoder's delay is removed): a file cut
@@ -123,6 +129,8 @@ private:
     bool seekByDecoding(sf_count_t frame);
     // A fresh handle that reads the file from a checkpoint, at its frame.
     bool restartAt(const Checkpoint& checkpoint);
+    // The same, the reads' position left as it is.
+    bool primeAt(const Checkpoint& checkpoint);
     // Takes the frame just decoded (of the file's format right after the
     // frame before when `plain`, at byte `at`, its audio from `here`, cut
     // by the decoder unless `whole`) as a checkpoint, one a second, where
@@ -132,7 +140,7 @@ private:
     // A fresh handle at the start of the file, in the format the file is
     // read in; false when the file no longer opens as it did.
     bool restart();
-    // The same from `base_`.
+    // The same from `base_`, the reads' position left as it is.
     bool freshHandle();
 
     // Whether libmpg123's own seek lands where reading from the start is.
@@ -228,6 +236,7 @@ private:
     std::vector<float> frame_;    // the frame decoded, in the file's format
     std::size_t framePos_ = 0;    // samples of `frame_` delivered
     std::vector<Checkpoint> checkpoints_;  // in order
+    bool sawForeign_ = false;      // the handle has decoded frames of another format
     std::vector<off_t> plainRun_;  // where the last frames start, whole, of the file's format, in a row
     sf_count_t shortFrame_ = -1;   // where a frame of fewer samples than its own was decoded last
     bool mixed_ = false;  // parts of other formats are resampled

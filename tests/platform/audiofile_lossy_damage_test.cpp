@@ -135,28 +135,30 @@ int farthest(const std::vector<short>& a, const std::vector<short>& b, std::int6
 }
 
 // A reader of the file opened afresh: seeks to 30 places in no order (each
-// lands where reading `through` has the audio), then reads from the start
+// lands where reading `through` has the audio, sample for sample, for half a
+// second), then reads from the start
 // to the end. The damage it says then is what reading through says.
 void checkSeeksAndDamageOnce(const std::string& path, const Whole& through)
 {
     pal::AudioFile file;
     ASSERT_EQ(file.open(path), st::kOk);
     const auto length = static_cast<std::int64_t>(through.samples.size() / 2);
+    constexpr std::uint32_t kRead = kRate / 2;
     std::uint32_t pick = 17;
     int off = 0;
-    std::vector<short> got(500 * 2);
+    std::vector<short> got(kRead * 2);
     for (int i = 0; i < 30; ++i) {
         pick = pick * 1103515245u + 12345u;
-        const std::int64_t to = static_cast<std::int64_t>((pick >> 8) % static_cast<std::uint32_t>(length - 500));
+        const std::int64_t to = static_cast<std::int64_t>((pick >> 8) % static_cast<std::uint32_t>(length - kRead));
         ASSERT_EQ(file.seek(to), st::kOk) << to;
-        std::uint32_t frames = 500;
+        std::uint32_t frames = kRead;
         file.read(got.data(), frames);
-        ASSERT_EQ(frames, 500u) << to;
-        const std::vector<short> wanted(through.samples.begin() + to * 2, through.samples.begin() + (to + 500) * 2);
+        ASSERT_EQ(frames, kRead) << to;
+        const std::vector<short> wanted(through.samples.begin() + to * 2, through.samples.begin() + (to + kRead) * 2);
         int worst = 0;
         for (std::size_t k = 0; k < got.size(); ++k)
             worst = std::max(worst, std::abs(got[k] - wanted[k]));
-        off += worst > 2 ? 1 : 0;
+        off += worst > 0 ? 1 : 0;
     }
     EXPECT_EQ(off, 0) << "seeks of 30 that landed elsewhere than reading has the audio";
     ASSERT_EQ(file.seek(0), st::kOk);
@@ -349,7 +351,7 @@ TEST(AudioFileLossyDamage, Mp3SkippedStretchesAreSaidOnceWhereTheyBegin)
         };
         const Variant variants[] = {
             {"joined", bytes + bytes, false, false, nullptr},
-            {"noise-30k", damaged(bytes, middle, 30 * 1024, true), true, false, "Skipped"},
+            {"noise-30k", damaged(bytes, middle, 30 * 1024, true, 2), true, false, "Skipped"},
             {"zeros-1k", damaged(bytes, middle, 1024, false), true, false, "Skipped"},
             {"cut", bytes.substr(0, bytes.size() * 6 / 10), true, true, nullptr},
             {"noise-after", bytes + damaged(std::string(3000, '\0'), 0, 3000, true), true, true, "during resync"},
