@@ -507,22 +507,20 @@ struct VorbisDecoder::Impl
         const Link& l = links[link];
         const std::size_t n = static_cast<std::size_t>(l.channels);
         std::size_t frames = 0;
-        if (silenceLeft > 0) {
-            frames = static_cast<std::size_t>(std::min<std::int64_t>(silenceLeft, kBlockFrames));
-            interleaved.assign(frames * n, 0.0f);
-            silenceLeft -= static_cast<std::int64_t>(frames);
-        } else {
+        while (frames == 0) {
+            if (silenceLeft > 0) {
+                frames = static_cast<std::size_t>(std::min<std::int64_t>(silenceLeft, kBlockFrames));
+                interleaved.assign(frames * n, 0.0f);
+                silenceLeft -= static_cast<std::int64_t>(frames);
+                break;
+            }
             float** pcm = nullptr;
             int stream = 0;
-            long got = 0;
-            do {
-                got = vfOpen ? ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &stream) : 0;
-                if (got == OV_HOLE) {
-                    meetHole();
-                    if (silenceLeft > 0)
-                        return decodeSome();
-                }
-            } while (got == OV_HOLE);
+            const long got = vfOpen ? ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &stream) : 0;
+            if (got == OV_HOLE) {
+                meetHole();
+                continue;
+            }
             if (got <= 0) {
                 decoderEnded = true;
                 if (converter.active())
