@@ -95,8 +95,9 @@ struct PageWalk
     std::int64_t pageEnd = -1;   // where that page ends
     bool ended = false;          // that page ends the stream
     // Frames per byte of the most compact stretch of its pages from one
-    // granule position to the next without a gap (0: none seen), and where
-    // the last such stretch ended (-1: after a gap).
+    // granule position to the next without a gap whose audio packets hold
+    // what the granule positions say (0: none seen), and where the last
+    // such stretch ended (-1: after a gap).
     double densest = 0;
     std::int64_t densityGranule = 0, densityEnd = -1;
 };
@@ -120,7 +121,7 @@ std::string codecOf(const unsigned char* packet, std::int64_t size)
 
 // Takes the next page of a link's stream (whole, its checksum right, at
 // `at`, `size` bytes): where the stream's page numbers skip (pages lost or
-// damaged, a hole for the decoder) and how compact its pages are.
+// damaged, a hole for the decoder), and whether the stream ends there.
 void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std::int64_t size)
 {
     const std::uint32_t sequence = le32(page + 18);
@@ -135,13 +136,14 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
     link.sequence = sequence;
     link.pageEnd = at + size;
     link.ended = (page[5] & 0x04) != 0;
-    std::uint64_t granule = 0;
-    for (int i = 7; i >= 0; --i)
-        granule = (granule << 8) | page[6 + i];
-    if (granule == ~std::uint64_t(0))
-        return;
-    const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(granule, INT64_MAX / 2));
-    if (link.densityEnd >= 0 && position > link.densityGranule)
+}
+
+// Takes the granule position `position` of the link's page that ended last,
+// whose audio packets since the page before that bore one hold what it
+// says when `held`: how compact the link's pages are.
+void followDensity(PageWalk& link, std::int64_t position, bool held)
+{
+    if (held && link.densityEnd >= 0 && position > link.densityGranule)
         link.densest = std::max(link.densest, static_cast<double>(position - link.densityGranule)
                                                   / static_cast<double>(link.pageEnd - link.densityEnd));
     link.densityGranule = position;
@@ -257,8 +259,11 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
                 }
                 if (granule != ~std::uint64_t(0)) {
                     const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(granule, INT64_MAX / 2));
-                    if (position - link.lastGranule > link.packets * link.perPacket)
+                    const bool held = position - link.lastGranule <= link.packets * link.perPacket;
+                    if (!held)
                         link.backed = false;
+                    if (link.end < 0)
+                        followDensity(link, position, held);
                     link.lastGranule = std::max(link.lastGranule, position);
                     link.packets = 0;
                 }
@@ -612,7 +617,7 @@ struct VorbisDecoder::Impl
             if (got == OV_HOLE) {
                 if (!hole) {
                     hole = Hole{own, 0, 0, 0};
-                    reached = ov_pcm_tell(&vf);
+                    reached = std::max<std::int64_t>(ov_pcm_tell(&vf), 0);
                     after = 0;
                     firstGap = gaps;
                 }
