@@ -170,20 +170,14 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
                 continue;
             }
         }
-        off_t number = 0;
-        unsigned char* audio = nullptr;
-        std::size_t bytes = 0;
-        const int result = mpg123_decode_frame(handle_, &number, &audio, &bytes);
-        if (result == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0, encoding = 0;
-            mpg123_getformat(handle_, &rate, &channels, &encoding);
-            const bool other = rate != rate_ || channels != channels_;
+        const Frame frame = nextFrame();
+        if (frame.result == MPG123_NEW_FORMAT) {
+            const bool other = frame.rate != rate_ || frame.channels != channels_;
             if (mixed_) {
                 // The part before ends here: the converter's tail.
                 converter_.finish(converted_);
-                partChannels_ = channels;
-                if (other && !converter_.start(static_cast<int>(rate), channels, rate_, channels_)) {
+                partChannels_ = frame.channels;
+                if (other && !converter_.start(static_cast<int>(frame.rate), frame.channels, rate_, channels_)) {
                     failed_ = true;
                     break;
                 }
@@ -192,19 +186,19 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
             }
             continue;
         }
-        if (result != MPG123_OK) {
+        if (frame.result != MPG123_OK) {
             // A read error of the file, or a decoder that cannot go on:
             // the audio read so far is all there is.
-            failed_ = failed_ || result != MPG123_DONE;
+            failed_ = failed_ || frame.result != MPG123_DONE;
             decoderDone_ = true;
             converter_.finish(converted_);
             if (!failed_)
                 noteTheEnd(here);
             continue;
         }
-        follow(here, otherFormat_, bytes);
-        const auto* samples = reinterpret_cast<const float*>(audio);
-        const std::size_t count = bytes / sizeof(float);
+        follow(here, otherFormat_, frame.bytes);
+        const auto* samples = reinterpret_cast<const float*>(frame.audio);
+        const std::size_t count = frame.bytes / sizeof(float);
         if (converter_.active()) {
             // A part of another rate or channel count (files joined):
             // decoded in its own format and converted to the file's.
@@ -233,6 +227,18 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
     if (!counting_ && at_ >= frames_)
         finishStream();
     return static_cast<sf_count_t>(whole / n);
+}
+
+MpegDecoder::Frame MpegDecoder::nextFrame()
+{
+    Frame frame;
+    off_t number = 0;
+    frame.result = mpg123_decode_frame(handle_, &number, &frame.audio, &frame.bytes);
+    int encoding = 0;
+    if (frame.result == MPG123_NEW_FORMAT
+        && mpg123_getformat(handle_, &frame.rate, &frame.channels, &encoding) != MPG123_OK)
+        frame.rate = frame.channels = 0;
+    return frame;
 }
 
 void MpegDecoder::follow(sf_count_t here, bool foreign, std::size_t bytes)
@@ -315,20 +321,14 @@ void MpegDecoder::noteTheEnd(sf_count_t here)
 void MpegDecoder::finishStream()
 {
     while (!decoderDone_ && !failed_) {
-        off_t number = 0;
-        unsigned char* audio = nullptr;
-        std::size_t bytes = 0;
-        const int result = mpg123_decode_frame(handle_, &number, &audio, &bytes);
-        if (result == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0, encoding = 0;
-            mpg123_getformat(handle_, &rate, &channels, &encoding);
-            otherFormat_ = !mixed_ && (rate != rate_ || channels != channels_);
-        } else if (result == MPG123_OK) {
-            follow(at_, otherFormat_, bytes);
+        const Frame frame = nextFrame();
+        if (frame.result == MPG123_NEW_FORMAT) {
+            otherFormat_ = !mixed_ && (frame.rate != rate_ || frame.channels != channels_);
+        } else if (frame.result == MPG123_OK) {
+            follow(at_, otherFormat_, frame.bytes);
         } else {
             decoderDone_ = true;
-            if (result == MPG123_DONE)
+            if (frame.result == MPG123_DONE)
                 noteTheEnd(at_);
         }
     }
@@ -479,16 +479,10 @@ bool MpegDecoder::primeAt(const Checkpoint& checkpoint)
     // The frames before the checkpoint's, decoded for what the frames from
     // it on reach back into.
     for (int primed = 0; primed < kPrime;) {
-        off_t number = 0;
-        unsigned char* audio = nullptr;
-        std::size_t bytes = 0;
-        const int result = mpg123_decode_frame(handle_, &number, &audio, &bytes);
-        long rate = 0;
-        int channels = 0, encoding = 0;
-        if (result == MPG123_NEW_FORMAT && mpg123_getformat(handle_, &rate, &channels, &encoding) == MPG123_OK
-            && rate == rate_ && channels == channels_)
+        const Frame frame = nextFrame();
+        if (frame.result == MPG123_NEW_FORMAT && frame.rate == rate_ && frame.channels == channels_)
             continue;
-        if (result != MPG123_OK)
+        if (frame.result != MPG123_OK)
             return false;
         ++primed;
     }

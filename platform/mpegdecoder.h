@@ -181,6 +181,18 @@ private:
     // `frames`: the length counted before, or -1.
     bool start(sf_count_t frames);
 
+    // The next frame decoded (MPG123_OK: its audio `bytes` long at
+    // `audio`), or MPG123_NEW_FORMAT with the format of the frames that
+    // follow, or the decoder's end or failure.
+    struct Frame
+    {
+        int result = MPG123_OK;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        long rate = 0;
+        int channels = 0;
+    };
+    Frame nextFrame();
     // Takes the frame just decoded, whose audio goes to `here`: bytes
     // skipped before it or a frame of another format (`foreign`) open a
     // damaged stretch, four frames of the file's format in a row close it.
