@@ -214,8 +214,6 @@ private:
     // encoder's.
     static constexpr long kDecoderDelay = 529;
     static constexpr std::size_t kReadBuffer = 65536;
-    // Room for a frame of another format as libmpg123 delivers it.
-    static constexpr std::size_t kForeignSamples = 2 * 4608;
 
     mpg123_handle* handle_ = nullptr;
     int fd_ = -1;
@@ -257,7 +255,6 @@ private:
     bool otherFormat_ = false;  // the frames decoded now are of another format
     sf_count_t silence_ = 0;   // frames of silence still to deliver for them
     sf_count_t foreignSamples_ = 0;  // of them, less than a frame of the file's
-    std::vector<float> foreignBlock_;
     // A part of another format of a file of parts (mixed_), converted to
     // the file's; what it gave that is not delivered yet.
     PartConverter converter_;
