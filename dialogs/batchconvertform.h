@@ -42,8 +42,8 @@ public:
     void batchConvert();
     // The closing note of a batch of `listed` files into `folder`: how many
     // MIDI files were written and where, which files were skipped and why,
-    // which had no notes.
-    // A canceled batch says so first.
+    // which had no notes, which are damaged or had parts passed over (each
+    // place with its time). A canceled batch says so first.
     static QString outcomeText(const dlgshell::TBatchOutcome& outcome, int listed, const QString& folder);
     // The output folder as typed, made absolute: a leading "~" is the home
     // folder, a relative path is taken from the current folder.

@@ -47,11 +47,13 @@
 #include <QVBoxLayout>
 
 #include "app/childw.h"
+#include "app/conversiontask.h"
 #include "app/documents.h"
 #include "devices/audiodevices.h"
 #include "devices/devicecatalogue.h"
 #include "foundation/shellservices.h"
 #include "app/mdifactory.h"
+#include "dialogs/batchconvertform.h"
 #include "dialogs/newsform.h"
 #include "dialogs/optionsform.h"
 #include "dialogs/waverecorderform.h"
@@ -72,11 +74,47 @@
 #include "settings_ui/presetframe.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/platform/reference_decoders.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
 namespace ruvo::test {
 namespace {
+
+// What the program says of damaged audio files, in one language.
+struct DamageWords
+{
+    const char* boxTitle;      // the audio window's box
+    const char* header;        // its text before the places
+    const char* at;            // a place's line begins so, then its time
+    const char* stretch;       // and goes on so after the time
+    const char* errorTitle;    // the box of a file that does not open
+    const char* noAudio;       // the reason for a FLAC of only its header
+    const char* batchHeading;  // the batch's closing note, before the files
+};
+
+const DamageWords kEnglishDamage = {
+    "Damaged audio file",
+    "The audio file is damaged, or parts of it cannot be read. Each place is given with its time in the audio:\n",
+    "at ",
+    " s: a damaged stretch; ",
+    "Error opening file",
+    "The audio file holds no audio, only its headers",
+    "These files are damaged, or parts of them cannot be read; their MIDI files hold the notes of the audio that was "
+    "read, each place given with its time in the audio:",
+};
+
+const DamageWords kGermanDamage = {
+    "Beschädigte Audiodatei",
+    "Die Audiodatei ist beschädigt, oder Teile davon lassen sich nicht lesen. Jede Stelle steht mit ihrer Zeit im "
+    "Audio da:\n",
+    "bei ",
+    " s: ein beschädigter Abschnitt; ",
+    "Fehler beim Öffnen der Datei",
+    "Die Audiodatei enthält kein Audio, nur ihre Kopfdaten",
+    "Diese Dateien sind beschädigt, oder Teile davon lassen sich nicht lesen; ihre MIDI-Dateien enthalten die Noten "
+    "des gelesenen Audios, jede Stelle mit ihrer Zeit im Audio:",
+};
 
 class MainWindowTest : public ShellFixture
 {
@@ -157,6 +195,10 @@ protected:
         EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
     }
+
+    // Opens damaged files and converts one in a batch, and checks what is
+    // said of them against the reference decoder, in the words given.
+    void checkDamageIsSaid(const DamageWords& words);
 
     QStringList visibleRecentTexts() const
     {
@@ -532,6 +574,94 @@ TEST_F(MainWindowTest, AGermanDesktopGetsPresetNamesTheTranscriptionNoteAndNumbe
     TEquaForm equalizer(nullptr);
     equalizer.CapReport(0);
     EXPECT_EQ(equalizer.findChild<QLabel*>("NoteFreqLbl")->text(), QString("32,7"));
+}
+
+// A FLAC and a FLAC in Ogg made by the flac program, each with zeros in the
+// middle of its bytes, opened with File > Open: the audio window says the
+// damage once, in one box, within a second of where the flac program's
+// audio first differs from its audio of the intact file; a batch of the
+// FLAC says the same place in its closing note. A FLAC of only its header
+// (its first 42 bytes) is said to hold no audio. (checkDamageIsSaid, in
+// English here and in German in a process of its own below.)
+void MainWindowTest::checkDamageIsSaid(const DamageWords& words)
+{
+    makeMainWindow()->show();
+    synth::writeWav16(dir + "tone.wav", synth::noisyToneStereo(44100, 12 * 44100), 44100, 2);
+    const QLocale locale;
+    std::string batchLine;
+    for (const char* kind : {"flac", "oga"}) {
+        SCOPED_TRACE(kind);
+        const std::string intact = dir + "intact." + kind, path = dir + "damaged." + kind;
+        const std::string bytes = encodeFlac(dir + "tone.wav", intact, std::string(kind) == "oga" ? "--ogg" : "");
+        ASSERT_FALSE(bytes.empty());
+        writeFile(path, damagedBytes(bytes, bytes.size() / 2, 16384));
+        int rate = 0, channels = 0;
+        const std::vector<short> theirs = referenceDecoding(path, &rate, &channels);
+        const double place = firstDifference(theirs, referenceDecoding(intact), channels, rate);
+
+        answers.messages.clear();
+        answers.fileAnswers.push_back({QString::fromStdString(path)});
+        action("doOpenFile")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }));
+        settle();
+        ASSERT_EQ(openDocuments(), std::vector<std::string>({"damaged." + std::string(kind)}));
+        ASSERT_EQ(answers.messages.size(), 1u) << "one box";
+        EXPECT_EQ(answers.messages[0].title.toStdString(), words.boxTitle);
+        const std::string text = answers.messages[0].text.toStdString();
+        ASSERT_EQ(text.substr(0, std::strlen(words.header)), words.header);
+        const std::string line = text.substr(std::strlen(words.header));
+        EXPECT_EQ(line.find('\n'), std::string::npos) << "said once: " << line;
+        ASSERT_EQ(line.substr(0, std::strlen(words.at)), words.at) << line;
+        const std::size_t unit = line.find(words.stretch);
+        ASSERT_NE(unit, std::string::npos) << line;
+        bool number = false;
+        const double said = locale.toDouble(QString::fromStdString(
+                                                line.substr(std::strlen(words.at), unit - std::strlen(words.at))),
+                                            &number);
+        EXPECT_TRUE(number) << line;
+        EXPECT_NEAR(said, place, 1.0) << line;
+        if (std::string(kind) == "flac")
+            batchLine = line;
+        TMDIChild::noToAll = true;
+        TMainWindow::MDI.tryCloseAllWindows();
+        settle();
+        TMDIChild::noToAll = false;
+    }
+
+    const std::string header = dir + "header.flac";
+    writeFile(header, readText(dir + "intact.flac").substr(0, 42));
+    answers.messages.clear();
+    answers.fileAnswers.push_back({QString::fromStdString(header)});
+    action("doOpenFile")->trigger();
+    ASSERT_EQ(answers.messages.size(), 1u);
+    EXPECT_EQ(answers.messages[0].title.toStdString(), words.errorTitle);
+    EXPECT_EQ(answers.messages[0].text.toStdString(), header + ":\n" + words.noAudio);
+
+    const std::string out = dir + "out";
+    ASSERT_TRUE(hfile::makePath(hfilename(out)));
+    halgdat parameters;
+    const dlgshell::TBatchOutcome outcome =
+        a2mProcess::batchProcess({hfilename(dir + "damaged.flac")}, hfilename(out), true, false, parameters);
+    const std::string note =
+        TBatchConvertForm::outcomeText(outcome, 1, QString::fromStdString(out)).toStdString();
+    const std::string end = std::string("\n\n") + words.batchHeading + "\n" + dir + "damaged.flac:\n" + batchLine;
+    ASSERT_GE(note.size(), end.size());
+    EXPECT_EQ(note.substr(note.size() - end.size()), end) << note;
+}
+
+TEST_F(MainWindowTest, DamageInsideAudioFilesIsSaidOnceWhereItIs)
+{
+    checkDamageIsSaid(kEnglishDamage);
+}
+
+TEST_F(MainWindowTest, DamageInsideAudioFilesIsSaidOnceWhereItIsInGerman)
+{
+    if (!isChild("RUVO_TEST_GERMAN_DAMAGE")) {
+        passesInItsOwnProcess("RUVO_TEST_GERMAN_DAMAGE", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"});
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(takeTheDesktopsGerman());
+    checkDamageIsSaid(kGermanDamage);
 }
 
 // The audio open dialog the start-up wizard's Browse opens (no folder of

@@ -6,10 +6,12 @@
 // batch; a typed output folder checked (made, or refused with the reason)
 // before any work; inputs of one name; replacing existing outputs asked in
 // the open dialog; the closing note (written, skipped, without notes,
-// damaged with where their audio ends, parts passed over);
+// damaged with where their audio ends, parts passed over, damage inside a
+// file against the flac program);
 // Cancel in the progress window half-way and at every moment of a batch,
 // in a file's steps and between them;
 // Cancel of the dialog keeping the list.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -42,6 +44,7 @@
 #include "recognition/tuning.h"
 #include "tests/app/app_fixture.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/platform/reference_decoders.h"
 #include "tests/support/event_count.h"
 
 using namespace ruvo::test;
@@ -722,6 +725,78 @@ TEST_F(BatchConvertTest, DamagedFileIsConvertedAndTheEndSaysWhereItsAudioEnds)
     expectMelody(*readMidi(outDir + "intact.mid"), kWavMelody, 60, "intact file");
     // The notes of the readable part, nothing of the late note.
     expectMelody(*readMidi(outDir + "damaged.mid"), kFlacMelody, 60, "damaged file");
+}
+
+// A FLAC made by the flac program with a stretch of zeros in the middle of
+// its bytes, converted beside the flac program's reading of it: the closing
+// note says the damaged stretch once, within a second of where the flac
+// program's audio first differs from its audio of the intact file, and the
+// damaged file's MIDI file holds the notes of the flac program's reading
+// away from the damage, those after it at their own time.
+TEST_F(BatchConvertTest, DamageInsideAFileIsSaidOnceAndItsNotesAreThoseTheFlacProgramReads)
+{
+    Melody played;
+    for (int i = 0; i < 16; ++i)
+        played.push_back({57 + (i * 5) % 17, 100 + 500 * i});
+    std::vector<short> samples = render(played, 8.2);
+    unsigned noise = 11;
+    for (short& s : samples) {
+        noise = noise * 1103515245u + 12345u;
+        s = static_cast<short>(s + static_cast<int>((noise >> 16) & 0x7F) - 64);
+    }
+    ASSERT_TRUE(writeSndfile(dir + "melody.wav", samples, synth::kRate, 1));
+    const std::string intact = encodeFlac(dir + "melody.wav", dir + "intact.flac");
+    ASSERT_FALSE(intact.empty());
+    const std::string path = dir + "damaged.flac";
+    writeFile(path, damagedBytes(intact, intact.size() / 2, 16384));
+    int rate = 0, channels = 0;
+    const std::vector<short> theirs = referenceDecoding(path, &rate, &channels);
+    ASSERT_FALSE(theirs.empty());
+    const double place = firstDifference(theirs, referenceDecoding(dir + "intact.flac"), channels, rate);
+    const std::string reference = dir + "reference.wav";
+    ASSERT_TRUE(writeSndfile(reference, theirs, rate, channels));
+
+    runDialog({QString::fromStdString(path), QString::fromStdString(reference)}, QString::fromStdString(outDir));
+    const std::string said = "Processing complete\nMIDI files written: 2 of 2, in " + outFolder
+                             + "\n\nThese files are damaged, or parts of them cannot be read; their MIDI files hold "
+                               "the notes of the audio that was read, each place given with its time in the audio:\n"
+                             + path + ":\nat ";
+    ASSERT_EQ(lastText().substr(0, said.size()), said);
+    const std::string line = lastText().substr(said.size() - 3);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "said once: " << line;
+    EXPECT_NE(line.find(" s: a damaged stretch; "), std::string::npos) << line;
+    EXPECT_NEAR(std::stod(line.substr(3)), place, 1.0) << line;
+
+    const std::unique_ptr<TNotes> ours = readMidi(outDir + "damaged.mid");
+    const std::unique_ptr<TNotes> read = readMidi(outDir + "reference.mid");
+    // By onset: the notes' keys, and their onsets within 20 ms, but for the
+    // notes near the damage (where the reader may keep a frame whole that
+    // the flac program makes silence of).
+    const auto byOnset = [place](const TNotes& notes) {
+        std::vector<std::pair<double, int>> list;
+        for (const TNote* n : notes.getNoteSet())
+            if (std::abs(static_cast<double>(n->GetBeginTime()) / 22050 - place - 0.5) > 1.5)
+                list.emplace_back(static_cast<double>(n->GetBeginTime()) / 22050, n->key);
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    const auto ourNotes = byOnset(*ours), theirNotes = byOnset(*read);
+    ASSERT_EQ(ourNotes.size(), theirNotes.size());
+    for (std::size_t i = 0; i < ourNotes.size(); ++i) {
+        EXPECT_EQ(ourNotes[i].second, theirNotes[i].second) << i;
+        EXPECT_NEAR(ourNotes[i].first, theirNotes[i].first, 0.02) << i;
+    }
+    Melody after;
+    for (const Played& p : played)
+        if (p.onsetMs > (place + 1) * 1000)
+            after.push_back(p);
+    ASSERT_GE(after.size(), 5u);
+    for (const Played& p : after) {
+        bool found = false;
+        for (const TNote* n : ours->getNoteSet())
+            found = found || (n->key + 24 == p.key && std::abs(n->GetBeginTime() * 1000 / 22050 - p.onsetMs) <= 60);
+        EXPECT_TRUE(found) << "MIDI " << p.key << " at " << p.onsetMs << " ms, after the damage";
+    }
 }
 
 // A chained Ogg file with an Opus link between two Vorbis links: the Vorbis

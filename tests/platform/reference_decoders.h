@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Audio files damaged as disks and downloads damage them, and what the
+// reference decoders (the flac program with -d -F, oggdec, mpg123) make of
+// them, for tests that check what the program says of damage against where
+// those decoders find it.
+#pragma once
+
+#include "tests/platform/audio_fixture.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ruvo::test {
+
+// `bytes` with `count` bytes from `at` on set to zero, or (with `noise`)
+// overwritten with seeded random bytes.
+inline std::string damagedBytes(std::string bytes, std::size_t at, std::size_t count, bool noise = false,
+                                std::uint32_t seed = 1)
+{
+    std::mt19937 random(seed);
+    for (std::size_t i = at; i < std::min(bytes.size(), at + count); ++i)
+        bytes[i] = noise ? static_cast<char>(random() & 0xFF) : '\0';
+    return bytes;
+}
+
+// What the reference decoder for `path`'s kind (by its name's end: ".flac"
+// and ".oga" the flac program, which keeps damaged frames as silence;
+// ".ogg" oggdec; ".mp3" mpg123, searching on however far the next frame
+// is) decodes it to, as interleaved 16-bit samples; empty when it fails.
+// Its WAV file is written beside `path`.
+inline std::vector<short> referenceDecoding(const std::string& path, int* rate = nullptr, int* channels = nullptr)
+{
+    const auto endsWith = [&](const char* end) {
+        const std::string e(end);
+        return path.size() >= e.size() && path.compare(path.size() - e.size(), e.size(), e) == 0;
+    };
+    const std::string wav = path + ".reference.wav";
+    std::string command;
+    if (endsWith(".flac") || endsWith(".oga"))
+        command = "flac -d -F -s -f -o '" + wav + "' '" + path + "'";
+    else if (endsWith(".ogg"))
+        command = "oggdec -Q -o '" + wav + "' '" + path + "'";
+    else if (!endsWith(".mp3"))
+        return {};
+    if (endsWith(".mp3")) {
+        // Raw, in two channels: the WAV file mpg123 writes gives only the
+        // rate right when it finds another stream after damage.
+        const std::string raw = path + ".reference.raw";
+        const std::string decode = "mpg123 -q --resync-limit -1 ";
+        (void)std::system((decode + "-w '" + wav + "' '" + path + "' >/dev/null 2>&1").c_str());
+        (void)std::system((decode + "--stereo -e s16 -s '" + path + "' 2>/dev/null > '" + raw + "'").c_str());
+        readSndfile(wav, rate);
+        if (channels)
+            *channels = 2;
+        std::ifstream in(raw, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<short> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+    // The flac program ends with an error for a damaged file, after writing
+    // all of it.
+    (void)std::system((command + " >/dev/null 2>&1").c_str());
+    return readSndfile(wav, rate, channels);
+}
+
+// The first frame (of `channels` samples) at which `a` and `b` differ, in
+// seconds at `rate`; the shorter one's length where one is the other's
+// start.
+inline double firstDifference(const std::vector<short>& a, const std::vector<short>& b, int channels, int rate)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return static_cast<double>(i / static_cast<std::size_t>(channels)) / rate;
+}
+
+}  // namespace ruvo::test
