@@ -26,6 +26,7 @@ struct Counted
     std::int64_t frames = 0;
     bool numbered = true;  // every frame lies at its number
     bool cutShort = false;
+    std::vector<AudioDamage> holes;
 };
 
 std::map<CountKey, Counted>& knownCounts()
@@ -34,9 +35,8 @@ std::map<CountKey, Counted>& knownCounts()
     return counts;
 }
 
-// libFLAC reads ahead of the frame it hands out: its bit reader and the Ogg
-// layer's buffer hold up to this many bytes that lie before the bytes read.
-constexpr std::int64_t kReadAhead = 65536;
+// The largest block a FLAC frame holds.
+constexpr std::int64_t kMostBlock = 65535;
 
 // Rounds of process_single that move nothing on before the decoder is taken
 // to be stuck.
@@ -77,19 +77,22 @@ struct OggFlacDecoder::Impl
 
     // Placing frames: the first frame's number, what is added to the
     // numbers after a frame that followed on, the frame the next decoded
-    // frame follows, and where the reads were at the frame before.
+    // frame follows, and the silence put in for holes so far (less a block
+    // each), which the bytes read bound.
     bool started = false;
     std::int64_t origin = 0;
     std::int64_t shift = 0;
     std::int64_t placed = 0;
-    std::int64_t bytesAtFrame = 0;
+    std::int64_t granted = 0;
     bool lostWay = false;      // the decoder lost its way since the frame before
     bool frameZeroed = false;  // the frame handed out next is silence (its CRC wrong)
     bool seeking = false;      // libFLAC's seek looks for its frame
-    // The frames one call of libFLAC handed out, and where the last of them
-    // was placed.
+    bool seekAstray = false;   // and met damage, or a frame not at its place
+    // The frames one call of libFLAC handed out, where the last of them was
+    // placed, and its length.
     int callFrames = 0;
     std::int64_t beforeLast = 0;
+    std::int64_t lastBlock = 0;
 
     // What is decoded and not yet delivered: frames of silence, then the
     // frame decoded last, interleaved; and the frame delivered next.
@@ -98,6 +101,9 @@ struct OggFlacDecoder::Impl
     std::size_t pendingPos = 0;
     std::int64_t delivered = 0;
 
+    // The damaged stretches the count found (kept with the count), and
+    // those the reads have met.
+    std::vector<AudioDamage> holes;
     std::vector<AudioDamage> damage;
 
     ~Impl()
@@ -113,10 +119,10 @@ struct OggFlacDecoder::Impl
         placed = delivered = frame;
         shift = 0;
         lostWay = frameZeroed = false;
+        callFrames = 0;
         silenceLeft = 0;
         pending.clear();
         pendingPos = 0;
-        bytesAtFrame = readPos;
         ended = false;
     }
 
@@ -142,10 +148,8 @@ struct OggFlacDecoder::Impl
             }
             callFrames = 0;
             const bool decoded = FLAC__stream_decoder_process_single(decoder);
-            if (callFrames > 1 && !counting)
-                // The frames before the last one of a call are libFLAC's
-                // silence for frames missing before it (pages lost).
-                noteDamage(damage, AudioDamage{placedBefore, beforeLast - placedBefore, 0, false});
+            if (callFrames > 1)
+                takeStandIns(placedBefore);
             if (!decoded)
                 return false;
             if (placed != placedBefore) {
@@ -160,9 +164,44 @@ struct OggFlacDecoder::Impl
         return true;
     }
 
+    // Whether a hole of `frames` is silence: all the holes so far, a block
+    // each aside, are no more than the bytes read could hold of audio (a
+    // sample at least an eighth of its width); if so, it is granted.
+    bool fits(std::int64_t frames, std::int64_t block)
+    {
+        const std::int64_t budget = (readPos - base) * 64 / std::max(1, bits * channels);
+        const std::int64_t beyondBlock = std::max<std::int64_t>(0, frames - block);
+        if (granted + beyondBlock > budget)
+            return false;
+        granted += beyondBlock;
+        return true;
+    }
+
+    // The frames before the last one of a call of libFLAC are its silence
+    // for frames it found missing before that one (pages lost): kept when
+    // the bytes could hold them, otherwise the last frame follows on.
+    void takeStandIns(std::int64_t placedBefore)
+    {
+        const std::int64_t standIns = beforeLast - placedBefore;
+        if ((numbered && !counting) || fits(standIns, lastBlock)) {
+            if (counting)
+                noteDamage(holes, AudioDamage{placedBefore, standIns, 0, false});
+            return;
+        }
+        placed -= standIns;
+        shift += standIns;
+        if (counting) {
+            numbered = false;
+            noteDamage(holes, AudioDamage{placedBefore, 0, -1, false});
+            return;
+        }
+        silenceLeft -= std::min(silenceLeft, standIns);
+    }
+
     // From the first frame again, the metadata read anew.
     bool restart()
     {
+        granted = 0;
         started = false;
         place(0);
         return FLAC__stream_decoder_reset(decoder) && FLAC__stream_decoder_process_until_end_of_metadata(decoder);
@@ -181,15 +220,14 @@ struct OggFlacDecoder::Impl
         }
         ++callFrames;
         beforeLast = placed;
+        lastBlock = block;
         const std::int64_t gap = number - origin - shift - placed;
-        // The most the bytes gone through since the frame before could hold
-        // (a sample at least an eighth of its width).
-        const std::int64_t bytes = readPos - bytesAtFrame + kReadAhead;
-        const std::int64_t bound = block + bytes * 64 / std::max(1, bits * channels);
+        if (seeking && gap != 0)
+            seekAstray = true;
         std::int64_t silence = 0;
         bool damaged = lostWay || frameZeroed;
         bool followsOn = false;
-        if (gap > 0 && ((numbered && !counting) || gap <= bound)) {
+        if (gap > 0 && ((numbered && !counting) || fits(gap, block))) {
             // Pages lost: their time is silence.
             silence = gap;
             damaged = true;
@@ -199,11 +237,19 @@ struct OggFlacDecoder::Impl
             if (counting)
                 numbered = false;
         }
-        if (damaged && !counting)
-            noteDamage(damage, AudioDamage{placed, silence + (frameZeroed ? block : 0), followsOn ? -1 : 0, false});
+        if (damaged && counting)
+            noteDamage(holes, AudioDamage{placed, silence + (frameZeroed ? block : 0), followsOn ? -1 : 0, false});
         lostWay = frameZeroed = false;
-        bytesAtFrame = readPos;
         if (!counting) {
+            const auto c = static_cast<std::size_t>(channels);
+            // A frame before this one in the same call is libFLAC's silence
+            // for a missing frame: kept as a count (see takeStandIns).
+            if (callFrames > 1 && std::all_of(pending.begin() + static_cast<std::ptrdiff_t>(pendingPos * c),
+                                              pending.end(), [](double v) { return v == 0.0; })) {
+                silenceLeft += static_cast<std::int64_t>(pending.size() / c - pendingPos);
+                pending.clear();
+                pendingPos = 0;
+            }
             // Silence before the frames pending is kept as a count.
             if (pending.empty())
                 silenceLeft += silence;
@@ -293,9 +339,11 @@ struct OggFlacDecoder::Impl
     static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
     {
         auto* d = static_cast<Impl*>(self);
-        // What a seek meets on its way is not read.
-        if (d->seeking)
+        // A seek that meets damage may land astray.
+        if (d->seeking) {
+            d->seekAstray = true;
             return;
+        }
         if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
             d->frameZeroed = true;
         else
@@ -332,6 +380,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
         d->total = known->frames;
         d->numbered = known->numbered;
         d->cutShort = known->cutShort;
+        d->holes = known->holes;
         return true;
     }
     d->counting = true;
@@ -341,7 +390,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
     d->counting = false;
     d->total = d->placed;
     d->cutShort = d->claimed > 0 && d->origin + d->total < d->claimed;
-    remember(knownCounts(), key, Counted{d->total, d->numbered, d->cutShort});
+    remember(knownCounts(), key, Counted{d->total, d->numbered, d->cutShort, d->holes});
     return d->restart();
 }
 
@@ -390,6 +439,12 @@ std::int64_t OggFlacDecoder::read(double* out, std::int64_t frames)
         d->pendingPos += take;
         got += static_cast<std::int64_t>(take);
     }
+    // The holes this read went through: said where the count found them,
+    // however the read got there.
+    const auto from = std::lower_bound(d->holes.begin(), d->holes.end(), d->delivered,
+                                       [](const AudioDamage& hole, std::int64_t at) { return hole.at + hole.silence < at; });
+    for (auto hole = from; hole != d->holes.end() && hole->at < d->delivered + std::max<std::int64_t>(got, 1); ++hole)
+        noteDamage(d->damage, *hole);
     d->delivered += got;
     // The stream ended before the frames counted when the file was opened.
     if (got < frames && d->delivered < d->total)
@@ -405,21 +460,35 @@ bool OggFlacDecoder::seek(std::int64_t frame)
         return false;
     if (frame == d->delivered)
         return true;
-    if (d->numbered && frame < d->total) {
+    // Where decoding starts: at the frame sought, or, near a hole, a block
+    // of the largest size before it (libFLAC decodes the frames at a hole
+    // one way when it reads through it and another when its seek lands
+    // there).
+    std::int64_t from = frame;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const AudioDamage& hole : d->holes)
+            if (from > hole.at - kMostBlock && from < hole.at + hole.silence + kMostBlock) {
+                from = std::max<std::int64_t>(0, hole.at - kMostBlock);
+                moved = true;
+            }
+    }
+    bool sought = false;
+    if (d->numbered && from > 0 && from < d->total) {
         // libFLAC's seek hands out the frame sought, from the sample sought
         // on: placed where it is.
-        d->place(frame);
+        d->place(from);
         d->seeking = true;
-        const bool found = FLAC__stream_decoder_seek_absolute(d->decoder, static_cast<FLAC__uint64>(d->origin + frame));
+        d->seekAstray = false;
+        sought = FLAC__stream_decoder_seek_absolute(d->decoder, static_cast<FLAC__uint64>(d->origin + from))
+                 && !d->seekAstray;
         d->seeking = false;
-        if (found)
-            return true;
-        if (!d->restart())
-            return false;
-    } else if (frame < d->delivered || FLAC__stream_decoder_get_state(d->decoder) > FLAC__STREAM_DECODER_END_OF_STREAM) {
-        if (!d->restart())
+        if (!sought && !d->restart())
             return false;
     }
+    if (!sought && (frame < d->delivered || FLAC__stream_decoder_get_state(d->decoder) > FLAC__STREAM_DECODER_END_OF_STREAM)
+        && !d->restart())
+        return false;
     // By decoding, forward.
     for (std::int64_t left = frame - d->delivered; left > 0;) {
         const std::int64_t got = read(nullptr, std::min<std::int64_t>(left, static_cast<std::int64_t>(kBlockFrames)));

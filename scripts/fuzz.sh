@@ -105,6 +105,18 @@ if command -v sox >/dev/null && [[ ! -f $seeds/audio/hole.ogg ]]; then
     overwrite "$seeds/audio/skipped.mp3" $(($(stat -c %s "$build/noise.mp3") / 2)) "$(head -c 600 /dev/zero | tr '\0' 'x')"
   fi
 fi
+# FLAC in Ogg (whole, a page overwritten, cut short) and a FLAC of only its
+# header.
+if command -v flac >/dev/null && [[ -f $seeds/audio/s16.wav && ! -f $seeds/audio/flac.oga ]]; then
+  if flac -s -f --ogg -o "$build/noise.oga" "$seeds/audio/s16.wav" 2>/dev/null; then
+    cp "$build/noise.oga" "$seeds/audio/flac.oga"
+    cp "$build/noise.oga" "$seeds/audio/hole.oga"
+    printf 'damaged page bytes' | dd of="$seeds/audio/hole.oga" bs=1 seek=$(($(stat -c %s "$build/noise.oga") / 2)) \
+      conv=notrunc status=none
+    head -c $(($(stat -c %s "$build/noise.oga") * 6 / 10)) "$build/noise.oga" >"$seeds/audio/cut.oga"
+  fi
+  [[ -f $seeds/audio/s16.flac ]] && head -c 42 "$seeds/audio/s16.flac" >"$seeds/audio/header-only.flac"
+fi
 for h in midi audio xml records takes; do
   [[ -d tests/data/fuzz-regressions/$h ]] && cp tests/data/fuzz-regressions/$h/* "$seeds/$h/" 2>/dev/null || true
 done

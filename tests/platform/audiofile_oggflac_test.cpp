@@ -1,0 +1,156 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// FLAC in Ogg (what `flac --ogg` makes), whole, damaged as disks and
+// downloads damage files, and chained with a Vorbis file, against the flac
+// program's own reading of it; a FLAC of only its header.
+#include "platform/audiofile.h"
+#include "platform/status.h"
+#include "tests/platform/reference_decoders.h"
+#include "tests/support/synth.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace st = pal::status;
+
+constexpr int kRate = 44100;
+
+// The file read front to back at its own rate in 16 bits; `failed` tells
+// whether a read said the file is damaged.
+std::vector<short> readThrough(pal::AudioFile& file, bool& failed)
+{
+    std::vector<short> all, block(4096 * 2);
+    failed = false;
+    for (;;) {
+        std::uint32_t frames = 4096;
+        const int status = file.read(block.data(), frames);
+        all.insert(all.end(), block.begin(), block.begin() + frames * 2);
+        failed = failed || status != st::kOk;
+        if (frames == 0 || status != st::kOk)
+            return all;
+    }
+}
+
+}  // namespace
+
+// A stretch of zeros, of noise, a large stretch of zeros, a download cut
+// short: the audio is the flac program's, sample for sample (the frames of
+// a lost page silence where it has them silent), up to where a file cut
+// short ends, where the reader says the audio ends; each hole is said once,
+// where the flac program's audio first differs from the intact file's, with
+// its silence; seeks in no order land where reading is; the intact file
+// says nothing.
+TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-oggflac");
+    ruvo::test::synth::writeWav16(dir + "tone.wav", ruvo::test::synth::noisyToneStereo(kRate, 20 * kRate), kRate, 2);
+    const std::string intact = ruvo::test::encodeFlac(dir + "tone.wav", dir + "intact.oga", "--ogg");
+    ASSERT_FALSE(intact.empty());
+    const std::vector<short> intactAudio = ruvo::test::referenceDecoding(dir + "intact.oga");
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+        bool cut;
+    };
+    const std::size_t middle = intact.size() / 2;
+    const Case cases[] = {
+        {"intact", intact, false, false},
+        {"zeros-4k", ruvo::test::damagedBytes(intact, middle, 4096), true, false},
+        {"noise-3000", ruvo::test::damagedBytes(intact, intact.size() / 4, 3000, true), true, false},
+        {"zeros-300k", ruvo::test::damagedBytes(intact, middle, 300 * 1024), true, false},
+        {"cut", intact.substr(0, intact.size() * 6 / 10), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".oga";
+        ruvo::test::writeFile(path, c.bytes);
+        const std::vector<short> theirs = ruvo::test::referenceDecoding(path);
+        ASSERT_FALSE(theirs.empty());
+
+        pal::AudioFile file;
+        ASSERT_EQ(file.open(path), st::kOk);
+        std::int64_t length = 0;
+        ASSERT_EQ(file.lengthFrames(length), st::kOk);
+        bool failed = false;
+        const std::vector<short> ours = readThrough(file, failed);
+        ASSERT_EQ(static_cast<std::int64_t>(ours.size() / 2), length) << "as long as it says";
+        EXPECT_EQ(failed, c.cut) << "the audio of a file cut short ends in damage";
+        if (c.cut) {
+            ASSERT_LE(ours.size(), theirs.size());
+            EXPECT_TRUE(std::equal(ours.begin(), ours.end(), theirs.begin())) << "the flac program's audio up to there";
+        } else {
+            EXPECT_EQ(ours, theirs) << "the flac program's audio";
+        }
+        const std::vector<pal::AudioDamage> damage = file.damage();
+        ASSERT_EQ(damage.size(), c.damaged ? 1u : 0u);
+        if (c.cut) {
+            EXPECT_TRUE(damage[0].endsAudio);
+            EXPECT_EQ(damage[0].at, length);
+        } else if (c.damaged) {
+            const double place = ruvo::test::firstDifference(theirs, intactAudio, 2, kRate);
+            EXPECT_NEAR(static_cast<double>(damage[0].at) / kRate, place, 0.1);
+            EXPECT_GT(damage[0].silence, 0);
+            EXPECT_EQ(damage[0].lost, 0);
+            EXPECT_FALSE(damage[0].endsAudio);
+        }
+
+        std::uint32_t pick = 29;
+        int off = 0;
+        std::vector<short> got(4096 * 2);
+        for (int i = 0; i < 20; ++i) {
+            pick = pick * 1103515245u + 12345u;
+            const std::int64_t to = static_cast<std::int64_t>((pick >> 8) % static_cast<std::uint32_t>(length - 4096));
+            ASSERT_EQ(file.seek(to), st::kOk) << to;
+            std::uint32_t frames = 4096;
+            file.read(got.data(), frames);
+            ASSERT_EQ(frames, 4096u) << to;
+            off += std::equal(got.begin(), got.end(), ours.begin() + to * 2) ? 0 : 1;
+        }
+        EXPECT_EQ(off, 0) << "seeks of 20 that landed elsewhere than reading has the audio";
+        EXPECT_EQ(file.damage().size(), damage.size()) << "a hole read again is said once";
+    }
+}
+
+// FLAC in Ogg with an Ogg Vorbis file joined after it: the FLAC is read,
+// and the Vorbis link is said to be passed over where the FLAC ends.
+TEST(AudioFileOggFlac, ALinkJoinedAfterItIsPassedOver)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-oggflac-chained");
+    ruvo::test::synth::writeWav16(dir + "tone.wav", ruvo::test::synth::noisyToneStereo(kRate, 2 * kRate), kRate, 2);
+    const std::string flac = ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.oga", "--ogg");
+    ASSERT_EQ(std::system(("oggenc -Q -o '" + dir + "tone.ogg' '" + dir + "tone.wav' 2>/dev/null").c_str()), 0);
+    ruvo::test::writeFile(dir + "chained.ogg", flac + ruvo::test::readText(dir + "tone.ogg"));
+    pal::AudioFile file;
+    ASSERT_EQ(file.open(dir + "chained.ogg"), st::kOk);
+    bool failed = false;
+    EXPECT_EQ(readThrough(file, failed), ruvo::test::referenceDecoding(dir + "tone.oga"));
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(file.passedOver().size(), 1u);
+    EXPECT_EQ(file.passedOver()[0].why, pal::AudioPassedOver::Why::NotFirst);
+    EXPECT_EQ(file.passedOver()[0].codec, "Vorbis");
+    EXPECT_EQ(file.passedOver()[0].at, 2 * kRate);
+    EXPECT_TRUE(file.damage().empty());
+}
+
+// A FLAC of only its header (its first 42 bytes, the marker and STREAMINFO)
+// holds no audio, and says so.
+TEST(AudioFileFlacHeader, AFlacOfOnlyItsHeaderHoldsNoAudio)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-header");
+    ruvo::test::synth::writeWav16(dir + "tone.wav", ruvo::test::synth::noisyToneStereo(kRate, kRate), kRate, 2);
+    const std::string flac = ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.flac");
+    ASSERT_GT(flac.size(), 42u);
+    ruvo::test::writeFile(dir + "header.flac", flac.substr(0, 42));
+    pal::AudioFile file;
+    EXPECT_EQ(file.open(dir + "header.flac"), st::kFileNoAudio);
+    EXPECT_EQ(pal::fileStatusText(st::kFileNoAudio), "The audio file holds no audio, only its headers");
+}
