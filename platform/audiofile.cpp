@@ -863,9 +863,11 @@ int AudioFile::open(const std::string& path)
             sf_close(file);
         d->file = nullptr;
         d->oggFlac = std::make_unique<OggFlacDecoder>();
-        if (!d->oggFlac->open(spare, base)) {
+        if (!d->oggFlac->open(spare, base) || d->oggFlac->frames() == 0) {
+            // Headers and no frame hold no audio.
+            const bool noAudio = d->oggFlac->frames() == 0 && d->oggFlac->rate() > 0;
             d->closeFile();
-            return status::kFileInvalid;
+            return noAudio ? status::kFileNoAudio : status::kFileInvalid;
         }
         info.samplerate = d->oggFlac->rate();
         info.channels = d->oggFlac->channels();

@@ -24,7 +24,8 @@ namespace {
 struct Counted
 {
     std::int64_t frames = 0;
-    bool numbered = true;  // every frame lies at its number
+    std::int64_t origin = 0;  // the first frame's number
+    bool numbered = true;     // every frame lies at its number
     bool cutShort = false;
     std::vector<AudioDamage> holes;
 };
@@ -378,6 +379,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
     const CountKey key = keyOf(st);
     if (const std::optional<Counted> known = recall(knownCounts(), key)) {
         d->total = known->frames;
+        d->origin = known->origin;
         d->numbered = known->numbered;
         d->cutShort = known->cutShort;
         d->holes = known->holes;
@@ -390,7 +392,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
     d->counting = false;
     d->total = d->placed;
     d->cutShort = d->claimed > 0 && d->origin + d->total < d->claimed;
-    remember(knownCounts(), key, Counted{d->total, d->numbered, d->cutShort, d->holes});
+    remember(knownCounts(), key, Counted{d->total, d->origin, d->numbered, d->cutShort, d->holes});
     return d->restart();
 }
 

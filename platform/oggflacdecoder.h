@@ -8,19 +8,25 @@
 // channels is spread from mono, mixed to mono or cut to the first channels.
 // Every frame is placed at the sample number its header carries, counted
 // from the first frame's: the frames of pages lost or damaged (their
-// checksum wrong) are silence, no more than the bytes the decoder went
-// through since the frame before could hold of audio (a block, and an eighth
-// of the samples' width a sample); each such hole is a damaged stretch.
-// A frame numbered further on than that, or back, follows on (a stream
-// renumbered), a damaged stretch when the decoder lost its way before it.
+// checksum wrong) are silence (libFLAC's own silence for the frames it finds
+// missing, and gaps in the numbers), as long as all the holes together, a
+// block each aside, are no more than the bytes read so far could hold of
+// audio (a sample at least an eighth of its width); each hole is a damaged
+// stretch, said where the count found it however a read gets there. A frame
+// numbered further on than that, or back, follows on (a stream renumbered),
+// a damaged stretch when the decoder lost its way before it. The rate of
+// every frame is taken to be STREAMINFO's.
 //
 // The length is what the file holds: the stream is decoded once when opened
 // and its frames counted (remembered while the file stays unchanged). A
 // stream that ends short of the total its STREAMINFO gives was cut short:
 // its audio ends in damage there, which the read that reaches it says.
 // Seeks go through libFLAC's seek in a file whose every frame is at its
-// number; otherwise, or where that seek fails, they decode forward, or from
-// the start when they go back.
+// number, to a largest block before a hole near the frame sought (libFLAC
+// decodes the frames at a hole one way when it reads through and another
+// when its seek lands there) and then decode forward; otherwise, or where
+// that seek meets damage, they decode forward, or from the start when they
+// go back.
 #pragma once
 
 #include "platform/audiofile.h"

@@ -142,7 +142,8 @@ TEST(AudioFileOggFlac, ALinkJoinedAfterItIsPassedOver)
 }
 
 // A FLAC of only its header (its first 42 bytes, the marker and STREAMINFO)
-// holds no audio, and says so.
+// holds no audio, and says so; so does FLAC in Ogg of only its header pages
+// (those before the first that has a granule position).
 TEST(AudioFileFlacHeader, AFlacOfOnlyItsHeaderHoldsNoAudio)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-flac-header");
@@ -150,7 +151,25 @@ TEST(AudioFileFlacHeader, AFlacOfOnlyItsHeaderHoldsNoAudio)
     const std::string flac = ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.flac");
     ASSERT_GT(flac.size(), 42u);
     ruvo::test::writeFile(dir + "header.flac", flac.substr(0, 42));
-    pal::AudioFile file;
-    EXPECT_EQ(file.open(dir + "header.flac"), st::kFileNoAudio);
+    const std::string ogg = ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.oga", "--ogg");
+    std::size_t headers = 0;
+    for (;;) {
+        ASSERT_LT(headers + 27, ogg.size());
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(ogg[headers + at]); };
+        bool granule = false;
+        for (std::size_t i = 6; i < 14; ++i)
+            granule = granule || byte(i) != 0;
+        if (granule)
+            break;
+        std::size_t size = 27 + byte(26);
+        for (std::size_t i = 0; i < byte(26); ++i)
+            size += byte(27 + i);
+        headers += size;
+    }
+    ruvo::test::writeFile(dir + "header.oga", ogg.substr(0, headers));
+    for (const char* name : {"header.flac", "header.oga"}) {
+        pal::AudioFile file;
+        EXPECT_EQ(file.open(dir + name), st::kFileNoAudio) << name;
+    }
     EXPECT_EQ(pal::fileStatusText(st::kFileNoAudio), "The audio file holds no audio, only its headers");
 }
