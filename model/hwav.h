@@ -11,6 +11,10 @@
 //
 // All positions are frame indexes at the target rate (signed 32-bit). No
 // lock, and even reading calls move the window: one thread at a time.
+//
+// What the reads have met of a file that is not read whole is the reader's
+// (reader->readableEnd, passedOver, damage; audioNote says it): a copy reads
+// the file anew and has met nothing yet.
 #pragma once
 
 #include "foundation/hfilename.h"
