@@ -469,11 +469,13 @@ bool OggFlacDecoder::seek(std::int64_t frame)
     std::int64_t from = frame;
     for (bool moved = true; moved;) {
         moved = false;
-        for (const AudioDamage& hole : d->holes)
-            if (from > hole.at - kMostBlock && from < hole.at + hole.silence + kMostBlock) {
-                from = std::max<std::int64_t>(0, hole.at - kMostBlock);
+        for (const AudioDamage& hole : d->holes) {
+            const std::int64_t before = std::max<std::int64_t>(0, hole.at - kMostBlock);
+            if (from > before && from < hole.at + hole.silence + kMostBlock) {
+                from = before;
                 moved = true;
             }
+        }
     }
     bool sought = false;
     if (d->numbered && from > 0 && from < d->total) {
