@@ -75,9 +75,10 @@ public:
     static QString discardRecordingQuestion(std::uint64_t milliseconds);
     // Whether a new audio window may open now: only one is open at a time,
     // so an open one is asked to close (after the question "Only one Audio
-    // file may be opened at a time..." when the options ask for it, over
-    // `over`, or over the main window when that is null). Defined by the
-    // application shell (app/), which owns the windows.
+    // file may be opened at a time..." when the options ask for it: over
+    // `over`, wherever the person works, or as the main window's when that
+    // is null). Defined by the application shell (app/), which owns the
+    // windows.
     static bool canReopenWave(QWidget* over = nullptr);
 
     // An audio file chosen in an open dialog that starts in `startPath` (or
