@@ -270,10 +270,12 @@ TChildW* TGenUtil::getParentWaveWindow(const std::shared_ptr<TGSData>& spectrogr
     return qobject_cast<TChildW*>(source->window);
 }
 
-void TGenUtil::prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
+bool TGenUtil::prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
                                      bool slow)
 {
     audioWindow->preparePlayback(static_cast<long long>(begin), static_cast<long long>(end), slow, listener);
+    // Prepared, the player waits paused for its start.
+    return audioWindow->isPaused();
 }
 
 void TGenUtil::startWavePlayback(TChildW* audioWindow)

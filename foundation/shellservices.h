@@ -94,7 +94,9 @@ public:
     // when there is none or none can be had. Defined by the shell.
     static TChildW* getParentWaveWindow(const std::shared_ptr<TGSData>& spectrogram, bool keepFocus);
     // Playback requests handed on to the audio window. Defined by the shell.
-    static void prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
+    // prepareWaveForPlaying is false when the audio window could not
+    // prepare the playback (it has said why).
+    static bool prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
                                       bool slow);
     static void startWavePlayback(TChildW* audioWindow);
     // Pauses what plays; the prepared playback stays for startWavePlayback.
