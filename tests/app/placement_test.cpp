@@ -17,12 +17,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
-#include <QDropEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -31,7 +29,6 @@
 #include <QTest>
 #include <QPointer>
 #include <QTimer>
-#include <QUrl>
 
 #include "app/childm.h"
 #include "app/commandlinefiles.h"
@@ -1215,17 +1212,7 @@ TEST_F(DialogPlacement, ADropsBoxesOpenOverTheWindowDroppedOnWhileAnotherProgram
         AnotherProgram fileManager;
         ASSERT_TRUE(fileManager.hasTheFocus({MainWindow->winId(), audio->winId(), notes->winId()}));
         BoxesAnswered person({c.answer});
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const std::string& file : c.files)
-            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file)));
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        ASSERT_TRUE(drop.isAccepted());
+        ASSERT_TRUE(dropOn(target, fileUrls(c.files)));
         ASSERT_TRUE(waitUntil([&person] { return person.boxes.size() >= 2; }));
         settle();
 
