@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 
 #include "app/documents.h"
+#include "app/mdifactory.h"
 #include "foundation/appservices.h"
 #include "foundation/drawing.h"
 #include "foundation/errors.h"
@@ -61,6 +63,18 @@ void makeColumn(hwav& cache, std::vector<int>& block, int start, int length, int
     }
     maximum = high + 32768;
     minimum = low + 32768;
+}
+
+// Warns of what the new window's file holds once the window is up: over the
+// window the file was dropped on while that window is there (the drop's
+// messages all open over it), else over the new window.
+void warnOnceUp(TChildW* window, const QString& title, const QString& text)
+{
+    const QPointer<QWidget> droppedOn = MDIFactory::messagesOver();
+    QTimer::singleShot(0, window, [window, droppedOn, title, text] {
+        QWidget* over = droppedOn && droppedOn->isVisible() ? droppedOn.data() : window;
+        ui::messageOver(over, QMessageBox::Warning, title, text);
+    });
 }
 
 }  // namespace
@@ -229,7 +243,7 @@ TChildW* TChildW::New(std::shared_ptr<TWavData> document)
         // Once the window is up: the file is damaged, the audio ends early.
         const QString text = QLL("The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.", 95650)
                                  .arg(xGraphics::decimalText(static_cast<double>(readableEnd) / kRate, 2) + " s");
-        QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Damaged audio file", 95651), text); });
+        warnOnceUp(window, QLL("Damaged audio file", 95651), text);
     }
     if (!window->document->passedOver.empty()) {
         // Parts of the file that its decoder cannot read: the audio after
@@ -238,7 +252,7 @@ TChildW* TChildW::New(std::shared_ptr<TWavData> document)
                                  "each one follows on at the time given:\n%1",
                                  95670)
                                  .arg(QString::fromStdString(passedOverText(window->document->passedOver, kRate)));
-        QTimer::singleShot(0, window, [window, text] { ui::warning(window, QLL("Audio passed over", 95671), text); });
+        warnOnceUp(window, QLL("Audio passed over", 95671), text);
     }
     return window;
 }

@@ -828,14 +828,7 @@ TEST_F(MainWindowTest, DocumentWindowsTakeDropsAndCtrlWClosesTheActiveOne)
     TMDIChild* first = MainWindow->MDI.getActiveWindow();
     ASSERT_NE(first, nullptr);
     const std::string wav = makeWav("dropped on a window.wav");
-    QMimeData data;
-    data.setUrls({QUrl("https://www.example.org/a.wav"), QUrl::fromLocalFile(QString::fromStdString(wav))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(first, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(first, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(dropOn(first, {QUrl("https://www.example.org/a.wav"), fileUrls({wav}).front()}));
     settle();
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"first.mid", "dropped on a window.wav"}));
     EXPECT_TRUE(answers.messages.empty());
@@ -892,15 +885,7 @@ TEST_F(MainWindowTest, TwoAudioFilesDroppedAskOnceOverTheWindowDroppedOn)
         ASSERT_NE(target, nullptr);
         answers.messages.clear();
         answers.messageAnswers = {c.answer};
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
-                      QUrl::fromLocalFile(QString::fromStdString(second))});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        ASSERT_TRUE(drop.isAccepted());
+        ASSERT_TRUE(dropOn(target, fileUrls({first, second})));
         ASSERT_TRUE(QTest::qWaitFor([&] { return answers.messages.size() >= 2; }));
         settle();
 
