@@ -32,9 +32,13 @@ constexpr const char* kDocumentWindow = "ruvo_documentWindow";
 // Marks the dialogs about their parent's window (openOverParent).
 constexpr const char* kOverParent = "ruvo_overParent";
 
+void layOutNow(QWidget* window);
+
 // Keeps a fixed widget at the larger of its designed size and what its
 // layout needs now: texts set later (a translation, a larger font, filled
-// lists) ask for room through a layout request.
+// lists) ask for room through a layout request; what changed on a page not
+// shown (a tab's other page) asks nothing of the layouts above it, and is
+// measured when the widget is shown.
 class TFixedSizeKeeper : public QObject
 {
 public:
@@ -70,6 +74,8 @@ protected:
     {
         if (watched == mWidget && event->type() == QEvent::LayoutRequest)
             apply();
+        else if (watched == mWidget && event->type() == QEvent::Show && !event->spontaneous())
+            layOutNow(mWidget);
         return false;
     }
 
@@ -125,10 +131,20 @@ QWidget* owningWindow(const QWidget* dialog, QWidget* handedBackTo, QWidget* las
     return onScreen(over) ? over : nullptr;
 }
 
+// Forgets what a layout and the layouts within it measured.
+void forgetMeasures(QLayout* layout)
+{
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* inner = layout->itemAt(i)->layout())
+            forgetMeasures(inner);
+}
+
 // Brings a window that is being shown to the size its contents ask for now
-// (texts set, panels shown or hidden just before the show), which its
-// layouts would otherwise reach only after the show, one posted layout
-// request at a time: the widgets' own layouts innermost first, then the
+// (texts set, panels shown or hidden just before the show, a page not shown
+// changed), which its layouts would otherwise reach only after the show, one
+// posted layout request at a time, or never: every widget is measured
+// afresh, the widgets' own layouts laid out innermost first, then the
 // window's, then a fixed size follows them.
 void layOutNow(QWidget* window)
 {
@@ -136,7 +152,16 @@ void layOutNow(QWidget* window)
     // windows (a dialog's own dialogs) are left alone.
     const QList<QWidget*> widgets = window->findChildren<QWidget*>();
     for (auto it = widgets.crbegin(); it != widgets.crend(); ++it)
-        if ((*it)->layout() && (*it)->window() == window && !(*it)->isHidden())
+        if ((*it)->window() == window) {
+            if ((*it)->layout())
+                forgetMeasures((*it)->layout());
+            (*it)->updateGeometry();
+        }
+    if (window->layout())
+        forgetMeasures(window->layout());
+    // Those on a page not shown are laid out when it is.
+    for (auto it = widgets.crbegin(); it != widgets.crend(); ++it)
+        if ((*it)->layout() && (*it)->window() == window && (*it)->isVisibleTo(window))
             (*it)->layout()->activate();
     if (window->layout())
         window->layout()->activate();

@@ -72,6 +72,7 @@
 #include "settings_ui/presetframe.h"
 #include "tests/app/shell_fixture.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/own_process.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
@@ -134,30 +135,6 @@ protected:
         }
         return values;
     }
-    // Runs this test alone in a process of its own with `variable` set to 1
-    // and `environment` added (the interface language is chosen before any
-    // window is made); true when the child is the one running it.
-    static bool isChild(const char* variable) { return !qEnvironmentVariableIsEmpty(variable); }
-    static void passesInItsOwnProcess(const char* variable, const QStringList& environment = {})
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess child;
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert(variable, "1");
-        for (const QString& pair : environment)
-            variables.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        child.setProcessEnvironment(variables);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-        ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForFinished(240000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-    }
-
     QStringList visibleRecentTexts() const
     {
         QStringList texts;
