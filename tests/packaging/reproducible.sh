@@ -104,13 +104,14 @@ compare() {
 first=$root/first
 checkout "$first"
 # A build killed with SIGKILL, every process of it, once it has compiled a
-# file: nothing of it runs again, its end is not recorded. It runs in a
-# process group of its own (job control).
+# file of the program (not one of CMake's tests of the compiler), while the
+# compiler writes others: nothing of it runs again, its end is not recorded.
+# It runs in a process group of its own (job control).
 set -m
 "$first/scripts/package.sh" > "$root/first-killed.log" 2>&1 &
 killed=$!
 set +m
-until [[ -n "$(find "$first/build-deb" -name '*.o' -print -quit 2> /dev/null)" ]]; do
+until [[ -n "$(find "$first/build-deb" -path '*/CMakeFiles/ruvo*.dir/*' -name '*.o' -print -quit 2> /dev/null)" ]]; do
   kill -0 "$killed" 2> /dev/null || { tail -n 50 "$root/first-killed.log" >&2; fail "the build to kill ended first"; }
   sleep 0.5
 done
