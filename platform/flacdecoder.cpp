@@ -210,9 +210,10 @@ struct FlacDecoder::Impl
     bool mixed = false;
     std::vector<PartStart> parts;
     // Where readings of a file read whole at the open start from (by
-    // sample, ascending; none: the file is read by its frames' numbers),
-    // while the open's reading notes them.
+    // sample, ascending), noted by the open's reading at least
+    // `restartBytes` apart (see noteRestart).
     std::vector<PartStart> restarts;
+    std::int64_t restartBytes = static_cast<std::int64_t>(kWindow);
     bool noting = false;
     bool readWhole = false;
     // The changes of rate read from the start, and the offset from which
@@ -226,13 +227,11 @@ struct FlacDecoder::Impl
     bool damagedEnd = false;
     // The damaged stretches met (see AudioFile::damage), and the one read
     // now: where it begins in the audio delivered (-1: none), the silence
-    // delivered in it so far, where its bytes begin, and whether the audio
-    // after it follows on rather than where its numbers place it.
+    // put in its place so far, and where its bytes begin.
     std::vector<AudioDamage> damage;
     std::int64_t stretchAt = -1;
     std::int64_t stretchSilence = 0;
     std::int64_t stretchFrom = 0;
-    bool stretchJoins = false;
 
     // The frame asked of libFLAC.
     std::int64_t wantSample = -1;
@@ -614,7 +613,6 @@ struct FlacDecoder::Impl
     // whole: the first frame after damage, otherwise one at least
     // `restartBytes` after the one before. Past kMostRestarts every other
     // one is dropped and the bytes between them doubled.
-    std::int64_t restartBytes = static_cast<std::int64_t>(kWindow);
     void noteRestart(const PartStart& start, bool afterDamage)
     {
         if (!noting || (!restarts.empty() && restarts.back().offset >= start.offset)
