@@ -134,8 +134,9 @@ def frames(data):
         at += 1
 
 
-def renumbered(data, at, end, number):
-    """The frame at [at, end) of `data` with another frame number."""
+def numbered(data, at, number):
+    """The fixed-blocksize frame header at `at` of `data` with another frame
+    number, its CRC-8 right."""
     length, _ = header(data, at)
     old = data[at:at + length - 1]
     first = old[4]
@@ -143,8 +144,13 @@ def renumbered(data, at, end, number):
     while first & (0x80 >> extra) and extra < 7:
         extra += 1
     head = old[:4] + utf8(number) + old[4 + max(extra, 1):]
-    head += bytes([crc8(head)])
-    body = head + data[at + length:end - 2]
+    return head + bytes([crc8(head)])
+
+
+def renumbered(data, at, end, number):
+    """The frame at [at, end) of `data` with another frame number."""
+    length, _ = header(data, at)
+    body = numbered(data, at, number) + data[at + length:end - 2]
     return body + crc16(body).to_bytes(2, "big")
 
 
@@ -249,12 +255,6 @@ def main():
     open(os.path.join(out, "alternating.flac"), "wb").write(bytes(alternating))
     data = two_tones(out, "20", [])
     at = frames(data)
-    length, _ = header(data, at[5])
-    head = data[at[5]:at[5] + length - 1]
-    first = head[4]
-    extra = 0
-    while first & (0x80 >> extra) and extra < 7:
-        extra += 1
     made = {}
     headers = []
     size = 0
@@ -262,24 +262,17 @@ def main():
     while size < 4 << 20:
         number = generator.randrange(len(at))
         if number not in made:
-            fake = head[:4] + utf8(number) + head[4 + max(extra, 1):]
-            made[number] = fake + bytes([crc8(fake)])
+            made[number] = numbered(data, at[5], number)
         headers.append(made[number])
         size += len(made[number])
     half = at[len(at) // 2]
     open(os.path.join(out, "false-headers.flac"), "wb").write(data[:half] + b"".join(headers) + data[half:])
     open(os.path.join(out, "tones20.flac"), "wb").write(data)
-    length, number = header(data, half)
-    head = data[half:half + length - 1]
-    first = head[4]
-    extra = 0
-    while first & (0x80 >> extra) and extra < 7:
-        extra += 1
+    _, number = header(data, half)
     headers = []
     size = 0
     while size < 2 << 20:
-        fake = head[:4] + utf8(number) + head[4 + max(extra, 1):]
-        headers.append(fake + bytes([crc8(fake)]))
+        headers.append(numbered(data, half, number))
         size += len(headers[-1])
         number += 1
     open(os.path.join(out, "headers-on.flac"), "wb").write(data[:half] + b"".join(headers) + data[half:])
