@@ -784,14 +784,16 @@ struct FlacDecoder::Impl
 
     // The header at `found` is no frame, or no frame that is read: the
     // search goes on after its sync, or, once the stretch has cost twice its
-    // bytes, after the bytes already looked at.
+    // bytes, after the bytes already looked at (or at a stream's marker
+    // among them).
     void passOver(std::int64_t found)
     {
         openStretch(at);
         scanFrom = found + 1;
-        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTo > scanFrom
-            && findMarker(scanFrom, lookedTo) < 0)
-            scanFrom = lookedTo;
+        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTo > scanFrom) {
+            const std::int64_t marker = findMarker(scanFrom, lookedTo);
+            scanFrom = marker >= 0 ? marker : lookedTo;
+        }
     }
 
     // Finds and decodes the next frame into `pending` (with the gap before
