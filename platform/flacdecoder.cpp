@@ -28,18 +28,26 @@ namespace {
 // over this, times the stream's largest block.
 constexpr std::int64_t kSmallestFrame = 10;
 // The fewest bits a sample of recorded sound takes in a frame, as a share of
-// its width: lossless coding rarely packs real audio below a third of its
-// width, and an eighth (2 bits a sample at 16 bits, 3 at 24) leaves room
-// for quiet passages. Frames of digital silence take far less (about 14
-// bytes for 4096 samples), but silence that was lost is no measure of the
-// time lost bytes held: bytes lost are at most this much of audio.
+// its width, for all its channels together: lossless coding rarely packs
+// real audio below a third of its width, an eighth (2 bits a sample at 16
+// bits, 3 at 24) leaves room for quiet passages, and the channels of a
+// stereo frame are coded as their mean and difference, which costs little
+// more than one channel when they are alike. Frames of digital silence take
+// far less (about 14 bytes for 4096 samples), but silence that was lost is
+// no measure of the time lost bytes held: bytes lost are at most this much
+// of audio.
 constexpr std::int64_t kWidthOverLeastBits = 8;
 constexpr std::size_t kWindow = 65536;
 // What libFLAC is given at a time for a frame found by the search: it reads
 // no more than the frame it tries.
 constexpr std::size_t kSearchFeed = 4096;
-// The changes of numbering kept for seeks.
-constexpr std::size_t kMostShifts = 4096;
+// The places a reading may start from, kept for seeks in a file read whole
+// at the open (at least a window of bytes apart, and the first frame read
+// after each damaged stretch), and the parts of another rate kept.
+constexpr std::size_t kMostRestarts = 8192;
+// The damaged stretches kept for a reading (a stretch takes at least a
+// frame's header of the file's bytes).
+constexpr std::size_t kMostStretches = 65536;
 // The changes of rate read: each one starts a resampler afresh and drains
 // the one before (a third of a millisecond), which frames of a few bytes
 // in turns of rates must not make the cost of a file. Past this many the
@@ -70,9 +78,11 @@ std::uint64_t be64(const unsigned char* p)
     return value;
 }
 
-// Where a file with parts of other rates can be read from as from its
-// start: the first frame of a part of another rate than the part before,
-// right after it (the resamplers start afresh there).
+// Where a file can be read from as from its start, as a reading from the
+// start reads on there: a frame that reading took whole, at a window of
+// bytes from the one before or right after damage, or the first frame of a
+// part of another rate than the part before, right after it (the resamplers
+// start afresh there).
 struct PartStart
 {
     std::int64_t offset;    // of the frame
@@ -82,18 +92,19 @@ struct PartStart
 };
 
 // Lengths counted by decoding, by file identity, whether a part of another
-// rate was found on the way, where such parts start, and where the frames'
-// numbering changes (a stream joined after another, numbered from 0 again):
-// what a reader of the file learns of it reading from the start, so that
-// every reader of the file seeks by the same knowledge.
+// rate was found on the way, where such parts start, and where a reading
+// can start (damage, frames numbered in other ways, streams joined): what a
+// reader of the file learns of it reading from the start, so that every
+// reader of the file seeks by the same knowledge and reads every frame
+// where the reading from the start has it.
 struct Counted
 {
     std::int64_t length;
     bool mixed;
     std::vector<PartStart> parts;
     std::int64_t changesEnd;
-    std::vector<std::pair<std::int64_t, std::int64_t>> shifts;
-    bool shiftsFull;
+    std::vector<PartStart> restarts;
+    bool readWhole;
 };
 
 std::map<audiofile_internal::CountKey, Counted>& counted()
@@ -113,15 +124,20 @@ struct FlacDecoder::Impl
 
     // What libFLAC reads next (an offset from `base`).
     std::int64_t readPos = 0;
-    std::int64_t fed = 0;        // bytes given to libFLAC
     bool searching = false;      // the frame tried was found by the search
-    // Bytes given to libFLAC for headers that turned out to be no frame,
-    // since decoding started: once they reach twice the stream (a file made
-    // of headers whose frames read long and fail), the search stops there,
-    // so that no file costs more than a few times its own bytes.
+    // The bytes looked at for headers in the damaged stretch searched now
+    // that turned out to be no frame (given to libFLAC, or searched for the
+    // next frame's header), and the furthest of them: once they reach twice
+    // the stretch's bytes (headers whose frames read long and fail, one
+    // inside the other), the search no longer tries a header among bytes
+    // already looked at, so that no stretch costs more than a few times its
+    // own bytes.
     std::int64_t wasted = 0;
-    // Past this much fed, libFLAC is reading on beyond the frame tried.
-    std::int64_t feedLimit = INT64_MAX;
+    std::int64_t lookedTo = 0;
+    // Past this offset libFLAC is reading on beyond the frame tried: it is
+    // given no byte there, so that what it makes of a frame depends on the
+    // frame's bytes alone, not on how much it had read ahead before.
+    std::int64_t readLimit = INT64_MAX;
     // The bytes the frame search looks at.
     std::vector<unsigned char> window;
     std::int64_t windowAt = -1;
@@ -145,12 +161,14 @@ struct FlacDecoder::Impl
     // A frame header at this offset may carry any format (-1: none).
     std::int64_t looseAt = -1;
     // The halving of a seek takes frames of the stream's rate and any sample
-    // size and channels; the look at the frames' numbers, of any format.
+    // size and channels; the look at the frames' numbers, and the search
+    // after damage, of any format.
     bool seekingAnyFormat = false;
     bool listingAnyFormat = false;
     // The format of the last header headerAt() took (its bits 0: the
-    // STREAMINFO block's, as libFLAC takes it).
+    // STREAMINFO block's, as libFLAC takes it), and its length.
     unsigned headRate = 0, headBits = 0, headChannels = 0;
+    std::int64_t headLength = 0;
 
     // The stream.
     bool haveInfo = false;
@@ -170,15 +188,10 @@ struct FlacDecoder::Impl
     // frame that starts there follows it in time, whatever its number says.
     bool lastWhole = true;
     // What the frames' numbers say less where they are placed (a stream
-    // renumbered, or cut out of a longer one), and where that changed: by
-    // frame offset, the offsets ascending.
+    // renumbered, or cut out of a longer one).
     std::int64_t shift = 0;
-    std::vector<std::pair<std::int64_t, std::int64_t>> shifts;
-    bool shiftsFull = false;
     // The sample number libFLAC expects of the next frame (-1: unknown).
     std::int64_t libflacNext = -1;
-    // Samples per byte of the most compact whole frame read (0: none yet).
-    double densest = 0;
     std::int64_t scanFrom = 0;
     std::int64_t libflacAt = -1;  // where libFLAC's input stands; -1: unknown
     std::int64_t at = 0;          // the sample delivered next
@@ -197,6 +210,13 @@ struct FlacDecoder::Impl
     // file's start not among them).
     bool mixed = false;
     std::vector<PartStart> parts;
+    // Where readings of a file read whole at the open start from (by
+    // sample, ascending), noted by the open's reading at least
+    // `restartBytes` apart (see noteRestart).
+    std::vector<PartStart> restarts;
+    std::int64_t restartBytes = static_cast<std::int64_t>(kWindow);
+    bool noting = false;
+    bool readWhole = false;
     // The changes of rate read from the start, and the offset from which
     // frames of another rate are no longer taken (see kMostRateChanges):
     // found by the first reading from the start, so that every reading
@@ -206,8 +226,13 @@ struct FlacDecoder::Impl
     std::vector<double> converted;  // the converter's output
     bool ended = false;
     bool damagedEnd = false;
-    // The damaged stretches met (see AudioFile::damage).
+    // The damaged stretches met (see AudioFile::damage), and the one read
+    // now: where it begins in the audio delivered (-1: none), the silence
+    // put in its place so far, and where its bytes begin.
     std::vector<AudioDamage> damage;
+    std::int64_t stretchAt = -1;
+    std::int64_t stretchSilence = 0;
+    std::int64_t stretchFrom = 0;
 
     // The frame asked of libFLAC.
     std::int64_t wantSample = -1;
@@ -216,7 +241,6 @@ struct FlacDecoder::Impl
     bool lostSync = false;
     bool crcMismatch = false;
     unsigned gotBlock = 0;
-    unsigned largestBlock = 0;  // of the frames taken
     std::int64_t gotEnd = -1;
 
     ~Impl()
@@ -345,6 +369,7 @@ struct FlacDecoder::Impl
         headRate = rateCode != 0 ? frameRate : partRate;
         headBits = sizes[sizeCode];
         headChannels = frameChannels;
+        headLength = static_cast<std::int64_t>(n) + 1;
         sample = static_cast<std::int64_t>(variable ? number : number * minBlock);
         if (blockSize)
             *blockSize = block;
@@ -352,12 +377,21 @@ struct FlacDecoder::Impl
     }
 
     // The first frame header that starts at or after `offset` and before
-    // `limit` (-1: none there).
+    // `limit` (-1: none there). With `marker`, the bytes before it are
+    // also looked at for the marker of a stream (see isMarker) in the same
+    // pass: one that comes first is given there, and -1 returned.
     std::int64_t findHeader(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr,
-                            std::int64_t limit = INT64_MAX)
+                            std::int64_t limit = INT64_MAX, std::int64_t* marker = nullptr)
     {
+        static const unsigned char kMarker[] = {'f', 'L', 'a', 'C'};
         limit = std::min(limit, size);
+        if (marker)
+            *marker = -1;
         for (; offset < limit; ++offset) {
+            // A marker is looked for in a window that holds all of it.
+            if (marker && windowAt >= 0 && offset >= windowAt
+                && offset + 4 > windowAt + static_cast<std::int64_t>(window.size()) && offset + 4 <= size)
+                windowAt = -1;
             const int b = byteAt(offset);
             if (b < 0)
                 return -1;
@@ -365,8 +399,32 @@ struct FlacDecoder::Impl
                 // Skip to the next 0xFF within the window.
                 const auto* start = window.data() + (offset - windowAt);
                 const auto* end = window.data() + window.size();
-                const void* ff = std::memchr(start, 0xFF, static_cast<std::size_t>(end - start));
-                offset = ff ? windowAt + (static_cast<const unsigned char*>(ff) - window.data()) - 1
+                const auto* ff = static_cast<const unsigned char*>(std::memchr(start, 0xFF, static_cast<std::size_t>(end - start)));
+                if (marker) {
+                    // "fLaC" holds no 0xFF: one before the next 0xFF lies
+                    // before it whole.
+                    const auto* stop = ff ? ff : end;
+                    for (const auto* from = start; from < stop;) {
+                        const auto* hit = static_cast<const unsigned char*>(
+                            ::memmem(from, static_cast<std::size_t>(stop - from), kMarker, sizeof kMarker));
+                        if (!hit)
+                            break;
+                        const std::int64_t at = windowAt + (hit - window.data());
+                        if (at >= limit)
+                            break;
+                        if (isMarker(at)) {
+                            *marker = at;
+                            return -1;
+                        }
+                        from = hit + 1;
+                    }
+                    if (!ff) {
+                        // A marker may begin in the window's last bytes.
+                        offset = std::max(offset + 1, windowAt + static_cast<std::int64_t>(window.size()) - 3) - 1;
+                        continue;
+                    }
+                }
+                offset = ff ? windowAt + (ff - window.data()) - 1
                             : windowAt + static_cast<std::int64_t>(window.size()) - 1;
                 continue;
             }
@@ -374,6 +432,14 @@ struct FlacDecoder::Impl
                 return offset;
         }
         return -1;
+    }
+
+    // Whether the marker at `offset` ("fLaC") is followed by the head of a
+    // STREAMINFO block.
+    bool isMarker(std::int64_t offset) const
+    {
+        unsigned char head[4];
+        return readBytes(head, 4, offset + 4) == 4 && (head[0] & 0x7F) == 0 && be24(head + 1) == 34;
     }
 
     // Whether the bytes from `offset` to the end are a tag (ID3v1, APE
@@ -392,53 +458,58 @@ struct FlacDecoder::Impl
         return end <= offset;
     }
 
-    // The most samples `bytes` of damage could have held: one block (a
-    // frame lost, whatever it took) and no more than the bytes hold of
-    // audio of the part's sample size and channels (see
-    // kWidthOverLeastBits), nor more frames of the largest block the stream
-    // says it has or has shown than its fewest bytes a frame fit in, nor,
-    // once a frame has been read, more than twice as compact as the most
-    // compact frame of this stream.
-    std::int64_t couldHold(std::int64_t bytes) const
+    // The most samples `bytes` of damage before a frame of `frameBlock`
+    // samples could have held: one block (a frame lost, whatever it took)
+    // and no more than the bytes hold of audio of the part's sample size
+    // (see kWidthOverLeastBits), nor more frames of the largest block the
+    // stream says it has or that frame has than its fewest bytes a frame
+    // fit in. It depends on nothing the reading learnt before, so that
+    // every reading that meets the stretch places the frame after it alike.
+    std::int64_t couldHold(std::int64_t bytes, unsigned frameBlock) const
     {
-        const unsigned block = std::clamp(std::max(maxBlock, largestBlock), 16u, 65535u);
+        const unsigned block = std::clamp(std::max(maxBlock, frameBlock), 16u, 65535u);
         const std::int64_t width = std::max(partBits != 0 ? partBits : bits, 4u);
-        const std::int64_t layout = std::max(partChannels != 0 ? partChannels : channels, 1u);
-        std::int64_t most = std::min(bytes / kSmallestFrame * static_cast<std::int64_t>(block),
-                                     bytes * 8 * kWidthOverLeastBits / (width * layout) + block);
-        if (densest > 0)
-            most = std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * densest * 2) + block);
-        return most;
+        return std::min(bytes / kSmallestFrame * static_cast<std::int64_t>(block),
+                        bytes * 8 * kWidthOverLeastBits / width + block);
+    }
+
+    // Whether the byte after the frame header at `offset` (the one
+    // headerAt() took last) can start a subframe: no padding bit, no
+    // reserved type. libFLAC gives up on any other at once; headers that
+    // follow no frame (a run of them, or one made by chance in junk) are
+    // mostly passed over here, without asking libFLAC.
+    bool subframeFollows(std::int64_t offset)
+    {
+        const int b = byteAt(offset + headLength);
+        if (b < 0 || (b & 0x80))
+            return false;
+        const int type = b >> 1;
+        return type <= 1 || (type >= 8 && type <= 12) || type >= 32;
     }
 
     // Whether frames of `frameRate` are read (see audiofile_internal::kMostUpsampling).
     bool partRateTaken(unsigned frameRate) const { return audiofile_internal::partRateTaken(frameRate, rate); }
 
     // Whether the frame headers from the first frame up to `limit`, of any
-    // format, carry their numbers in order and the stream's rate, read from
-    // the headers alone (sync, fields, CRC-8) through the window: no frame
-    // that the next frame follows goes back behind a frame the frames
-    // before reached (a stream joined after another, or frames numbered from
-    // 0 again), nor has another rate. A header made by chance in the audio
-    // is not followed by its next frame and tells nothing.
-    bool numbersInOrder(std::int64_t limit)
+    // format, follow each other, read from the headers alone (sync, fields,
+    // CRC-8) through the window: the first one at the first frame carries
+    // sample 0 and each one after it the number that follows the one before,
+    // all at the stream's rate. Damage, a stream joined after another,
+    // frames numbered otherwise, and a header made by chance in the audio
+    // each break it (the file is then read whole at the open).
+    bool framesFollowEachOther(std::int64_t limit)
     {
-        std::int64_t reached = -1, previous = -1, previousEnd = -1, carried = 0;
-        unsigned block = 0, previousRate = 0;
+        std::int64_t previousEnd = 0, carried = 0;
+        unsigned block = 0;
         listingAnyFormat = true;
-        bool inOrder = true;
-        for (std::int64_t offset = firstFrame; inOrder && (offset = findHeader(offset, carried, &block, limit)) >= 0;
-             ++offset) {
-            if (carried == previousEnd && previous >= 0) {
-                inOrder = previous >= reached && previousRate == rate;
-                reached = carried;
-            }
-            previous = carried;
+        bool follow = true;
+        for (std::int64_t offset = firstFrame;
+             follow && (offset = findHeader(offset, carried, &block, limit)) >= 0; ++offset) {
+            follow = carried == previousEnd && headRate == rate && (previousEnd != 0 || offset == firstFrame);
             previousEnd = carried + block;
-            previousRate = headRate;
         }
         listingAnyFormat = false;
-        return inOrder;
+        return follow;
     }
 
     // Steps over the marker and metadata blocks of streams joined after the
@@ -454,31 +525,47 @@ struct FlacDecoder::Impl
         }
     }
 
-    void skipOneStreamsMetadata()
+    void skipOneStreamsMetadata() { stepOverStream(lastEnd); }
+
+    // Steps over the marker and metadata blocks of a stream that start at
+    // `offset`, to its first frame, and takes its rate; false when they are
+    // not there whole.
+    bool stepOverStream(std::int64_t offset)
     {
         unsigned char head[4];
-        if (readBytes(head, 4, lastEnd) != 4 || std::memcmp(head, "fLaC", 4) != 0)
-            return;
-        std::int64_t at = lastEnd + 4;
+        if (readBytes(head, 4, offset) != 4 || std::memcmp(head, "fLaC", 4) != 0)
+            return false;
+        std::int64_t at = offset + 4;
         unsigned streamRate = 0;
         for (bool last = false, first = true; !last; first = false) {
             if (readBytes(head, 4, at) != 4)
-                return;
+                return false;
             last = head[0] & 0x80;
             const std::int64_t length = be24(head + 1);
             if (first) {
                 unsigned char info[34];
                 if ((head[0] & 0x7F) != 0 || length != 34 || readBytes(info, 34, at + 4) != 34)
-                    return;
+                    return false;
                 streamRate = static_cast<unsigned>(be64(info + 10) >> 44);
             }
             at += 4 + length;
             if (at > size)
-                return;
+                return false;
         }
         if (partRateTaken(streamRate))
             partRate = streamRate;
         lastEnd = scanFrom = at;
+        return true;
+    }
+
+    // The first marker of a stream (see isMarker) at or after `offset` and
+    // before `limit` (-1: none there).
+    std::int64_t findMarker(std::int64_t offset, std::int64_t limit)
+    {
+        std::int64_t sample = 0, marker = -1;
+        for (std::int64_t found = 0; (found = findHeader(offset, sample, nullptr, limit, &marker)) >= 0;)
+            offset = found + 1;
+        return marker;
     }
 
     // Ends the resampler of the part before: what it still holds goes to
@@ -515,7 +602,7 @@ struct FlacDecoder::Impl
 
     void noteStart(const PartStart& start)
     {
-        if (parts.size() >= kMostShifts)
+        if (parts.size() >= kMostRestarts)
             return;
         auto it = std::lower_bound(parts.begin(), parts.end(), start.at,
                                    [](const PartStart& part, std::int64_t at) { return part.at < at; });
@@ -523,34 +610,30 @@ struct FlacDecoder::Impl
             parts.insert(it, start);
     }
 
-    // The shift of the frame at `offset`: that of the last change at or
-    // before it (nullopt where it is not known: past the changes kept).
-    std::optional<std::int64_t> shiftAt(std::int64_t offset) const
+    // Notes a frame a reading can start from while the open reads the file
+    // whole: the first frame after damage, otherwise one at least
+    // `restartBytes` after the one before. Past kMostRestarts every other
+    // one is dropped and the bytes between them doubled.
+    void noteRestart(const PartStart& start, bool afterDamage)
     {
-        auto it = std::upper_bound(shifts.begin(), shifts.end(), std::make_pair(offset, INT64_MAX));
-        if (shiftsFull && it == shifts.end())
-            return std::nullopt;
-        return it == shifts.begin() ? 0 : std::prev(it)->second;
+        if (!noting || (!restarts.empty() && restarts.back().offset >= start.offset)
+            || (!afterDamage && start.offset - (restarts.empty() ? firstFrame : restarts.back().offset) < restartBytes))
+            return;
+        if (restarts.size() >= kMostRestarts) {
+            std::size_t kept = 0;
+            for (std::size_t i = 1; i < restarts.size(); i += 2)
+                restarts[kept++] = restarts[i];
+            restarts.resize(kept);
+            restartBytes *= 2;
+        }
+        restarts.push_back(start);
     }
 
-    void noteShift(std::int64_t offset, std::int64_t value)
+    // Bytes from `from` to `to` looked at in the stretch searched now.
+    void lookedAt(std::int64_t from, std::int64_t to)
     {
-        shift = value;
-        if (shiftsFull || shiftAt(offset) == value)
-            return;
-        // Kept in order of offset; a change seen again (after a seek) is
-        // already there.
-        auto it = std::lower_bound(shifts.begin(), shifts.end(), std::make_pair(offset, INT64_MIN));
-        if (it != shifts.end() && it->first == offset) {
-            it->second = value;
-        } else if (shifts.size() >= kMostShifts) {
-            // A stream renumbered frame after frame: seeks past here decode
-            // from the last change kept.
-            shifts.erase(it, shifts.end());
-            shiftsFull = true;
-        } else {
-            shifts.insert(it, {offset, value});
-        }
+        wasted += std::max<std::int64_t>(0, to - from);
+        lookedTo = std::max(lookedTo, to);
     }
 
     // Whether a frame header carrying `sample` starts after `offset` and up
@@ -559,8 +642,11 @@ struct FlacDecoder::Impl
     {
         std::int64_t carried = 0;
         for (std::int64_t at = offset + 1; (at = findHeader(at, carried, nullptr, limit + 1)) >= 0; ++at)
-            if (carried == sample)
+            if (carried == sample) {
+                lookedAt(offset, at);
                 return true;
+            }
+        lookedAt(offset, limit);
         return false;
     }
 
@@ -585,6 +671,10 @@ struct FlacDecoder::Impl
                 64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
             if (reach < 0)
                 reach = std::min(limit, found + 2 * mostBytes + static_cast<std::int64_t>(kWindow));
+            if (!subframeFollows(found)) {
+                found = findHeader(found + 1, sample, &block, reach);
+                continue;
+            }
             std::int64_t next = 0;
             unsigned nextBlock = 0;
             const std::int64_t after = findHeader(found + 1, next, &nextBlock, found + mostBytes + 1);
@@ -628,7 +718,7 @@ struct FlacDecoder::Impl
     bool decodeOneFrame(std::int64_t offset, std::int64_t carried, unsigned frameBits, unsigned frameChannels,
                         std::int64_t mostBytes)
     {
-        feedLimit = fed + mostBytes;
+        readLimit = offset + mostBytes;
         wantSample = carried;
         wantBits = frameBits;
         wantChannels = frameChannels;
@@ -645,7 +735,10 @@ struct FlacDecoder::Impl
     bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, unsigned block)
     {
         std::int64_t next = 0;
-        return end > 0 && headerAt(end, next) && next == sample + block;
+        looseAt = end;
+        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + block;
+        looseAt = -1;
+        return confirmed;
     }
 
     void restartLibflac(std::int64_t offset)
@@ -655,6 +748,55 @@ struct FlacDecoder::Impl
         libflacAt = offset;
     }
 
+    // A damaged stretch begins (when none has yet) at `from` in the audio
+    // delivered.
+    void openStretch(std::int64_t from)
+    {
+        if (stretchAt >= 0)
+            return;
+        stretchAt = from;
+        stretchSilence = 0;
+        stretchFrom = lastEnd;
+    }
+
+    // The damaged stretch read now ends: noted with what it took.
+    void closeStretch(std::int64_t lost, bool endsAudio)
+    {
+        if (stretchAt >= 0 && damage.size() < kMostStretches)
+            noteDamage(damage, AudioDamage{stretchAt, stretchSilence, lost, endsAudio});
+        stretchAt = -1;
+        stretchSilence = 0;
+        wasted = 0;
+        lookedTo = 0;
+    }
+
+    // The readable audio has ended (the reading ended or `damagedEnd` was
+    // set): bytes that are no frame and no tag are a stretch that no audio
+    // follows.
+    void noteTheEnd()
+    {
+        if (damagedEnd) {
+            openStretch(at + static_cast<std::int64_t>((tail.size() - tailPos) / channels));
+            closeStretch(-1, true);
+        } else {
+            closeStretch(0, false);
+        }
+    }
+
+    // The header at `found` is no frame, or no frame that is read: the
+    // search goes on after its sync, or, once the stretch has cost twice its
+    // bytes, after the bytes already looked at (or at a stream's marker
+    // among them).
+    void passOver(std::int64_t found)
+    {
+        openStretch(at);
+        scanFrom = found + 1;
+        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTo > scanFrom) {
+            const std::int64_t marker = findMarker(scanFrom, lookedTo);
+            scanFrom = marker >= 0 ? marker : lookedTo;
+        }
+    }
+
     // Finds and decodes the next frame into `pending` (with the gap before
     // it in `silence`); false at the end of the readable audio.
     bool nextFrame()
@@ -662,65 +804,107 @@ struct FlacDecoder::Impl
         for (;;) {
             if (lastWhole && scanFrom == lastEnd)
                 skipJoinedMetadata();
-            looseAt = lastWhole ? lastEnd : -1;
+            // Right after a whole frame the next one is there, of any format;
+            // past that the search looks at frames of every format, and at
+            // the markers of streams.
             std::int64_t carried = 0;
             unsigned block = 0;
-            const std::int64_t found = findHeader(scanFrom, carried, &block);
-            looseAt = -1;
+            std::int64_t found = -1;
+            if (lastWhole && scanFrom == lastEnd) {
+                looseAt = lastEnd;
+                if (headerAt(lastEnd, carried, &block))
+                    found = lastEnd;
+                looseAt = -1;
+            }
+            const bool searchingOn = found < 0;
+            std::int64_t marker = -1;
+            if (searchingOn) {
+                listingAnyFormat = true;
+                found = findHeader(scanFrom, carried, &block, INT64_MAX, &marker);
+                listingAnyFormat = false;
+            }
+            const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
+            const bool subframe = found >= 0 && subframeFollows(found);
+            if (searchingOn) {
+                // A stream joined after damage: its frames follow the audio
+                // before, as after a whole frame.
+                if (marker >= 0) {
+                    openStretch(at);
+                    if (stepOverStream(marker)) {
+                        lastWhole = true;
+                        continue;
+                    }
+                    scanFrom = marker + 1;
+                    continue;
+                }
+            }
             if (found < 0) {
                 damagedEnd = !onlyTagsFrom(lastEnd);
                 return false;
             }
-            const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
             if (foundRate != partRate && found >= changesEnd) {
-                scanFrom = found + 1;
+                passOver(found);
                 continue;
             }
             // A whole frame right after a whole frame follows it in time;
-            // after lost bytes a frame goes where its number says (less the
-            // stream's shift), if those bytes could have held the gap.
+            // after lost bytes a frame of this part's format goes where its
+            // number says (less the stream's shift), if those bytes could
+            // have held the gap; a frame of another format starts a part
+            // right after the audio before, as a stream joined there.
             const bool adjacent = found == lastEnd && lastWhole;
+            if (!adjacent)
+                openStretch(at);
+            const bool startsPart = !adjacent
+                                    && (foundRate != partRate || foundChannels != partChannels
+                                        || (foundBits != 0 && foundBits != partBits));
             const std::int64_t byNumber = carried - shift;
             const bool fits = adjacent
-                              || (byNumber >= expected && byNumber - expected <= couldHold(found - lastEnd));
-            const bool follows = adjacent || (found == lastEnd && byNumber == expected);
+                              || (!startsPart && byNumber >= expected
+                                  && byNumber - expected <= couldHold(found - lastEnd, block));
+            const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);
             // No frame of this block size takes more bytes than 32 bits a
             // sample and its headers (an encoder stores a block that does
             // not pack as it is).
             const std::int64_t mostBytes = 64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
-            if (!fits && !successorWithin(found, carried + block, found + mostBytes)) {
-                scanFrom = found + 1;
+            if (!adjacent && !subframe) {
+                passOver(found);
                 continue;
             }
-            if (found != libflacAt || carried != libflacNext)
+            if (!fits) {
+                listingAnyFormat = startsPart;
+                const bool successor = successorWithin(found, carried + block, found + mostBytes);
+                listingAnyFormat = false;
+                if (!successor) {
+                    passOver(found);
+                    continue;
+                }
+            }
+            // libFLAC goes on where it stands unless it has read beyond
+            // what this frame can take (see readLimit).
+            if (found != libflacAt || carried != libflacNext || readPos > found + mostBytes)
                 restartLibflac(found);
             searching = !follows;
-            const std::int64_t fedBefore = fed;
             const bool whole = decodeOneFrame(found, carried, foundBits, foundChannels, mostBytes);
             // A frame whose number does not fit is taken when the frame
             // after it carries the number that follows (a stream cut and
-            // joined where bytes were lost): right after the audio before
-            // it, as its number tells nothing of the time between.
+            // joined where bytes were lost, or another stream): right after
+            // the audio before it, as its number tells nothing of the time
+            // between.
             const bool joined = !fits && whole && confirmedBySuccessor(gotEnd, carried, gotBlock);
             if (!gotFrame || gotEnd <= found || ((crcMismatch || lostSync) && !follows) || (!fits && !joined)) {
-                // No frame after all: search on from the byte after its sync.
+                // No frame after all.
                 pending.clear();
-                wasted += fed - fedBefore;
-                if (wasted > 2 * size + static_cast<std::int64_t>(kWindow)) {
-                    scanFrom = size;
-                    damagedEnd = true;
-                    return false;
-                }
+                lookedAt(found, readPos);
                 restartLibflac(found + 1);
                 libflacAt = -1;
-                scanFrom = found + 1;
+                passOver(found);
                 continue;
             }
             const std::int64_t sample = fits && !adjacent ? byNumber : expected;
-            if (carried - sample != shift)
-                noteShift(found, carried - sample);
+            const bool afterDamage = stretchAt >= 0;
+            shift = carried - sample;
             silence = sample - expected;
-            const bool partStarts = foundRate != partRate && silence == 0 && adjacent;
+            const bool partStarts = foundRate != partRate && silence == 0 && (adjacent || startsPart);
             if (foundRate != partRate && ++rateChanges >= kMostRateChanges)
                 changesEnd = std::min(changesEnd, found + 1);
             if (!toTheStreamRate(foundRate)) {
@@ -729,17 +913,30 @@ struct FlacDecoder::Impl
                 damagedEnd = true;
                 return false;
             }
+            const std::int64_t frameAt = at + static_cast<std::int64_t>((tail.size() - tailPos) / channels) + silence;
             if (partStarts)
-                noteStart(PartStart{found, at + static_cast<std::int64_t>((tail.size() - tailPos) / channels), sample,
-                                    carried - sample});
+                noteStart(PartStart{found, frameAt, sample, shift});
             partRate = foundRate;
             partChannels = foundChannels;
             if (foundBits != 0)
                 partBits = foundBits;
             expected = sample + gotBlock;
-            largestBlock = std::max(largestBlock, gotBlock);
             libflacNext = carried + gotBlock;
             lastWhole = whole;
+            if (whole) {
+                // The damage before it (if any) ends here: its silence, or
+                // the audio it held is not known when this frame follows
+                // on.
+                if (stretchAt >= 0) {
+                    stretchSilence += silence;
+                    closeStretch(fits && !adjacent ? 0 : -1, false);
+                }
+                noteRestart(PartStart{found, frameAt, sample, shift}, afterDamage);
+            } else {
+                // Its samples are silence, at its place.
+                openStretch(frameAt - silence);
+                stretchSilence += silence + static_cast<std::int64_t>(pending.size() / channels);
+            }
             if (crcMismatch || lostSync) {
                 // libFLAC may have read on past a frame it could not
                 // decode: the search goes on from the byte after its sync.
@@ -747,7 +944,6 @@ struct FlacDecoder::Impl
                 libflacAt = -1;
             } else {
                 lastEnd = libflacAt = gotEnd;
-                densest = std::max(densest, static_cast<double>(gotBlock) / static_cast<double>(gotEnd - found));
             }
             scanFrom = lastEnd;
             return true;
@@ -759,11 +955,15 @@ struct FlacDecoder::Impl
     void checkTheEnd()
     {
         ended = true;
-        if (pendingPos >= pending.size() && silence == 0 && tailPos >= tail.size() && nextFrame()) {
+        if (pendingPos < pending.size() || silence != 0 || tailPos < tail.size())
+            return;
+        if (nextFrame()) {
             pending.clear();
             silence = 0;
             tail.clear();
             tailPos = 0;
+        } else {
+            noteTheEnd();
         }
     }
 
@@ -811,6 +1011,7 @@ struct FlacDecoder::Impl
                 // What the last part's resampler holds is delivered still.
                 endResampler();
                 ended = true;
+                noteTheEnd();
             }
         }
         if (at >= length && !ended && done < frames)
@@ -848,7 +1049,10 @@ struct FlacDecoder::Impl
         partChannels = channels;
         ended = false;
         damagedEnd = false;
+        stretchAt = -1;
+        stretchSilence = 0;
         wasted = 0;
+        lookedTo = 0;
     }
 
     // `orFromTheStart`: where decoding from the frame found does not get to
@@ -858,16 +1062,18 @@ struct FlacDecoder::Impl
     {
         if (target < 0 || target > length)
             return false;
-        if (mixed) {
+        if (mixed || readWhole) {
             // A part of another rate is resampled: its frames' numbers do
             // not tell where it is delivered. Decoded, on from where the
             // reading is, or from the start of the part it is in (or of the
-            // file).
-            auto part = std::upper_bound(parts.begin(), parts.end(), target,
+            // file). A file read whole at the open is read so from where
+            // that reading took a frame, as it read on from there.
+            const std::vector<PartStart>& points = mixed ? parts : restarts;
+            auto part = std::upper_bound(points.begin(), points.end(), target,
                                          [](std::int64_t to, const PartStart& p) { return to < p.at; });
-            const std::int64_t partAt = part == parts.begin() ? 0 : std::prev(part)->at;
+            const std::int64_t partAt = part == points.begin() ? 0 : std::prev(part)->at;
             if (target < at || at < partAt) {
-                if (part == parts.begin())
+                if (part == points.begin())
                     startAt(firstFrame, 0, 0);
                 else
                     startAt(std::prev(part)->offset, std::prev(part)->expected, std::prev(part)->shift, partAt);
@@ -878,11 +1084,10 @@ struct FlacDecoder::Impl
                     return false;
             return true;
         }
-        // A frame at or before the target, found by halving the bytes: a
-        // step looks no further than the upper half it halves, so that junk
-        // running to the end is not read again at every step. A frame is
-        // placed by its number less the shift known there (one past the
-        // changes kept is not used).
+        // The frames follow each other from the first on: a frame at or
+        // before the target, found by halving the bytes, is placed by its
+        // number. A step looks no further than the upper half it halves, so
+        // that junk running to the end is not read again at every step.
         std::int64_t lo = firstFrame, loSample = 0, hi = size;
         while (hi - lo > static_cast<std::int64_t>(kWindow)) {
             const std::int64_t middle = lo + (hi - lo) / 2;
@@ -890,16 +1095,14 @@ struct FlacDecoder::Impl
             seekingAnyFormat = true;
             const std::int64_t found = findWholeFrame(middle, carried, hi);
             seekingAnyFormat = false;
-            const std::optional<std::int64_t> there = found < 0 ? std::nullopt : shiftAt(found);
-            const std::int64_t sample = there ? carried - *there : 0;
-            if (!there || sample > target || sample < loSample) {
+            if (found < 0 || carried > target || carried < loSample) {
                 hi = middle;
             } else {
                 lo = found;
-                loSample = sample;
+                loSample = carried;
             }
         }
-        startAt(lo, lo == firstFrame ? 0 : loSample, lo == firstFrame ? 0 : shiftAt(lo).value_or(0));
+        startAt(lo, lo == firstFrame ? 0 : loSample, 0);
         std::vector<double> scratch(4096 * static_cast<std::size_t>(channels));
         while (at < target) {
             if (read(scratch.data(), std::min<std::int64_t>(4096, target - at)) <= 0)
@@ -965,18 +1168,20 @@ struct FlacDecoder::Impl
         auto* d = static_cast<Impl*>(self);
         // libFLAC lost the frame tried and looks for another by itself, or
         // reads further than the frame could take: that is the search's job.
-        if (!d->gotFrame && (d->lostSync || d->fed >= d->feedLimit)) {
+        if (!d->gotFrame && (d->lostSync || d->readPos >= d->readLimit)) {
             *bytes = 0;
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         }
-        const std::size_t got = d->readBytes(buffer, d->searching ? std::min(*bytes, kSearchFeed) : *bytes, d->readPos);
+        std::size_t want = d->searching ? std::min(*bytes, kSearchFeed) : *bytes;
+        if (!d->gotFrame)
+            want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), d->readLimit - d->readPos));
+        const std::size_t got = d->readBytes(buffer, want, d->readPos);
         // The STREAMINFO block as the frames have it.
         if (d->infoAt >= 0)
             for (std::int64_t i = std::max(d->readPos, d->infoAt);
                  i < std::min(d->readPos + static_cast<std::int64_t>(got), d->infoAt + 34); ++i)
                 buffer[i - d->readPos] = d->info[i - d->infoAt];
         d->readPos += static_cast<std::int64_t>(got);
-        d->fed += static_cast<std::int64_t>(got);
         *bytes = got;
         return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
@@ -1006,9 +1211,12 @@ struct FlacDecoder::Impl
         auto* d = static_cast<Impl*>(self);
         // Only the frame asked for (libFLAC gives a frame it could not
         // decode as silence): anything else is libFLAC reading on by
-        // itself, or the silence it makes up for frames it missed.
+        // itself, or the silence it makes up for frames it missed. A frame
+        // after libFLAC lost the one asked for is one it found by itself in
+        // the bytes it had read ahead (however much that was), even when it
+        // carries the same number.
         const unsigned bits = frame->header.bits_per_sample;
-        if (d->gotFrame || frame->header.channels != d->wantChannels || (d->wantBits != 0 && bits != d->wantBits)
+        if (d->gotFrame || d->lostSync || frame->header.channels != d->wantChannels || (d->wantBits != 0 && bits != d->wantBits)
             || bits < 4 || bits > 32
             || static_cast<std::int64_t>(frame->header.number.sample_number) != d->wantSample)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
@@ -1107,39 +1315,43 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         d->mixed = known->mixed;
         d->parts = known->parts;
         d->changesEnd = known->changesEnd;
-        d->shifts = known->shifts;
-        d->shiftsFull = known->shiftsFull;
+        d->restarts = known->restarts;
+        d->readWhole = known->readWhole;
         return true;
     }
-    // The claim holds when its last sample is the last one there is (a
-    // claim of more than the bytes could hold in frames of the largest
-    // block, however compact, is not even looked at), the frames' numbers
-    // do not start again before it (the seek would find the claim's last
-    // sample in a stream joined after the first) and no part of another
-    // rate was met on the way.
+    // The claim holds when the frames follow each other from the first one
+    // to the end (no damage, no stream joined after another, no frames
+    // numbered otherwise: a reading places every frame by its number), its
+    // last sample is the last one there is (a claim of more than the bytes
+    // could hold in frames of the largest block, however compact, is not
+    // even looked at) and no part of another rate was met on the way.
     const auto claim = static_cast<std::int64_t>(std::min<std::uint64_t>(d->claim, INT64_MAX / 2));
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
     if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1, false)
-        && d->read(block.data(), 2) == 1 && !d->mixed && d->numbersInOrder(d->lastEnd))
+        && d->read(block.data(), 2) == 1 && !d->mixed && d->framesFollowEachOther(d->lastEnd))
         length = claim;
     if (length < 0) {
+        // Read whole from the start, noting where readings can start.
         d->mixed = false;
         d->parts.clear();
         d->rateChanges = 0;
         d->changesEnd = INT64_MAX;
-        // The count reads from the start and learns the numbering anew.
-        d->shifts.clear();
-        d->shiftsFull = false;
+        d->restarts.clear();
+        d->noting = true;
         d->startAt(d->firstFrame, 0, 0);
         length = 0;
         for (std::int64_t got = 0; (got = d->read(block.data(), 4096)) > 0;)
             length += got;
+        d->noting = false;
+        d->readWhole = true;
     }
     d->length = length;
     audiofile_internal::remember(counted(), key,
-                                 Counted{length, d->mixed, d->parts, d->changesEnd, d->shifts, d->shiftsFull});
+                                 Counted{length, d->mixed, d->parts, d->changesEnd, d->restarts, d->readWhole});
+    // What the open read is not read yet.
     d->startAt(d->firstFrame, 0, 0);
+    d->damage.clear();
     return true;
 }
 

@@ -423,7 +423,8 @@ TEST_F(HwavTest, JoinedMp3sOfTwoRatesLoadWhole)
 // A FLAC whose last frame is cut: the cached samples read no further than
 // its length, and still find where its audio ends, where a reader reading
 // on until it gets nothing (as the audio expansion does) finds it. A file
-// without damage has no such end.
+// without damage has no such end, nor has one whose audio goes on after
+// damage (a third of a FLAC overwritten from its middle).
 TEST_F(HwavTest, DamagedEndIsFoundWithoutReadingPastTheLength)
 {
     std::vector<short> samples;
@@ -433,6 +434,18 @@ TEST_F(HwavTest, DamagedEndIsFoundWithoutReadingPastTheLength)
     ASSERT_TRUE(ruvo::test::writeSndfile(dir + "whole.flac", samples, 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
     const std::vector<char> bytes = ruvo::test::readFile(dir + "whole.flac");
     ruvo::test::writeFile(dir + "cut.flac", std::string(bytes.begin(), bytes.end() - 300));
+    // The same in both channels, as much of a recording is: more samples a
+    // byte than the stereo file above.
+    std::vector<short> alike;
+    for (std::size_t i = 0; i < samples.size(); i += 2)
+        alike.insert(alike.end(), 2, samples[i]);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "alike.flac", alike, 44100, 2, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    const std::vector<char> alikeBytes = ruvo::test::readFile(dir + "alike.flac");
+    std::string middle(alikeBytes.begin(), alikeBytes.end());
+    std::mt19937 overwrite(3);
+    for (std::size_t i = middle.size() / 2; i < middle.size() / 2 + middle.size() / 3; ++i)
+        middle[i] = static_cast<char>(overwrite() & 0xff);
+    ruvo::test::writeFile(dir + "middle.flac", middle);
     // MP3s damaged as files are: cut inside a frame, zeros and junk in the
     // middle. Reading on through the window finds what reading to the end
     // finds, whatever that is.
@@ -451,7 +464,7 @@ TEST_F(HwavTest, DamagedEndIsFoundWithoutReadingPastTheLength)
         junk[i] = static_cast<char>(random() & 0xff);
     ruvo::test::writeFile(dir + "zeros.mp3", zeros);
     ruvo::test::writeFile(dir + "junk.mp3", junk);
-    for (const char* name : {"cut.flac", "whole.flac", "whole.mp3", "cut.mp3", "zeros.mp3", "junk.mp3"}) {
+    for (const char* name : {"cut.flac", "whole.flac", "middle.flac", "whole.mp3", "cut.mp3", "zeros.mp3", "junk.mp3"}) {
         SCOPED_TRACE(name);
         const std::string path = dir + name;
         std::int64_t expected = 0;
@@ -465,6 +478,9 @@ TEST_F(HwavTest, DamagedEndIsFoundWithoutReadingPastTheLength)
         if (std::string(name) == "cut.flac") {
             EXPECT_GT(expected, 19 * 22050);
             EXPECT_EQ(wave.reader->readableEnd, wave.length) << "the audio ends where it ends";
+        }
+        if (std::string(name) == "middle.flac") {
+            EXPECT_EQ(wave.reader->readableEnd, -1) << "the audio goes on after the damage";
         }
     }
 }

@@ -68,6 +68,80 @@ std::vector<short> ramp(int n)
     return s;
 }
 
+// `n` bytes of seeded junk.
+std::string bytesOf(std::size_t n, unsigned& noise)
+{
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+        noise = noise * 1103515245u + 12345u;
+        c = static_cast<char>((noise >> 16) & 0xFF);
+    }
+    return bytes;
+}
+
+// The samples `flac -d -F` decodes of the FLAC at `path`: all that its WAV
+// holds after the header (whose length is the first stream's claim).
+std::vector<short> flacProgramReads(const std::string& path)
+{
+    const std::string wav = path + ".flac-program.wav";
+    const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + wav + "' >/dev/null 2>&1";
+    std::system(decode.c_str());
+    const std::vector<char> bytes = ruvo::test::readFile(wav);
+    const std::size_t data = std::string(bytes.begin(), bytes.end()).find("data");
+    if (data == std::string::npos || data + 8 > bytes.size())
+        return {};
+    std::vector<short> samples((bytes.size() - data - 8) / 2);
+    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
+    return samples;
+}
+
+// The whole file, as the reader delivers it in its own format; `status`
+// gets the last read's.
+std::vector<short> readWhole(pal::AudioFile& reader, int channels, int& status)
+{
+    std::vector<short> all, block(4096 * static_cast<std::size_t>(channels));
+    for (;;) {
+        std::uint32_t got = 4096;
+        status = reader.read(block.data(), got);
+        all.insert(all.end(), block.begin(), block.begin() + got * static_cast<std::uint32_t>(channels));
+        if (got < 4096)
+            break;
+    }
+    return all;
+}
+
+std::string stretchesText(const std::vector<pal::AudioDamage>& stretches)
+{
+    std::string text;
+    for (const pal::AudioDamage& d : stretches)
+        text += "[at " + std::to_string(d.at) + " silence " + std::to_string(d.silence) + " lost "
+                + std::to_string(d.lost) + (d.endsAudio ? " ends" : "") + "] ";
+    return text;
+}
+
+bool sameStretches(const std::vector<pal::AudioDamage>& a, const std::vector<pal::AudioDamage>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const pal::AudioDamage& x, const pal::AudioDamage& y) {
+        return x.at == y.at && x.silence == y.silence && x.lost == y.lost && x.endsAudio == y.endsAudio;
+    });
+}
+
+// The number of `read` samples (of `channels`) unlike `intact` that lie in
+// no damaged stretch's silence.
+std::size_t unlikeOutsideTheStretches(const std::vector<short>& read, const std::vector<short>& intact, int channels,
+                                      const std::vector<pal::AudioDamage>& stretches)
+{
+    std::size_t unlike = 0;
+    for (std::size_t i = 0; i < std::min(read.size(), intact.size()); ++i) {
+        const auto frame = static_cast<std::int64_t>(i / static_cast<std::size_t>(channels));
+        const bool silenced = std::any_of(stretches.begin(), stretches.end(), [frame](const pal::AudioDamage& d) {
+            return frame >= d.at && frame < d.at + d.silence;
+        });
+        unlike += read[i] != intact[i] && !silenced ? 1 : 0;
+    }
+    return unlike;
+}
+
 }  // namespace
 
 // A header's rate decides how long the audio lasts: rates below 1000 Hz or
@@ -624,6 +698,12 @@ TEST(AudioFileDamaged, FlacIsReadPastADamagedStretch)
         EXPECT_LT(last, samples.size() * 9 / 10) << "the audio after the damage, where it is";
         for (std::size_t i = first; i < last; ++i)
             ASSERT_EQ(read[i], 0) << "silence in the damaged stretch, at " << i;
+        // Said once, with that silence.
+        ASSERT_EQ(reader.damage().size(), 1u) << stretchesText(reader.damage());
+        const pal::AudioDamage& said = reader.damage()[0];
+        EXPECT_TRUE(said.at <= static_cast<std::int64_t>(first) && said.at + said.silence >= static_cast<std::int64_t>(last)
+                    && said.lost == 0 && !said.endsAudio)
+            << stretchesText(reader.damage()) << "the samples unlike the file's own: " << first << " to " << last;
     }
 }
 
@@ -874,14 +954,6 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
     const int rate = 44100, frames = 10 * rate;
     const std::vector<short> stereo = ruvo::test::synth::noisyToneStereo(rate, frames);
     unsigned noise = 5;
-    auto junk = [&noise](std::size_t n) {
-        std::string bytes;
-        for (std::size_t i = 0; i < n; ++i) {
-            noise = noise * 1103515245u + 12345u;
-            bytes += static_cast<char>((noise >> 16) & 0xFF);
-        }
-        return bytes;
-    };
     for (const int channels : {1, 2}) {
         std::vector<short> samples = stereo;
         if (channels == 1)
@@ -902,23 +974,24 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
         for (int k = 1; k <= 4; ++k)
             zeros.replace(n * static_cast<std::size_t>(k) / 6, 1024, std::string(1024, '\0'));
         for (int k = 1; k <= 2; ++k)
-            junked.replace(n * static_cast<std::size_t>(k) / 3, 2048, junk(2048));
+            junked.replace(n * static_cast<std::size_t>(k) / 3, 2048, bytesOf(2048, noise));
         for (std::size_t i = 1; i < at.size(); i += 2)
             scattered.replace(at[i], 2, std::string(2, '\0'));
-        // `kept`: the share of samples (%) that must be the file's own.
-        struct Case { std::string name; std::string bytes; bool damagedEnd; std::size_t kept; };
+        // `kept`: the share of samples (%) that must be the file's own;
+        // `stretches`: the damaged stretches said.
+        struct Case { std::string name; std::string bytes; bool damagedEnd; std::size_t kept; std::size_t stretches; };
         const Case cases[] = {
-            {"zeros", zeros, false, 90},
-            {"junk", junked, false, 90},
-            {"scattered", scattered, at.size() % 2 == 0, 49},
-            {"cut", bytes.substr(0, n - 300), true, 99},
-            {"tail", bytes + junk(3000), true, 99},
-            {"id3v1", bytes + "TAG" + std::string(125, 'x'), false, 99},
+            {"zeros", zeros, false, 90, 4},
+            {"junk", junked, false, 90, 2},
+            {"scattered", scattered, at.size() % 2 == 0, 49, at.size() / 2},
+            {"cut", bytes.substr(0, n - 300), true, 99, 1},
+            {"tail", bytes + bytesOf(3000, noise), true, 99, 1},
+            {"id3v1", bytes + "TAG" + std::string(125, 'x'), false, 99, 0},
             {"jump", bytes.substr(0, at[1]) + renumberedFlacFrame(bytes, at[1], at[2], 1, 38759) + bytes.substr(at[2]),
-             false, 98},
+             false, 98, 0},
             {"jump-far",
              bytes.substr(0, at[1]) + renumberedFlacFrame(bytes, at[1], at[2], 1, 0x7FFFFFFF) + bytes.substr(at[2]),
-             false, 98}};
+             false, 98, 0}};
         for (const Case& c : cases) {
             SCOPED_TRACE(name + "-" + c.name);
             const std::string path = dir + name + "-" + c.name + ".flac";
@@ -932,10 +1005,7 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
                 theirs = samples;
                 std::fill(theirs.begin() + 4096 * channels, theirs.begin() + 8192 * channels, 0);
             } else {
-                const std::string reference = dir + name + "-" + c.name + ".flac.wav";
-                const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + reference + "' >/dev/null 2>&1";
-                std::system(decode.c_str());
-                theirs = ruvo::test::readSndfile(reference);
+                theirs = flacProgramReads(path);
                 ASSERT_GT(theirs.size(), samples.size() / 2) << "the flac program decodes it";
             }
             pal::AudioFile reader;
@@ -967,6 +1037,14 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
             }
             EXPECT_EQ(wrong, 0u) << "samples unlike the flac program's, the first at frame " << first / static_cast<std::size_t>(channels);
             EXPECT_GE(kept, ours.size() * c.kept / 100) << "the readable frames are read";
+            // Each damaged stretch is said once: every sample unlike the
+            // file's own lies in one's silence, and one that no audio
+            // follows is where the audio ends.
+            const std::vector<pal::AudioDamage> said = reader.damage();
+            EXPECT_EQ(said.size(), c.stretches) << stretchesText(said);
+            EXPECT_EQ(unlikeOutsideTheStretches(ours, samples, channels, said), 0u) << stretchesText(said);
+            for (const pal::AudioDamage& d : said)
+                EXPECT_EQ(d.endsAudio, c.damagedEnd && d.at + d.silence == length) << stretchesText(said);
             // A seek into the last third, after every damaged stretch.
             const std::int64_t to = length * 3 / 4 + 17;
             ASSERT_EQ(reader.seek(to), st::kOk);
@@ -975,6 +1053,10 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
             ASSERT_EQ(got, 1000u);
             EXPECT_TRUE(std::equal(block.begin(), block.begin() + 1000 * channels, ours.begin() + to * channels))
                 << "where the seek lands";
+            // Read again from the start, each stretch is the same one.
+            ASSERT_EQ(reader.seek(0), st::kOk);
+            readWhole(reader, channels, status);
+            EXPECT_TRUE(sameStretches(reader.damage(), said)) << stretchesText(reader.damage());
         }
     }
 }
@@ -1062,10 +1144,7 @@ TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
         const std::string path = dir + c.name + ".flac";
         ruvo::test::writeFile(path, c.bytes);
         if (c.reference) {
-            const std::string reference = dir + c.name + ".flac.wav";
-            const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + reference + "' >/dev/null 2>&1";
-            std::system(decode.c_str());
-            ASSERT_TRUE(ruvo::test::readSndfile(reference) == samples) << "the flac program reads the frames whole";
+            ASSERT_TRUE(flacProgramReads(path) == samples) << "the flac program reads the frames whole";
         }
         pal::AudioFile reader;
         ASSERT_EQ(reader.open(path), st::kOk);
@@ -1085,6 +1164,8 @@ TEST(AudioFileDamaged, FlacReadsByWhatItsFramesCarry)
         }
         EXPECT_EQ(status, st::kOk);
         EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
+        // The bytes lost are said; frames numbered otherwise are no damage.
+        EXPECT_EQ(reader.damage().size(), c.lost == 0 ? 0u : 1u) << stretchesText(reader.damage());
         if (c.lost == 0) {
             EXPECT_EQ(length, frames);
             EXPECT_TRUE(ours == samples) << "the intact file's samples";
@@ -1142,21 +1223,6 @@ std::string flacOf(const std::string& dir, const std::string& name, const std::v
     return ruvo::test::encodeFlac(dir + name + ".wav", dir + name + ".flac");
 }
 
-// The whole file, as the reader delivers it in its own format; `status`
-// gets the last read's.
-std::vector<short> readWhole(pal::AudioFile& reader, int channels, int& status)
-{
-    std::vector<short> all, block(4096 * static_cast<std::size_t>(channels));
-    for (;;) {
-        std::uint32_t got = 4096;
-        status = reader.read(block.data(), got);
-        all.insert(all.end(), block.begin(), block.begin() + got * static_cast<std::uint32_t>(channels));
-        if (got < 4096)
-            break;
-    }
-    return all;
-}
-
 }  // namespace
 
 // A stream renumbered from its middle on (every frame 100,000 higher, CRCs
@@ -1205,6 +1271,7 @@ TEST(AudioFileDamaged, FlacRenumberedFromItsMiddleReadsAsTheIntactFile)
         std::size_t first = 0;
         while (first < std::min(ours.size(), samples.size()) && ours[first] == samples[first])
             ++first;
+        EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
         EXPECT_TRUE(ours == samples) << ours.size() / channels << " frames, the first unlike the intact file's at "
                                      << first / channels;
         pal::AudioFile fresh;
@@ -1260,6 +1327,9 @@ TEST(AudioFileDamaged, FlacHeaderMadeByChanceInAFrameDoesNotMisleadASeek)
     ASSERT_EQ(ours.size(), samples.size());
     // The frame holding the copy is damaged: silence, the rest as it was.
     const std::size_t begin = inside * 4096 * channels, end = begin + 4096 * channels;
+    ASSERT_EQ(whole.damage().size(), 1u) << stretchesText(whole.damage());
+    EXPECT_EQ(whole.damage()[0].at, static_cast<std::int64_t>(inside) * 4096);
+    EXPECT_EQ(whole.damage()[0].silence, 4096);
     EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(begin), samples.begin()));
     EXPECT_TRUE(std::equal(ours.begin() + static_cast<std::ptrdiff_t>(end), ours.end(),
                            samples.begin() + static_cast<std::ptrdiff_t>(end)));
@@ -1368,15 +1438,7 @@ TEST(AudioFileDamaged, JoinedFlacsAreReadWholeInTheFirstPartsFormat)
         const std::string path = dir + c.name + ".flac";
         ruvo::test::writeFile(path, c.bytes);
         if (c.flacReads) {
-            const std::string decode = "flac -s -d -F -f '" + path + "' -o '" + path + ".wav' >/dev/null 2>&1";
-            std::system(decode.c_str());
-            // Its WAV says the first part's length: the samples after the
-            // header.
-            const std::vector<char> wav = ruvo::test::readFile(path + ".wav");
-            const std::size_t data = std::string(wav.begin(), wav.end()).find("data") + 8;
-            ASSERT_TRUE(data > 8 && (wav.size() - data) / 2 == c.samples.size()
-                        && std::memcmp(wav.data() + data, c.samples.data(), wav.size() - data) == 0)
-                << "the flac program reads both parts";
+            ASSERT_TRUE(flacProgramReads(path) == c.samples) << "the flac program reads both parts";
         }
         for (int open = 0; open < 2; ++open) {
             SCOPED_TRACE(open == 0 ? "first open" : "next open");
@@ -1391,6 +1453,7 @@ TEST(AudioFileDamaged, JoinedFlacsAreReadWholeInTheFirstPartsFormat)
             int status = st::kOk;
             const std::vector<short> ours = readWhole(reader, channels, status);
             EXPECT_EQ(status, st::kOk) << "no damage";
+            EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
             EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels) << "the length is what is read";
             EXPECT_NEAR(static_cast<double>(ours.size()), static_cast<double>(c.samples.size()), c.near == 0 ? 0 : 2 * channels);
             ASSERT_GT(ours.size(), static_cast<std::size_t>(frames) * channels);
@@ -1468,6 +1531,7 @@ TEST(AudioFileDamaged, FlacChannelsRateAndWidthAreWhatItsFramesCarry)
         int status = st::kOk;
         const std::vector<short> ours = readWhole(reader, c.channels, status);
         EXPECT_EQ(status, st::kOk);
+        EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
         EXPECT_TRUE(ours == samples) << "the intact file's samples";
         const std::int64_t to = length * 3 / 4 + 17;
         ASSERT_EQ(reader.seek(to), st::kOk);
@@ -1522,12 +1586,292 @@ TEST(AudioFileDamaged, FlacSilenceForLostBytesIsWhatTheyCouldHoldOfAudio)
         EXPECT_EQ(status, st::kOk);
         EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
         EXPECT_TRUE(ours == samples) << "the intact file's samples";
+        // The zeros are said where they are, and the time they held is
+        // not known.
+        ASSERT_EQ(reader.damage().size(), 1u) << stretchesText(reader.damage());
+        EXPECT_EQ(reader.damage()[0].at, static_cast<std::int64_t>(from) * std::stoi(blocks));
+        EXPECT_EQ(reader.damage()[0].silence, 0);
+        EXPECT_EQ(reader.damage()[0].lost, -1);
         const std::int64_t to = length * 3 / 4 + 17;
         ASSERT_EQ(reader.seek(to), st::kOk);
         std::vector<short> block(1000 * channels);
         std::uint32_t got = 1000;
         EXPECT_EQ(reader.read(block.data(), got), st::kOk);
         EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), ours.begin() + to * channels))
+            << "where the seek lands";
+    }
+}
+
+namespace {
+
+// `seconds` of a melody at `rate`, a note of four partials every quarter of
+// a second from a seeded walk over a scale, the same in every channel (as
+// much of a recording is alike in both): audio that the flac program packs
+// to about a megabyte a minute in stereo at 44.1 kHz.
+std::vector<short> melody(double seconds, int rate, int channels, unsigned seed)
+{
+    static const double scale[] = {60, 62, 64, 65, 67, 69, 71, 72};
+    ruvo::test::synth::TSignal signal(seconds, rate);
+    unsigned walk = seed;
+    for (int k = 0; k * 0.25 < seconds; ++k) {
+        walk = walk * 1103515245u + 12345u;
+        signal.note(scale[(walk >> 16) % 8], k * 0.25, 0.25, 0.2, 4);
+    }
+    std::vector<short> out;
+    for (const std::int16_t v : signal.toPcm16())
+        out.insert(out.end(), static_cast<std::size_t>(channels), v);
+    return out;
+}
+
+}  // namespace
+
+// Damage inside a FLAC as disks and downloads leave it (3,000 bytes
+// overwritten at a quarter of 10 s; 300 KB overwritten and 30 KB zeroed
+// from the byte middle of a minute; 1 MB zeroed in the middle of ten
+// minutes): the audio after it keeps its place, so the file reads as long
+// as it is, without saying that its audio ends; the stretch is said once,
+// where the frames it hit begin (where `flac -d -F` has its audio end or
+// its silence begin, within a second), with the silence put in the place
+// of those frames; everything else is the intact file's audio, and where
+// the flac program reads up to the damage, ours is the same. Read again
+// after seeks, beyond it first, it is the same stretch.
+TEST(AudioFileDamaged, FlacDamageIsSaidOnceWhereItBegins)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-said");
+    const int rate = 44100, channels = 2;
+    const std::vector<short> ten = melody(10, rate, channels, 2), minute = melody(60, rate, channels, 1);
+    std::vector<short> tenMinutes;
+    for (int i = 0; i < 10; ++i)
+        tenMinutes.insert(tenMinutes.end(), minute.begin(), minute.end());
+    unsigned noise = 86;
+    struct Case { std::string name; const std::vector<short>* intact; double from; std::size_t bytes; bool zeros; };
+    const Case cases[] = {{"10s-3000-overwritten", &ten, 0.25, 3000, false},
+                          {"60s-300KB-overwritten", &minute, 0.5, 300000, false},
+                          {"60s-30KB-zeroed", &minute, 0.5, 30000, true},
+                          {"600s-1MB-zeroed", &tenMinutes, 0.5, 1 << 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<short>& intact = *c.intact;
+        const std::string name = dir + c.name;
+        ASSERT_TRUE(ruvo::test::writeSndfile(name + ".wav", intact, rate, channels));
+        std::string bytes = ruvo::test::encodeFlac(name + ".wav", name + "-intact.flac");
+        ASSERT_FALSE(bytes.empty());
+        const std::vector<std::size_t> at = flacFrames(bytes);
+        const auto from = static_cast<std::size_t>(static_cast<double>(bytes.size()) * c.from);
+        bytes.replace(from, c.bytes, c.zeros ? std::string(c.bytes, '\0') : bytesOf(c.bytes, noise));
+        ruvo::test::writeFile(name + ".flac", bytes);
+        // The frames whose bytes it hit.
+        std::size_t first = 0, last = 0;
+        for (std::size_t i = 0; i < at.size(); ++i) {
+            const std::size_t end = i + 1 < at.size() ? at[i + 1] : bytes.size();
+            if (end > from && at[i] < from + c.bytes) {
+                first = first == 0 ? i : first;
+                last = i + 1;
+            }
+        }
+        const std::vector<short> theirs = flacProgramReads(name + ".flac");
+        std::size_t theirsIntact = 0;
+        while (theirsIntact < std::min(theirs.size(), intact.size()) && theirs[theirsIntact] == intact[theirsIntact])
+            ++theirsIntact;
+
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(name + ".flac"), st::kOk);
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, channels, status);
+        EXPECT_EQ(status, st::kOk) << "no end said";
+        EXPECT_EQ(ours.size(), intact.size()) << "as long as it is";
+        EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
+        const std::vector<pal::AudioDamage> said = reader.damage();
+        ASSERT_EQ(said.size(), 1u) << stretchesText(said);
+        EXPECT_EQ(said[0].at, static_cast<std::int64_t>(first) * 4096) << stretchesText(said);
+        EXPECT_EQ(said[0].silence, static_cast<std::int64_t>(last - first) * 4096) << stretchesText(said);
+        EXPECT_EQ(said[0].lost, 0);
+        EXPECT_FALSE(said[0].endsAudio);
+        EXPECT_NEAR(static_cast<double>(said[0].at), static_cast<double>(theirsIntact / channels), rate)
+            << "where the flac program's audio stops being the file's own";
+        EXPECT_EQ(unlikeOutsideTheStretches(ours, intact, channels, said), 0u);
+        const auto before = static_cast<std::ptrdiff_t>(said[0].at * channels);
+        EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + before, theirs.begin())) << "the flac program's audio before it";
+        for (std::int64_t i = said[0].at * channels; i < (said[0].at + said[0].silence) * channels; ++i)
+            ASSERT_EQ(ours[static_cast<std::size_t>(i)], 0) << "silence in its place, at frame " << i / channels;
+
+        // A reader that reads from beyond it first and then from the start.
+        pal::AudioFile fresh;
+        ASSERT_EQ(fresh.open(name + ".flac"), st::kOk);
+        ASSERT_EQ(fresh.seek(said[0].at + said[0].silence + 1000), st::kOk);
+        readWhole(fresh, channels, status);
+        EXPECT_TRUE(fresh.damage().empty()) << "beyond it: " << stretchesText(fresh.damage());
+        ASSERT_EQ(fresh.seek(said[0].at + said[0].silence / 2), st::kOk);
+        std::vector<short> block(1000 * channels);
+        std::uint32_t got = 1000;
+        EXPECT_EQ(fresh.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && std::all_of(block.begin(), block.end(), [](short v) { return v == 0; }))
+            << "a seek into it lands in its silence";
+        ASSERT_EQ(fresh.seek(0), st::kOk);
+        readWhole(fresh, channels, status);
+        EXPECT_TRUE(sameStretches(fresh.damage(), said)) << stretchesText(fresh.damage());
+    }
+}
+
+// A FLAC of 10 s (A, 44.1 kHz stereo) followed by a stream of another
+// format (B, 6 s of 48 kHz mono, or of 44.1 kHz mono) and by A again, with
+// damage at the join: the last 512 bytes of A zeroed, 4 KB zeroed or lost
+// across the join, 777 bytes of junk between A and B, or A cut at half its
+// bytes (a download cut short and others joined after it). After the
+// damage B's marker, or its first frame that decodes whole and is followed
+// by its next frame's header, starts B as a part joined there: B reads as
+// in the intact join, right after the damage, and A after it, whole. The
+// damage is said once, where A stops (within a second of where `flac -d -F`
+// has it stop), and that the audio after it follows on; where the flac
+// program reads A, ours is the same. A seek into each part lands where the
+// reading from the start is.
+TEST(AudioFileDamaged, FlacStreamOfAnotherFormatAfterDamageStartsAPart)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-part-after-damage");
+    const int rate = 44100, channels = 2;
+    const std::vector<short> a = melody(10, rate, channels, 3);
+    const std::string flacA = flacOf(dir, "a", a, rate, channels);
+    const std::string flac48 = flacOf(dir, "b48", melody(6, 48000, 1, 4), 48000, 1);
+    const std::string flac44 = flacOf(dir, "b44", melody(6, rate, 1, 5), rate, 1);
+    ASSERT_FALSE(flacA.empty() || flac48.empty() || flac44.empty());
+    unsigned noise = 7;
+    const std::size_t join = flacA.size();
+    for (const std::string* b : {&flac48, &flac44}) {
+        const std::string clean = flacA + *b + flacA;
+        const std::string stream = b == &flac48 ? "48 kHz mono" : "44.1 kHz mono";
+        // The intact join, read as the existing joins are.
+        const std::string cleanPath = dir + "clean.flac";
+        ruvo::test::writeFile(cleanPath, clean);
+        pal::AudioFile cleanReader;
+        ASSERT_EQ(cleanReader.open(cleanPath), st::kOk);
+        int status = st::kOk;
+        const std::vector<short> joined = readWhole(cleanReader, channels, status);
+        ASSERT_TRUE(cleanReader.damage().empty());
+        const std::size_t partB = joined.size() - 2 * a.size();
+        struct Case { std::string name; std::string bytes; double stops; };
+        const Case cases[] = {
+            {"512-zeroed-at-the-end-of-A", flacA.substr(0, join - 512) + std::string(512, '\0') + *b + flacA, 10},
+            {"4K-zeroed-across-the-join", clean.substr(0, join - 2048) + std::string(4096, '\0') + clean.substr(join + 2048),
+             10},
+            {"4K-lost-across-the-join", clean.substr(0, join - 2048) + clean.substr(join + 2048), 10},
+            {"777-bytes-between", flacA + bytesOf(777, noise) + *b + flacA, 10},
+            {"A-cut-at-half", flacA.substr(0, join / 2) + *b + flacA, 5}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(stream + " " + c.name);
+            const std::string path = dir + c.name + ".flac";
+            ruvo::test::writeFile(path, c.bytes);
+            pal::AudioFile reader;
+            ASSERT_EQ(reader.open(path), st::kOk);
+            pal::AudioFileFormat format;
+            ASSERT_EQ(reader.fileFormat(format), st::kOk);
+            EXPECT_EQ(format.sampleRate, rate);
+            EXPECT_EQ(format.channels, channels);
+            std::int64_t length = 0;
+            reader.lengthFrames(length);
+            const std::vector<short> ours = readWhole(reader, channels, status);
+            EXPECT_EQ(status, st::kOk);
+            EXPECT_EQ(static_cast<std::int64_t>(ours.size()), length * channels);
+            const std::vector<pal::AudioDamage> said = reader.damage();
+            ASSERT_EQ(said.size(), 1u) << stretchesText(said);
+            const pal::AudioDamage& d = said[0];
+            EXPECT_NEAR(static_cast<double>(d.at), c.stops * rate, rate) << stretchesText(said);
+            EXPECT_EQ(d.lost, -1) << "the audio after it follows on";
+            EXPECT_FALSE(d.endsAudio);
+            // A up to the damage, as the flac program reads it; B right
+            // after it, as in the intact join; then A whole.
+            const std::vector<short> theirs = flacProgramReads(path);
+            std::size_t theirsA = 0;
+            while (theirsA < std::min(theirs.size(), a.size()) && theirs[theirsA] == a[theirsA])
+                ++theirsA;
+            EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(theirsA / channels), rate)
+                << "where the flac program's A stops";
+            const auto before = static_cast<std::size_t>(d.at * channels);
+            ASSERT_LE(before, a.size());
+            EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(before), a.begin()));
+            const auto bAt = static_cast<std::size_t>((d.at + d.silence) * channels);
+            ASSERT_EQ(ours.size(), bAt + partB + a.size()) << "B and A after the damage";
+            EXPECT_TRUE(std::equal(ours.begin() + static_cast<std::ptrdiff_t>(bAt),
+                                   ours.begin() + static_cast<std::ptrdiff_t>(bAt + partB),
+                                   joined.begin() + static_cast<std::ptrdiff_t>(a.size())))
+                << "B as in the intact join";
+            EXPECT_TRUE(std::equal(ours.end() - static_cast<std::ptrdiff_t>(a.size()), ours.end(), a.begin()))
+                << "A again";
+            for (const std::int64_t to : {static_cast<std::int64_t>(bAt / channels + partB / channels / 2),
+                                          length - static_cast<std::int64_t>(a.size() / channels / 2)}) {
+                ASSERT_EQ(reader.seek(to), st::kOk);
+                std::vector<short> block(1000 * channels);
+                std::uint32_t got = 1000;
+                EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+                EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), ours.begin() + to * channels))
+                    << "where the seek to " << to << " lands";
+            }
+            EXPECT_TRUE(sameStretches(reader.damage(), said)) << stretchesText(reader.damage());
+        }
+    }
+}
+
+// Frame headers that follow no frame in the middle of a FLAC (256 KB of
+// them, numbered on from the frame there, or with numbers drawn at random)
+// cost what reading their bytes costs (the open and a reading read the
+// file a few times, not kilobytes of it for each header), and the audio
+// after them is read: the file reads as `flac -d -F` reads it, the intact
+// file's samples, and the headers are said as one stretch that took no
+// time. A seek after them lands where the reading from the start is.
+TEST(AudioFileDamaged, FlacRunOfFrameHeadersIsReadPast)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    if (ruvo::test::ioCount("rchar") < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-header-runs");
+    const int rate = 44100, channels = 2;
+    const std::vector<short> samples = melody(20, rate, channels, 6);
+    const std::string bytes = flacOf(dir, "intact", samples, rate, channels);
+    ASSERT_FALSE(bytes.empty());
+    const std::vector<std::size_t> at = flacFrames(bytes);
+    const std::size_t middle = at.size() / 2;
+    const std::size_t header = flacFrameHeader(bytes, at[middle], static_cast<unsigned>(middle));
+    ASSERT_GT(header, 0u);
+    unsigned noise = 3;
+    for (const bool numberedOn : {true, false}) {
+        SCOPED_TRACE(numberedOn ? "numbered on" : "numbered at random");
+        std::string run;
+        for (unsigned k = 0; run.size() < (std::size_t(1) << 18); ++k) {
+            noise = noise * 1103515245u + 12345u;
+            const unsigned number = numberedOn ? static_cast<unsigned>(middle) + k : (noise >> 16) % static_cast<unsigned>(at.size());
+            const std::string frame = renumberedFlacFrame(bytes, at[middle], at[middle + 1], static_cast<unsigned>(middle), number);
+            run += frame.substr(0, flacFrameHeader(frame, 0, number));
+        }
+        const std::string path = dir + (numberedOn ? "numbered-on.flac" : "at-random.flac");
+        const std::string damaged = bytes.substr(0, at[middle]) + run + bytes.substr(at[middle]);
+        ruvo::test::writeFile(path, damaged);
+        ASSERT_TRUE(flacProgramReads(path) == samples) << "the flac program reads the intact file's samples";
+        const long long before = ruvo::test::ioCount("rchar");
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, channels, status);
+        EXPECT_LT(ruvo::test::ioCount("rchar") - before, 8 * static_cast<long long>(damaged.size()))
+            << "bytes read by the open and the reading";
+        EXPECT_EQ(status, st::kOk);
+        EXPECT_TRUE(ours == samples) << ours.size() / channels << " frames";
+        const std::vector<pal::AudioDamage> said = reader.damage();
+        ASSERT_EQ(said.size(), 1u) << stretchesText(said);
+        EXPECT_EQ(said[0].at, static_cast<std::int64_t>(middle) * 4096);
+        EXPECT_EQ(said[0].silence, 0);
+        EXPECT_EQ(said[0].lost, 0);
+        const std::int64_t to = static_cast<std::int64_t>(samples.size() / channels) * 3 / 4 + 17;
+        ASSERT_EQ(reader.seek(to), st::kOk);
+        std::vector<short> block(1000 * channels);
+        std::uint32_t got = 1000;
+        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), samples.begin() + to * channels))
             << "where the seek lands";
     }
 }
