@@ -129,6 +129,20 @@ sf_count_t pastTags(int fd, sf_count_t fileSize, sf_count_t at)
     return at;
 }
 
+sf_count_t tagsAtTheEnd(int fd, sf_count_t fileSize)
+{
+    sf_count_t end = fileSize;
+    unsigned char tag[32];
+    if (end >= 128 && readAt(fd, tag, 3, static_cast<off_t>(end - 128)) && std::memcmp(tag, "TAG", 3) == 0)
+        end -= 128;
+    if (end >= 32 && readAt(fd, tag, 32, static_cast<off_t>(end - 32)) && std::memcmp(tag, "APETAGEX", 8) == 0) {
+        const sf_count_t size = static_cast<sf_count_t>(le32(tag + 12)) + ((tag[23] & 0x80) ? 32 : 0);
+        if (size <= end)
+            end -= size;
+    }
+    return end;
+}
+
 sf_count_t mpegFrame(const unsigned char* h, int& kind, int* format)
 {
     if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0)

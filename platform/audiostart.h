@@ -22,6 +22,10 @@ namespace pal::audiofile_internal {
 // Past the ID3v2 and APEv2 tags at `at`.
 sf_count_t pastTags(int fd, sf_count_t fileSize, sf_count_t at);
 
+// Where the tags at the end of a file start (an ID3v1 tag, an APEv2 tag
+// before it or at the end); the file's size when it ends in none.
+sf_count_t tagsAtTheEnd(int fd, sf_count_t fileSize);
+
 // An MPEG audio frame header: what must stay the same from frame to frame
 // (`kind`), and the frame's length in bytes; 0 when `h` is none (free format
 // is not taken: its length is not in the header). `format`, when asked: the

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -70,6 +71,19 @@ bool mpegFormatChanges(int fd, sf_count_t fileSize, sf_count_t start, bool& dama
     return false;
 }
 
+// Past the tags at `at` (ID3v2, APEv2, and the ID3v1 tag at the end of a
+// file joined with others).
+sf_count_t pastAllTags(int fd, sf_count_t fileSize, sf_count_t at)
+{
+    for (;;) {
+        at = pastTags(fd, fileSize, at);
+        unsigned char tag[3];
+        if (at + 128 > fileSize || !readAt(fd, tag, 3, static_cast<off_t>(at)) || std::memcmp(tag, "TAG", 3) != 0)
+            return at;
+        at += 128;
+    }
+}
+
 }  // namespace
 
 MpegDecoder::~MpegDecoder()
@@ -93,6 +107,7 @@ bool MpegDecoder::open(int fd)
     key_ = keyOf(st);
     size_ = st.st_size;
     const std::optional<Counted> count = recall(known(), key_);
+    checkpoints_ = recall(knownCheckpoints(), key_).value_or(std::vector<Checkpoint>{});
     byDecoding_ = count && count->byDecoding;
     return start(count ? count->frames : -1);
 }
@@ -104,21 +119,28 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
     const std::size_t n = static_cast<std::size_t>(channels_);
     block_.resize(static_cast<std::size_t>(frames) * n);
     std::size_t total = 0;  // samples
+    // What a decoded frame gave that is not delivered yet.
+    const auto deliver = [&](const std::vector<float>& from, std::size_t& pos) {
+        const std::size_t take = std::min(from.size() - pos, (block_.size() - total) / n * n);
+        std::copy(from.begin() + static_cast<std::ptrdiff_t>(pos), from.begin() + static_cast<std::ptrdiff_t>(pos + take),
+                  block_.begin() + static_cast<std::ptrdiff_t>(total));
+        pos += take;
+        total += take;
+    };
     while (total < block_.size() && !failed_) {
         if (convertedPos_ < converted_.size()) {
-            // A part of another format, converted: what is not delivered yet.
-            const std::size_t take = std::min(converted_.size() - convertedPos_, (block_.size() - total) / n * n);
-            std::copy(converted_.begin() + static_cast<std::ptrdiff_t>(convertedPos_),
-                      converted_.begin() + static_cast<std::ptrdiff_t>(convertedPos_ + take),
-                      block_.begin() + static_cast<std::ptrdiff_t>(total));
-            convertedPos_ += take;
-            total += take;
+            // A part of another format, converted.
+            deliver(converted_, convertedPos_);
             continue;
         }
         converted_.clear();
         convertedPos_ = 0;
-        if (decoderDone_)
-            break;
+        if (framePos_ < frame_.size()) {
+            deliver(frame_, framePos_);
+            continue;
+        }
+        frame_.clear();
+        framePos_ = 0;
         if (silence_ > 0) {
             const std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(silence_), (block_.size() - total) / n);
             std::fill(block_.begin() + static_cast<std::ptrdiff_t>(total),
@@ -129,43 +151,33 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
                 break;
             continue;
         }
-        std::size_t done = 0;
-        int result = MPG123_OK;
-        if (converter_.active()) {
-            // A part of another rate or channel count (files joined):
-            // decoded in its own format and converted to the file's.
-            foreignBlock_.resize(kForeignSamples);
-            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(foreignBlock_.data()),
-                                 foreignBlock_.size() * sizeof(float), &done);
-            converter_.push(foreignBlock_.data(), done / sizeof(float) / static_cast<std::size_t>(partChannels_),
-                            converted_);
-        } else if (otherFormat_) {
-            // A frame of another rate or channel count inside the stream
-            // (a false header in damage): decoded, so that the decoder goes
-            // on as the mpg123 program does, and delivered as silence of as
-            // many samples as the program writes for it, so that the audio
-            // after it is where the program puts it.
-            foreignBlock_.resize(kForeignSamples);
-            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(foreignBlock_.data()),
-                                 foreignBlock_.size() * sizeof(float), &done);
-            foreignSamples_ += static_cast<sf_count_t>(done / sizeof(float));
-            silence_ += foreignSamples_ / channels_;
-            foreignSamples_ %= channels_;
-        } else {
-            result = mpg123_read(handle_, reinterpret_cast<unsigned char*>(block_.data() + total),
-                                 (block_.size() - total) * sizeof(float), &done);
-            total += done / sizeof(float);
+        if (decoderDone_)
+            break;
+        // A frame at a time, so that where each one is in the file is known.
+        const sf_count_t here = at_ + static_cast<sf_count_t>(total / n);
+        if (sawForeign_ && !counting_) {
+            // A decoder that has decoded frames of another format goes on
+            // from them in a state of its own (its output differs in the
+            // last bit now and then): at the first checkpoint after them
+            // the reads go on from a fresh handle, as a seek there does.
+            const auto checkpoint = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), here,
+                                                     [](const Checkpoint& c, sf_count_t f) { return c.at < f; });
+            if (checkpoint != checkpoints_.end() && checkpoint->at == here) {
+                if (!primeAt(*checkpoint)) {
+                    failed_ = true;
+                    break;
+                }
+                continue;
+            }
         }
-        if (result == MPG123_NEW_FORMAT) {
-            long rate = 0;
-            int channels = 0, encoding = 0;
-            mpg123_getformat(handle_, &rate, &channels, &encoding);
-            const bool other = rate != rate_ || channels != channels_;
+        const Frame frame = nextFrame();
+        if (frame.result == MPG123_NEW_FORMAT) {
+            const bool other = frame.rate != rate_ || frame.channels != channels_;
             if (mixed_) {
                 // The part before ends here: the converter's tail.
                 converter_.finish(converted_);
-                partChannels_ = channels;
-                if (other && !converter_.start(static_cast<int>(rate), channels, rate_, channels_)) {
+                partChannels_ = frame.channels;
+                if (other && !converter_.start(static_cast<int>(frame.rate), frame.channels, rate_, channels_)) {
                     failed_ = true;
                     break;
                 }
@@ -174,22 +186,162 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
             }
             continue;
         }
-        if (result != MPG123_OK) {
+        if (frame.result != MPG123_OK) {
             // A read error of the file, or a decoder that cannot go on:
             // the audio read so far is all there is.
-            failed_ = failed_ || result != MPG123_DONE;
+            failed_ = failed_ || frame.result != MPG123_DONE;
             decoderDone_ = true;
             converter_.finish(converted_);
+            if (!failed_)
+                noteTheEnd(here);
             continue;
         }
-        if (done == 0)
-            break;
+        follow(here, otherFormat_, frame.bytes);
+        const auto* samples = reinterpret_cast<const float*>(frame.audio);
+        const std::size_t count = frame.bytes / sizeof(float);
+        if (converter_.active()) {
+            // A part of another rate or channel count (files joined):
+            // decoded in its own format and converted to the file's.
+            converter_.push(samples, count / static_cast<std::size_t>(partChannels_), converted_);
+        } else if (otherFormat_) {
+            // A frame of another rate or channel count inside the stream
+            // (a false header in damage): decoded, so that the decoder goes
+            // on as the mpg123 program does, and delivered as silence of as
+            // many samples as the program writes for it, so that the audio
+            // after it is where the program puts it.
+            sawForeign_ = true;
+            foreignSamples_ += static_cast<sf_count_t>(count);
+            const sf_count_t whole = foreignSamples_ / channels_;
+            silence_ += whole;
+            foreignSamples_ %= channels_;
+            if (stretch_)
+                stretch_->silence += whole;
+        } else {
+            frame_.assign(samples, samples + count);
+        }
     }
     const std::size_t whole = total / n * n;
     for (std::size_t i = 0; i < whole; ++i)
         out[i] = static_cast<double>(block_[i]);
     at_ += static_cast<sf_count_t>(whole / n);
+    if (!counting_ && at_ >= frames_)
+        finishStream();
     return static_cast<sf_count_t>(whole / n);
+}
+
+MpegDecoder::Frame MpegDecoder::nextFrame()
+{
+    Frame frame;
+    off_t number = 0;
+    frame.result = mpg123_decode_frame(handle_, &number, &frame.audio, &frame.bytes);
+    int encoding = 0;
+    if (frame.result == MPG123_NEW_FORMAT
+        && mpg123_getformat(handle_, &frame.rate, &frame.channels, &encoding) != MPG123_OK)
+        frame.rate = frame.channels = 0;
+    return frame;
+}
+
+void MpegDecoder::follow(sf_count_t here, bool foreign, std::size_t bytes)
+{
+    const off_t at = base_ + mpg123_framepos(handle_);
+    mpg123_frameinfo2 info{};
+    const bool known = mpg123_info2(handle_, &info) == MPG123_OK;
+    const off_t end = known ? at + info.framesize : at;
+    // Tags between frames (files joined) are no damage.
+    const bool skipped = lastEnd_ >= 0 && at > lastEnd_ && pastAllTags(fd_, size_, lastEnd_) < at;
+    const off_t before = lastEnd_;
+    lastEnd_ = std::max(end, at);
+    const std::size_t frameChannels = known && info.mode == MPG123_M_MONO ? 1 : 2;
+    const bool whole = bytes == static_cast<std::size_t>(std::max(mpg123_spf(handle_), 0)) * frameChannels * sizeof(float);
+    passFrame(!skipped && !foreign && !mixed_ && lastEnd_ > at, whole, at, here);
+    if (skipped || foreign) {
+        if (!stretch_)
+            stretch_ = Stretch{here, skipped ? before : at, 0, 0, 0, 0};
+        stretch_->goodRun = 0;
+        return;
+    }
+    if (!stretch_)
+        return;
+    if (stretch_->goodRun++ == 0) {
+        stretch_->runFrom = at;
+        stretch_->runAt = here;
+    }
+    if (stretch_->goodRun >= kGoodRun)
+        closeStretch(stretch_->runAt, stretch_->runFrom, false);
+}
+
+void MpegDecoder::passFrame(bool plain, bool whole, off_t at, sf_count_t here)
+{
+    if (shortFrame_ >= 0) {
+        // The frame before was cut inside the stream (libmpg123 ends the
+        // audio a LAME/Info header counts there, and takes what follows
+        // after its count): a handle reading from a checkpoint before it
+        // knows no such count, and would not cut it.
+        checkpoints_.erase(std::remove_if(checkpoints_.begin(), checkpoints_.end(),
+                                          [&](const Checkpoint& c) { return c.at <= shortFrame_; }),
+                           checkpoints_.end());
+        shortFrame_ = -1;
+    }
+    if (!whole)
+        shortFrame_ = here;
+    if (!plain) {
+        plainRun_.clear();
+        return;
+    }
+    plainRun_.push_back(at);
+    if (plainRun_.size() > static_cast<std::size_t>(kPrime) + 1)
+        plainRun_.erase(plainRun_.begin());
+    if (whole && plainRun_.size() == static_cast<std::size_t>(kPrime) + 1 && !stretch_ && foreignSamples_ == 0
+        && (checkpoints_.empty() || here >= checkpoints_.back().at + rate_))
+        checkpoints_.push_back(Checkpoint{plainRun_.front(), here});
+}
+
+void MpegDecoder::closeStretch(sf_count_t to, off_t toByte, bool endsAudio)
+{
+    const Stretch s = *stretch_;
+    stretch_.reset();
+    // What the bytes held that are not in their place. At the end they may
+    // as well be junk after the audio: not known.
+    const auto held = static_cast<sf_count_t>(std::llround(static_cast<double>(toByte - s.from) * framesPerByte_));
+    const sf_count_t lost = endsAudio ? -1 : std::max<sf_count_t>(held - (to - s.at), 0);
+    noteDamage(damage_, AudioDamage{s.at, s.silence, lost, endsAudio});
+}
+
+void MpegDecoder::noteTheEnd(sf_count_t here)
+{
+    const sf_count_t tags = tagsAtTheEnd(fd_, size_);
+    if (!stretch_ && lastEnd_ >= 0 && pastAllTags(fd_, size_, lastEnd_) < tags)
+        stretch_ = Stretch{here, lastEnd_, 0, 0, 0, 0};
+    if (stretch_ && stretch_->goodRun > 0)
+        closeStretch(stretch_->runAt, stretch_->runFrom, false);
+    else if (stretch_)
+        closeStretch(here, std::max<off_t>(tags, stretch_->from), true);
+}
+
+void MpegDecoder::finishStream()
+{
+    while (!decoderDone_ && !failed_) {
+        const Frame frame = nextFrame();
+        if (frame.result == MPG123_NEW_FORMAT) {
+            otherFormat_ = !mixed_ && (frame.rate != rate_ || frame.channels != channels_);
+        } else if (frame.result == MPG123_OK) {
+            follow(at_, otherFormat_, frame.bytes);
+        } else {
+            decoderDone_ = true;
+            if (frame.result == MPG123_DONE)
+                noteTheEnd(at_);
+        }
+    }
+}
+
+void MpegDecoder::forgetFrames()
+{
+    stretch_.reset();
+    lastEnd_ = -1;
+    frame_.clear();
+    framePos_ = 0;
+    plainRun_.clear();
+    shortFrame_ = -1;
 }
 
 bool MpegDecoder::seek(sf_count_t frame)
@@ -202,6 +354,7 @@ bool MpegDecoder::seek(sf_count_t frame)
     silence_ = 0;
     foreignSamples_ = 0;
     decoderDone_ = false;
+    forgetFrames();
     at_ = frame;
     return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
 }
@@ -229,6 +382,9 @@ bool MpegDecoder::adoptFormatChanges(sf_count_t start)
     }
     if (!known)
         remember(mixedFiles(), key_, mixed);
+    // The damage a count by decoding met is said as the reads meet it.
+    damage_.clear();
+    framesPerByte_ = static_cast<double>(frames_) / static_cast<double>(std::max<off_t>(size_, 1));
     return seek(0);
 }
 
@@ -247,10 +403,20 @@ sf_count_t MpegDecoder::decodedToTheEnd()
         frames += got;
     counting_ = false;
     failed_ = false;
+    damage_.clear();
+    if (!mixed_)
+        remember(knownCheckpoints(), key_, checkpoints_);
     return frames;
 }
 
 bool MpegDecoder::restart()
+{
+    base_ = 0;
+    at_ = 0;
+    return freshHandle();
+}
+
+bool MpegDecoder::freshHandle()
 {
     if (handle_) {
         mpg123_close(handle_);
@@ -261,12 +427,13 @@ bool MpegDecoder::restart()
     // little of the decoder's state: a fresh handle reads as a first open.
     const int rate = rate_, channels = channels_;
     handle_ = newHandle();
-    at_ = 0;
+    sawForeign_ = false;
     failed_ = false;
     otherFormat_ = false;
     silence_ = 0;
     foreignSamples_ = 0;
     decoderDone_ = false;
+    forgetFrames();
     converter_.stop();
     converted_.clear();
     convertedPos_ = 0;
@@ -278,14 +445,58 @@ bool MpegDecoder::restart()
 
 bool MpegDecoder::seekByDecoding(sf_count_t frame)
 {
-    // Forward from where the decoder is, or from the start again.
-    if ((frame < at_ || failed_) && !restart())
+    // Forward from where the decoder is, or from the checkpoint before the
+    // frame when that is nearer, or from the start again.
+    const auto next = std::upper_bound(checkpoints_.begin(), checkpoints_.end(), frame,
+                                       [](sf_count_t f, const Checkpoint& c) { return f < c.at; });
+    const bool forward = frame >= at_ && !failed_;
+    if (next != checkpoints_.begin() && !mixed_ && (!forward || std::prev(next)->at > at_)) {
+        if (!restartAt(*std::prev(next)) && !restart())
+            return false;
+    } else if (!forward && !restart()) {
         return false;
+    }
     std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
     for (sf_count_t left = frame - at_, got = 0; left > 0; left -= got)
         if ((got = read(block.data(), std::min<sf_count_t>(left, kBlockFrames))) <= 0)
             return false;
     return true;
+}
+
+bool MpegDecoder::restartAt(const Checkpoint& checkpoint)
+{
+    if (!primeAt(checkpoint))
+        return false;
+    at_ = checkpoint.at;
+    return true;
+}
+
+bool MpegDecoder::primeAt(const Checkpoint& checkpoint)
+{
+    base_ = checkpoint.primeFrom;
+    if (!freshHandle())
+        return false;
+    // The frames before the checkpoint's, decoded for what the frames from
+    // it on reach back into.
+    for (int primed = 0; primed < kPrime;) {
+        const Frame frame = nextFrame();
+        if (frame.result == MPG123_NEW_FORMAT && frame.rate == rate_ && frame.channels == channels_)
+            continue;
+        if (frame.result != MPG123_OK)
+            return false;
+        ++primed;
+    }
+    mpg123_frameinfo2 info{};
+    if (mpg123_info2(handle_, &info) != MPG123_OK)
+        return false;
+    lastEnd_ = base_ + mpg123_framepos(handle_) + info.framesize;
+    return true;
+}
+
+std::map<CountKey, std::vector<MpegDecoder::Checkpoint>>& MpegDecoder::knownCheckpoints()
+{
+    static std::map<CountKey, std::vector<Checkpoint>> found;
+    return found;
 }
 
 std::map<CountKey, MpegDecoder::Counted>& MpegDecoder::known()
@@ -325,11 +536,13 @@ mpg123_ssize_t MpegDecoder::readFrom(void* self, void* into, size_t bytes)
 off_t MpegDecoder::seekIn(void* self, off_t offset, int whence)
 {
     auto* d = static_cast<MpegDecoder*>(self);
-    const off_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? d->position_ + offset : d->size_ + offset;
-    if (to < 0)
+    const off_t to = whence == SEEK_SET ? d->base_ + offset
+                     : whence == SEEK_CUR ? d->position_ + offset
+                                          : d->size_ + offset;
+    if (to < d->base_)
         return -1;
     d->position_ = to;
-    return to;
+    return to - d->base_;
 }
 
 mpg123_handle* MpegDecoder::newHandle()
@@ -348,6 +561,7 @@ mpg123_handle* MpegDecoder::newHandle()
     mpg123_param(handle, MPG123_PREFRAMES, 12, 0.0);
     long rate = 0;
     int encoding = 0;
+    position_ = base_;
     if (mpg123_replace_reader_handle(handle, &MpegDecoder::readFrom, &MpegDecoder::seekIn, nullptr) != MPG123_OK
         || mpg123_open_handle(handle, this) != MPG123_OK
         || mpg123_getformat(handle, &rate, &channels_, &encoding) != MPG123_OK || rate <= 0 || channels_ < 1) {

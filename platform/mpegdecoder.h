@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace pal::audiofile_internal {
@@ -29,7 +30,13 @@ namespace pal::audiofile_internal {
 // back into. Where frames follow bytes that are no frame (damage, junk
 // holding false frame syncs), the headers' count and libmpg123's frame index
 // take false frames the decoder does not deliver as they count them: the
-// length is then counted by decoding (once for the file) and seeks decode.
+// length is then counted by decoding (once for the file), and seeks decode
+// from the checkpoint before the frame sought that the count found (one a
+// second, where a fresh decoder reads from a dozen frames before it as
+// reading from the start does; see Checkpoint), or from where the decoder
+// is when that is nearer. A decoder that has decoded frames of another
+// format goes on from the next checkpoint on a fresh handle, as a seek
+// there does, so that every frame reads the same however it is reached.
 //
 // A LAME/Info header's start is kept whatever its frame count says (the
 // header frame is no audio, the encoder's delay is removed): a file cut
@@ -70,7 +77,13 @@ public:
 
     bool seek(sf_count_t frame);
 
-    // The damaged stretches the reads have met (see AudioFile::damage).
+    // The damaged stretches the reads have met (see AudioFile::damage):
+    // where libmpg123 skips bytes that are no frame to find the next frame
+    // (as the mpg123 program says it does), or decodes a frame of another
+    // format in damage (silence here), up to four frames of the file's
+    // format in a row; and bytes at the end that are no frame and no tag.
+    // The audio it held is an estimate: what its bytes hold at the file's
+    // average bit rate, less what was delivered in its place.
     const std::vector<AudioDamage>& damage() const { return damage_; }
 
     // Parts of other rates or channel counts (files of different rates
@@ -84,6 +97,19 @@ public:
     bool adoptFormatChanges(sf_count_t start);
 
 private:
+    // A place a seek in a file read by decoding starts from: a frame whose
+    // audio starts at `at` in the file's audio, kPrime frames after the
+    // frame at byte `primeFrom`. A fresh handle that reads the file from
+    // there decodes the frames from the one at `at` on as reading from the
+    // start does (the bit reservoir and the overlap those frames reach back
+    // into are within them).
+    struct Checkpoint
+    {
+        off_t primeFrom;
+        sf_count_t at;
+    };
+    static constexpr int kPrime = 12;
+
     struct Mixed
     {
         bool changes;
@@ -91,18 +117,31 @@ private:
         sf_count_t frames;  // counted by decoding; -1: not yet
     };
     static std::map<CountKey, Mixed>& mixedFiles();
+    // The checkpoints a count by decoding found, by file.
+    static std::map<CountKey, std::vector<Checkpoint>>& knownCheckpoints();
 
     // The frames decoded from where the handle is to the end, whatever the
     // length says; the handle is then at the end and not failed.
     sf_count_t decodedToTheEnd();
 
-    // Seeks by decoding: forward from where the decoder is, or from the
-    // start on a fresh handle.
+    // Seeks by decoding: forward from where the decoder is, or on a fresh
+    // handle from the checkpoint before the frame, or from the start.
     bool seekByDecoding(sf_count_t frame);
+    // A fresh handle that reads the file from a checkpoint, at its frame.
+    bool restartAt(const Checkpoint& checkpoint);
+    // The same, the reads' position left as it is.
+    bool primeAt(const Checkpoint& checkpoint);
+    // Takes the frame just decoded (of the file's format right after the
+    // frame before when `plain`, at byte `at`, its audio from `here`, cut
+    // by the decoder unless `whole`) as a checkpoint, one a second, where
+    // the frames before it allow.
+    void passFrame(bool plain, bool whole, off_t at, sf_count_t here);
 
     // A fresh handle at the start of the file, in the format the file is
     // read in; false when the file no longer opens as it did.
     bool restart();
+    // The same from `base_`, the reads' position left as it is.
+    bool freshHandle();
 
     // Whether libmpg123's own seek lands where reading from the start is.
     // Not so where the frame headers did not tell the length (files
@@ -142,17 +181,45 @@ private:
     // `frames`: the length counted before, or -1.
     bool start(sf_count_t frames);
 
+    // The next frame decoded (MPG123_OK: its audio `bytes` long at
+    // `audio`), or MPG123_NEW_FORMAT with the format of the frames that
+    // follow, or the decoder's end or failure.
+    struct Frame
+    {
+        int result = MPG123_OK;
+        unsigned char* audio = nullptr;
+        std::size_t bytes = 0;
+        long rate = 0;
+        int channels = 0;
+    };
+    Frame nextFrame();
+    // Takes the frame just decoded, whose audio goes to `here`: bytes
+    // skipped before it or a frame of another format (`foreign`) open a
+    // damaged stretch, four frames of the file's format in a row close it.
+    void follow(sf_count_t here, bool foreign, std::size_t bytes);
+    // The damaged stretch open ends: the audio after it starts at `to`, the
+    // frames after it at byte `toByte`; or no audio follows it.
+    void closeStretch(sf_count_t to, off_t toByte, bool endsAudio);
+    // libmpg123 has delivered its last frame, the file's audio ending at
+    // `here`: a stretch still open, or bytes after the last frame that are
+    // no tag, end the audio in damage.
+    void noteTheEnd(sf_count_t here);
+    // Decodes on past the length to the decoder's end, so that what the end
+    // holds is said.
+    void finishStream();
+    // Forgets where the frames were (a new handle, a seek).
+    void forgetFrames();
+
     // The layer III decoder's own delay, which libmpg123 removes with the
     // encoder's.
     static constexpr long kDecoderDelay = 529;
     static constexpr std::size_t kReadBuffer = 65536;
-    // Room for a frame of another format as libmpg123 delivers it.
-    static constexpr std::size_t kForeignSamples = 2 * 4608;
 
     mpg123_handle* handle_ = nullptr;
     int fd_ = -1;
     off_t size_ = 0;
-    off_t position_ = 0;                 // of the reader libmpg123 is given
+    off_t base_ = 0;                     // where in the file the handle's stream starts
+    off_t position_ = 0;                 // of the reader libmpg123 is given, in the file
     off_t bufferStart_ = 0;              // the file offset `buffer_` holds
     std::vector<unsigned char> buffer_;
     CountKey key_{};
@@ -163,13 +230,31 @@ private:
     bool counting_ = false;   // frames_ is not known yet
     bool failed_ = false;
     std::vector<AudioDamage> damage_;
+    struct Stretch
+    {
+        sf_count_t at;        // where in the audio it begins
+        off_t from;           // the byte where the frames before it end
+        sf_count_t silence;   // frames of silence delivered in its place
+        int goodRun;          // frames of the file's format in a row since the last damage
+        off_t runFrom;        // where they start
+        sf_count_t runAt;     // and their audio
+    };
+    static constexpr int kGoodRun = 4;
+    std::optional<Stretch> stretch_;
+    off_t lastEnd_ = -1;          // where the last frame decoded ends (-1: none yet)
+    double framesPerByte_ = 0;    // the file's: its length over its bytes
+    std::vector<float> frame_;    // the frame decoded, in the file's format
+    std::size_t framePos_ = 0;    // samples of `frame_` delivered
+    std::vector<Checkpoint> checkpoints_;  // in order
+    bool sawForeign_ = false;      // the handle has decoded frames of another format
+    std::vector<off_t> plainRun_;  // where the last frames start, whole, of the file's format, in a row
+    sf_count_t shortFrame_ = -1;   // where a frame of fewer samples than its own was decoded last
     bool mixed_ = false;  // parts of other formats are resampled
     bool byDecoding_ = false;  // the length was counted by decoding
     std::vector<float> block_;
     bool otherFormat_ = false;  // the frames decoded now are of another format
     sf_count_t silence_ = 0;   // frames of silence still to deliver for them
     sf_count_t foreignSamples_ = 0;  // of them, less than a frame of the file's
-    std::vector<float> foreignBlock_;
     // A part of another format of a file of parts (mixed_), converted to
     // the file's; what it gave that is not delivered yet.
     PartConverter converter_;

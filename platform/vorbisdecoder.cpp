@@ -83,6 +83,23 @@ struct PageWalk
     // by half), which with the codec's modes tells the block each decodes.
     std::array<std::int64_t, 128> byFirstByte{};
     bool backed = true;
+    // Where the pages of its stream skip a number (pages lost or damaged:
+    // the decoder meets a hole there), the bytes from the end of the page
+    // before to the page after, in order.
+    std::vector<std::pair<std::int64_t, std::int64_t>> gaps;
+    // The bytes of such a gap between its headers and its first audio page
+    // (0: none), which the decoder does not meet: it starts after it.
+    std::int64_t startGap = 0;
+    std::int64_t audioPackets = 0;  // completed
+    std::uint32_t sequence = 0;  // of the last page of its stream
+    std::int64_t pageEnd = -1;   // where that page ends
+    bool ended = false;          // that page ends the stream
+    // Frames per byte of the most compact stretch of its pages from one
+    // granule position to the next without a gap whose audio packets hold
+    // what the granule positions say (0: none seen), and where the last
+    // such stretch ended (-1: after a gap).
+    double densest = 0;
+    std::int64_t densityGranule = 0, densityEnd = -1;
 };
 
 // The codec a stream's first packet names; empty when none is known.
@@ -100,6 +117,37 @@ std::string codecOf(const unsigned char* packet, std::int64_t size)
     if (is("Speex   ", 8))
         return "Speex";
     return {};
+}
+
+// Takes the next page of a link's stream (whole, its checksum right, at
+// `at`, `size` bytes): where the stream's page numbers skip (pages lost or
+// damaged, a hole for the decoder), and whether the stream ends there.
+void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std::int64_t size)
+{
+    const std::uint32_t sequence = le32(page + 18);
+    if (sequence != link.sequence + 1) {
+        if (link.audioPackets == 0)
+            link.startGap = at - link.pageEnd;
+        else
+            link.gaps.emplace_back(link.pageEnd, at);
+        link.backed = false;
+        link.densityEnd = -1;
+    }
+    link.sequence = sequence;
+    link.pageEnd = at + size;
+    link.ended = (page[5] & 0x04) != 0;
+}
+
+// Takes the granule position `position` of the link's page that ended last,
+// whose audio packets since the page before that bore one hold what it
+// says when `held`: how compact the link's pages are.
+void followDensity(PageWalk& link, std::int64_t position, bool held)
+{
+    if (held && link.densityEnd >= 0 && position > link.densityGranule)
+        link.densest = std::max(link.densest, static_cast<double>(position - link.densityGranule)
+                                                  / static_cast<double>(link.pageEnd - link.densityEnd));
+    link.densityGranule = position;
+    link.densityEnd = link.pageEnd;
 }
 
 // The links of the file from `base`: each starts at a page that begins a
@@ -170,6 +218,9 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
                 link.perPacket = (std::int64_t(1) << longBlock) / 2;
             }
             link.backed = link.vorbis;
+            link.sequence = le32(page + 18);
+            link.pageEnd = at + size;
+            link.ended = (page[5] & 0x04) != 0;
             link.codec = codecOf(content, body);
             link.serials.push_back(serial);
             links.push_back(link);
@@ -186,6 +237,8 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
                 link.end = at;
             }
             if (serial == link.serial) {
+                if (link.end < 0)
+                    followPage(link, page, at, size);
                 // The audio packets completed on the page: a packet is audio
                 // when its first byte's type bit is clear (a packet that is
                 // no audio, empty or a header, decodes to nothing).
@@ -200,13 +253,17 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
                     fresh = lacing[i] < 255;
                     if (fresh && link.audioPacket) {
                         ++link.packets;
+                        ++link.audioPackets;
                         ++link.byFirstByte[link.firstByte >> 1];
                     }
                 }
                 if (granule != ~std::uint64_t(0)) {
                     const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(granule, INT64_MAX / 2));
-                    if (position - link.lastGranule > link.packets * link.perPacket)
+                    const bool held = position - link.lastGranule <= link.packets * link.perPacket;
+                    if (!held)
                         link.backed = false;
+                    if (link.end < 0)
+                        followDensity(link, position, held);
                     link.lastGranule = std::max(link.lastGranule, position);
                     link.packets = 0;
                 }
@@ -260,10 +317,43 @@ std::int64_t atRate(std::int64_t frames, int from, int to)
     return static_cast<std::int64_t>(std::llround(static_cast<long double>(frames) * to / from));
 }
 
-// The frames of the links counted by decoding, by file.
-std::map<CountKey, std::vector<std::int64_t>>& knownCounts()
+// A hole in a link (pages of its stream lost or damaged), which the decoder
+// meets as a break in its audio. Frames at the link's own rate.
+struct Hole
 {
-    static std::map<CountKey, std::vector<std::int64_t>> counts;
+    std::int64_t at = 0;       // where the audio before it ends
+    std::int64_t silence = 0;  // put in its place
+    std::int64_t lost = 0;     // of the audio it held, not in its place (-1: not known)
+    std::int64_t resume = 0;   // from here on libvorbisfile's seek lands where reading is
+    bool atStart = false;      // before the link's first audio page: the decoder starts after it
+};
+
+// What decoding a link from its start found: the frames it delivers (the
+// silence of its holes included), its holes, and whether its granule
+// positions say everywhere where the audio delivered is.
+struct LinkCount
+{
+    std::int64_t frames = 0;
+    std::vector<Hole> holes;
+    bool agree = false;
+};
+
+// The most frames `bytes` of a link's pages could have held: a packet at
+// each side (cut by the hole), and no more than pages of packets of a byte
+// each would hold, nor than twice the link's most compact stretch of pages.
+std::int64_t couldHold(const PageWalk& link, std::int64_t bytes)
+{
+    std::int64_t most = (bytes / 2 + 2) * link.perPacket;
+    if (link.densest > 0)
+        most = std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * link.densest * 2)
+                                  + 2 * link.perPacket);
+    return most;
+}
+
+// The links counted by decoding, by file.
+std::map<CountKey, std::vector<LinkCount>>& knownCounts()
+{
+    static std::map<CountKey, std::vector<LinkCount>> counts;
     return counts;
 }
 
@@ -278,7 +368,12 @@ struct VorbisDecoder::Impl
         std::int64_t frames = 0;    // at its own rate
         std::int64_t out = 0;       // at the file's rate
         std::int64_t outStart = 0;  // where it starts, at the file's rate
-        bool exactSeeks = false;    // libvorbisfile's seek lands where reading is
+        // libvorbisfile's seek lands where reading is, but within a hole's
+        // reach (from its `at` to its `resume`).
+        bool exactSeeks = false;
+        std::vector<Hole> holes;    // in order
+        std::int64_t longBlock = 0; // the codec's, in frames
+        bool cut = false;           // its stream ends without its last page
     };
 
     int fd = -1;
@@ -297,7 +392,9 @@ struct VorbisDecoder::Impl
     OggVorbis_File vf{};
     bool vfOpen = false;
     bool decoderEnded = false;
-    std::int64_t linkOut = 0;  // frames of the link delivered
+    std::int64_t linkOut = 0;      // frames of the link delivered
+    std::int64_t linkOwn = 0;      // frames of the link decoded, silence included, at its rate
+    std::int64_t silenceLeft = 0;  // of the hole met, still to put in
     PartConverter converter;
     std::vector<float> pending;  // the file's channels, not yet delivered
     std::size_t pendingPos = 0;  // frames of `pending` delivered
@@ -332,6 +429,8 @@ struct VorbisDecoder::Impl
         closeLink();
         link = k;
         linkOut = 0;
+        linkOwn = 0;
+        silenceLeft = 0;
         pending.clear();
         pendingPos = 0;
         decoderEnded = false;
@@ -349,38 +448,101 @@ struct VorbisDecoder::Impl
             decoderEnded = true;
             return false;
         }
+        if (!l.holes.empty() && l.holes.front().atStart) {
+            // The first audio pages are lost. libvorbisfile takes the
+            // granule position of the first audio it finds for the link's
+            // start (OggVorbis_File's pcmlengths[0]), and its seek mixes
+            // positions from there with granule positions: the link starts
+            // at granule position 0 again, where its silence does.
+            vf.pcmlengths[1] += vf.pcmlengths[0];
+            vf.pcmlengths[0] = 0;
+            silenceLeft = l.holes.front().silence;
+            note(k, l.holes.front());
+        }
         return true;
     }
 
-    // Decodes a packet or so of the link into `pending`; at the decoder's
-    // end, the converter's tail.
+    // A hole of link `k` met, as the reads say it.
+    void note(std::size_t k, const Hole& hole)
+    {
+        const Link& l = links[k];
+        const std::int64_t lost = hole.lost < 0 ? -1 : atRate(hole.lost, l.rate, rate);
+        noteDamage(damage, AudioDamage{l.outStart + atRate(hole.at, l.rate, rate), atRate(hole.silence, l.rate, rate),
+                                       lost, false});
+    }
+
+    // The end of link `k` reached: a link cut short is damage there, of
+    // audio not known, and the file's audio ends there when it is the last.
+    void noteEnd(std::size_t k)
+    {
+        const Link& l = links[k];
+        if (l.cut)
+            noteDamage(damage, AudioDamage{l.outStart + l.out, 0, -1, k + 1 == links.size()});
+    }
+
+    // What a seek to `offset` frames (at the file's rate) into link `k`
+    // passes over.
+    void noteBefore(std::size_t k, std::int64_t offset)
+    {
+        for (std::size_t i = 0; i <= k && i < links.size(); ++i) {
+            for (const Hole& hole : links[i].holes)
+                if (i < k || atRate(hole.at, links[i].rate, rate) < offset)
+                    note(i, hole);
+            if (i < k)
+                noteEnd(i);
+        }
+    }
+
+    // The decoder meets a hole where the link's audio breaks off: the hole
+    // the count found there keeps its time in silence.
+    void meetHole()
+    {
+        const Link& l = links[link];
+        const auto hole = std::find_if(l.holes.begin(), l.holes.end(), [&](const Hole& h) { return h.at == linkOwn; });
+        if (hole == l.holes.end())
+            return;
+        silenceLeft = hole->silence;
+        note(link, *hole);
+    }
+
+    // Decodes a packet or so of the link (or a block of a hole's silence)
+    // into `pending`; at the decoder's end, the converter's tail.
     void decodeSome()
     {
         const Link& l = links[link];
-        for (;;) {
+        const std::size_t n = static_cast<std::size_t>(l.channels);
+        std::size_t frames = 0;
+        while (frames == 0) {
+            if (silenceLeft > 0) {
+                frames = static_cast<std::size_t>(std::min<std::int64_t>(silenceLeft, kBlockFrames));
+                interleaved.assign(frames * n, 0.0f);
+                silenceLeft -= static_cast<std::int64_t>(frames);
+                break;
+            }
             float** pcm = nullptr;
             int stream = 0;
             const long got = vfOpen ? ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &stream) : 0;
-            if (got == OV_HOLE)
-                continue;  // damage inside the link: the decoder goes on after it
+            if (got == OV_HOLE) {
+                meetHole();
+                continue;
+            }
             if (got <= 0) {
                 decoderEnded = true;
                 if (converter.active())
                     converter.finish(pending);
                 return;
             }
-            const std::size_t n = static_cast<std::size_t>(l.channels);
-            const std::size_t frames = static_cast<std::size_t>(got);
+            frames = static_cast<std::size_t>(got);
             interleaved.resize(frames * n);
             for (std::size_t ch = 0; ch < n; ++ch)
                 for (std::size_t f = 0; f < frames; ++f)
                     interleaved[f * n + ch] = pcm[ch][f];
-            if (converter.active())
-                converter.push(interleaved.data(), frames, pending);
-            else
-                pending.insert(pending.end(), interleaved.begin(), interleaved.end());
-            return;
         }
+        linkOwn += static_cast<std::int64_t>(frames);
+        if (converter.active())
+            converter.push(interleaved.data(), frames, pending);
+        else
+            pending.insert(pending.end(), interleaved.begin(), interleaved.end());
     }
 
     // Up to `frames` frames into `out` (null: dropped).
@@ -391,6 +553,7 @@ struct VorbisDecoder::Impl
         while (done < frames && link < links.size()) {
             const Link& l = links[link];
             if (linkOut >= l.out) {
+                noteEnd(link);
                 openLink(link + 1);
                 continue;
             }
@@ -424,24 +587,82 @@ struct VorbisDecoder::Impl
         return done;
     }
 
-    // The frames a link's decoder delivers from its start.
-    std::int64_t decodedFrames(const Link& l)
+    // Decodes link `l` (walked as `w`) from its start: the frames it
+    // delivers, and its holes. Where the decoder meets a hole, the granule
+    // position of the first page after it that bears one says where the
+    // audio after it belongs: the hole keeps that time in silence, no more
+    // than its bytes could hold (the time beyond is lost: the audio after it
+    // follows on that much early). Holes met before that position is known
+    // are one hole.
+    LinkCount survey(const Link& l, const PageWalk& w)
     {
+        LinkCount count;
         if (!openView(l.start, l.end))
-            return 0;
-        std::int64_t frames = 0;
+            return count;
+        count.agree = true;
+        std::int64_t own = 0;           // frames delivered so far
+        std::optional<Hole> hole;       // met, where the audio after it belongs not known yet
+        std::int64_t reached = 0;       // the granule position the audio before it reached
+        std::int64_t after = 0;         // frames decoded since
+        std::size_t gaps = 0;           // holes met
+        std::size_t firstGap = 0;       // of the one open
+        std::int64_t startBytes = w.startGap;  // of a hole before the first audio page
+        if (startBytes > 0) {
+            hole = Hole{0, 0, 0, 0, true};
+        }
         for (;;) {
             float** pcm = nullptr;
             int stream = 0;
             const long got = ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &stream);
-            if (got == OV_HOLE)
+            if (got == OV_HOLE) {
+                if (!hole) {
+                    hole = Hole{own, 0, 0, 0};
+                    reached = std::max<std::int64_t>(ov_pcm_tell(&vf), 0);
+                    after = 0;
+                    firstGap = gaps;
+                }
+                ++gaps;
                 continue;
+            }
             if (got <= 0)
                 break;
-            frames += got;
+            if (!hole) {
+                own += got;
+                count.agree = count.agree && ov_pcm_tell(&vf) == own;
+                continue;
+            }
+            after += got;
+            // libvorbis loses the position at a hole and takes it again
+            // from the first packet after it that bears a granule position.
+            if (vf.vd.granulepos < 0)
+                continue;
+            const std::int64_t gap = vf.vd.granulepos - after - reached;
+            std::int64_t bytes = l.end - l.start;
+            if (startBytes > 0)
+                bytes = startBytes;
+            else if (gaps <= w.gaps.size())
+                bytes = w.gaps[gaps - 1].second - w.gaps[firstGap].first;
+            startBytes = 0;
+            hole->silence = std::clamp<std::int64_t>(gap, 0, couldHold(w, bytes));
+            hole->lost = std::max<std::int64_t>(gap - hole->silence, 0);
+            count.agree = count.agree && gap == hole->silence;
+            own = hole->at + hole->silence + after;
+            hole->resume = own + 1;
+            count.holes.push_back(*hole);
+            hole.reset();
+            count.agree = count.agree && ov_pcm_tell(&vf) == own;
+        }
+        if (hole) {
+            // The link ends before the position after the hole is known.
+            hole->lost = -1;
+            own += after;
+            hole->resume = own + 1;
+            count.holes.push_back(*hole);
+            count.agree = false;
         }
         closeLink();
-        return frames;
+        count.frames = own;
+        return count;
     }
 };
 
@@ -457,8 +678,8 @@ bool VorbisDecoder::open(int fd, std::int64_t base)
         return false;
     const std::vector<PageWalk> walked = walkPages(fd, base, st.st_size);
     const CountKey key = keyOf(st);
-    const std::optional<std::vector<std::int64_t>> remembered = recall(knownCounts(), key);
-    std::vector<std::int64_t> counts;
+    const std::optional<std::vector<LinkCount>> remembered = recall(knownCounts(), key);
+    std::vector<LinkCount> counts;
     bool counted = false;
     using Why = AudioPassedOver::Why;
     // Where the notes of the links passed over after the last link read begin.
@@ -477,6 +698,7 @@ bool VorbisDecoder::open(int fd, std::int64_t base)
             vorbis_info* info = ov_info(&d->vf, -1);
             l.rate = static_cast<int>(info->rate);
             l.channels = info->channels;
+            l.longBlock = vorbis_info_blocksize(info, 1);
             const ogg_int64_t claim = ov_pcm_total(&d->vf, -1);
             const std::int64_t packetsHold = w.vorbis ? audioPacketsHold(w, info) : 0;
             d->closeLink();
@@ -496,19 +718,23 @@ bool VorbisDecoder::open(int fd, std::int64_t base)
                     d->channels = l.channels;
                 }
                 const bool backed = w.backed && claim >= 0 && claim <= w.lastGranule && claim <= packetsHold;
+                bool agree = backed;
                 if (backed) {
                     l.frames = claim;
                 } else {
                     const std::size_t index = counts.size();
                     if (remembered && index < remembered->size()) {
-                        l.frames = (*remembered)[index];
+                        counts.push_back((*remembered)[index]);
                     } else {
-                        l.frames = d->decodedFrames(l);
+                        counts.push_back(d->survey(l, w));
                         counted = true;
                     }
-                    counts.push_back(l.frames);
+                    l.frames = counts.back().frames;
+                    l.holes = counts.back().holes;
+                    agree = counts.back().agree;
                 }
-                l.exactSeeks = backed && l.rate == d->rate;
+                l.cut = !w.ended;
+                l.exactSeeks = agree && l.rate == d->rate;
                 l.out = atRate(l.frames, l.rate, d->rate);
                 l.outStart = d->total;
                 d->total += l.out;
@@ -580,22 +806,36 @@ bool VorbisDecoder::seek(std::int64_t frame)
     std::size_t k = 0;
     while (k < d->links.size() && frame >= d->links[k].outStart + d->links[k].out)
         ++k;
+    d->noteBefore(k, k < d->links.size() ? frame - d->links[k].outStart : 0);
     if (k >= d->links.size())
         return d->openLink(d->links.size());
     const Impl::Link& l = d->links[k];
     const std::int64_t offset = frame - l.outStart;
     bool fresh = false;
     if (l.exactSeeks) {
-        if ((k != d->link || !d->vfOpen) && !d->openLink(k))
-            return false;
-        if (ov_pcm_seek(&d->vf, offset) == 0) {
-            d->pending.clear();
-            d->pendingPos = 0;
-            d->decoderEnded = false;
-            d->linkOut = offset;
-            return true;
+        // Within a hole's reach libvorbisfile's seek lands before the hole,
+        // two long blocks (the packets it decodes to land where it is
+        // asked), and the decoder reads on through the hole: its seek would
+        // take the hole without a word, and lose its place.
+        std::int64_t from = offset;
+        for (auto hole = l.holes.rbegin(); hole != l.holes.rend(); ++hole)
+            if (from < hole->resume && from > hole->at - 2 * l.longBlock)
+                from = hole->at - 2 * l.longBlock;
+        if (from >= 0) {
+            if ((k != d->link || !d->vfOpen) && !d->openLink(k))
+                return false;
+            if (ov_pcm_seek(&d->vf, from) == 0) {
+                d->pending.clear();
+                d->pendingPos = 0;
+                d->decoderEnded = false;
+                d->silenceLeft = 0;
+                d->linkOut = d->linkOwn = from;
+            } else {
+                fresh = true;
+            }
+        } else {
+            fresh = true;
         }
-        fresh = true;
     }
     // By decoding: forward in the link, or from its start.
     if ((fresh || k != d->link || d->linkOut > offset || !d->vfOpen) && !d->openLink(k))

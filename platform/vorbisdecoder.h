@@ -19,7 +19,8 @@
 //
 // A link's length is its last granule position when its pages bear it out
 // (walking the pages of its stream, every page's checksum is right, no bytes
-// between them are damage, no granule position runs ahead of the audio
+// between them are damage, no page number is skipped, no granule position
+// runs ahead of the audio
 // packets completed since the previous one by more than half the codec's
 // long block each, and the length is no more than half of each audio
 // packet's own block, the one its mode gives: a packet that is no audio,
@@ -27,10 +28,25 @@
 // (remembered while the file stays unchanged). A link whose decoder ends
 // before its length is silence to its end, but for the last link, where
 // reading ends with the decoder (short of the length); that silence is no
-// more than its audio packets could hold. Seeks land where reading from
-// the start is: in a link of the file's rate whose length its pages bear
-// out, libvorbisfile's exact seek; elsewhere the link is decoded from where
-// the decoder is, or from the link's start when the seek goes back.
+// more than its audio packets could hold.
+//
+// Damage inside a link: where the page numbers of its stream skip (pages
+// lost, or damaged and stepped over), the decoder meets a hole. The hole
+// keeps its time in silence: the granule position of the first page after
+// it that bears one says where the audio after it belongs (pages lost
+// before the first audio page too, counted from the link's start), and the
+// silence is no more than the hole's bytes could hold (a packet at each
+// side, pages of packets of a byte each, twice the link's most compact
+// stretch of pages); beyond that the time is lost. A link whose stream ends
+// without its last page (a download cut short) is damage at its end.
+// damage() names each once, when a read or a seek reaches or passes it.
+//
+// Seeks land where reading from the start is: in a link of the file's rate
+// whose length its pages bear out, or whose count found its granule
+// positions where its audio is everywhere (holes kept), libvorbisfile's
+// exact seek, which near a hole lands before it and decodes on through it;
+// elsewhere the link is decoded from where the decoder is, or from the
+// link's start when the seek goes back.
 #pragma once
 
 #include "platform/audiofile.h"

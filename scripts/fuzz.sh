@@ -111,6 +111,20 @@ length, _ = header(data, at)
 open(sys.argv[2], "wb").write(data[:at] + data[at:at + length] * 2000 + data[at:])
 EOF
 fi
+# Damage inside Ogg Vorbis and MP3 audio: a page of a link overwritten (a
+# hole the decoder keeps in silence), a link cut short, bytes an MP3 skips.
+if command -v sox >/dev/null && [[ ! -f $seeds/audio/hole.ogg ]]; then
+  overwrite() { printf '%s' "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+  if sox -n -r 22050 -c 1 "$build/noise.ogg" synth 3 pinknoise 2>/dev/null; then
+    cp "$build/noise.ogg" "$seeds/audio/hole.ogg"
+    overwrite "$seeds/audio/hole.ogg" $(($(stat -c %s "$build/noise.ogg") / 2)) 'damaged page bytes'
+    head -c $(($(stat -c %s "$build/noise.ogg") * 6 / 10)) "$build/noise.ogg" >"$seeds/audio/cut.ogg"
+  fi
+  if sox -n -r 22050 -c 1 "$build/noise.mp3" synth 3 pinknoise 2>/dev/null; then
+    cp "$build/noise.mp3" "$seeds/audio/skipped.mp3"
+    overwrite "$seeds/audio/skipped.mp3" $(($(stat -c %s "$build/noise.mp3") / 2)) "$(head -c 600 /dev/zero | tr '\0' 'x')"
+  fi
+fi
 for h in midi audio xml records takes; do
   [[ -d tests/data/fuzz-regressions/$h ]] && cp tests/data/fuzz-regressions/$h/* "$seeds/$h/" 2>/dev/null || true
 done

@@ -272,6 +272,7 @@ TEST(AudioFileFound, AudioAfterTagsAndJunkIsReadAtItsPlace)
         const std::vector<short> got = readAll(found, 2);
         ASSERT_EQ(got.size(), want.size());
         EXPECT_TRUE(got == want) << "the audio is not where the intact file has it";
+        EXPECT_TRUE(found.damage().empty()) << "tags and junk before the audio are no damage";
         // Seeks count from the audio, not from the file's first byte.
         ASSERT_EQ(found.seek(rate), st::kOk);
         std::vector<short> block(2000);
@@ -418,6 +419,7 @@ TEST(AudioFileFound, JoinedMp3sOfOtherRatesAndChannelsAreReadWholeAndSafely)
         file.lengthFrames(length);
         const std::vector<short> all = readAll(file, channels);
         EXPECT_EQ(static_cast<std::int64_t>(all.size() / channels), length) << "as long as it says";
+        EXPECT_TRUE(file.damage().empty()) << "files joined are no damage";
         // Each part brings its encoder's delay and padding (a few frames of
         // 1152 samples) and the resampler's filter a few frames more.
         EXPECT_NEAR(static_cast<double>(length), static_cast<double>(theirs), 16) << "as long as mpg123 plays it";
@@ -523,6 +525,7 @@ TEST(AudioFileFound, ChainedOggVorbisFilesAreReadWholeInTheFirstLinksFormat)
         const std::vector<short> all = readAll(file, channels);
         EXPECT_EQ(static_cast<std::int64_t>(all.size() / channels), length) << "as long as it says";
         EXPECT_NEAR(static_cast<double>(length), static_cast<double>(expected), 2) << "as long as its links";
+        EXPECT_TRUE(file.damage().empty()) << "files joined are no damage";
         std::size_t at = 0;
         for (std::size_t k = 0; k < links.size(); ++k) {
             SCOPED_TRACE("link " + std::to_string(k));
@@ -660,6 +663,7 @@ TEST(AudioFileFound, LaterPartsOfJoinedMp3sKeepTheirTime)
         pal::AudioFile file;
         ASSERT_EQ(file.open(path), st::kOk);
         const std::vector<short> all = readAll(file, channels);
+        EXPECT_TRUE(file.damage().empty()) << "files joined are no damage";
         const auto frames = static_cast<std::int64_t>(all.size()) / channels;
         const auto theirFrames = static_cast<std::int64_t>(theirs.size()) / channels;
         EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(theirFrames), 16) << "as long as mpg123 plays it";

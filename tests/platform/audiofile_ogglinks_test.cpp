@@ -38,6 +38,7 @@ struct Reading
     std::vector<short> samples;
     bool damagedEnd = false;
     std::vector<pal::AudioPassedOver> passedOver;
+    std::vector<pal::AudioDamage> damage;
 };
 
 Reading readWhole(const std::string& path)
@@ -65,6 +66,7 @@ Reading readWhole(const std::string& path)
             break;
         }
     }
+    r.damage = file.damage();
     return r;
 }
 
@@ -146,6 +148,7 @@ TEST(AudioFileOggLinks, LinksCostWhatTheyHoldAndWhatIsNotReadIsNoted)
         ASSERT_EQ(r.length, c.length) << "as long as the links it reads";
         EXPECT_EQ(static_cast<std::int64_t>(r.samples.size()), r.length) << "reads as long as it says";
         EXPECT_EQ(r.damagedEnd, c.damagedEnd) << "the last read says whether the file ends damaged";
+        EXPECT_TRUE(r.damage.empty()) << "the links read are whole: what is not read is said as passed over";
         ASSERT_EQ(r.passedOver.size(), c.notes.size());
         for (std::size_t i = 0; i < c.notes.size(); ++i) {
             EXPECT_EQ(r.passedOver[i].why, c.notes[i].why);
