@@ -372,7 +372,7 @@ void TChildM::UpdateButtons()
     doOpenSource->setEnabled(getMidData()->spectrogram != nullptr);
 }
 
-void TChildM::Play(bool pauseOnly)
+void TChildM::Play(bool pauseOnly, bool quiet)
 {
     try {
         // In sync, Pause and Play act on the audio window's playback too;
@@ -414,10 +414,12 @@ void TChildM::Play(bool pauseOnly)
         }
         UpdateButtons();
     } catch (const std::exception& e) {
-        showException(LLL("Error Playing MIDI", 10405), e);
+        if (!quiet)
+            showException(LLL("Error Playing MIDI", 10405), e);
         UpdateButtons();
     } catch (...) {
-        showUnknownError(LLL("Error Playing MIDI", 10405));
+        if (!quiet)
+            showUnknownError(LLL("Error Playing MIDI", 10405));
         UpdateButtons();
     }
 }
@@ -459,13 +461,23 @@ void TChildM::syncPlay()
         throw std::runtime_error(std::string(LLL("Cannot find corresponding Source File", 10146)) + ". "
                                  + LLL("Choose its audio file with Operations, Associate with Audio.", 97407));
     listenerHeld = true;
-    TGenUtil::prepareWaveForPlaying(source, static_cast<int>(document->spectrogram->begin),
-                                    static_cast<int>(document->spectrogram->end), &waveListener, false);
-    // The audio window may have refused the playback and dropped the listener.
+    const bool prepared =
+        TGenUtil::prepareWaveForPlaying(source, static_cast<int>(document->spectrogram->begin),
+                                        static_cast<int>(document->spectrogram->end), &waveListener, false);
+    // The audio window that refused the playback has said why and holds no
+    // listener; the MIDI part still plays. One press says one failure: a
+    // MIDI output that fails then (the built-in synthesizer on the same
+    // audio output) says nothing more, and one that fails to cue the notes
+    // is not started again.
+    if (!prepared)
+        listenerHeld = false;
     stopPlayback();
     SetPosition(0);
-    on_doPause_triggered();
-    Play(false);
+    Play(true, !prepared);
+    if (paused)
+        Play(false, !prepared);
+    if (!prepared && !playing)
+        return;
     syncActive = true;
     positionTimer->start();
     if (sourceWindow)

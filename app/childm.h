@@ -154,7 +154,8 @@ private:
 
     void Init();
     void buildForm();
-    void Play(bool pauseOnly);
+    // Shows its failure under "Error Playing MIDI" unless `quiet`.
+    void Play(bool pauseOnly, bool quiet = false);
     void syncPlay();
     void setSliderValue(int value);
 

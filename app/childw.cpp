@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 
 #include "app/documents.h"
+#include "app/mdifactory.h"
 #include "foundation/appservices.h"
 #include "foundation/drawing.h"
 #include "foundation/errors.h"
@@ -62,6 +64,18 @@ void makeColumn(hwav& cache, std::vector<int>& block, int start, int length, int
     }
     maximum = high + 32768;
     minimum = low + 32768;
+}
+
+// Warns of what the new window's file holds once the window is up: over the
+// window the file was dropped on while that window is there (the drop's
+// messages all open over it), else over the new window.
+void warnOnceUp(TChildW* window, const QString& title, const QString& text)
+{
+    const QPointer<QWidget> droppedOn = MDIFactory::messagesOver();
+    QTimer::singleShot(0, window, [window, droppedOn, title, text] {
+        QWidget* over = droppedOn && droppedOn->isVisible() ? droppedOn.data() : window;
+        ui::messageOver(over, QMessageBox::Warning, title, text);
+    });
 }
 
 }  // namespace
@@ -228,10 +242,8 @@ TChildW* TChildW::New(std::shared_ptr<TWavData> document)
     // Once the window is up, in one box: where the audio ends early, what
     // was passed over, the damage inside the file.
     const TAudioNote note = window->document->audioFileNote();
-    if (!note.empty()) {
-        const QString title = QString::fromStdString(note.title()), text = QString::fromStdString(note.text());
-        QTimer::singleShot(0, window, [window, title, text] { ui::warning(window, title, text); });
-    }
+    if (!note.empty())
+        warnOnceUp(window, QString::fromStdString(note.title()), QString::fromStdString(note.text()));
     return window;
 }
 

@@ -197,13 +197,13 @@ bool TGenUtil::canReopenWave(QWidget* over)
         return true;
     if (!Data::Options.askToClosePreviousWave)
         return open->close();
-    QWidget* parent = over;
-    if (!parent && TMDIChild::mManager && TMDIChild::mManager->getMainWindow())
-        parent = qobject_cast<QWidget*>(TMDIChild::mManager->getMainWindow()->asEventFilter());
-    const int answer = ui::question(
-        parent, QString(),
-        QLL("Only one Audio file may be opened at a time. Would you like to close the previous Audio file?", 10153),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const QString text =
+        QLL("Only one Audio file may be opened at a time. Would you like to close the previous Audio file?", 10153);
+    const QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    // Asked for a window (the one files were dropped on): over that one,
+    // wherever the person works.
+    const int answer = over ? ui::messageOver(over, QMessageBox::Question, QString(), text, buttons, QMessageBox::Yes)
+                            : ui::question(mainWindowWidget(), QString(), text, buttons, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
         return false;
     return open->close();
@@ -270,10 +270,12 @@ TChildW* TGenUtil::getParentWaveWindow(const std::shared_ptr<TGSData>& spectrogr
     return qobject_cast<TChildW*>(source->window);
 }
 
-void TGenUtil::prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
+bool TGenUtil::prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
                                      bool slow)
 {
     audioWindow->preparePlayback(static_cast<long long>(begin), static_cast<long long>(end), slow, listener);
+    // Prepared, the player waits paused for its start.
+    return audioWindow->isPaused();
 }
 
 void TGenUtil::startWavePlayback(TChildW* audioWindow)

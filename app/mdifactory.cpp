@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QUrl>
 
 #include "app/childm.h"
@@ -26,6 +27,9 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The window openWindow opens a file for (messagesOver).
+QPointer<QWidget> gMessagesOver;
 
 // The document a file gives, by its kind; throws the failure to report.
 // Null when the user keeps the audio window already open: that question
@@ -73,8 +77,14 @@ std::shared_ptr<TWinData> openDocument(const hfilename& path, QWidget* over)
 
 }  // namespace
 
+QWidget* MDIFactory::messagesOver()
+{
+    return gMessagesOver.data();
+}
+
 bool MDIFactory::openWindow(const hfilename& path, std::string& failure, QWidget* over)
 {
+    const QScopedValueRollback<QPointer<QWidget>> openingFor(gMessagesOver, over);
     const hfilename canonical = path.expandAndCanonize();
     if (RUVOState)
         if (TMDIChild* shown = RUVOState->findWindow(canonical)) {
@@ -268,12 +278,12 @@ int MDIFactory::openDropped(const std::vector<hfilename>& files, QWidget* window
         const std::string name = files.front().expandAndCanonize().str();
         const std::string text =
             singleFailure.find(name) == std::string::npos ? name + ":\n" + singleFailure : singleFailure;
-        ui::critical(over, QLL("Error opening file", 10500), QString::fromUtf8(text.c_str()));
+        ui::messageOver(over, QMessageBox::Critical, QLL("Error opening file", 10500), QString::fromUtf8(text.c_str()));
     } else if (failed) {
-        ui::critical(over, QLL("Error opening file", 10500),
-                     notOpenedText(QLL("These dropped files were not opened:", 95410), notOpened));
+        ui::messageOver(over, QMessageBox::Critical, QLL("Error opening file", 10500),
+                        notOpenedText(QLL("These dropped files were not opened:", 95410), notOpened));
     } else {
-        ui::information(over, QString::fromUtf8(Version::ProgramName),
+        ui::messageOver(over, QMessageBox::Information, QString::fromUtf8(Version::ProgramName),
                         notOpenedText(QLL("These dropped files were not opened:", 95410), notOpened));
     }
     return opened;

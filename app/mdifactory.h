@@ -35,9 +35,14 @@ public:
     // "Error opening file" unless `quiet`.
     static bool showWindow(const hfilename& path, bool quiet);
     // The same without any message: false after a failure, with its text
-    // in `failure`. The question whether to close the open audio window
-    // comes over `over` (null: the main window).
+    // in `failure`. With `over` (the window files were dropped on), the
+    // question whether to close the open audio window and what a damaged
+    // file's window says once it is up open over that window, wherever the
+    // person works; without, the question is the main window's.
     static bool openWindow(const hfilename& path, std::string& failure, QWidget* over = nullptr);
+    // While openWindow opens a file for a window (`over`): that window;
+    // else null.
+    static QWidget* messagesOver();
     // Shows a document in a new window of its kind. Throws
     // std::runtime_error for a null document, a spectrogram document
     // ("GS files are no longer supported.") or an unknown kind.
@@ -66,10 +71,11 @@ public:
     // to close the open audio window is asked once, over `window`, and the
     // other audio files are passed over whatever the answer. Then one
     // message names what did not open with its reason: for a single file
-    // the box File > Open shows, for several a list. It opens over
-    // `window`; when that was the audio window the drop replaced, over the
-    // new audio window; else (null) over the main window. The number of
-    // files opened.
+    // the box File > Open shows, for several a list. The question, that
+    // message and a damaged file's messages open over `window`, whichever
+    // window or program is the one in use; when that was the audio window
+    // the drop replaced, over the new audio window; else (null) over the
+    // main window. The number of files opened.
     static int openDropped(const std::vector<hfilename>& files, QWidget* window);
     // A message's list of files not opened under `heading`: each file's shown
     // name and reason on a line, at most kListedFiles of them, then how many

@@ -9,7 +9,7 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
                    38,759 (its header's CRC-8 and the frame's CRC-16 right)
   jump-far.flac    the same with frame number 2^31 - 1
   scattered.flac   a 10-minute stereo file with every other frame's sync
-                   wiped
+                   wiped (tones600.flac: the file before)
   padded.flac      a 60 s stereo file with a 16 MB padding block and every
                    other frame's sync wiped
   renumbered.flac  a 60 s stereo file whose frames from 30 s on are
@@ -36,6 +36,9 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
                    number drawn at random, its CRC-8 right: pairs of them
                    numbered on are common): the frame search and every seek
                    look at them, and a seek starts from no header among them
+                   (tones20.flac: the file without them)
+  headers-on.flac  the 20 s file with 2 MiB of frame headers between its
+                   halves numbered on from the frame after them
 
 Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.flac
 """
@@ -45,12 +48,19 @@ import subprocess
 import sys
 
 
+def crc8_of_byte(crc):
+    for _ in range(8):
+        crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+    return crc
+
+
+CRC8 = [crc8_of_byte(b) for b in range(256)]
+
+
 def crc8(data):
     crc = 0
     for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x07) & 0xFF if crc & 0x80 else (crc << 1) & 0xFF
+        crc = CRC8[crc ^ b]
     return crc
 
 
@@ -124,8 +134,9 @@ def frames(data):
         at += 1
 
 
-def renumbered(data, at, end, number):
-    """The frame at [at, end) of `data` with another frame number."""
+def numbered(data, at, number):
+    """The fixed-blocksize frame header at `at` of `data` with another frame
+    number, its CRC-8 right."""
     length, _ = header(data, at)
     old = data[at:at + length - 1]
     first = old[4]
@@ -133,8 +144,13 @@ def renumbered(data, at, end, number):
     while first & (0x80 >> extra) and extra < 7:
         extra += 1
     head = old[:4] + utf8(number) + old[4 + max(extra, 1):]
-    head += bytes([crc8(head)])
-    body = head + data[at + length:end - 2]
+    return head + bytes([crc8(head)])
+
+
+def renumbered(data, at, end, number):
+    """The frame at [at, end) of `data` with another frame number."""
+    length, _ = header(data, at)
+    body = numbered(data, at, number) + data[at + length:end - 2]
     return body + crc16(body).to_bytes(2, "big")
 
 
@@ -178,7 +194,10 @@ def main():
         damaged = data[:at[1]] + renumbered(data, at[1], at[2], number) + data[at[2]:]
         open(os.path.join(out, name), "wb").write(damaged)
     for name, seconds, options in (("scattered.flac", "600", []), ("padded.flac", "60", ["-P", "16777000"])):
-        data = bytearray(two_tones(out, seconds, options))
+        intact = two_tones(out, seconds, options)
+        if name == "scattered.flac":
+            open(os.path.join(out, "tones600.flac"), "wb").write(intact)
+        data = bytearray(intact)
         for i, offset in enumerate(frames(bytes(data))):
             if i % 2 == 1:
                 data[offset:offset + 2] = b"\0\0"
@@ -236,12 +255,6 @@ def main():
     open(os.path.join(out, "alternating.flac"), "wb").write(bytes(alternating))
     data = two_tones(out, "20", [])
     at = frames(data)
-    length, _ = header(data, at[5])
-    head = data[at[5]:at[5] + length - 1]
-    first = head[4]
-    extra = 0
-    while first & (0x80 >> extra) and extra < 7:
-        extra += 1
     made = {}
     headers = []
     size = 0
@@ -249,12 +262,20 @@ def main():
     while size < 4 << 20:
         number = generator.randrange(len(at))
         if number not in made:
-            fake = head[:4] + utf8(number) + head[4 + max(extra, 1):]
-            made[number] = fake + bytes([crc8(fake)])
+            made[number] = numbered(data, at[5], number)
         headers.append(made[number])
         size += len(made[number])
     half = at[len(at) // 2]
     open(os.path.join(out, "false-headers.flac"), "wb").write(data[:half] + b"".join(headers) + data[half:])
+    open(os.path.join(out, "tones20.flac"), "wb").write(data)
+    _, number = header(data, half)
+    headers = []
+    size = 0
+    while size < 2 << 20:
+        headers.append(numbered(data, half, number))
+        size += len(headers[-1])
+        number += 1
+    open(os.path.join(out, "headers-on.flac"), "wb").write(data[:half] + b"".join(headers) + data[half:])
     for name in ("tone.wav", "tone.flac"):
         os.remove(os.path.join(out, name))
 

@@ -5,15 +5,18 @@
 // and reads the same blocks in a shuffled order (seeded, the same every
 // run), as scrolling and selecting do. Prints one line:
 //   audio_s=<file seconds> wall_s=<seconds> realtime_x=<audio_s/wall_s>
+//   cpu_s=<seconds> shuffled_cpu_s=<seconds>
 //   peak_rss_mb=<MB> checksum=<sum of the blocks' middle samples>
 //   digest=<hex> shuffled_digest=<hex>
-// wall_s covers loading and reading front to back (decoding and rate
-// conversion included). The digests cover every sample each block read, in
-// the blocks' order however they were read: equal when every sample reads
-// the same however it is reached. Memory stays bounded by the sample ring,
-// whatever the file's length. What the audio window says of a file that is
-// not read whole (damage, parts passed over), as the front-to-back reading
-// met it, goes to the error output, after the program's name and the file's.
+// wall_s and cpu_s cover loading and reading front to back (decoding and
+// rate conversion included), shuffled_cpu_s the second load and the reads in
+// shuffled order (each one a seek). The digests cover every sample each
+// block read, in the blocks' order however they were read: equal when every
+// sample reads the same however it is reached. Memory stays bounded by the
+// sample ring, whatever the file's length.
+// What the audio window says of a file that is not read whole (damage,
+// parts passed over), as the front-to-back reading met it, goes to the error
+// output, after the program's name and the file's.
 //
 //   ruvo_bench_load IN
 #include <sys/resource.h>
@@ -25,6 +28,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/cpu_time.h"
 #include "model/audionote.h"
 #include "model/hwav.h"
 
@@ -67,6 +71,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = bench::cpuSeconds();
     hwav samples(22050);
     const int result = samples.readWave(argv[1]);
     if (result != 0) {
@@ -82,6 +87,7 @@ int main(int argc, char** argv)
         inOrder.push_back(blockDigest(block));
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = bench::cpuSeconds() - cpuStart;
     if (const TAudioNote note = audioNote(*samples.reader); !note.empty())
         std::fprintf(stderr, "ruvo_bench_load: %s: %s\n", argv[1], note.text().c_str());
 
@@ -104,12 +110,13 @@ int main(int argc, char** argv)
         shuffled[i] = blockDigest(block);
     }
 
+    const double shuffledCpu = bench::cpuSeconds() - cpuStart - cpu;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double audio = samples.length / 22050.0;
-    std::printf("audio_s=%.2f wall_s=%.3f realtime_x=%.1f peak_rss_mb=%.1f checksum=%lld digest=%016llx "
-                "shuffled_digest=%016llx\n",
-                audio, wall, audio / wall, usage.ru_maxrss / 1024.0, checksum,
+    std::printf("audio_s=%.2f wall_s=%.3f realtime_x=%.1f cpu_s=%.3f shuffled_cpu_s=%.3f peak_rss_mb=%.1f "
+                "checksum=%lld digest=%016llx shuffled_digest=%016llx\n",
+                audio, wall, audio / wall, cpu, shuffledCpu, usage.ru_maxrss / 1024.0, checksum,
                 static_cast<unsigned long long>(digestOf(inOrder)),
                 static_cast<unsigned long long>(digestOf(shuffled)));
     return 0;

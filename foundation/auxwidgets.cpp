@@ -154,6 +154,22 @@ void TAdvancedScrollBar::mouseReleaseEvent(QMouseEvent* event)
     QScrollBar::mouseReleaseEvent(event);
 }
 
+// --- TWholeItemComboBox ----------------------------------------------------
+
+TWholeItemComboBox::TWholeItemComboBox(QWidget* parent) : QComboBox(parent)
+{
+    // The size hint follows the items (the toolkit's default measures them
+    // once, when the box is first shown).
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+}
+
+QSize TWholeItemComboBox::minimumSizeHint() const
+{
+    // The toolkit's minimum keeps the width it first measured, however the
+    // items change; the size hint is the width of the widest item.
+    return isEditable() ? QComboBox::minimumSizeHint() : sizeHint();
+}
+
 // --- TColorComboBox --------------------------------------------------------
 
 namespace {

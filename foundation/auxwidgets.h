@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Small widgets for windows to use: a rectangle drawn on a
 // TPaintableWidget, a scroll bar that knows which arrow was pressed, a
-// colour chooser combo box with its item painter, and a link label whose
-// link opens a floating help tip.
+// colour chooser combo box with its item painter, a combo box that shows any
+// of its items whole when closed, and a link label whose link opens a
+// floating help tip.
 //
 // All of them live on the GUI thread.
 #pragma once
@@ -147,6 +148,17 @@ private:
     // The item that was current before the present change, for a cancelled
     // colour dialog to return to.
     int previousIndex = 0;
+};
+
+// A combo box (not editable) that, closed, shows whichever of its items is
+// chosen whole: it asks a layout for the room of its widest item at the
+// least, in its font now, also after items are added or renamed.
+class TWholeItemComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TWholeItemComboBox(QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
 };
 
 // A tool-tip window showing rich text, whose links open help topics

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,10 +29,16 @@ namespace {
 
 // Marks the windows that hold a document (markAsDocumentWindow).
 constexpr const char* kDocumentWindow = "ruvo_documentWindow";
+// Marks the dialogs about their parent's window (openOverParent).
+constexpr const char* kOverParent = "ruvo_overParent";
+
+void layOutNow(QWidget* window);
 
 // Keeps a fixed widget at the larger of its designed size and what its
 // layout needs now: texts set later (a translation, a larger font, filled
-// lists) ask for room through a layout request.
+// lists) ask for room through a layout request; what changed on a page not
+// shown (a tab's other page) asks nothing of the layouts above it, and is
+// measured when the widget is shown.
 class TFixedSizeKeeper : public QObject
 {
 public:
@@ -66,6 +74,8 @@ protected:
     {
         if (watched == mWidget && event->type() == QEvent::LayoutRequest)
             apply();
+        else if (watched == mWidget && event->type() == QEvent::Show && !event->spontaneous())
+            layOutNow(mWidget);
         return false;
     }
 
@@ -100,9 +110,13 @@ bool onScreen(const QWidget* window)
 // activate one of its own choice, and as the next step of a command opens
 // its dialog, the toolkit may still name the dialog of the step before or
 // none; the window in use is then the one the activation goes to, else the
-// window of the program that was active last (`lastInUse`).
+// window of the program that was active last (`lastInUse`). A dialog about
+// its parent's window belongs to that window, wherever the person works.
 QWidget* owningWindow(const QWidget* dialog, QWidget* handedBackTo, QWidget* lastInUse)
 {
+    if (dialog->property(kOverParent).toBool() && dialog->parentWidget()
+        && onScreen(dialog->parentWidget()->window()))
+        return dialog->parentWidget()->window();
     QWidget* active = QApplication::activeWindow();
     if (active == dialog || !onScreen(active))
         active = nullptr;
@@ -117,10 +131,20 @@ QWidget* owningWindow(const QWidget* dialog, QWidget* handedBackTo, QWidget* las
     return onScreen(over) ? over : nullptr;
 }
 
+// Forgets what a layout and the layouts within it measured.
+void forgetMeasures(QLayout* layout)
+{
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* inner = layout->itemAt(i)->layout())
+            forgetMeasures(inner);
+}
+
 // Brings a window that is being shown to the size its contents ask for now
-// (texts set, panels shown or hidden just before the show), which its
-// layouts would otherwise reach only after the show, one posted layout
-// request at a time: the widgets' own layouts innermost first, then the
+// (texts set, panels shown or hidden just before the show, a page not shown
+// changed), which its layouts would otherwise reach only after the show, one
+// posted layout request at a time, or never: every widget is measured
+// afresh, the widgets' own layouts laid out innermost first, then the
 // window's, then a fixed size follows them.
 void layOutNow(QWidget* window)
 {
@@ -128,7 +152,16 @@ void layOutNow(QWidget* window)
     // windows (a dialog's own dialogs) are left alone.
     const QList<QWidget*> widgets = window->findChildren<QWidget*>();
     for (auto it = widgets.crbegin(); it != widgets.crend(); ++it)
-        if ((*it)->layout() && (*it)->window() == window && !(*it)->isHidden())
+        if ((*it)->window() == window) {
+            if ((*it)->layout())
+                forgetMeasures((*it)->layout());
+            (*it)->updateGeometry();
+        }
+    if (window->layout())
+        forgetMeasures(window->layout());
+    // Those on a page not shown are laid out when it is.
+    for (auto it = widgets.crbegin(); it != widgets.crend(); ++it)
+        if ((*it)->layout() && (*it)->window() == window && (*it)->isVisibleTo(window))
             (*it)->layout()->activate();
     if (window->layout())
         window->layout()->activate();
@@ -171,6 +204,8 @@ protected:
             place(mBeingShown, mBeingShownOver);
             return false;
         }
+        if (type == QEvent::Move && event->spontaneous())
+            placeOverPlacedWindow(watched);
         if ((type != QEvent::Show && type != QEvent::Hide) || event->spontaneous() || !watched->isWidgetType())
             return false;
         auto* dialog = static_cast<QWidget*>(watched);
@@ -191,6 +226,11 @@ protected:
         belongTo(dialog, over);
         layOutNow(dialog);
         place(dialog, over);
+        // A window shown just before (a file's new window) is where the
+        // toolkit asked for it until the window manager has placed and
+        // framed it: the dialog follows it there.
+        if (over && frameMargins(over).isNull())
+            mOverUnplaced.emplace_back(over, dialog);
         // Until the show has run its course (the next turn of the event
         // loop), a new size of the dialog places it again.
         mBeingShown = dialog;
@@ -248,6 +288,29 @@ private:
             if (QWindow* owner = window->windowHandle())
                 handle->setTransientParent(owner);
         mOwners[dialog] = TOwner{window, window->focusWidget(), {}};
+    }
+
+    // The window manager has placed `window`: the dialogs shown over it
+    // before are placed over it again, until it has its frame.
+    void placeOverPlacedWindow(QObject* window)
+    {
+        if (mOverUnplaced.empty())
+            return;
+        const bool framed = window->isWidgetType() && !frameMargins(static_cast<QWidget*>(window)).isNull();
+        for (auto it = mOverUnplaced.begin(); it != mOverUnplaced.end();) {
+            if (!it->first || !it->second || !it->second->isVisible()) {
+                it = mOverUnplaced.erase(it);
+                continue;
+            }
+            if (it->first == window) {
+                place(it->second, it->first);
+                if (framed) {
+                    it = mOverUnplaced.erase(it);
+                    continue;
+                }
+            }
+            ++it;
+        }
     }
 
     // A dialog closing while the program has the activation, and no other
@@ -321,6 +384,9 @@ private:
     // The dialog whose show is running, and the window it was placed over.
     QPointer<QWidget> mBeingShown;
     QPointer<QWidget> mBeingShownOver;
+    // Windows not yet placed by the window manager when a dialog was shown
+    // over them, with that dialog.
+    std::vector<std::pair<QPointer<QWidget>, QPointer<QWidget>>> mOverUnplaced;
 };
 
 }  // namespace
@@ -341,6 +407,11 @@ QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* ove
     if (frame.top() < screen.top())
         frame.moveTop(screen.top());
     return QRect(frame.topLeft() + QPoint(dialogFrame.left(), dialogFrame.top()), dialogSize);
+}
+
+void openOverParent(QWidget* dialog)
+{
+    dialog->setProperty(kOverParent, true);
 }
 
 void markAsDocumentWindow(QWidget* window)

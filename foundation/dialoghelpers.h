@@ -52,6 +52,10 @@ QRect dialogPlacement(QSize dialogSize, QMargins dialogFrame, const QWidget* ove
 // the window other than a dialog that was active last instead.
 // Once per application object; later calls do nothing.
 void placeDialogsOverTheirWindows();
+// The dialog is about its parent's window itself (a drop's question, over
+// the window dropped on): placed, it opens over that window, whichever
+// window is active or was in use last, while that window is on the screen.
+void openOverParent(QWidget* dialog);
 // A window that holds a document. One shown while a dialog over a window
 // other than a dialog is up (made by the dialog's command, as the wizard's
 // transcription) is the window in use when that dialog closes: it gets the

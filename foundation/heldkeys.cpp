@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "foundation/heldkeys.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include <QCoreApplication>
@@ -36,6 +37,71 @@ QObject* windowOf(QObject* receiver)
         return window;
     }
     return receiver;
+}
+
+// The window a pop-up (a list, menu or tip in a window of its own) opened
+// from: its parent's, or for a completion list, which has no parent, the
+// window of the box it completes (its focus proxy). Null for a window that
+// is no pop-up, or whose opener is not known.
+QObject* openerOf(QObject* window)
+{
+    auto* handle = qobject_cast<QWindow*>(window);
+    QWidget* widget = nullptr;
+    if (handle)
+        widget = handle->handle() ? QWidget::find(handle->winId()) : nullptr;
+    else if (window->isWidgetType())
+        widget = static_cast<QWidget*>(window);
+    const Qt::WindowType type = widget ? widget->windowType() : handle ? handle->type() : Qt::Widget;
+    if (type != Qt::Popup && type != Qt::ToolTip)
+        return nullptr;
+    if (widget && widget->parentWidget())
+        return windowOf(widget->parentWidget());
+    if (widget && widget->focusProxy())
+        return windowOf(widget->focusProxy());
+    if (handle && handle->transientParent())
+        return handle->transientParent();
+    return nullptr;
+}
+
+// `popup` opened from `window`, directly or from a pop-up of it.
+bool opensFrom(QObject* popup, const QObject* window)
+{
+    // Bounded: a pop-up of a pop-up is seldom more than a few deep.
+    for (int depth = 0; popup && window && depth < 8; ++depth) {
+        popup = openerOf(popup);
+        if (popup == window)
+            return true;
+    }
+    return false;
+}
+
+// The key types (a printable character, with Shift at most) or edits and
+// moves in a text or list (BackSpace, Delete, the arrows, Home, End, the
+// page keys, with Ctrl or Shift): what a held key is for. Keys that act
+// (Escape, Enter, Tab, function keys, Ctrl or Alt with a letter) are not.
+bool typesOrMoves(const QKeyEvent& key)
+{
+    if (key.modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        break;
+    }
+    if (key.modifiers() & Qt::ControlModifier)
+        return false;
+    const QString text = key.text();
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
 }
 
 // Sees every event the application delivers (an application event filter):
@@ -95,7 +161,8 @@ private:
     {
         bool repeat = false;
         // A repeat delivered to a window other than the one the key went
-        // down in, or of a key whose press was never seen.
+        // down in (for a key that types or moves: other than it and its
+        // pop-ups), or of a key whose press was never seen.
         bool astray = false;
     };
     // What was seen last of one key.
@@ -117,6 +184,15 @@ private:
         return (1ULL << 32) | static_cast<unsigned>(key.key());
     }
 
+    // A repeat that types or moves reached `window`, the key went down in
+    // `down`: the two are one window for it when one is a pop-up of the
+    // other (the repeats go on in a list that opened; in the window beneath
+    // a list that closed, as they came).
+    static bool oneWindow(QObject* window, QObject* down)
+    {
+        return opensFrom(window, down) || opensFrom(down, window);
+    }
+
     TPress judgePress(QObject* receiver, const QKeyEvent& key)
     {
         const unsigned long time = key.timestamp();
@@ -129,7 +205,7 @@ private:
         press.repeat = key.isAutoRepeat() || (state.known && !state.down && state.time == time);
         QObject* window = windowOf(receiver);
         if (press.repeat)
-            press.astray = window != state.window.data();
+            press.astray = window != state.window.data() && !(typesOrMoves(key) && oneWindow(window, state.window));
         else
             state.window = window;
         state.known = true;

@@ -15,8 +15,12 @@
 // repeat from the shortcuts, actions and buttons that do not repeat (their
 // autoRepeat property false), as Qt does with the repeats it flags; and a
 // repeat that reaches a window other than the one the key went down in (the
-// press opened or closed a window) goes nowhere. Events the program makes
-// itself (time 0) keep the flag they were made with. GUI thread.
+// press opened or closed a window) goes nowhere. A key that types or moves
+// (a letter, BackSpace, an arrow) counts a list, menu or other pop-up that
+// opened from its window as that window, both ways: it types on as a list
+// of matching names opens over the text, and after it closes. Events the
+// program makes itself (time 0) keep the flag they were made with. GUI
+// thread.
 #pragma once
 
 namespace gui::keys {

@@ -75,9 +75,10 @@ public:
     static QString discardRecordingQuestion(std::uint64_t milliseconds);
     // Whether a new audio window may open now: only one is open at a time,
     // so an open one is asked to close (after the question "Only one Audio
-    // file may be opened at a time..." when the options ask for it, over
-    // `over`, or over the main window when that is null). Defined by the
-    // application shell (app/), which owns the windows.
+    // file may be opened at a time..." when the options ask for it: over
+    // `over`, wherever the person works, or as the main window's when that
+    // is null). Defined by the application shell (app/), which owns the
+    // windows.
     static bool canReopenWave(QWidget* over = nullptr);
 
     // An audio file chosen in an open dialog that starts in `startPath` (or
@@ -93,7 +94,9 @@ public:
     // when there is none or none can be had. Defined by the shell.
     static TChildW* getParentWaveWindow(const std::shared_ptr<TGSData>& spectrogram, bool keepFocus);
     // Playback requests handed on to the audio window. Defined by the shell.
-    static void prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
+    // prepareWaveForPlaying is false when the audio window could not
+    // prepare the playback (it has said why).
+    static bool prepareWaveForPlaying(TChildW* audioWindow, int begin, int end, IWaveWindowListener* listener,
                                       bool slow);
     static void startWavePlayback(TChildW* audioWindow);
     // Pauses what plays; the prepared playback stays for startWavePlayback.

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QSpacerItem>
 
+#include "foundation/dialoghelpers.h"
 #include "foundation/filedialog.h"
 #include "foundation/version.h"
 
@@ -50,6 +51,8 @@ int titleBarWidth(const QString& title)
 int showForReal(const MessageRequest& request)
 {
     QMessageBox box(request.icon, request.title, request.text, request.buttons, request.parent);
+    if (request.overParent)
+        gui::dialogs::openOverParent(&box);
     if (request.defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(request.defaultButton);
     // At least as wide as its title: a window manager shortens a title wider
@@ -64,7 +67,7 @@ int showForReal(const MessageRequest& request)
 }
 
 int ask(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
-        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton, bool overParent = false)
 {
     MessageRequest request;
     request.icon = icon;
@@ -73,6 +76,7 @@ int ask(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QSt
     request.text = text;
     request.buttons = buttons;
     request.defaultButton = defaultButton;
+    request.overParent = overParent;
     return message(request);
 }
 
@@ -129,6 +133,12 @@ int question(QWidget* parent, const QString& title, const QString& text, QMessag
              QMessageBox::StandardButton defaultButton)
 {
     return ask(QMessageBox::Question, parent, title, text, buttons, defaultButton);
+}
+
+int messageOver(QWidget* window, QMessageBox::Icon icon, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    return ask(icon, window, title, text, buttons, defaultButton, true);
 }
 
 bool askFile(TFileDialog& dialog)

@@ -30,6 +30,10 @@ struct MessageRequest
     QString text;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    // The box is about its parent's window itself (set by messageOver): it
+    // opens over that window whichever window is active or was in use
+    // last, or none of the program's.
+    bool overParent = false;
 };
 
 // Answers a message box: the standard button that closed it
@@ -65,6 +69,13 @@ int information(QWidget* parent, const QString& title, const QString& text,
 int question(QWidget* parent, const QString& title, const QString& text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// A box about `window` itself, as a drop's question and messages are about
+// the window dropped on: it opens over that window, kept above it, also
+// while another window of the program or another program is the one in use.
+int messageOver(QWidget* window, QMessageBox::Icon icon, const QString& title, const QString& text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // Asks the file question through the installed handler (TFileDialog::exec
 // calls this; other callers use TFileDialog::exec).

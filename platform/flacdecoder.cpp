@@ -124,7 +124,6 @@ struct FlacDecoder::Impl
 
     // What libFLAC reads next (an offset from `base`).
     std::int64_t readPos = 0;
-    std::int64_t fed = 0;        // bytes given to libFLAC
     bool searching = false;      // the frame tried was found by the search
     // The bytes looked at for headers in the damaged stretch searched now
     // that turned out to be no frame (given to libFLAC, or searched for the
@@ -135,8 +134,10 @@ struct FlacDecoder::Impl
     // own bytes.
     std::int64_t wasted = 0;
     std::int64_t lookedTo = 0;
-    // Past this much fed, libFLAC is reading on beyond the frame tried.
-    std::int64_t feedLimit = INT64_MAX;
+    // Past this offset libFLAC is reading on beyond the frame tried: it is
+    // given no byte there, so that what it makes of a frame depends on the
+    // frame's bytes alone, not on how much it had read ahead before.
+    std::int64_t readLimit = INT64_MAX;
     // The bytes the frame search looks at.
     std::vector<unsigned char> window;
     std::int64_t windowAt = -1;
@@ -210,9 +211,10 @@ struct FlacDecoder::Impl
     bool mixed = false;
     std::vector<PartStart> parts;
     // Where readings of a file read whole at the open start from (by
-    // sample, ascending; none: the file is read by its frames' numbers),
-    // while the open's reading notes them.
+    // sample, ascending), noted by the open's reading at least
+    // `restartBytes` apart (see noteRestart).
     std::vector<PartStart> restarts;
+    std::int64_t restartBytes = static_cast<std::int64_t>(kWindow);
     bool noting = false;
     bool readWhole = false;
     // The changes of rate read from the start, and the offset from which
@@ -226,13 +228,11 @@ struct FlacDecoder::Impl
     bool damagedEnd = false;
     // The damaged stretches met (see AudioFile::damage), and the one read
     // now: where it begins in the audio delivered (-1: none), the silence
-    // delivered in it so far, where its bytes begin, and whether the audio
-    // after it follows on rather than where its numbers place it.
+    // put in its place so far, and where its bytes begin.
     std::vector<AudioDamage> damage;
     std::int64_t stretchAt = -1;
     std::int64_t stretchSilence = 0;
     std::int64_t stretchFrom = 0;
-    bool stretchJoins = false;
 
     // The frame asked of libFLAC.
     std::int64_t wantSample = -1;
@@ -614,7 +614,6 @@ struct FlacDecoder::Impl
     // whole: the first frame after damage, otherwise one at least
     // `restartBytes` after the one before. Past kMostRestarts every other
     // one is dropped and the bytes between them doubled.
-    std::int64_t restartBytes = static_cast<std::int64_t>(kWindow);
     void noteRestart(const PartStart& start, bool afterDamage)
     {
         if (!noting || (!restarts.empty() && restarts.back().offset >= start.offset)
@@ -719,7 +718,7 @@ struct FlacDecoder::Impl
     bool decodeOneFrame(std::int64_t offset, std::int64_t carried, unsigned frameBits, unsigned frameChannels,
                         std::int64_t mostBytes)
     {
-        feedLimit = fed + mostBytes;
+        readLimit = offset + mostBytes;
         wantSample = carried;
         wantBits = frameBits;
         wantChannels = frameChannels;
@@ -786,14 +785,16 @@ struct FlacDecoder::Impl
 
     // The header at `found` is no frame, or no frame that is read: the
     // search goes on after its sync, or, once the stretch has cost twice its
-    // bytes, after the bytes already looked at.
+    // bytes, after the bytes already looked at (or at a stream's marker
+    // among them).
     void passOver(std::int64_t found)
     {
         openStretch(at);
         scanFrom = found + 1;
-        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTo > scanFrom
-            && findMarker(scanFrom, lookedTo) < 0)
-            scanFrom = lookedTo;
+        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTo > scanFrom) {
+            const std::int64_t marker = findMarker(scanFrom, lookedTo);
+            scanFrom = marker >= 0 ? marker : lookedTo;
+        }
     }
 
     // Finds and decodes the next frame into `pending` (with the gap before
@@ -878,7 +879,9 @@ struct FlacDecoder::Impl
                     continue;
                 }
             }
-            if (found != libflacAt || carried != libflacNext)
+            // libFLAC goes on where it stands unless it has read beyond
+            // what this frame can take (see readLimit).
+            if (found != libflacAt || carried != libflacNext || readPos > found + mostBytes)
                 restartLibflac(found);
             searching = !follows;
             const bool whole = decodeOneFrame(found, carried, foundBits, foundChannels, mostBytes);
@@ -1165,18 +1168,20 @@ struct FlacDecoder::Impl
         auto* d = static_cast<Impl*>(self);
         // libFLAC lost the frame tried and looks for another by itself, or
         // reads further than the frame could take: that is the search's job.
-        if (!d->gotFrame && (d->lostSync || d->fed >= d->feedLimit)) {
+        if (!d->gotFrame && (d->lostSync || d->readPos >= d->readLimit)) {
             *bytes = 0;
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         }
-        const std::size_t got = d->readBytes(buffer, d->searching ? std::min(*bytes, kSearchFeed) : *bytes, d->readPos);
+        std::size_t want = d->searching ? std::min(*bytes, kSearchFeed) : *bytes;
+        if (!d->gotFrame)
+            want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), d->readLimit - d->readPos));
+        const std::size_t got = d->readBytes(buffer, want, d->readPos);
         // The STREAMINFO block as the frames have it.
         if (d->infoAt >= 0)
             for (std::int64_t i = std::max(d->readPos, d->infoAt);
                  i < std::min(d->readPos + static_cast<std::int64_t>(got), d->infoAt + 34); ++i)
                 buffer[i - d->readPos] = d->info[i - d->infoAt];
         d->readPos += static_cast<std::int64_t>(got);
-        d->fed += static_cast<std::int64_t>(got);
         *bytes = got;
         return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
     }
@@ -1206,9 +1211,12 @@ struct FlacDecoder::Impl
         auto* d = static_cast<Impl*>(self);
         // Only the frame asked for (libFLAC gives a frame it could not
         // decode as silence): anything else is libFLAC reading on by
-        // itself, or the silence it makes up for frames it missed.
+        // itself, or the silence it makes up for frames it missed. A frame
+        // after libFLAC lost the one asked for is one it found by itself in
+        // the bytes it had read ahead (however much that was), even when it
+        // carries the same number.
         const unsigned bits = frame->header.bits_per_sample;
-        if (d->gotFrame || frame->header.channels != d->wantChannels || (d->wantBits != 0 && bits != d->wantBits)
+        if (d->gotFrame || d->lostSync || frame->header.channels != d->wantChannels || (d->wantBits != 0 && bits != d->wantBits)
             || bits < 4 || bits > 32
             || static_cast<std::int64_t>(frame->header.number.sample_number) != d->wantSample)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;

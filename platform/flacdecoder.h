@@ -9,47 +9,57 @@
 // frame of other channels is spread from mono, mixed to mono or cut to the
 // first channels, a part of another rate is resampled (libsoxr), and then seeks
 // decode forward, or from the start of the part they land in when they go
-// back. A whole frame right
-// after a whole frame follows it in time, whatever number, rate, sample size or
-// channels it carries (a stream renumbered, cut out of a longer one, or joined
-// after another: that stream's marker and metadata blocks are stepped over); a
-// frame after damage is placed at the sample number its header carries (a frame
-// number times the block size, or a sample number) less that renumbering, so
-// the audio after a damaged stretch keeps its place. A frame after damage whose
-// number does not fit is taken, right after the audio before it, when the frame
-// after it carries the number that follows. Where the decoder meets bytes that
-// are no frame, the next frame is found by its header (sync code, fields that
-// agree with the stream, CRC-8) from where the last frame ended, and decoding
-// goes on there on the same decoder, without reading the metadata again; every
-// readable frame is read, however the damage is scattered. The samples a frame
-// after damage skips are silence, delivered block by block, never more than the
-// bytes lost could hold of audio (a block, and an eighth of the samples' width
-// a sample: frames of digital silence, a few bytes each, are no measure of
-// that) nor at this stream's densest (twice its most compact frame); a frame
-// that jumps further, or goes back, and is not followed by its next frame, is
-// damage itself. A frame whose header is good but whose contents cannot be
-// decoded (CRC-16 wrong, a subframe that makes no sense) is silence at its
-// place when it follows the frame before it without a gap (as the flac program
-// keeps it), and damage when it was found by the search (a header made by
-// chance in junk).
+// back. A whole frame right after a whole frame follows it in time, whatever
+// number, rate, sample size or channels it carries (a stream renumbered, cut
+// out of a longer one, or joined after another: that stream's marker and
+// metadata blocks are stepped over); a frame of this part's format after
+// damage is placed at the sample number its header carries (a frame number
+// times the block size, or a sample number) less that renumbering, so the
+// audio after a damaged stretch keeps its place. A frame after damage whose
+// number does not fit is taken, right after the audio before it, when the
+// frame after it carries the number that follows; so is a frame of another
+// format, which starts a part there as a stream joined after the audio
+// before, and a stream's marker with its STREAMINFO block found in damage
+// starts one too. Where the decoder meets bytes that are no frame, the next
+// frame is found by its header (sync code, fields, CRC-8, a first subframe
+// that can begin there) from where the last frame ended, and decoding goes on
+// there on the same decoder, without reading the metadata again; every
+// readable frame is read, however the damage is scattered. The samples a
+// frame after damage skips are silence, delivered block by block, never more
+// than the bytes lost could hold of audio (a block, and an eighth of the
+// samples' width a frame of all channels: frames of digital silence, a few
+// bytes each, are no measure of that); a frame that jumps further, or goes
+// back, and is not followed by its next frame, is damage itself. A frame whose
+// header is good but whose contents cannot be decoded (CRC-16 wrong, a
+// subframe that makes no sense) is silence at its place when it follows the
+// frame before it without a gap (as the flac program keeps it), and damage
+// when it was found by the search (a header made by chance in junk).
+//
+// Every damaged stretch a reading meets is noted once (damage()): where it
+// begins in the audio delivered, the silence delivered in its place, and
+// whether the audio after it keeps its place (nothing lost), follows on (the
+// time it held not known) or is not there (bytes after the last readable
+// frame that are no tag, a frame cut short at the end: the audio ends
+// there, and damagedEnd() says so once a read has reached it).
 //
 // The cost stays that of the file's bytes: libFLAC is given no more of a frame
 // it tries than a frame of that block size can take, and is stopped when it
-// loses the frame and would look for another by itself; the bytes spent on
-// headers that turn out to be no frame stop the search once they reach twice
-// the stream (a file made of such headers ends there).
+// loses the frame and would look for another by itself; a header whose first
+// subframe cannot begin is not given to libFLAC at all, and once the headers
+// tried in a damaged stretch have cost twice its bytes, the search no longer
+// tries a header among the bytes already looked at.
 //
-// The length is what the file holds: the stream's claim when a seek to its last
-// sample finds that sample last and the frame headers before it are numbered in
-// order at the first frame's rate, otherwise the frames are decoded once and
-// counted (remembered while the file stays unchanged). Bytes after the last
-// readable frame that are no tag (ID3v1, APE) and a frame cut short at the end
-// are damage: the audio ends there, and damagedEnd() says so once a read has
-// reached it. Seeks look for a frame by halving the bytes (a frame that
-// decodes whole and the next frame's header follows, so that no header made
-// by chance in the audio or in junk is taken), then decode forward to the
-// sample; every reader of a file places the frames by where the count found
-// their numbering change.
+// The length is what the file holds: the stream's claim when its frames
+// follow each other from the first to its last sample, numbered in order at
+// the first frame's rate, and a seek to that sample finds it last; otherwise
+// the frames are read once at the open and counted (remembered while the file
+// stays unchanged). A seek in a file whose claim held looks for a frame by
+// halving the bytes (a frame that decodes whole and the next frame's header
+// follows, so that no header made by chance in the audio or in junk is
+// taken), then decodes forward to the sample; in a file read at the open it
+// starts from a frame that reading took and reads on as that reading did, so
+// that every reader of the file, however it gets there, reads every frame
+// and every damaged stretch where the reading from the start has it.
 #pragma once
 
 #include "platform/audiofile.h"

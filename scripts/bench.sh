@@ -29,11 +29,23 @@ echo "== cached samples: a 3-minute 44.1 kHz stereo MP3 loaded at 22050 Hz and r
 echo "== cached samples: 200 Ogg Vorbis files of 3 s chained, and 200 MP3s of 3 s joined, every other part of another rate (10 minutes each)"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/chained.ogg"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/joined.mp3"
-[[ -f $inputs/flac/joined.flac ]] || bench/make_flac_inputs.py "$inputs/flac" >/dev/null
+[[ -f $inputs/flac/headers-on.flac ]] || bench/make_flac_inputs.py "$inputs/flac" >/dev/null
 echo "== cached samples of FLACs: 1.3 MB with 1 MiB of zeros before frames numbered hours on, in blocks of 4096 and 65,535 (target: audio_s <= 80, wall_s < 1), 24 files of 4 formats joined (target: audio_s = 120), 2.8 MB of frames of two rates in turn (target: wall_s < 2)"
 for f in silence-gap silence-gap-65535 joined alternating; do
   echo "$f: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/$f.flac")"
 done
+# The figure NAME=... of a line (not one whose name only ends in NAME).
+field() { sed -n "s/^\(.* \)\{0,1\}$1=\([0-9.]*\).*/\2/p" <<<"$2"; }
+echo "== cached samples of damaged FLACs against the files they were made from: 4 MiB of frame headers numbered at random and 2 MiB numbered on between the halves of 20 s (target: audio_s = 20, cpu_s a megabyte at most twice the intact file's), every other frame's sync wiped in 10 minutes (target: audio_s = 599.91, shuffled_cpu_s at most twice the intact file's)"
+declare -A flac
+for f in tones20 false-headers headers-on tones600 scattered; do
+  flac[$f]=$("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/$f.flac")
+  echo "$f: ${flac[$f]}"
+done
+perMb() { awk -v c="$(field cpu_s "${flac[$1]}")" -v b="$(stat -c %s "$inputs/flac/$1.flac")" 'BEGIN { printf "%.3f", c * 1048576 / b }'; }
+echo "cpu_s a megabyte: tones20 $(perMb tones20), false-headers $(perMb false-headers), headers-on $(perMb headers-on)"
+awk -v d="$(field shuffled_cpu_s "${flac[scattered]}")" -v i="$(field shuffled_cpu_s "${flac[tones600]}")" \
+    'BEGIN { printf "shuffled_cpu_s of scattered over tones600: %.2f\n", d / i }'
 [[ -f $inputs/ogg/no-audio.ogg ]] || bench/make_ogg_inputs.py "$inputs/ogg" >/dev/null
 echo "== cached samples of chained Ogg Vorbis files whose links claim what they do not hold: a 1 s link saying 1 Hz or 10 Hz after a 6 s link, and 1.1 MB of packets that are no audio under granule positions of half a long block a packet (2048 and 8192) before a 6 s link (target: audio_s = 6, wall_s < 1)"
 for f in rate-1hz rate-10hz no-audio no-audio-8192; do
@@ -51,7 +63,6 @@ line300=$("${one[@]}" build/bench/ruvo_bench_transcribe --out "$out/d.mid" "$inp
 echo "$line300"
 # Memory per audio hour: the growth of the peak between the two lengths,
 # scaled to an hour, on top of what the short run needs.
-field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
 awk -v a="$(field peak_rss_mb "$line60")" -v b="$(field peak_rss_mb "$line300")" \
     -v sa="$(field audio_s "$line60")" -v sb="$(field audio_s "$line300")" \
     'BEGIN { s = (b - a) / (sb - sa); printf "peak memory for an audio hour: %.0f MB (%.2f MB per audio minute beyond the 60 s run'"'"'s %.0f MB)\n", a + s * (3600 - sa), s * 60, a }'

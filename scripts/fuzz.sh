@@ -91,6 +91,26 @@ if command -v sox >/dev/null && [[ -f $seeds/audio/s16.flac && ! -f $seeds/audio
   cat "$seeds/audio/s16.flac" "$seeds/audio/s16.flac" >"$seeds/audio/joined-s16.flac"
   cat "$seeds/audio/s44.flac" "$seeds/audio/s16.flac" >"$seeds/audio/joined-rates.flac"
 fi
+# FLACs damaged as files are: bytes zeroed in the middle, a stream of another
+# rate and channel count joined after junk, and a run of frame headers that
+# follow no frame before the first frame.
+if command -v sox >/dev/null && [[ -f $seeds/audio/s44.flac && ! -f $seeds/audio/damaged-zeros.flac ]]; then
+  sox -n -r 22050 -c 2 -b 16 "$seeds/audio/s2.flac" synth 2 sine 440 sine 660
+  size=$(stat -c %s "$seeds/audio/s2.flac")
+  { head -c $((size / 2)) "$seeds/audio/s2.flac"; head -c 700 /dev/zero
+    tail -c +$((size / 2 + 701)) "$seeds/audio/s2.flac"; } >"$seeds/audio/damaged-zeros.flac"
+  { cat "$seeds/audio/s44.flac"; head -c 777 /dev/zero | tr '\0' '\132'; cat "$seeds/audio/s16.flac"
+    cat "$seeds/audio/s44.flac"; } >"$seeds/audio/damaged-join.flac"
+  python3 - "$seeds/audio/s2.flac" "$seeds/audio/damaged-header-run.flac" <<'EOF'
+import sys
+sys.path.insert(0, "bench")
+from make_flac_inputs import audio_start, header
+data = open(sys.argv[1], "rb").read()
+at = audio_start(data)
+length, _ = header(data, at)
+open(sys.argv[2], "wb").write(data[:at] + data[at:at + length] * 2000 + data[at:])
+EOF
+fi
 # Damage inside Ogg Vorbis and MP3 audio: a page of a link overwritten (a
 # hole the decoder keeps in silence), a link cut short, bytes an MP3 skips.
 if command -v sox >/dev/null && [[ ! -f $seeds/audio/hole.ogg ]]; then

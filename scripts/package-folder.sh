@@ -1,25 +1,35 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The folder scripts/package.sh builds in: build-deb/ itself, or the folder a
 # link of that name points to (a bigger disk), which stays a link. Two
-# records in the folder say what the package builds left there
-# (build-files.list: every file, link and folder below it but the records,
-# NUL-separated) and which versions of the build dependencies they were
-# built against (build-dependencies.txt); they are written anew beside
-# themselves and then take their own places, never written into. A build
-# afresh removes exactly what the records name; a folder that holds
+# records in the folder, and only these two names, say what the package
+# builds left there and which versions of the build dependencies they were
+# built against (build-dependencies.txt). The list (build-files.list, names
+# NUL-separated) holds, once a build has ended, every file, link and folder
+# below the folder but the records; while a build runs it holds an empty
+# name first and then what was there before the build and no build had left,
+# so that a build killed before its end (SIGKILL: nothing of it runs again)
+# leaves a list that says so. The records are written anew beside
+# themselves (NAME.new-XXXXXX) and then take their own places, never written
+# into. A build afresh removes exactly what builds left; a folder that holds
 # anything else (a record that is not a plain file too) is refused with its
-# name and nothing in it is removed. Anything but a folder under the name
-# (a file, a named pipe, a device, a link to one of them) is refused as it
-# is.
+# name and nothing in it is removed. Anything but a folder under the name (a
+# file, a named pipe, a device, a link to one of them) is refused as it is.
+# A folder is built afresh when its record is not of the dependencies
+# installed, and when its last build did not end: a compiler or a linker
+# killed while writing leaves a file newer than its sources, which make
+# would take for made. A folder with a record and no list is one of the
+# previous release, whose script recorded only the dependencies and removed
+# the whole folder for a build afresh: all of it is the builds'.
 # Sourced by scripts/package.sh (and its test); defines functions only:
 #   package_folder_prepare FOLDER DEPENDENCIES
 #       makes FOLDER ready for a build against DEPENDENCIES (the text to
-#       record): keeps it when its record holds the same text, else removes
-#       what earlier builds left; returns non-zero, saying why on stderr, when
-#       it refuses the folder
+#       record): keeps it when its record holds the same text and its last
+#       build ended, else removes what earlier builds left; records that a
+#       build runs; returns non-zero, saying why on stderr, when it refuses
+#       the folder
 #   package_folder_note FOLDER
-#       records what is below FOLDER now, except what was there before
-#       package_folder_prepare that no build had left
+#       records that the build ended, and what is below FOLDER now, except
+#       what was there before package_folder_prepare that no build had left
 
 package_folder_record_name=build-dependencies.txt
 package_folder_list_name=build-files.list
@@ -39,22 +49,43 @@ package_folder_shown() {
   fi
 }
 
-# Whether a path below the folder is one of the records or a record being
-# written (NAME.XXXXXX beside it).
+# Whether a path below the folder is one of the records.
 package_folder_is_record() {
-  case $1 in
-    "$package_folder_record_name" | "$package_folder_record_name".* \
-      | "$package_folder_list_name" | "$package_folder_list_name".*) return 0 ;;
-  esac
-  return 1
+  [[ "$1" == "$package_folder_record_name" || "$1" == "$package_folder_list_name" ]]
+}
+
+# Whether a path below the folder is a record's new version that a build
+# killed while writing it left (see package_folder_write): the builds' own,
+# though no list may name it yet.
+package_folder_is_new_record() {
+  [[ "$1" =~ ^(.*)\.new-[A-Za-z0-9]{6}$ ]] && package_folder_is_record "${BASH_REMATCH[1]}"
 }
 
 # Writes stdin into the record $2 of the folder $1: into a new file beside it
 # that then takes its place, so that nothing is written into what was there.
 package_folder_write() {
   local new
-  new=$(mktemp -- "$1/$2.XXXXXX") || return 1
+  new=$(mktemp -- "$1/$2.new-XXXXXX") || return 1
   cat > "$new" && chmod 0644 -- "$new" && mv -f -T -- "$new" "$1/$2"
+}
+
+# Records in the folder $1 that a build runs: the list names, after an empty
+# name, what no build left there.
+package_folder_note_running() {
+  local path foreign=()
+  for path in "${!package_folder_foreign[@]}"; do
+    [[ -e "$1$path" || -L "$1$path" ]] && foreign+=("${path#/}")
+  done
+  {
+    printf '\0'
+    ((${#foreign[@]} == 0)) || printf '%s\0' "${foreign[@]}"
+  } | package_folder_write "$1" "$package_folder_list_name"
+}
+
+# Whether the record $1 is one a build wrote: a plain file of lines
+# "package version".
+package_folder_is_builds_record() {
+  [[ -f "$1" && ! -L "$1" ]] && awk 'NF != 2 { bad = 1 } END { exit bad || NR == 0 }' "$1"
 }
 
 # What a path that is not a folder is, in words.
@@ -95,17 +126,30 @@ package_folder_prepare() {
     return 1
   fi
 
-  # What earlier builds left, as they recorded it. The records are the
-  # builds' own only as plain files: anything else under their names (a pipe
-  # would never end) is foreign, and the folder is refused.
+  # What earlier builds left, as they recorded it: named by the list of a
+  # build that ended, all but what the list of a build that did not end names,
+  # everything in a folder of the previous release (a record, no list). The
+  # records are the builds' own only as plain files: anything else under
+  # their names (a pipe would never end) is foreign, and the folder is
+  # refused.
   local record=$place/$package_folder_record_name list=$place/$package_folder_list_name
-  declare -A left=()
+  local state=none
+  declare -A named=()
   if [[ -f "$list" && ! -L "$list" ]]; then
+    state=ended
+    local first=1
     while IFS= read -r -d '' path; do
-      left[/$path]=1
+      if ((first)) && [[ -z "$path" ]]; then
+        state=running
+      else
+        named[/$path]=1
+      fi
+      first=0
     done < "$list"
+  elif [[ ! -e "$list" && ! -L "$list" ]] && package_folder_is_builds_record "$record"; then
+    state=previous
   fi
-  local paths=() odd_record=0
+  local paths=() odd_record=0 own
   mapfile -d '' paths < <(package_folder_paths "$place")
   for path in "${paths[@]}"; do
     if package_folder_is_record "$path"; then
@@ -113,46 +157,61 @@ package_folder_prepare() {
         package_folder_foreign[/$path]=1
         odd_record=1
       fi
-    elif [[ -z "${left[/$path]+x}" ]]; then
-      package_folder_foreign[/$path]=1
+      continue
     fi
+    package_folder_is_new_record "$path" && continue
+    case $state in
+      ended) [[ -n "${named[/$path]+x}" ]] && own=1 || own=0 ;;
+      running) [[ -n "${named[/$path]+x}" ]] && own=0 || own=1 ;;
+      previous) own=1 ;;
+      *) own=0 ;;
+    esac
+    ((own)) || package_folder_foreign[/$path]=1
   done
   if [[ -f "$record" && ! -L "$record" ]]; then
     recorded=$(cat -- "$record")
   fi
-  if ((odd_record == 0)) && [[ -n "$recorded" && "$recorded" == "$dependencies" ]]; then
+  if ((odd_record == 0)) && [[ "$state" != running && -n "$recorded" && "$recorded" == "$dependencies" ]]; then
+    package_folder_note_running "$place" || return 1
     return 0
   fi
 
   if ((${#package_folder_foreign[@]} > 0)); then
-    local named=() count=0
+    local shown=() count=0
     for path in "${paths[@]}"; do
       [[ -n "${package_folder_foreign[/$path]+x}" ]] || continue
       count=$((count + 1))
-      ((count <= 5)) && named+=("$path")
+      ((count <= 5)) && shown+=("$path")
     done
     {
       echo "$(package_folder_shown "$folder") holds what no package build left there, so it is not emptied"
       echo "for a build afresh (nothing in it was removed):"
-      printf '  %s\n' "${named[@]}"
+      printf '  %s\n' "${shown[@]}"
       ((count <= 5)) || echo "  and $((count - 5)) more"
       echo "Move these away, or let $folder name an empty folder."
     } >&2
     return 1
   fi
-  if ((${#paths[@]} > 0)); then
+  if [[ "$state" == running ]]; then
+    echo "The last build in $folder/ did not end: building afresh." >&2
+  elif ((${#paths[@]} > 0)); then
     echo "The build dependencies are not those $folder/ was built with: building afresh." >&2
   fi
   # Children before their folders: each listed folder is empty when its turn
-  # comes. A link is removed, never what it points to.
+  # comes. A link is removed, never what it points to. The records go last,
+  # the list after the record: a build killed on the way leaves a folder
+  # still to be built afresh, whose every path is the builds'.
   for path in "${paths[@]}"; do
+    package_folder_is_record "$path" && continue
     if [[ -d "$place/$path" && ! -L "$place/$path" ]]; then
       rmdir -- "$place/$path" || return 1
     else
       rm -f -- "$place/$path" || return 1
     fi
   done
+  rm -f -- "$record" "$list" || return 1
   printf '%s\n' "$dependencies" | package_folder_write "$place" "$package_folder_record_name" || return 1
+  package_folder_note_running "$place"
 }
 
 package_folder_note() {

@@ -23,8 +23,11 @@
 #   packaging/control's Build-Depends and of build-essential, with all they
 #   depend on) are recorded in build-deb/build-dependencies.txt: when one
 #   has changed since (a system update), build-deb/ is built afresh, as
-#   make would keep what it compiled against the old headers: what package
-#   builds left there (build-deb/build-files.list) is removed, nothing else.
+#   make would keep what it compiled against the old headers, and so it is
+#   after a build that did not end (killed), as make would keep what a
+#   killed compiler or linker half wrote: what package builds left there
+#   (build-deb/build-files.list; in a folder of the previous release, which
+#   kept no list, everything) is removed, nothing else.
 #   build-deb may be a link to a folder elsewhere: the link stays and the
 #   build goes there. A build-deb that holds anything else, or that is no
 #   folder, is refused with its name (scripts/package-folder.sh).
@@ -66,7 +69,8 @@ dependencies=$(build_dependencies)
 # package builds left (scripts/package-folder.sh).
 source scripts/package-folder.sh
 package_folder_prepare "$build" "$dependencies" || exit 1
-# What this build leaves is recorded however it ends.
+# What this build leaves is recorded when it ends, however it ends; a build
+# killed before (SIGKILL) leaves the record that it runs.
 trap 'package_folder_note "$build"' EXIT
 # CMake gets the folder by its own name, links resolved: the paths it makes
 # relative between the build and the source (the generated sources'

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and writes pictures of its windows and dialogs into
 # docs/screenshots/NAME.png, on the real X11 platform under xvfb-run (a fixed
-# 1280x800 screen, no window manager), and the same pictures in German on a
-# 120 dpi screen (125 % text) into docs/screenshots/de-120dpi/NAME.png, where
-# text that does not fit shows.
+# 1280x800 screen, no window manager), and the same pictures on a 120 dpi
+# screen (125 % text), in English into docs/screenshots/en-120dpi/NAME.png and
+# in German into docs/screenshots/de-120dpi/NAME.png, where text that does not
+# fit shows.
 #   scripts/screenshots.sh [NAME...]   only the named pictures
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -47,6 +48,7 @@ shoot() {
   done
 }
 shoot docs/screenshots 96
+shoot docs/screenshots/en-120dpi 120 QT_FONT_DPI=120
 shoot docs/screenshots/de-120dpi 120 RUVO_SHOT_LANGUAGE=German QT_FONT_DPI=120
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "pictures that failed: ${failed[*]}" >&2

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QVariant>
 
+#include "foundation/auxwidgets.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
 #include "foundation/numberbox.h"
@@ -95,7 +96,7 @@ void TDrumDetectionForm::Form::setupUi(QDialog* dialog)
         grid->addWidget(box, row, 0);
         if (sideName) {
             side = named<QLabel>(Panel1, sideName);
-            key = named<QComboBox>(Panel1, keyName);
+            key = named<TWholeItemComboBox>(Panel1, keyName);
             octave = spin(Panel1, octaveName, 0, 6);
             auto* margin = new QHBoxLayout;
             margin->addWidget(side);
@@ -111,7 +112,7 @@ void TDrumDetectionForm::Form::setupUi(QDialog* dialog)
         grid->addWidget(boost, row, 4);
         ++row;
         assign = named<QLabel>(Panel1, assignName);
-        instrument = named<QComboBox>(Panel1, instrumentName);
+        instrument = named<TWholeItemComboBox>(Panel1, instrumentName);
         play = named<QPushButton>(Panel1, playName);
         play->setAutoDefault(false);
         grid->addWidget(assign, row, 0, Qt::AlignRight);

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "devices/notepreview.h"
+#include "foundation/auxwidgets.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/drawing.h"
 #include "foundation/errors.h"
@@ -73,10 +75,6 @@ QHBoxLayout* tightRow(QWidget* owner)
     return row;
 }
 
-// Width of the first cell of the scale-mask rows ("M", "m", the key row's
-// blank), so the twelve columns of every row line up with the mask area.
-constexpr int kRowHeadWidth = 24;
-
 const char* const kMajorDegrees[12] = {"I", "I#", "II", "II#", "III", "IV", "IV#", "V", "V#", "VI", "VI#", "VII"};
 const char* const kMinorDegrees[12] = {"III", "III#", "IV", "IV#", "V", "VI", "VI#", "VII", "VII#", "I", "I#", "II"};
 const char* const kKeyLabels[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "B", "H"};
@@ -95,13 +93,54 @@ QString keyItemText(int i)
 void labelRow(QFrame* row, const char* head, const char* const texts[12])
 {
     auto* layout = tightRow(row);
-    auto* first = new QLabel(QString::fromLatin1(head), row);
-    first->setFixedWidth(kRowHeadWidth);
-    layout->addWidget(first);
+    layout->addWidget(new QLabel(QString::fromLatin1(head), row));
     for (int i = 0; i < 12; ++i) {
         auto* l = new QLabel(QString::fromLatin1(texts[i]), row);
         l->setAlignment(Qt::AlignCenter);
         layout->addWidget(l, 1);
+    }
+}
+
+// The room a label of a scale-mask row needs: its text in bold (the row of
+// the mode chosen is bold) and a space, so that it stands apart from its
+// neighbours' texts.
+int roomInMaskRow(const QLabel* label)
+{
+    QFont bold = label->font();
+    bold.setWeight(QFont::Bold);
+    const QFontMetrics metrics(bold);
+    return metrics.horizontalAdvance(label->text()) + metrics.horizontalAdvance(QLatin1Char(' '));
+}
+
+// The scale mask's rows (degrees in major, the mask area, degrees in minor,
+// note names) share their columns: each row has a head as wide as the
+// widest head ("M", "m"), then twelve columns as wide as the widest text any
+// row puts in a column, so that every text shows whole and apart from its
+// neighbours, over its own column of the mask area, in the fonts and
+// language now in use.
+void fitMaskColumns(TEquaForm::Form& f)
+{
+    int head = 0;
+    int column = 0;
+    for (QFrame* row : {f.MajorScalePanel, f.MinorScalePanel, f.frame}) {
+        QLayout* layout = row->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto* label = qobject_cast<QLabel*>(layout->itemAt(i)->widget())) {
+                int& widest = i == 0 ? head : column;
+                widest = std::max(widest, roomInMaskRow(label));
+            }
+    }
+    for (QFrame* row : {f.MajorScalePanel, f.MaskAreaPanel, f.MinorScalePanel, f.frame}) {
+        QLayout* layout = row->layout();
+        QLayoutItem* first = layout->itemAt(0);
+        if (QWidget* label = first->widget())
+            label->setFixedWidth(head);
+        else
+            first->spacerItem()->changeSize(head, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        for (int i = 1; i < layout->count(); ++i)
+            if (QWidget* w = layout->itemAt(i)->widget())
+                w->setMinimumWidth(w == f.ScaleMaskArea ? TEquaForm::kSteps * column : column);
+        layout->invalidate();
     }
 }
 
@@ -191,7 +230,6 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     AT0Btn = named<QPushButton>(RightPanel, "AT0Btn");
     for (QPushButton* b : {AT100Btn, AT50Btn, AT0Btn}) {
         b->setAutoDefault(false);
-        b->setFixedWidth(60);
         right->addWidget(b);
     }
     right->addStretch();
@@ -218,7 +256,7 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     maskLeft->addWidget(MajorScalePanel);
     MaskAreaPanel = panel(ScaleMaskTab, "MaskAreaPanel");
     auto* maskRow = tightRow(MaskAreaPanel);
-    maskRow->addSpacing(kRowHeadWidth);
+    maskRow->addSpacing(0);
     ScaleMaskArea = named<TGraphicLabel>(MaskAreaPanel, "ScaleMaskArea");
     ScaleMaskArea->setFixedHeight(200);
     ScaleMaskArea->setFrameShape(QFrame::NoFrame);
@@ -229,7 +267,7 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     maskLeft->addWidget(MinorScalePanel);
     frame = panel(ScaleMaskTab, "frame");
     auto* keys = tightRow(frame);
-    keys->addSpacing(kRowHeadWidth);
+    keys->addSpacing(0);
     for (int i = 0; i < 12; ++i) {
         KeyLbl[i] = new QLabel(frame);
         KeyLbl[i]->setObjectName(QStringLiteral("KeyLbl%1").arg(i));
@@ -246,7 +284,7 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
     key->setContentsMargins(0, 0, 0, 0);
     auto* keyRow = new QHBoxLayout;
     Label13 = named<QLabel>(frame_2, "Label13");
-    KeyCBox = named<QComboBox>(frame_2, "KeyCBox");
+    KeyCBox = named<TWholeItemComboBox>(frame_2, "KeyCBox");
     keyRow->addWidget(Label13);
     keyRow->addWidget(KeyCBox, 1);
     key->addLayout(keyRow);
@@ -317,6 +355,7 @@ void TEquaForm::Form::setupUi(QDialog* dialog)
         KeyLbl[i]->setText(QString::fromLatin1(kKeyLabels[i]));
         KeyCBox->addItem(keyItemText(i));
     }
+    fitMaskColumns(*this);
 
     retranslateUi(dialog);
     QObject::connect(CancelBtn, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -385,6 +424,9 @@ TEquaForm::TEquaForm(QWidget* parent) : QDialog(parent), ui(std::make_unique<For
     ui->ScalesListBox->addItem(QLL("Natural Minor", 146));
     ui->ScalesListBox->addItem(QLL("Harmonic Minor", 147));
     ui->ScalesListBox->addItem(QLL("Melodic Minor", 148));
+    // Every scale shows at once, whole, in the font now in use.
+    QListWidget* scales = ui->ScalesListBox;
+    scales->setMinimumHeight(scales->sizeHintForRow(0) * scales->count() + 2 * scales->frameWidth());
 
     ui->EQArea->setPixmap(bandPixmap);
     ui->EQArea->addAction(ui->doAllTo100);
@@ -741,6 +783,7 @@ void TEquaForm::UpdateMaskNoteLabels()
     };
     weigh(ui->MajorScalePanel, major);
     weigh(ui->MinorScalePanel, !major);
+    fitMaskColumns(*ui);
 }
 
 int TEquaForm::pianoKeyAt(int u, int r)

@@ -112,7 +112,8 @@ TPresetFrame::TPresetFrame(QWidget* parent, QPushButton* add, QPushButton* remov
     // past any filter there: both are watched.
     mCombo->setInsertPolicy(QComboBox::NoInsert);
     mCombo->installEventFilter(this);
-    mCombo->lineEdit()->installEventFilter(this);
+    mNameField = mCombo->lineEdit();
+    mNameField->installEventFilter(this);
     // Each time the host opens, the list is read again: files may have been
     // put into the folder or taken out of it meanwhile.
     if (parent)
@@ -392,7 +393,8 @@ bool TPresetFrame::eventFilter(QObject* watched, QEvent* event)
     // the typed name. That selection must not load the preset: the typed
     // name is the one Add saves the settings under, edits and all.
     // (The combo box hands its focus-out to the line edit directly.)
-    if ((watched == mCombo || watched == mCombo->lineEdit()) && event->type() == QEvent::FocusOut && !mLeavingName) {
+    const bool nameField = watched == mCombo || watched == mNameField;
+    if (nameField && event->type() == QEvent::FocusOut && !mLeavingName) {
         mLeavingName = true;
         const bool wasBusy = mBusy;
         mBusy = true;
@@ -401,7 +403,7 @@ bool TPresetFrame::eventFilter(QObject* watched, QEvent* event)
         mLeavingName = false;
         return true;
     }
-    if (event->type() != QEvent::KeyPress || (watched != mCombo && watched != mCombo->lineEdit()))
+    if (event->type() != QEvent::KeyPress || !nameField)
         return QObject::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter)

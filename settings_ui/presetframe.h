@@ -120,6 +120,10 @@ private:
     std::unique_ptr<TFileDialog> mSaveDialog;
     std::unique_ptr<TFileDialog> mOpenDialog;
     QComboBox* mCombo = nullptr;
+    // The combo box's name field. The filter compares watched objects with
+    // these two and calls neither: it also sees the events of a combo box
+    // that is being destroyed, which is no longer a QComboBox then.
+    QObject* mNameField = nullptr;
     bool mBusy = true;
     hfilename mExtension;
     hfilename mFolder;

@@ -25,6 +25,7 @@
 #include "foundation/longoperation.h"
 #include "foundation/longoperationform.h"
 #include "foundation/progress.h"
+#include "foundation/translation.h"
 #include "model/algdat.h"
 #include "model/options.h"
 #include "tests/app/generated_files.h"
@@ -88,6 +89,12 @@ class ShellTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The program loads its translation once, at start-up, in the
+        // desktop's language: so does this process, before a test sets
+        // another desktop language for its numbers (the first text looked up
+        // after that would load the interface in that language for every
+        // test after it).
+        loadTranslator();
         savedOptions = Data::Options;
         savedParameters = Data::AlgorithmSettings;
         savedSaveDirectory = TFileDialog::mDefaultSaveDirectory;

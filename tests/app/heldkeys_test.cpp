@@ -16,9 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
+#include <QDir>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +39,7 @@
 #include "dialogs/optionsform.h"
 #include "dialogs/waverecorderform.h"
 #include "foundation/dialoghelpers.h"
+#include "foundation/filedialog.h"
 #include "foundation/heldkeys.h"
 #include "foundation/hfile.h"
 #include "realtime/formrealtime.h"
@@ -100,6 +107,36 @@ std::vector<long> gapsIn(const std::vector<short>& samples)
             gaps.push_back(previous);
     }
     return gaps;
+}
+
+// The name box of the toolkit's file dialog, and its list of matching
+// names (a window of its own), once the dialog is the focused window with
+// the keys in the box and shows `shown` among the files of its folder.
+struct TNameBox
+{
+    QLineEdit* edit = nullptr;
+    QWidget* list = nullptr;
+};
+TNameBox nameBoxShowing(QFileDialog* box, const QString& shown)
+{
+    TNameBox name;
+    name.edit = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* files = box->findChild<QListView*>(QStringLiteral("listView"));
+    EXPECT_TRUE(name.edit && files && name.edit->completer());
+    if (!name.edit || !files || !name.edit->completer())
+        return {};
+    name.list = name.edit->completer()->popup();
+    EXPECT_TRUE(waitUntilFocused(box));
+    EXPECT_TRUE(waitUntil([&] {
+        if (!name.edit->hasFocus())
+            name.edit->setFocus(Qt::OtherFocusReason);
+        const QAbstractItemModel* model = files->model();
+        bool listed = false;
+        for (int row = 0; model && row < model->rowCount(files->rootIndex()); ++row)
+            listed = listed || model->index(row, 0, files->rootIndex()).data().toString() == shown;
+        return listed && name.edit->hasFocus();
+    })) << "the dialog does not show " << shown.toStdString();
+    return name;
 }
 
 // Keys pressed through the X server.
@@ -408,6 +445,113 @@ TEST_F(HeldKeysInWindows, TapsAndEscapeHeldInACalibration)
     OptionsManager::showModal(OptionsManager::TabMisc);
     EXPECT_TRUE(answers.modalScripts.empty());
     EXPECT_TRUE(optionsOpen) << "the Escape reached the options";
+}
+
+// Keys held in the name box of the Open dialog, whose folder holds a name
+// beginning like the text: BackSpace deletes on while the list of matching
+// names opens and stays open, and the box empties; a letter pressed while
+// the list is open, which closes it, types on; Escape held in the open list
+// closes the list only, and the dialog stays.
+TEST_F(HeldKeysInWindows, KeysHeldInTheOpenDialogsNameBoxGoOnAsItsListOpensAndCloses)
+{
+    const QString folder = QString::fromStdString(dir) + QStringLiteral("names");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeToneWav((folder + QStringLiteral("/song.wav")).toStdString(), 0.1);
+    TFileDialog::mDefaultSaveDirectory = folder;
+    MainWindow->openDialog()->mStartPath = folder;
+    const QString text = QStringLiteral("song.wav and more");
+    bool listOpened = false;
+    int repeatsInTheList = 0;
+    QString deleted = text;
+    QString typed;
+    int presses = 0;
+    answers.realDialogScripts.push_back([&](QFileDialog* box) {
+        const TNameBox name = nameBoxShowing(box, QStringLiteral("song.wav"));
+        if (!name.edit)
+            return;
+        name.edit->setText(text);
+        keyboard->press("BackSpace");
+        // Every character's press, and a few more.
+        keyboard->holdUntil(text.size() + 3, 0, [&] {
+            if (name.list->isVisible()) {
+                repeatsInTheList += listOpened;
+                listOpened = true;
+            }
+        });
+        keyboard->release();
+        deleted = name.edit->text();
+
+        const auto openTheList = [&] {
+            name.edit->clear();
+            keyboard->tap("s", 1);
+            return waitUntil([&] { return name.list->isVisible(); });
+        };
+        EXPECT_TRUE(openTheList()) << "no list for \"s\"";
+        keyboard->press("x");
+        keyboard->holdUntil(kRepeats, 0);
+        keyboard->release();
+        presses = 1 + keyboard->taken().repeats;
+        typed = name.edit->text();
+        EXPECT_FALSE(name.list->isVisible());
+
+        EXPECT_TRUE(openTheList()) << "no list for \"s\"";
+        EXPECT_EQ(hold("Escape", {}, [box] { return box->isVisible(); }), 0) << "the held Escape closed the dialog";
+        EXPECT_FALSE(name.list->isVisible());
+        box->reject();
+    });
+    MainWindow->findChild<QAction*>(QStringLiteral("doOpenFile"))->trigger();
+    EXPECT_TRUE(answers.realDialogScripts.empty());
+    EXPECT_TRUE(listOpened) << "the list of matching names never opened";
+    EXPECT_GT(repeatsInTheList, 0);
+    EXPECT_EQ(deleted.toStdString(), "") << "the held BackSpace stopped";
+    EXPECT_EQ(typed.toStdString(), "s" + std::string(std::size_t(presses), 'x')) << "the held X stopped";
+}
+
+// B held in the recorder's name dialog, whose folder holds a name beginning
+// with it: the press opens the list of matching names and every repeat
+// types one more letter; the take is recorded under the name typed.
+TEST_F(HeldKeysInWindows, ALetterHeldInTheRecordersNameDialogTypesAtEveryRepeat)
+{
+    TWaveRecForm* form = makeRecorder();
+    Data::Options.recordToTemporaryFiles = false;
+    const QString folder = QString::fromStdString(dir) + QStringLiteral("takes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeToneWav((folder + QStringLiteral("/bass.wav")).toStdString(), 0.1);
+    TFileDialog::mDefaultSaveDirectory = folder;
+    bool listOpened = false;
+    int presses = 0;
+    answers.realDialogScripts.push_back([&](QFileDialog* box) {
+        const TNameBox name = nameBoxShowing(box, QStringLiteral("bass.wav"));
+        if (!name.edit)
+            return;
+        name.edit->clear();
+        keyboard->press("b");
+        keyboard->holdUntil(kRepeats, 0, [&] { listOpened = listOpened || name.list->isVisible(); });
+        keyboard->release();
+        presses = 1 + keyboard->taken().repeats;
+        name.list->hide();
+        QTest::keyClick(name.edit, Qt::Key_Return);
+    });
+    answers.modalScripts.push_back([&](QDialog* dialog) {
+        dialog->show();
+        EXPECT_TRUE(waitUntilFocused(dialog));
+        form->findChild<QAction*>(QStringLiteral("doRecord"))->trigger();
+        // Some audio in the take: Done keeps it.
+        EXPECT_TRUE(waitUntil([form] { return form->recorder().GetBytesWritten() > 0; })) << "not recording";
+        QTest::mouseClick(form->DoneBtn, Qt::LeftButton);
+        waitUntil([dialog] { return !dialog->isVisible(); });
+        return dialog->result();
+    });
+    const int recorded = WaveRecorderModule.recordWave();
+    ASSERT_EQ(recorded, int(QDialog::Accepted));
+    EXPECT_TRUE(listOpened) << "the list of matching names never opened";
+    hfilename file;
+    bool temporary = false;
+    WaveRecorderModule.getRecordedFile(file, temporary);
+    EXPECT_FALSE(temporary);
+    const std::string typed = folder.toStdString() + "/" + std::string(std::size_t(presses), 'b') + ".wav";
+    EXPECT_EQ(file.str(), typed) << "the letter held " << presses << " presses long";
+    EXPECT_FALSE(readSndfile(file.str()).empty());
 }
 
 }  // namespace

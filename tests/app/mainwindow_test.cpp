@@ -75,6 +75,7 @@
 #include "tests/app/shell_fixture.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/platform/reference_decoders.h"
+#include "tests/support/own_process.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
@@ -172,30 +173,6 @@ protected:
         }
         return values;
     }
-    // Runs this test alone in a process of its own with `variable` set to 1
-    // and `environment` added (the interface language is chosen before any
-    // window is made); true when the child is the one running it.
-    static bool isChild(const char* variable) { return !qEnvironmentVariableIsEmpty(variable); }
-    static void passesInItsOwnProcess(const char* variable, const QStringList& environment = {})
-    {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess child;
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        variables.insert(variable, "1");
-        for (const QString& pair : environment)
-            variables.insert(pair.section('=', 0, 0), pair.section('=', 1));
-        child.setProcessEnvironment(variables);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-        ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForFinished(240000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-    }
-
     // Opens damaged files and converts one in a batch, and checks what is
     // said of them against the reference decoder, in the words given.
     void checkDamageIsSaid(const DamageWords& words);
@@ -958,14 +935,7 @@ TEST_F(MainWindowTest, DocumentWindowsTakeDropsAndCtrlWClosesTheActiveOne)
     TMDIChild* first = MainWindow->MDI.getActiveWindow();
     ASSERT_NE(first, nullptr);
     const std::string wav = makeWav("dropped on a window.wav");
-    QMimeData data;
-    data.setUrls({QUrl("https://www.example.org/a.wav"), QUrl::fromLocalFile(QString::fromStdString(wav))});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(first, &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(first, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(dropOn(first, {QUrl("https://www.example.org/a.wav"), fileUrls({wav}).front()}));
     settle();
     EXPECT_EQ(openDocuments(), std::vector<std::string>({"first.mid", "dropped on a window.wav"}));
     EXPECT_TRUE(answers.messages.empty());
@@ -1022,15 +992,7 @@ TEST_F(MainWindowTest, TwoAudioFilesDroppedAskOnceOverTheWindowDroppedOn)
         ASSERT_NE(target, nullptr);
         answers.messages.clear();
         answers.messageAnswers = {c.answer};
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
-                      QUrl::fromLocalFile(QString::fromStdString(second))});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(target, &drop);
-        ASSERT_TRUE(drop.isAccepted());
+        ASSERT_TRUE(dropOn(target, fileUrls({first, second})));
         ASSERT_TRUE(QTest::qWaitFor([&] { return answers.messages.size() >= 2; }));
         settle();
 

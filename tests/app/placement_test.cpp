@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -49,6 +50,7 @@
 #include "model/algdat.h"
 #include "model/notes.h"
 #include "tests/app/shell_fixture.h"
+#include "tests/platform/audio_fixture.h"
 #include "tests/support/print_qt.h"
 #include "tests/support/test_util.h"
 
@@ -1038,6 +1040,40 @@ TEST_F(DialogPlacement, ABriefWaitLeavesTheKeysWithTheWindow)
     EXPECT_TRUE(audio->isPaused());
 }
 
+// Another program (xmessage) in front with the focus, as a file manager
+// has it while files are dragged from it: none of the program's windows
+// is active, for the window manager or the toolkit. Ends the program when
+// it goes.
+class AnotherProgram
+{
+public:
+    AnotherProgram()
+    {
+        mProcess.start("xmessage", {"Another program"});
+        mProcess.waitForStarted();
+    }
+    ~AnotherProgram()
+    {
+        mProcess.kill();
+        mProcess.waitForFinished();
+    }
+    AnotherProgram(const AnotherProgram&) = delete;
+    AnotherProgram& operator=(const AnotherProgram&) = delete;
+
+    // Until it has the focus, away from every window of `ours`.
+    bool hasTheFocus(const QList<WId>& ours)
+    {
+        return waitUntil([&ours] {
+            const WId active = activeOnServer();
+            return active && !ours.contains(active) && QGuiApplication::applicationState() != Qt::ApplicationActive
+                   && !QApplication::activeWindow();
+        });
+    }
+
+private:
+    QProcess mProcess;
+};
+
 // A dialog that closes while the person works in another program (the end
 // of a long operation) takes nothing from that program.
 TEST_F(DialogPlacement, ADialogClosingBehindAnotherProgramLeavesItActive)
@@ -1049,20 +1085,162 @@ TEST_F(DialogPlacement, ADialogClosingBehindAnotherProgramLeavesItActive)
     dialog.resize(200, 100);
     dialog.show();
     ASSERT_TRUE(waitUntil([&dialog] { return activeEverywhere(&dialog); }));
-    QProcess other;
-    other.start("xmessage", {"Another program"});
-    ASSERT_TRUE(other.waitForStarted());
-    const QList<WId> ours{dialog.winId(), document->winId(), MainWindow->winId()};
-    ASSERT_TRUE(waitUntil([&ours] {
-        const WId active = activeOnServer();
-        return active && !ours.contains(active) && QGuiApplication::applicationState() != Qt::ApplicationActive;
-    }));
+    AnotherProgram other;
+    ASSERT_TRUE(other.hasTheFocus({dialog.winId(), document->winId(), MainWindow->winId()}));
     const WId elsewhere = activeOnServer();
     dialog.reject();
     EXPECT_TRUE(windowManagerCaughtUp(document));
     EXPECT_EQ(activeOnServer(), elsewhere);
-    other.kill();
-    other.waitForFinished();
+}
+
+// A person who answers each message box as it comes, by a click on its
+// button (the next of `answers`, then OK), once the window manager has
+// framed it, whichever program has the focus; notes each box's text, the
+// window it is kept above (WM_TRANSIENT_FOR) and the frames of both.
+class BoxesAnswered
+{
+public:
+    struct Box
+    {
+        QString text;
+        WId over = 0;
+        QRect frame;
+        QRect overFrame;
+    };
+    explicit BoxesAnswered(std::vector<QMessageBox::StandardButton> answers) : mAnswers(std::move(answers))
+    {
+        mTimer.setInterval(20);
+        QObject::connect(&mTimer, &QTimer::timeout, [this] { poll(); });
+        mTimer.start();
+    }
+    std::vector<Box> boxes;
+
+private:
+    void poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || serverFrame(box).isEmpty())
+            return;
+        // Framed: once the window manager has done what it had for the
+        // program before (the window the box is over placed, the box placed
+        // again over it), where it stays.
+        if (!windowManagerCaughtUp(box))
+            return;
+        Box seen{box->text(), windowProperty({"-id", QString::number(box->winId())}, "WM_TRANSIENT_FOR"),
+                 waitFramed(box), {}};
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->internalWinId() == seen.over)
+                seen.overFrame = serverFrame(window);
+        boxes.push_back(seen);
+        QMessageBox::StandardButton answer = QMessageBox::Ok;
+        if (!mAnswers.empty()) {
+            answer = mAnswers.front();
+            mAnswers.erase(mAnswers.begin());
+        }
+        QAbstractButton* button = box->button(answer);
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            box->reject();
+    }
+
+    std::vector<QMessageBox::StandardButton> mAnswers;
+    QTimer mTimer;
+};
+
+// Files dragged from a file manager, which keeps the focus, right after a
+// click in the audio window: each box of the drop (the question whether to
+// close the open audio window, the message of what did not open, a damaged
+// file's message) opens over the window dropped on, kept above it by the
+// window manager, or over the audio window that took the place of the one
+// dropped on.
+TEST_F(DialogPlacement, ADropsBoxesOpenOverTheWindowDroppedOnWhileAnotherProgramHasTheFocus)
+{
+    showMainWindow();
+    ui::setMessageHandler({});
+    Data::Options.askToClosePreviousWave = true;
+    const std::string open = makeWav("open.wav", 1.0);
+    const std::string midi = makeMidi("notes.mid");
+    const std::string first = makeWav("first.wav", 1.0);
+    const std::string second = makeWav("second.wav", 1.0);
+    // An Ogg Vorbis file whose second part is damaged.
+    const auto vorbis = [this](const std::string& name) {
+        const std::string path = dir + name;
+        EXPECT_TRUE(writeSndfile(path, synth::noisyToneStereo(22050, 2 * 22050), 22050, 2,
+                                 SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+        const std::vector<char> bytes = readFile(path);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string damaged = dir + "damaged.ogg";
+    writeFile(damaged, vorbis("a.ogg") + vorbisLinkClaimingRate(vorbis("b.ogg"), 1));
+    const QString passedOver = QString::fromStdString("These dropped files were not opened:\n" + second +
+                                                      ": passed over: one audio file is opened at a time");
+    const QString damage = "The audio file cannot be read beyond 2.00 s: it is damaged there. The audio ends at that "
+                           "point.";
+    enum Target { Main, Audio, Midi };
+    const struct
+    {
+        const char* what;
+        Target target;
+        std::vector<std::string> files;
+        QMessageBox::StandardButton answer;
+        QString then;
+    } cases[] = {
+        {"two audio files on the main window, No", Main, {first, second}, QMessageBox::No, passedOver},
+        {"two audio files on the main window, Yes", Main, {first, second}, QMessageBox::Yes, passedOver},
+        {"two audio files on the audio window, Yes", Audio, {first, second}, QMessageBox::Yes, passedOver},
+        {"a damaged audio file on a MIDI window, Yes", Midi, {damaged}, QMessageBox::Yes, damage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The audio window and the MIDI window below the main window, apart;
+        // the audio window clicked last.
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(open), false));
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(midi), false));
+        QWidget* audio = RUVOState->findWavWindow();
+        QWidget* notes = RUVOState->findWindow(hfilename(midi).expandAndCanonize());
+        ASSERT_TRUE(audio && notes);
+        ASSERT_FALSE(waitFramed(audio).isEmpty());
+        ASSERT_FALSE(waitFramed(notes).isEmpty());
+        audio->move(screen().left() + 20, screen().top() + 330);
+        notes->move(screen().left() + 700, screen().top() + 330);
+        audio->activateWindow();
+        ASSERT_TRUE(waitUntil([audio] { return activeEverywhere(audio); }));
+        QWidget* target = c.target == Main ? MainWindow : c.target == Audio ? audio : notes;
+        const WId targetId = target->winId();
+
+        AnotherProgram fileManager;
+        ASSERT_TRUE(fileManager.hasTheFocus({MainWindow->winId(), audio->winId(), notes->winId()}));
+        BoxesAnswered person({c.answer});
+        ASSERT_TRUE(dropOn(target, fileUrls(c.files)));
+        ASSERT_TRUE(waitUntil([&person] { return person.boxes.size() >= 2; }));
+        settle();
+
+        ASSERT_EQ(person.boxes.size(), 2u);
+        EXPECT_TRUE(person.boxes[0].text.startsWith("Only one Audio file may be opened at a time."))
+            << person.boxes[0].text.toStdString();
+        EXPECT_EQ(person.boxes[1].text, c.then);
+        // Where the drop's audio file opened in place of the audio window
+        // dropped on, the new window.
+        TMDIChild* newAudio = RUVOState->findWavWindow();
+        ASSERT_NE(newAudio, nullptr);
+        const WId after = c.target == Audio && c.answer == QMessageBox::Yes ? newAudio->winId() : targetId;
+        const WId expected[] = {targetId, after};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const BoxesAnswered::Box& box = person.boxes[i];
+            SCOPED_TRACE(box.text.toStdString());
+            EXPECT_EQ(box.over, expected[i]) << std::hex << "main window " << MainWindow->winId() << ", audio window "
+                                             << newAudio->winId() << ", MIDI window " << notes->winId();
+            EXPECT_TRUE(box.overFrame.contains(box.frame.center()))
+                << text(box.frame) << " over " << text(box.overFrame);
+        }
+
+        TMDIChild::noToAll = true;
+        MainWindow->MDI.tryCloseAllWindows();
+        settle();
+        TMDIChild::noToAll = false;
+        ASSERT_TRUE(waitUntil([] { return TMainWindow::MDI.getWindows().empty(); }));
+    }
 }
 
 // The rule itself, for any window manager's frame.

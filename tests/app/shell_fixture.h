@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,28 @@ protected:
             return;
         GTEST_SKIP() << "needs an X server with a window manager; CTest runs these as " << run
                      << " (tests/support/under_window_manager.sh)";
+    }
+
+    // The URLs of local files, as a file manager's drag holds them.
+    static QList<QUrl> fileUrls(const std::vector<std::string>& paths)
+    {
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        return urls;
+    }
+    // Drops `urls` on `window` as the window system hands over a drag (it
+    // enters, then is dropped): whether the window took both. The files
+    // are tried at the next turn of the event loop.
+    static bool dropOn(QWidget* window, const QList<QUrl>& urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+        return enter.isAccepted() && drop.isAccepted();
     }
 
     static void settle()

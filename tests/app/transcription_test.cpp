@@ -6,6 +6,7 @@
 // time text.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -20,6 +21,7 @@
 #include "app/childw.h"
 #include "app/conversiontask.h"
 #include "app/mdifactory.h"
+#include "devices/audiodevices.h"
 #include "devices/ruvomidiout.h"
 #include "foundation/shellservices.h"
 #include "model/algdat.h"
@@ -31,6 +33,7 @@
 #include "foundation/version.h"
 #include "settings_ui/equalizer.h"
 #include "tests/app/app_fixture.h"
+#include "tests/platform/audio_fixture.h"
 
 #include <QElapsedTimer>
 
@@ -405,6 +408,88 @@ TEST_F(TranscriptionTest, SyncPlayPausesResumesAndStopsBoth)
     EXPECT_FALSE(audio->isPlaying()) << "Stop ends the audio too";
     EXPECT_FALSE(audio->isPaused());
     EXPECT_FALSE(midi->isSyncActive());
+}
+
+// Sync Play with an output that fails: one press, one box, that says what
+// failed, and the other part plays if it can. The audio output offers no
+// sample rate, and the MIDI output plays elsewhere (the notes play) or is
+// the built-in synthesizer, which plays on that output (nothing plays); or
+// the audio plays and the MIDI output has gone (the system's MIDI service
+// went away).
+TEST_F(TranscriptionTest, SyncPlayWithAFailingOutputIsOneBox)
+{
+    TChildW* audio = openAudio(makeMelody("sync-fails.wav", 4.0));
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(TGenUtil::processWaveWindow(audio));
+    TChildM* midi = midiWindow();
+    ASSERT_NE(midi, nullptr);
+    const std::string audioFails = "The audio output cannot be opened: another program may be using it, or it is no "
+                                   "longer there. Close that program, or choose another audio output under Options, "
+                                   "General Options, Devices.";
+    const struct
+    {
+        const char* what;
+        bool audioFails;
+        unsigned midiOutput;  // 0: the built-in synthesizer
+        bool midiGone;
+        std::string title;
+        std::string text;
+        bool audioPlays;
+        bool notesPlay;
+    } cases[] = {
+        {"the audio output cannot be opened, the notes play elsewhere", true, 1, false, "Audio Playback Error",
+         audioFails, false, true},
+        {"the audio output cannot be opened, the synthesizer plays on it", true, 0, false, "Audio Playback Error",
+         audioFails, false, false},
+        {"the MIDI output has gone", false, 1, true, "Error Playing MIDI",
+         "The MIDI output cannot be reached: the system's MIDI service does not answer. Choose another MIDI output, "
+         "such as the built-in synthesizer, under Options, General Options, Devices.",
+         true, false},
+    };
+    const std::string savedOutput = Data::Options.audioOutputDevice;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            ScopedEnv rates("RUVO_VIRTUAL_RATES", c.audioFails ? "" : nullptr);
+            AudioDevices_ns::updateAudioDeviceList();
+            Data::Options.audioOutputDevice = "Virtual Output";
+            MidiOut.GetPlayer().SelectDevice(c.midiOutput);
+            if (c.midiGone) {
+                EXPECT_EQ(pal::midi::selectBackend(pal::midi::Backend::None), 0);
+            }
+            answers.messages.clear();
+            pal::midi::clearRecordedMessages();
+            midi->findChild<QAction*>("doSyncPlay")->trigger();
+            settle();
+            EXPECT_EQ(answers.messages.size(), 1u);
+            if (!answers.messages.empty()) {
+                EXPECT_EQ(answers.messages[0].title.toStdString(), c.title);
+                EXPECT_EQ(answers.messages[0].text.toStdString(), c.text);
+            }
+            EXPECT_EQ(audio->isPlaying(), c.audioPlays);
+            EXPECT_EQ(midi->isPlaying(), c.notesPlay);
+            if (c.notesPlay) {
+                EXPECT_TRUE(spinUntil([] { return !noteOns().empty(); })) << "the notes are heard";
+            }
+            // Stop ends what plays.
+            midi->findChild<QAction*>("doStop")->trigger();
+            EXPECT_FALSE(audio->isPlaying());
+            EXPECT_FALSE(midi->isPlaying());
+            EXPECT_EQ(answers.messages.size(), 1u);
+        }
+        EXPECT_EQ(pal::midi::selectBackend(pal::midi::Backend::Virtual), 0);
+        MidiOut.GetPlayer().SelectDevice(1u);
+        Data::Options.audioOutputDevice = savedOutput;
+        AudioDevices_ns::updateAudioDeviceList();
+    }
+    // Once the outputs work again, Sync Play plays both.
+    answers.messages.clear();
+    midi->findChild<QAction*>("doSyncPlay")->trigger();
+    EXPECT_TRUE(answers.messages.empty());
+    EXPECT_TRUE(midi->isSyncActive());
+    EXPECT_TRUE(audio->isPlaying());
+    EXPECT_TRUE(midi->isPlaying());
+    midi->findChild<QAction*>("doStop")->trigger();
 }
 
 // A transcription that finds nothing (silence) opens no window and says so,

@@ -195,7 +195,8 @@ std::vector<short> samplesWrittenSoFar(const std::string& path)
     if (data == std::string::npos || bytes.size() < data + 8)
         return {};
     std::vector<short> samples((bytes.size() - data - 8) / 2);
-    std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data() + data + 8, samples.size() * 2);
     return samples;
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The auxiliary widgets on the offscreen platform: shape geometry, drawing
-// and repaint requests; the scroll bar's arrows; the colour combo box with
-// the real colour dialog; the help tip's size, placement, links and closing.
+// and repaint requests; the scroll bar's arrows; the combo box that shows
+// its items whole; the colour combo box with the real colour dialog; the
+// help tip's size, placement, links and closing.
 #include "foundation/auxwidgets.h"
 
 #include "foundation/help.h"
@@ -15,11 +16,13 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QCursor>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSlider>
 #include <QTextDocument>
 #include <QThread>
@@ -217,6 +220,36 @@ TEST(AdvancedScrollBar, KnowsWhichArrowIsPressed)
         EXPECT_FALSE(bar.startArrowPressed);
         EXPECT_FALSE(bar.endArrowPressed);
     }
+}
+
+// --- TWholeItemComboBox ------------------------------------------------------
+
+// Items added or renamed after a layout first measured the box (a dialog
+// fixed at its size, then filled) still get their room: in a row squeezed
+// to its minimum the closed box shows the widest item whole.
+TEST(WholeItemComboBox, AsksForTheRoomOfItsWidestItemWhateverChangedSince)
+{
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* box = new TWholeItemComboBox(&row);
+    layout->addWidget(box);
+    row.show();
+    const QString wide = QStringLiteral("62 Gedämpfte hohe Conga, eine lange Zeile");
+    auto fits = [&](const QString& text) {
+        QApplication::sendPostedEvents();
+        row.resize(layout->totalMinimumSize());
+        QApplication::sendPostedEvents();
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        return box->fontMetrics().horizontalAdvance(text) <= field.width();
+    };
+    box->addItem(QStringLiteral("C"));
+    box->addItem(wide);
+    EXPECT_TRUE(fits(wide)) << "an item added";
+    const QString wider = wide + QStringLiteral(" und noch länger");
+    box->setItemText(0, wider);
+    EXPECT_TRUE(fits(wider)) << "an item renamed";
 }
 
 // --- TColorComboBox ----------------------------------------------------------

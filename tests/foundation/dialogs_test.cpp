@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -548,6 +550,39 @@ TEST(DialogHelpers, ModalityAndSize)
     QTimer::singleShot(0, &dialog, [&] { dialog.reject(); });
     EXPECT_EQ(gui::dialogs::executeAsModal(&dialog), 0);
     EXPECT_EQ(dialog.windowModality(), Qt::WindowModal);
+}
+
+// A text that grows on a page not shown (a tab's other page) grows the
+// fixed dialog by the time it is shown: that page opens whole, and the
+// dialog keeps its size when the person turns to it.
+TEST(DialogHelpers, AFixedDialogHasRoomForThePagesNotShown)
+{
+    QDialog dialog;
+    auto* tabs = new QTabWidget(&dialog);
+    (new QVBoxLayout(&dialog))->addWidget(tabs);
+    tabs->addTab(new QLabel(QStringLiteral("First")), QStringLiteral("1"));
+    auto* page = new QWidget;
+    auto* group = new QGroupBox(QStringLiteral("Group"), page);
+    auto* column = new QVBoxLayout;
+    column->addWidget(group);
+    (new QHBoxLayout(page))->addLayout(column);
+    auto* label = new QLabel(QStringLiteral("Short"), group);
+    (new QVBoxLayout(group))->addWidget(label);
+    tabs->addTab(page, QStringLiteral("2"));
+    dialog.resize(200, 100);
+    gui::dialogs::setFixedNoHints(&dialog);
+    QApplication::sendPostedEvents();
+    label->setText(QStringLiteral("Ausgewählte aktive Sprache, eine lange Zeile Text"));
+    label->setMinimumHeight(150);
+    QApplication::sendPostedEvents();
+    dialog.show();
+    QApplication::sendPostedEvents();
+    const QSize shown = dialog.size();
+    tabs->setCurrentIndex(1);
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(dialog.size(), shown) << "the dialog keeps its size";
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "the text is not cut";
+    EXPECT_GE(label->height(), 150);
 }
 
 TEST(DialogHelpers, ButtonsAcceptRejectAndOpenTheDialogsTopic)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/hwav.h"
+#include "platform/audiofile.h"
 
 namespace ruvo::fuzz {
 
@@ -28,6 +29,54 @@ const std::string& scratchFile()
         return std::string(dir) + "/input";
     }();
     return path;
+}
+
+// Reads the open file from where it stands to the end; the frames read.
+std::int64_t readOn(pal::AudioFile& file)
+{
+    std::vector<short> block(4096 * 8);
+    std::int64_t total = 0;
+    for (;;) {
+        std::uint32_t got = 4096;
+        file.read(block.data(), got);
+        total += got;
+        if (got < 4096)
+            return total;
+    }
+}
+
+bool sameStretches(const std::vector<pal::AudioDamage>& a, const std::vector<pal::AudioDamage>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const pal::AudioDamage& x, const pal::AudioDamage& y) {
+        return x.at == y.at && x.silence == y.silence && x.lost == y.lost && x.endsAudio == y.endsAudio;
+    });
+}
+
+// The damaged stretches a FLAC's reader says: each within the audio read,
+// in order, none after one that no audio follows, and the same ones (at the
+// same places) when the file is read again after a seek beyond some of
+// them and one back to the start.
+void checkFlacStretches(const std::string& path)
+{
+    pal::AudioFile file;
+    if (file.open(path) != 0 || file.setClientFormat(22050, 2, 16) != 0)
+        return;
+    std::int64_t length = 0;
+    file.lengthFrames(length);
+    require(readOn(file) >= 0, "a read");
+    const std::vector<pal::AudioDamage> said = file.damage();
+    std::int64_t before = -1;
+    for (const pal::AudioDamage& d : said) {
+        require(d.at > before && d.at <= length, "a damaged stretch out of order or beyond the audio");
+        require(d.silence >= 0 && d.at + d.silence <= length && d.lost >= -1, "a damaged stretch of no size");
+        require(!d.endsAudio || &d == &said.back(), "audio after a stretch no audio follows");
+        before = d.at;
+    }
+    if (length > 0 && file.seek(length / 2) == 0)
+        readOn(file);
+    require(file.seek(0) == 0, "a seek to the start");
+    readOn(file);
+    require(sameStretches(file.damage(), said), "damaged stretches unlike those read before");
 }
 
 }  // namespace
@@ -61,6 +110,8 @@ int audioLoader(const std::uint8_t* data, std::size_t size)
     const int step = hwav::kWindowStep;
     for (int at = 0; at < length; at += step)
         wave.makeBlock(block, at, std::min(step, length - at));
+    if (size >= 4 && std::equal(data, data + 4, "fLaC"))
+        checkFlacStretches(path);
     return 0;
 }
 

@@ -13,7 +13,12 @@
 #   its own;
 # - build-deb a file, a named pipe, a device, a link to a pipe, a link into
 #   a folder that does not exist, and a record that is a pipe: refused
-#   without waiting on the pipe, each left as it is.
+#   without waiting on the pipe, each left as it is;
+# - a folder the previous release's script left (a record, no list): built
+#   on, all of it the builds', built afresh once a dependency changed;
+# - a build killed with SIGKILL: the next built afresh, what was beside the
+#   build before it still no build's;
+# - the user's files named as the records begin: kept, named in a refusal.
 #   build_folder.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(cd "$1" && pwd)
@@ -46,15 +51,18 @@ build() {
   ) 2> "$root/said"
 }
 said() { cat "$root/said"; }
-# A build against dependencies no build here was made with is refused, and
-# the refusal names $3.
-expect_refused() {
-  local what=$1 tree=$2 name=$3
-  if build "$tree" "other dependencies"; then
+# A build against dependencies $3 is refused, and the refusal names $4.
+expect_refused_with() {
+  local what=$1 tree=$2 dependencies=$3 name=$4
+  if build "$tree" "$dependencies"; then
     fail "$what: accepted"
   elif ! grep -qF "$name" "$root/said"; then
     fail "$what: the refusal does not name $name: $(said)"
   fi
+}
+# ... against dependencies no build here was made with.
+expect_refused() {
+  expect_refused_with "$1" "$2" "other dependencies" "$3"
 }
 
 mkdir "$root/outside"
@@ -161,6 +169,98 @@ elif ! grep -qF "build-files.list" "$root/said"; then
   fail "a list that is a pipe: not named: $(said)"
 fi
 [[ -p "$piped/build-deb/build-files.list" ]] || fail "a list that is a pipe: changed"
+
+# A folder the previous release's script left: it wrote the record (as
+# below, its own lines) and no list, and removed the whole folder for a build
+# afresh. Everything in it is the builds': with unchanged dependencies the
+# build goes on there and counts it all as its own, so that a changed
+# dependency later has it built afresh; a changed dependency at once does
+# the same.
+previous_build() {
+  local tree=$1 dependencies=$2
+  (
+    cd "$tree"
+    build=build-deb
+    record=$build/build-dependencies.txt
+    if [[ -d "$build" ]] && [[ "$(cat "$record" 2> /dev/null)" != "$dependencies" ]]; then
+      rm -rf "$build"
+    fi
+    mkdir -p "$build"
+    printf '%s\n' "$dependencies" > "$record"
+    mkdir -p build-deb/app/CMakeFiles build-deb/package/debian
+    echo "used" > build-deb/CMakeCache.txt
+    echo "object" > build-deb/app/CMakeFiles/main.o
+    echo "deb" > build-deb/ruvo_1_amd64.deb
+  )
+}
+previous=$root/tree-previous
+mkdir -p "$previous"
+previous_build "$previous" "dependencies 1"
+build "$previous" "dependencies 1" || fail "the previous release's folder: refused: $(said)"
+[[ "$(cat "$previous/build-deb/CMakeCache.txt")" == "used" ]] || fail "the previous release's folder: not built on"
+build "$previous" "dependencies 2" || fail "the previous release's folder after a changed dependency: refused: $(said)"
+grep -qF "building afresh" "$root/said" || fail "the previous release's folder after a changed dependency: not said: $(said)"
+[[ "$(cat "$previous/build-deb/CMakeCache.txt")" == "cache" ]] \
+  || fail "the previous release's folder after a changed dependency: its files were kept"
+rm -rf "$previous/build-deb"
+previous_build "$previous" "dependencies 1"
+build "$previous" "dependencies 2" || fail "the previous release's folder, a dependency changed since: refused: $(said)"
+[[ "$(cat "$previous/build-deb/CMakeCache.txt")" == "cache" ]] \
+  || fail "the previous release's folder, a dependency changed since: its files were kept"
+
+# A build killed with SIGKILL: its end is never recorded, and a compiler or
+# linker killed while writing leaves a file newer than its sources that make
+# would take for made. The next build, dependencies unchanged, is built
+# afresh; what was beside the build before it stays what no build left.
+killed_build() {
+  local tree=$1 dependencies=$2 status=0
+  (
+    cd "$tree"
+    # shellcheck disable=SC2016
+    bash -c 'source "$1/scripts/package-folder.sh"
+             package_folder_prepare build-deb "$2" || exit 1
+             trap "package_folder_note build-deb" EXIT
+             mkdir -p build-deb/app/CMakeFiles
+             echo "cache" > build-deb/CMakeCache.txt
+             : > build-deb/app/CMakeFiles/half.o
+             kill -9 $BASHPID' killed "$source_dir" "$dependencies"
+    # Not the last command, so that this shell waits for it and says it was
+    # killed into the messages, and its status is the killed build's.
+    status=$?
+    exit $status
+  ) 2> "$root/said" || status=$?
+  ((status == 137)) || fail "a build to kill in $tree: ended with $status: $(said)"
+}
+killed=$root/tree-killed
+mkdir -p "$killed"
+killed_build "$killed" "dependencies 1"
+build "$killed" "dependencies 1" || fail "a first build killed: the next refused: $(said)"
+grep -qF "building afresh" "$root/said" || fail "a first build killed: the next not built afresh: $(said)"
+[[ ! -e "$killed/build-deb/app/CMakeFiles/half.o" ]] || fail "a first build killed: what it half made was kept"
+killed_build "$killed" "dependencies 1"
+build "$killed" "dependencies 1" || fail "a rebuild killed: the next refused: $(said)"
+[[ ! -e "$killed/build-deb/app/CMakeFiles/half.o" ]] || fail "a rebuild killed: what it half made was kept"
+echo "mine" > "$killed/build-deb/notes.txt"
+build "$killed" "dependencies 1" || fail "a build beside another file: refused: $(said)"
+killed_build "$killed" "dependencies 1"
+expect_refused_with "a killed build beside another file" "$killed" "dependencies 1" "notes.txt"
+[[ -f "$killed/build-deb/notes.txt" && -f "$killed/build-deb/app/CMakeFiles/half.o" ]] \
+  || fail "a killed build beside another file: the refused folder changed"
+rm "$killed/build-deb/notes.txt"
+build "$killed" "dependencies 1" || fail "a killed build, the other file moved away: refused: $(said)"
+
+# Files named as the records begin are the user's: kept beside a build, and
+# named when they have a build afresh refused.
+named=$root/tree-named
+mkdir -p "$named"
+build "$named" "dependencies 1" || fail "a folder to name files in: refused: $(said)"
+cp "$named/build-deb/build-dependencies.txt" "$named/build-deb/build-dependencies.txt.before-upgrade"
+echo "mine" > "$named/build-deb/build-files.list.orig"
+build "$named" "dependencies 1" || fail "files named like the records: refused: $(said)"
+expect_refused "files named like the records" "$named" "build-dependencies.txt.before-upgrade"
+grep -qF "build-files.list.orig" "$root/said" || fail "files named like the records: not both named: $(said)"
+[[ -f "$named/build-deb/build-dependencies.txt.before-upgrade" && -f "$named/build-deb/build-files.list.orig" ]] \
+  || fail "files named like the records: removed"
 
 # A plain folder: made, and built afresh the same way.
 plain=$root/tree-plain

@@ -68,6 +68,17 @@ std::vector<short> ramp(int n)
     return s;
 }
 
+// `n` bytes of seeded junk.
+std::string bytesOf(std::size_t n, unsigned& noise)
+{
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+        noise = noise * 1103515245u + 12345u;
+        c = static_cast<char>((noise >> 16) & 0xFF);
+    }
+    return bytes;
+}
+
 // The samples `flac -d -F` decodes of the FLAC at `path`: all that its WAV
 // holds after the header (whose length is the first stream's claim).
 std::vector<short> flacProgramReads(const std::string& path)
@@ -943,14 +954,6 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
     const int rate = 44100, frames = 10 * rate;
     const std::vector<short> stereo = ruvo::test::synth::noisyToneStereo(rate, frames);
     unsigned noise = 5;
-    auto junk = [&noise](std::size_t n) {
-        std::string bytes;
-        for (std::size_t i = 0; i < n; ++i) {
-            noise = noise * 1103515245u + 12345u;
-            bytes += static_cast<char>((noise >> 16) & 0xFF);
-        }
-        return bytes;
-    };
     for (const int channels : {1, 2}) {
         std::vector<short> samples = stereo;
         if (channels == 1)
@@ -971,7 +974,7 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
         for (int k = 1; k <= 4; ++k)
             zeros.replace(n * static_cast<std::size_t>(k) / 6, 1024, std::string(1024, '\0'));
         for (int k = 1; k <= 2; ++k)
-            junked.replace(n * static_cast<std::size_t>(k) / 3, 2048, junk(2048));
+            junked.replace(n * static_cast<std::size_t>(k) / 3, 2048, bytesOf(2048, noise));
         for (std::size_t i = 1; i < at.size(); i += 2)
             scattered.replace(at[i], 2, std::string(2, '\0'));
         // `kept`: the share of samples (%) that must be the file's own;
@@ -982,7 +985,7 @@ TEST(AudioFileDamaged, FlacDamageReadsAsTheFlacProgramDoes)
             {"junk", junked, false, 90, 2},
             {"scattered", scattered, at.size() % 2 == 0, 49, at.size() / 2},
             {"cut", bytes.substr(0, n - 300), true, 99, 1},
-            {"tail", bytes + junk(3000), true, 99, 1},
+            {"tail", bytes + bytesOf(3000, noise), true, 99, 1},
             {"id3v1", bytes + "TAG" + std::string(125, 'x'), false, 99, 0},
             {"jump", bytes.substr(0, at[1]) + renumberedFlacFrame(bytes, at[1], at[2], 1, 38759) + bytes.substr(at[2]),
              false, 98, 0},
@@ -1618,16 +1621,6 @@ std::vector<short> melody(double seconds, int rate, int channels, unsigned seed)
     for (const std::int16_t v : signal.toPcm16())
         out.insert(out.end(), static_cast<std::size_t>(channels), v);
     return out;
-}
-
-std::string bytesOf(std::size_t n, unsigned& noise)
-{
-    std::string bytes(n, '\0');
-    for (char& c : bytes) {
-        noise = noise * 1103515245u + 12345u;
-        c = static_cast<char>((noise >> 16) & 0xFF);
-    }
-    return bytes;
 }
 
 }  // namespace

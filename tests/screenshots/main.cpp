@@ -16,11 +16,9 @@
 #include <QWidget>
 
 #include "foundation/hfile.h"
-#include "foundation/settings.h"
-#include "foundation/translation.h"
-#include "foundation/version.h"
 #include "foundation/uiseams.h"
 #include "tests/screenshots/shots.h"
+#include "tests/support/interface_language.h"
 #include "tests/support/test_env.h"
 
 namespace shots {
@@ -77,17 +75,8 @@ int main(int argc, char** argv)
     }
     // RUVO_SHOT_LANGUAGE=German: every window in that language, as after
     // choosing it in the languages dialog and starting again.
-    if (const char* language = std::getenv("RUVO_SHOT_LANGUAGE"); language && *language) {
-        TSettings::setGlobalRoot(Version::Organization, Version::ShortProgramName, Version::DomainName);
-        TSettings().writeString("Language", language);
-        InterfaceLanguage = language;
-        // A text looked up before (a static table) loaded the translator
-        // already: the language goes into it as the next start would load it.
-        const bool loadedEarly = MainTranslator != nullptr;
-        attachTranslatorToApplication();
-        if (loadedEarly)
-            loadLanguageFile(*MainTranslator, language);
-    }
+    if (const char* language = std::getenv("RUVO_SHOT_LANGUAGE"); language && *language)
+        ruvo::test::chooseInterfaceLanguage(language);
     const QString outDir = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(outDir);
     // The program's own temporary files (slowed-down audio, converted

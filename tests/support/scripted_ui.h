@@ -62,6 +62,11 @@ public:
         });
         mOldFile = ui::setFileDialogHandler([this](TFileDialog& dialog) {
             fileQuestions.push_back(dialog.mCaption);
+            if (!realDialogScripts.empty()) {
+                auto script = std::move(realDialogScripts.front());
+                realDialogScripts.pop_front();
+                return runRealDialog(dialog, script);
+            }
             if (!typedFileNames.empty()) {
                 TypedName typed = typedFileNames.front();
                 typedFileNames.pop_front();
@@ -134,6 +139,10 @@ public:
         bool cancel = false;
     };
     std::deque<TypedName> typedFileNames;
+    // A file question answered in the toolkit's real dialog by a script,
+    // taken before any typed name: it gets the dialog once that is the
+    // modal window, and accepts or rejects it (left open, it is cancelled).
+    std::deque<std::function<void(QFileDialog*)>> realDialogScripts;
     // Start path and filter of each question the real dialog answered.
     QStringList realDialogStarts;
     // The folder each real dialog showed when it came up (each reopening
@@ -214,6 +223,31 @@ private:
         const bool chosen = ui::askFileForReal(dialog);
         typist.stop();
         return chosen;
+    }
+
+    // Runs the real dialog; a timer waits in its event loop until the file
+    // dialog is the modal window, then hands it to the script. A reopening
+    // (a refused name) is cancelled.
+    static bool runRealDialog(TFileDialog& dialog, const std::function<void(QFileDialog*)>& script)
+    {
+        QTimer waiter;
+        waiter.setInterval(0);
+        bool ran = false;
+        QObject::connect(&waiter, &QTimer::timeout, [&waiter, &ran, &script] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!ran) {
+                ran = true;
+                waiter.stop();
+                script(box);
+                waiter.start();
+            }
+            if (box->isVisible())
+                box->reject();
+        });
+        waiter.start();
+        return ui::askFileForReal(dialog);
     }
 
     ui::MessageHandler mOldMessage;
