@@ -390,7 +390,7 @@
         <location filename="../../model/audionote.cpp" line="72"/>
         <source>at %1: a damaged stretch; %2 of silence in its place and %3 of audio lost: the audio after it follows on that much early</source>
         <comment>95864</comment>
-        <translation>bei %1: ein beschädigter Abschnitt; an seiner Stelle %2 Stille, und %3 Audio verloren: Das Audio danach folgt um so viel früher</translation>
+        <translation>bei %1: ein beschädigter Abschnitt; an seiner Stelle %2 Stille und %3 Audio verloren: Das Audio danach folgt um so viel früher</translation>
     </message>
     <message>
         <location filename="../../model/audionote.cpp" line="77"/>
@@ -447,7 +447,7 @@
         <source>The audio file is damaged, or parts of it cannot be read. Each place is given with its time in the audio:
 %1</source>
         <comment>95861</comment>
-        <translation>Die Audiodatei ist beschädigt, oder Teile davon lassen sich nicht lesen. Jede Stelle steht mit ihrer Zeit im Audio da:
+        <translation>Die Audiodatei ist beschädigt, oder Teile davon lassen sich nicht lesen. Jede Stelle ist mit ihrer Zeit im Audio angegeben:
 %1</translation>
     </message>
     <message>
@@ -2601,7 +2601,7 @@
         <location filename="../../dialogs/batchconvertform.cpp" line="376"/>
         <source>These files are damaged, or parts of them cannot be read; their MIDI files hold the notes of the audio that was read, each place given with its time in the audio:</source>
         <comment>95869</comment>
-        <translation>Diese Dateien sind beschädigt, oder Teile davon lassen sich nicht lesen; ihre MIDI-Dateien enthalten die Noten des gelesenen Audios, jede Stelle mit ihrer Zeit im Audio:</translation>
+        <translation>Diese Dateien sind beschädigt, oder Teile davon lassen sich nicht lesen; ihre MIDI-Dateien enthalten die Noten des gelesenen Audios, jede Stelle ist mit ihrer Zeit im Audio angegeben:</translation>
     </message>
     <message>
         <location filename="../../dialogs/latencyform.cpp" line="119"/>

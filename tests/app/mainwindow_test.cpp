@@ -107,14 +107,14 @@ const DamageWords kEnglishDamage = {
 
 const DamageWords kGermanDamage = {
     "Beschädigte Audiodatei",
-    "Die Audiodatei ist beschädigt, oder Teile davon lassen sich nicht lesen. Jede Stelle steht mit ihrer Zeit im "
-    "Audio da:\n",
+    "Die Audiodatei ist beschädigt, oder Teile davon lassen sich nicht lesen. Jede Stelle ist mit ihrer Zeit im "
+    "Audio angegeben:\n",
     "bei ",
     " s: ein beschädigter Abschnitt; ",
     "Fehler beim Öffnen der Datei",
     "Die Audiodatei enthält kein Audio, nur ihre Kopfdaten",
     "Diese Dateien sind beschädigt, oder Teile davon lassen sich nicht lesen; ihre MIDI-Dateien enthalten die Noten "
-    "des gelesenen Audios, jede Stelle mit ihrer Zeit im Audio:",
+    "des gelesenen Audios, jede Stelle ist mit ihrer Zeit im Audio angegeben:",
 };
 
 class MainWindowTest : public ShellFixture
