@@ -558,8 +558,9 @@ TEST_F(MainWindowTest, AGermanDesktopGetsPresetNamesTheTranscriptionNoteAndNumbe
 // damage once, in one box, within a second of where the flac program's
 // audio first differs from its audio of the intact file; a batch of the
 // FLAC says the same place in its closing note. A FLAC of only its header
-// (its first 42 bytes) is said to hold no audio. (checkDamageIsSaid, in
-// English here and in German in a process of its own below.)
+// (its first 42 bytes) is said to hold no audio, opened and in a batch.
+// (checkDamageIsSaid, in English here and in German in a process of its own
+// below.)
 void MainWindowTest::checkDamageIsSaid(const DamageWords& words)
 {
     makeMainWindow()->show();
@@ -624,6 +625,18 @@ void MainWindowTest::checkDamageIsSaid(const DamageWords& words)
     const std::string end = std::string("\n\n") + words.batchHeading + "\n" + dir + "damaged.flac:\n" + batchLine;
     ASSERT_GE(note.size(), end.size());
     EXPECT_EQ(note.substr(note.size() - end.size()), end) << note;
+
+    // The file of only a header in a batch: skipped with its reason.
+    answers.messages.clear();
+    answers.messageAnswers.push_back(QMessageBox::Yes);
+    const dlgshell::TBatchOutcome skipped =
+        a2mProcess::batchProcess({hfilename(header)}, hfilename(out), true, false, parameters);
+    ASSERT_EQ(skipped.skipped.size(), 1u);
+    EXPECT_EQ(skipped.skipped[0].second, words.noAudio);
+    ASSERT_EQ(answers.messages.size(), 1u);
+    const std::string question = answers.messages[0].text.toStdString();
+    EXPECT_NE(question.find(header), std::string::npos) << question;
+    EXPECT_NE(question.find(std::string(":\n") + words.noAudio + "\n"), std::string::npos) << question;
 }
 
 TEST_F(MainWindowTest, DamageInsideAudioFilesIsSaidOnceWhereItIs)
