@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 
 void TDummyMixer::OnDataReceived(void* data, unsigned long bytes)
@@ -318,12 +319,19 @@ void TRealTimeRuvo::SetAutoStartRecordingHandler(std::function<void()> handler)
     }
 }
 
+// The recorder calls its auto-start listeners in list order: the notifier
+// goes after the recording, so that whoever it tells finds the take open.
 void TRealTimeRuvo::ensureRecording()
 {
     if (m_Recording)
         return;
     m_Recording = new TRTRecording();
+    std::lock_guard<std::recursive_mutex> lock(recorder.GetLock());
     recorder.addAutoStartListener(m_Recording);
+    if (m_AutoStart) {
+        recorder.removeListener(m_AutoStart);
+        recorder.addAutoStartListener(m_AutoStart);
+    }
 }
 
 // Arming closes the notifier first, so that this take fires it again.

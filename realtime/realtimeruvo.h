@@ -20,7 +20,10 @@
 // The auto-start notifier fires once per opening and nothing else closes it:
 // the engine closes it each time auto-start is armed (BeginRecording(true),
 // and re-arming across a detector change), so every auto-started take tells
-// its owner when it begins.
+// its owner when it begins. It comes after the recording in the recorder's
+// auto-start list: when its function runs the take is open, so an owner that
+// looks at IsRecording() on hearing of it (the window, on its own thread)
+// sees the take.
 #pragma once
 
 #include "devices/audioinput.h"

@@ -176,15 +176,21 @@ INSTANTIATE_TEST_SUITE_P(Detectors, EngineEndToEnd,
                          [](const ::testing::TestParamInfo<DetectorCase>& info) { return std::string(info.param.name); });
 
 // Auto-start: the take opens on the first sounding key, so its first note
-// starts at 0; the notifier fires for every armed take.
+// starts at 0; the notifier fires for every armed take, once the take is open
+// (the window, told on its own thread, would otherwise find no take and keep
+// showing none).
 TEST_F(EngineFixture, AutoStartOpensTheTakeOnTheFirstNote)
 {
     const auto melody = testMelody();
     ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
     TRealTimeRuvo engine(22050, 45, 84);
     ConsumerPacedInput paced(engine.GetCapture());
-    std::atomic<int> fired{0};
-    engine.SetAutoStartRecordingHandler([&] { ++fired; });
+    std::atomic<int> fired{0}, firedOpen{0};
+    engine.SetAutoStartRecordingHandler([&] {
+        ++fired;
+        if (engine.IsRecording())
+            ++firedOpen;
+    });
     ASSERT_TRUE(engine.SelectWaveDevice("Virtual Input"));
     engine.SelectAlgorithm(TRealTimeRuvo::algAdvancedSensors);
     configureLiveDetector(engine);
@@ -196,6 +202,7 @@ TEST_F(EngineFixture, AutoStartOpensTheTakeOnTheFirstNote)
     ASSERT_TRUE(engine.WaveStart());
     ASSERT_TRUE(waitFor([&] { return engine.IsRecording(); }));
     EXPECT_EQ(fired.load(), 1);
+    EXPECT_EQ(firedOpen.load(), 1) << "the notifier fired before the take was open";
     playUntil(engine, 3.5);
     engine.EndRecording();
     EXPECT_FALSE(engine.IsAutoStartRecording());
@@ -227,6 +234,7 @@ TEST_F(EngineFixture, AutoStartOpensTheTakeOnTheFirstNote)
     auto tone = synthesise({{45, 7000, 0.05, 0.5, {1.0, 0.5}}}, 22050, 0.6, 4.0);
     engine.noteDetector->OnDataReceived(tone.data(), tone.size() * 2);
     EXPECT_EQ(fired.load(), 2);
+    EXPECT_EQ(firedOpen.load(), 2);
     EXPECT_TRUE(engine.IsRecording());
     engine.EndRecording();
     engine.ExternalWaveStop();
