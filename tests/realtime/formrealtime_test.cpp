@@ -219,10 +219,17 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
     ScopedEnv input("RUVO_VIRTUAL_INPUT", writeMelodyWav(melody, 3.6).c_str());
     // The melody is played once the take has begun, as a player does: on a
     // busy machine the input would otherwise run on from the window's
-    // opening, and a late R would begin the take after the first note.
-    std::atomic<bool> playing{false};
+    // opening, and a late R would begin the take after the first note. It
+    // stops in its second note until the level meter has shown it: the
+    // window reads the meter whenever its timer gets to run, which on a busy
+    // machine may be after the melody has passed.
+    std::atomic<bool> playing{false}, meterShown{false};
+    const TNoteRecorder& recorder = form->engine().recorder;
+    const long long inSecondNote = static_cast<long long>(1.0 * form->engine().GetCaptureRate());
     paced.reset();
-    paced = std::make_unique<ConsumerPacedInput>(form->engine().GetCapture(), 4, [&playing] { return playing.load(); });
+    paced = std::make_unique<ConsumerPacedInput>(form->engine().GetCapture(), 4, [&] {
+        return playing.load() && (meterShown.load() || recorder.GetPosition() < inSecondNote);
+    });
     int registered = 0;
     rtshell::addEqualizerListener = [&](TEqualizerListener* l) {
         EXPECT_EQ(l, &RealTimeModule);
@@ -243,6 +250,7 @@ TEST_F(FormTest, RecordTwiceWithRThenDoneHandsOverTheNotes)
     EXPECT_FALSE(form->AlgorithmListBox->isEnabled());
     EXPECT_FALSE(form->CheckBoxWaveIn->isEnabled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->LeftPBar->value() > 0; }, 30000)) << "the level meter moves";
+    meterShown = true;
     ASSERT_TRUE(playUntil(3.4));
     expectNoDroppedBlock();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->LabelRecordingPos->text() != "0:00:00.00"; }, 30000))
@@ -399,15 +407,21 @@ TEST_F(FormTest, ATakeIsNotDiscardedWithoutAsking)
     EXPECT_EQ(RealTimeModule.getNotes()->getNoteCount(), taken) << "the first take, kept";
 
     // Yes: a new take replaces it; Cancel while recording ends the take and
-    // asks about it; Yes closes.
+    // asks about it; Yes closes. The melody is played from each take's
+    // beginning and stops between takes, so that both takes hold notes
+    // however slowly a busy machine gets from one to the next.
+    playing = false;
     open();
     trigger(form->doRecord);
+    playing = true;
     ASSERT_TRUE(playUntil(1.5));
+    playing = false;
     trigger(form->doStop);
     ui.messages.clear();
     ui.messageAnswers = {QMessageBox::Yes};
     trigger(form->doRecord);
     EXPECT_TRUE(form->engine().IsRecording()) << "Yes: a new take";
+    playing = true;
     ASSERT_TRUE(playUntil(1.5));
     ui.messageAnswers = {QMessageBox::Yes};
     click(form->CancelBtn);
@@ -447,8 +461,11 @@ TEST_F(FormTest, AutoRecordStartsWithTheFirstNote)
     playing = false;
     open();
     key(Qt::Key_A);
+    ASSERT_TRUE(form->engine().IsAutoStartRecording());
     playing = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->doRecord->isEnabled(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->doRecord->isEnabled(); }, 30000))
+        << "the second take began and the window heard of it";
+    EXPECT_TRUE(form->engine().IsRecording());
     ui.messageAnswers.push_back(QMessageBox::Yes);  // should the take hold notes already
     key(Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
