@@ -600,9 +600,13 @@ struct FlacDecoder::Impl
         return true;
     }
 
+    // Notes the start of a part of another rate than the frames before it.
+    // A place where nothing has been delivered yet is none: a reading from
+    // the file's start gets there as it is, and a seek to the start that
+    // began there would pass over the damage before it.
     void noteStart(const PartStart& start)
     {
-        if (parts.size() >= kMostRestarts)
+        if (parts.size() >= kMostRestarts || start.at == 0)
             return;
         auto it = std::lower_bound(parts.begin(), parts.end(), start.at,
                                    [](const PartStart& part, std::int64_t at) { return part.at < at; });
@@ -613,10 +617,11 @@ struct FlacDecoder::Impl
     // Notes a frame a reading can start from while the open reads the file
     // whole: the first frame after damage, otherwise one at least
     // `restartBytes` after the one before. Past kMostRestarts every other
-    // one is dropped and the bytes between them doubled.
+    // one is dropped and the bytes between them doubled. As for parts, no
+    // place where nothing has been delivered yet.
     void noteRestart(const PartStart& start, bool afterDamage)
     {
-        if (!noting || (!restarts.empty() && restarts.back().offset >= start.offset)
+        if (!noting || start.at == 0 || (!restarts.empty() && restarts.back().offset >= start.offset)
             || (!afterDamage && start.offset - (restarts.empty() ? firstFrame : restarts.back().offset) < restartBytes))
             return;
         if (restarts.size() >= kMostRestarts) {
@@ -904,7 +909,13 @@ struct FlacDecoder::Impl
             const bool afterDamage = stretchAt >= 0;
             shift = carried - sample;
             silence = sample - expected;
-            const bool partStarts = foundRate != partRate && silence == 0 && (adjacent || startsPart);
+            // A reading can start here as from the start of the file when
+            // the resampler starts afresh: the frames before were of another
+            // rate (not merely a stream whose STREAMINFO says another rate
+            // stepped over since, whose frames go on through the same
+            // resampler as those before).
+            const unsigned rateBefore = converter.active() ? static_cast<unsigned>(converter.fromRate()) : rate;
+            const bool partStarts = foundRate != rateBefore && silence == 0 && (adjacent || startsPart);
             if (foundRate != partRate && ++rateChanges >= kMostRateChanges)
                 changesEnd = std::min(changesEnd, found + 1);
             if (!toTheStreamRate(foundRate)) {
