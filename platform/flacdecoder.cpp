@@ -1413,6 +1413,9 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         d->changesEnd = known->changesEnd;
         d->restarts = known->restarts;
         d->readWhole = known->readWhole;
+        // A reading from the start, as the open that counted the file began
+        // it (with the credit of bytes given again it started with).
+        d->startAt(d->firstFrame, 0, 0);
         return true;
     }
     // The claim holds when the frames follow each other from the first one
