@@ -39,6 +39,12 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
                    (tones20.flac: the file without them)
   headers-on.flac  the 20 s file with 2 MiB of frame headers between its
                    halves numbered on from the frame after them
+  false-after-frames.flac 256 KiB of frames of 192 samples of digital
+                   silence (22.05 kHz mono, 11 bytes each), each followed
+                   by the header of a frame of 65,535 samples carrying the
+                   next frame's number, with the start of a verbatim
+                   subframe: libFLAC reads each of them long before it
+                   fails, over the frames after it
 
 Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.flac
 """
@@ -152,6 +158,16 @@ def renumbered(data, at, end, number):
     length, _ = header(data, at)
     body = numbered(data, at, number) + data[at + length:end - 2]
     return body + crc16(body).to_bytes(2, "big")
+
+
+def long_header(data, at, number):
+    """The header of the frame at `at` of `data` (of a block size the code
+    says) made a header of 65,535 samples carrying `number`, its CRC-8 right,
+    and the first byte of a verbatim subframe."""
+    head = numbered(data, at, number)[:-1]
+    after = 4 + len(utf8(number))
+    head = head[:2] + bytes([0x70 | head[2] & 0x0F]) + head[3:after] + (65534).to_bytes(2, "big") + head[after:]
+    return head + bytes([crc8(head), 0x02])
 
 
 def two_tones(out, seconds, options):
@@ -276,6 +292,19 @@ def main():
         size += len(headers[-1])
         number += 1
     open(os.path.join(out, "headers-on.flac"), "wb").write(data[:half] + b"".join(headers) + data[half:])
+    wav, encoded = os.path.join(out, "silent.wav"), os.path.join(out, "silent.flac")
+    subprocess.run(["sox", "-D", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "trim", "0", "1"], check=True)
+    subprocess.run(["flac", "-s", "-f", "--lax", "-b", "192", "--no-padding", wav, "-o", encoded], check=True)
+    data = open(encoded, "rb").read()
+    os.remove(wav)
+    os.remove(encoded)
+    at = frames(data)
+    falses = bytearray(data[:at[0]])
+    number = 0
+    while len(falses) < 256 << 10:
+        falses += renumbered(data, at[0], at[1], number) + long_header(data, at[0], number + 1)
+        number += 1
+    open(os.path.join(out, "false-after-frames.flac"), "wb").write(bytes(falses[:256 << 10]))
     for name in ("tone.wav", "tone.flac"):
         os.remove(os.path.join(out, name))
 

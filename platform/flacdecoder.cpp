@@ -38,9 +38,15 @@ constexpr std::int64_t kSmallestFrame = 10;
 // of audio.
 constexpr std::int64_t kWidthOverLeastBits = 8;
 constexpr std::size_t kWindow = 65536;
-// What libFLAC is given at a time for a frame found by the search: it reads
-// no more than the frame it tries.
-constexpr std::size_t kSearchFeed = 4096;
+// What libFLAC is given first once it starts afresh; each read after it is
+// given twice as much (up to what it asks), so that a frame it gives up on
+// after a few bytes (a header that follows no frame) costs a few bytes.
+constexpr std::size_t kFirstFeed = 64;
+// A reading of a damaged file gives libFLAC bytes it was given before (for a
+// frame it tried and lost, or read ahead for) only on credit: the first
+// bytes of each frame tried, and twice the bytes the reading has moved on,
+// and a window to start with (see Impl::mayGiveAgain).
+constexpr std::int64_t kFreeAgain = 2 * static_cast<std::int64_t>(kFirstFeed);
 // The places a reading may start from, kept for seeks in a file read whole
 // at the open (at least a window of bytes apart, and the first frame read
 // after each damaged stretch), and the parts of another rate kept.
@@ -89,6 +95,8 @@ struct PartStart
     std::int64_t at;        // the sample delivered first from there
     std::int64_t expected;  // the frame's place by the numbering
     std::int64_t shift;     // the numbering's shift there
+    std::int64_t credit;    // what the reading had of bytes given again (see Impl::credit)
+    std::int64_t givenTo;   // and how far it had given libFLAC bytes
 };
 
 // Lengths counted by decoding, by file identity, whether a part of another
@@ -124,7 +132,6 @@ struct FlacDecoder::Impl
 
     // What libFLAC reads next (an offset from `base`).
     std::int64_t readPos = 0;
-    bool searching = false;      // the frame tried was found by the search
     // The bytes looked at for headers in the damaged stretch searched now
     // that turned out to be no frame (given to libFLAC, or searched for the
     // next frame's header), and the furthest of them: once they reach twice
@@ -169,6 +176,20 @@ struct FlacDecoder::Impl
     // STREAMINFO block's, as libFLAC takes it), and its length.
     unsigned headRate = 0, headBits = 0, headChannels = 0;
     std::int64_t headLength = 0;
+    // What libFLAC is given at most on its next read (see kFirstFeed).
+    std::size_t feed = kFirstFeed;
+    // The bytes a reading of a file read whole at the open may give libFLAC
+    // again (see mayGiveAgain), less twice the offset of the frame tried,
+    // and the furthest byte it has given libFLAC: with these, a reading that
+    // starts where another took a frame decides as that one did there.
+    std::int64_t credit = 0;
+    std::int64_t givenTo = 0;
+    // The frame tried now by a reading is given bytes on credit.
+    bool onCredit = false;
+    std::int64_t triedAt = 0;
+    // The block of kWindow bytes at whose first whole frame a reading of a
+    // file read whole at the open starts libFLAC afresh (see nextFrame).
+    std::int64_t freshFrom = 0;
 
     // The stream.
     bool haveInfo = false;
@@ -600,9 +621,13 @@ struct FlacDecoder::Impl
         return true;
     }
 
+    // Notes the start of a part of another rate than the frames before it.
+    // A place where nothing has been delivered yet is none: a reading from
+    // the file's start gets there as it is, and a seek to the start that
+    // began there would pass over the damage before it.
     void noteStart(const PartStart& start)
     {
-        if (parts.size() >= kMostRestarts)
+        if (parts.size() >= kMostRestarts || start.at == 0)
             return;
         auto it = std::lower_bound(parts.begin(), parts.end(), start.at,
                                    [](const PartStart& part, std::int64_t at) { return part.at < at; });
@@ -613,10 +638,11 @@ struct FlacDecoder::Impl
     // Notes a frame a reading can start from while the open reads the file
     // whole: the first frame after damage, otherwise one at least
     // `restartBytes` after the one before. Past kMostRestarts every other
-    // one is dropped and the bytes between them doubled.
+    // one is dropped and the bytes between them doubled. As for parts, no
+    // place where nothing has been delivered yet.
     void noteRestart(const PartStart& start, bool afterDamage)
     {
-        if (!noting || (!restarts.empty() && restarts.back().offset >= start.offset)
+        if (!noting || start.at == 0 || (!restarts.empty() && restarts.back().offset >= start.offset)
             || (!afterDamage && start.offset - (restarts.empty() ? firstFrame : restarts.back().offset) < restartBytes))
             return;
         if (restarts.size() >= kMostRestarts) {
@@ -627,6 +653,29 @@ struct FlacDecoder::Impl
             restartBytes *= 2;
         }
         restarts.push_back(start);
+    }
+
+    // How many of the bytes libFLAC is given again from `readPos` on may go
+    // to the frame tried at `triedAt`: its first kFreeAgain bytes, and the
+    // credit a reading builds from a window of bytes and twice the bytes it
+    // has moved on (a frame lost after it read long, or libFLAC's reading
+    // ahead, and then frames a few bytes on that each read the same bytes
+    // again, cost the bytes at most three times: headers that follow no
+    // frame after each frame, and marker after marker of streams joined,
+    // cost what their bytes are worth).
+    std::int64_t mayGiveAgain() const
+    {
+        return std::max<std::int64_t>(0, triedAt + kFreeAgain - readPos)
+               + std::max<std::int64_t>(0, credit + 2 * triedAt);
+    }
+
+    // Starts the credit of a reading from `offset`, or as another reading
+    // had it at a frame it took (`start`).
+    void startCredit(std::int64_t offset, const PartStart* start = nullptr)
+    {
+        credit = start ? start->credit : static_cast<std::int64_t>(kWindow) - 2 * offset;
+        givenTo = start ? start->givenTo : offset;
+        freshFrom = (offset / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
     }
 
     // Bytes from `from` to `to` looked at in the stretch searched now.
@@ -704,7 +753,6 @@ struct FlacDecoder::Impl
     {
         restartLibflac(offset);
         libflacNext = -1;
-        searching = true;
         const bool whole = decodeOneFrame(offset, carried, frameBits, frameChannels, mostBytes);
         pending.clear();
         pendingPos = 0;
@@ -746,6 +794,7 @@ struct FlacDecoder::Impl
         FLAC__stream_decoder_flush(decoder);
         readPos = offset;
         libflacAt = offset;
+        feed = kFirstFeed;
     }
 
     // A damaged stretch begins (when none has yet) at `from` in the audio
@@ -879,12 +928,26 @@ struct FlacDecoder::Impl
                     continue;
                 }
             }
+            // The rate of the frames before, which the resampler goes on
+            // with (a stream whose STREAMINFO says another rate stepped over
+            // since changes nothing there).
+            const unsigned rateBefore = converter.active() ? static_cast<unsigned>(converter.fromRate()) : rate;
             // libFLAC goes on where it stands unless it has read beyond
-            // what this frame can take (see readLimit).
-            if (found != libflacAt || carried != libflacNext || readPos > found + mostBytes)
+            // what this frame can take (see readLimit). A reading of a file
+            // read whole at the open starts it afresh (as a reading that
+            // starts at this frame does) wherever a frame to start from may
+            // be noted (see noteRestart, noteStart), and gives it bytes again
+            // on credit.
+            const bool onTheCount = noting || readWhole;
+            const bool fresh = onTheCount
+                               && (found >= freshFrom || stretchAt >= 0 || foundRate != partRate || foundRate != rateBefore);
+            if (fresh || found != libflacAt || carried != libflacNext || readPos > found + mostBytes)
                 restartLibflac(found);
-            searching = !follows;
+            const std::int64_t creditBefore = credit, givenBefore = givenTo;
+            onCredit = onTheCount;
+            triedAt = found;
             const bool whole = decodeOneFrame(found, carried, foundBits, foundChannels, mostBytes);
+            onCredit = false;
             // A frame whose number does not fit is taken when the frame
             // after it carries the number that follows (a stream cut and
             // joined where bytes were lost, or another stream): right after
@@ -904,7 +967,10 @@ struct FlacDecoder::Impl
             const bool afterDamage = stretchAt >= 0;
             shift = carried - sample;
             silence = sample - expected;
-            const bool partStarts = foundRate != partRate && silence == 0 && (adjacent || startsPart);
+            // A reading can start here as from the start of the file when
+            // the resampler starts afresh: the frames before were of another
+            // rate.
+            const bool partStarts = foundRate != rateBefore && silence == 0 && (adjacent || startsPart);
             if (foundRate != partRate && ++rateChanges >= kMostRateChanges)
                 changesEnd = std::min(changesEnd, found + 1);
             if (!toTheStreamRate(foundRate)) {
@@ -915,7 +981,7 @@ struct FlacDecoder::Impl
             }
             const std::int64_t frameAt = at + static_cast<std::int64_t>((tail.size() - tailPos) / channels) + silence;
             if (partStarts)
-                noteStart(PartStart{found, frameAt, sample, shift});
+                noteStart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore});
             partRate = foundRate;
             partChannels = foundChannels;
             if (foundBits != 0)
@@ -931,7 +997,10 @@ struct FlacDecoder::Impl
                     stretchSilence += silence;
                     closeStretch(fits && !adjacent ? 0 : -1, false);
                 }
-                noteRestart(PartStart{found, frameAt, sample, shift}, afterDamage);
+                if (fresh && found >= freshFrom)
+                    freshFrom = (found / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
+                if (fresh)
+                    noteRestart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore}, afterDamage);
             } else {
                 // Its samples are silence, at its place.
                 openStretch(frameAt - silence);
@@ -1030,6 +1099,16 @@ struct FlacDecoder::Impl
     // it differ from `sample`).
     void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere, std::int64_t from)
     {
+        startCredit(offset);
+        startAt(PartStart{offset, from, sample, shiftThere, credit, givenTo});
+    }
+
+    // At a frame where another reading took it.
+    void startAt(const PartStart& start)
+    {
+        const std::int64_t offset = start.offset, sample = start.expected, shiftThere = start.shift,
+                           from = start.at;
+        startCredit(offset, &start);
         restartLibflac(offset);
         libflacNext = -1;
         shift = shiftThere;
@@ -1076,7 +1155,7 @@ struct FlacDecoder::Impl
                 if (part == points.begin())
                     startAt(firstFrame, 0, 0);
                 else
-                    startAt(std::prev(part)->offset, std::prev(part)->expected, std::prev(part)->shift, partAt);
+                    startAt(*std::prev(part));
             }
             std::vector<double> scratch(4096 * static_cast<std::size_t>(channels));
             while (at < target)
@@ -1172,10 +1251,27 @@ struct FlacDecoder::Impl
             *bytes = 0;
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
         }
-        std::size_t want = d->searching ? std::min(*bytes, kSearchFeed) : *bytes;
+        std::size_t want = std::min(*bytes, d->feed);
+        d->feed = std::min(d->feed * 2, std::size_t(1) << 20);
         if (!d->gotFrame)
             want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), d->readLimit - d->readPos));
+        // Bytes given before go to the frame tried only on credit.
+        if (d->onCredit && !d->gotFrame && d->readPos < d->givenTo) {
+            const std::int64_t may = d->mayGiveAgain();
+            if (may < d->givenTo - d->readPos)
+                want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), may));
+            if (want == 0) {
+                *bytes = 0;
+                return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+            }
+        }
         const std::size_t got = d->readBytes(buffer, want, d->readPos);
+        if (d->onCredit) {
+            const std::int64_t end = d->readPos + static_cast<std::int64_t>(got);
+            if (!d->gotFrame)
+                d->credit -= std::max<std::int64_t>(0, std::min(end, d->givenTo) - std::max(d->readPos, d->triedAt + kFreeAgain));
+            d->givenTo = std::max(d->givenTo, end);
+        }
         // The STREAMINFO block as the frames have it.
         if (d->infoAt >= 0)
             for (std::int64_t i = std::max(d->readPos, d->infoAt);
@@ -1317,6 +1413,9 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         d->changesEnd = known->changesEnd;
         d->restarts = known->restarts;
         d->readWhole = known->readWhole;
+        // A reading from the start, as the open that counted the file began
+        // it (with the credit of bytes given again it started with).
+        d->startAt(d->firstFrame, 0, 0);
         return true;
     }
     // The claim holds when the frames follow each other from the first one

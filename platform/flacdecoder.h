@@ -43,11 +43,21 @@
 // there, and damagedEnd() says so once a read has reached it).
 //
 // The cost stays that of the file's bytes: libFLAC is given no more of a frame
-// it tries than a frame of that block size can take, and is stopped when it
-// loses the frame and would look for another by itself; a header whose first
-// subframe cannot begin is not given to libFLAC at all, and once the headers
-// tried in a damaged stretch have cost twice its bytes, the search no longer
-// tries a header among the bytes already looked at.
+// it tries than a frame of that block size can take, in feeds that start
+// small and double (a header that follows no frame costs the few bytes
+// libFLAC reads before it gives up), and is stopped when it loses the frame
+// and would look for another by itself; a header whose first subframe cannot
+// begin is not given to libFLAC at all, and once the headers tried in a
+// damaged stretch have cost twice its bytes, the search no longer tries a
+// header among the bytes already looked at. In a file read whole at the
+// open, bytes given to libFLAC before (for a frame it tried and lost, or read
+// ahead for) go to it again only on credit: the first bytes of each frame it
+// tries, a window, and twice the bytes the reading has moved on, so that
+// however many headers after each other read the same bytes, the bytes are
+// given at most about three times (a frame that would need more is damage, as
+// the header that read them long is). The credit at each frame a reading can
+// start from is kept with it, and libFLAC starts afresh there, so that every
+// reading decides alike.
 //
 // The length is what the file holds: the stream's claim when its frames
 // follow each other from the first to its last sample, numbered in order at
