@@ -6,6 +6,7 @@
 
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
+#include "platform/flacframe.h"
 #include "platform/partconverter.h"
 
 #include <FLAC/stream_decoder.h>
@@ -1316,29 +1317,9 @@ struct FlacDecoder::Impl
             || bits < 4 || bits > 32
             || static_cast<std::int64_t>(frame->header.number.sample_number) != d->wantSample)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-        // In the stream's channels: a frame of one channel spread to all,
-        // of more mixed to one, otherwise the first ones (the rest silent),
-        // as the reader maps a file's channels to its client's.
         const unsigned block = frame->header.blocksize;
-        const std::size_t n = d->channels, m = frame->header.channels;
-        d->pending.resize(static_cast<std::size_t>(block) * n);
-        const double scale = 1.0 / static_cast<double>(std::int64_t(1) << (bits - 1));
-        if (m == n || m == 1) {
-            for (std::size_t c = 0; c < n; ++c)
-                for (unsigned i = 0; i < block; ++i)
-                    d->pending[i * n + c] = buffer[m == n ? c : 0][i] * scale;
-        } else if (n == 1) {
-            for (unsigned i = 0; i < block; ++i) {
-                double sum = 0;
-                for (std::size_t c = 0; c < m; ++c)
-                    sum += buffer[c][i];
-                d->pending[i] = sum * scale / static_cast<double>(m);
-            }
-        } else {
-            for (std::size_t c = 0; c < n; ++c)
-                for (unsigned i = 0; i < block; ++i)
-                    d->pending[i * n + c] = c < m ? buffer[c][i] * scale : 0.0;
-        }
+        d->pending.resize(static_cast<std::size_t>(block) * d->channels);
+        audiofile_internal::flacFrameSamples(buffer, frame->header.channels, block, bits, d->channels, d->pending.data());
         d->gotBlock = block;
         d->gotFrame = true;
         // Where it ends (where libFLAC stopped, for a frame it could not

@@ -3,13 +3,13 @@
 
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
+#include "platform/flacframe.h"
 
 #include <FLAC/export.h>
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -256,23 +256,11 @@ struct OggFlacDecoder::Impl
                 silenceLeft += silence;
             else
                 pending.resize(pending.size() + static_cast<std::size_t>(silence) * static_cast<std::size_t>(channels));
-            const int frameChannels = static_cast<int>(frame->header.channels);
             const int width = frame->header.bits_per_sample ? static_cast<int>(frame->header.bits_per_sample) : bits;
-            const double scale = std::ldexp(1.0, -(std::max(width, 1) - 1));
-            for (std::int64_t i = 0; i < block; ++i)
-                for (int k = 0; k < channels; ++k) {
-                    double v = 0;
-                    if (frameChannels == channels || (k < frameChannels && channels > 1 && frameChannels > 1)) {
-                        v = buffer[k][i];
-                    } else if (frameChannels == 1) {
-                        v = buffer[0][i];
-                    } else if (channels == 1) {
-                        for (int f = 0; f < frameChannels; ++f)
-                            v += buffer[f][i];
-                        v /= frameChannels;
-                    }
-                    pending.push_back(v * scale);
-                }
+            const std::size_t at = pending.size();
+            pending.resize(at + static_cast<std::size_t>(block) * c);
+            flacFrameSamples(buffer, frame->header.channels, static_cast<std::size_t>(block),
+                             static_cast<unsigned>(std::clamp(width, 1, 32)), c, pending.data() + at);
         }
         placed += silence + block;
     }
