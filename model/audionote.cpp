@@ -84,8 +84,8 @@ QString damageLine(const pal::AudioDamage& stretch, double rate)
 }
 
 // Lines by their place (seconds), stable; at most kMostLines, then how many
-// more.
-QString listed(std::vector<std::pair<double, QString>> lines)
+// more ("at least" that many when `cut`: the list given was cut at its cap).
+QString listed(std::vector<std::pair<double, QString>> lines, bool cut = false)
 {
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -95,8 +95,10 @@ QString listed(std::vector<std::pair<double, QString>> lines)
             text += '\n';
         text += lines[i].second;
     }
-    if (lines.size() > kMostLines)
-        text += '\n' + QLL("and %1 more", 95679).arg(static_cast<qulonglong>(lines.size() - kMostLines));
+    if (lines.size() > kMostLines) {
+        const auto more = static_cast<qulonglong>(lines.size() - kMostLines);
+        text += '\n' + (cut ? QLL("and at least %1 more", 95873) : QLL("and %1 more", 95679)).arg(more);
+    }
     return text;
 }
 
@@ -202,7 +204,9 @@ TAudioNote audioNote(std::int64_t readableEnd, double endRate, const std::vector
     lines.insert(lines.end(), inside.begin(), inside.end());
     if (end >= 0)
         lines.emplace_back(end, QLL("at %1: a damaged stretch; the audio ends at that point", 95868).arg(secondsText(end)));
-    note.lines = listed(std::move(lines)).toStdString();
+    // A decoder keeps at most kMostDamagedStretches: a list that long may
+    // have been cut there.
+    note.lines = listed(std::move(lines), damage.size() >= pal::kMostDamagedStretches).toStdString();
     return note;
 }
 

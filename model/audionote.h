@@ -56,7 +56,9 @@ struct TAudioNote
 // no audio follows is where the audio ends, said once with readableEnd;
 // stretches beyond that end are not said. A file whose audio only ends
 // early, or whose parts are only passed over, is said in the words those
-// alone had before stretches inside a file were said.
+// alone had before stretches inside a file were said. A list of stretches
+// as long as a decoder keeps (kMostDamagedStretches) may have been cut: how
+// many more there are is said as "at least".
 TAudioNote audioNote(std::int64_t readableEnd, double endRate, const std::vector<pal::AudioPassedOver>& parts,
                      const std::vector<pal::AudioDamage>& damage, double rate);
 // The note on what `reader` has met so far.

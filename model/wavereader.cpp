@@ -29,6 +29,9 @@ static std::string fileCauseText(int status)
     case st::kFileUnsupportedSampleRate: return LLL("Sample rate not supported (1000 Hz to 768 kHz)", 95694);
     case st::kFileInvalid: return LLL("The audio file is damaged", 95695);
     case st::kFileNoAudio: return LLL("The audio file holds no audio, only its headers", 95870);
+    case st::kFileCutAfterHeaders:
+        return LLL("The audio file holds no audio, only its headers: it is cut short after them", 95871);
+    case st::kFileNoReadableAudio: return LLL("The audio file holds no audio that can be read: it is damaged", 95872);
     case st::kFileUnspecified: return LLL("The audio file cannot be read", 95696);
     case st::kEndOfFile: return LLL("Unexpected end of file", 95697);
     case st::kMemFull: return LLL("Out of memory", 95698);

@@ -61,6 +61,24 @@ int bitsOf(int subtype)
     }
 }
 
+// Whether a rate is one a recording may have (others are refused as such).
+bool rateTaken(int rate)
+{
+    return rate >= static_cast<int>(kLeastRate) && rate <= static_cast<int>(kMostRate);
+}
+
+// The status of a stream of a known format in which its decoder finds no
+// audio, by what follows its headers.
+int noAudioStatus(AfterHeaders after)
+{
+    switch (after) {
+    case AfterHeaders::Nothing: return status::kFileNoAudio;
+    case AfterHeaders::CutShort: return status::kFileCutAfterHeaders;
+    case AfterHeaders::Damage: return status::kFileNoReadableAudio;
+    }
+    return status::kFileNoReadableAudio;
+}
+
 int openStatus(int sfError)
 {
     switch (sfError) {
@@ -845,13 +863,18 @@ int AudioFile::open(const std::string& path)
         if (file)
             sf_close(file);
         d->file = nullptr;
-        // A stream of only its headers holds no audio: said as such, not as
-        // damage.
-        const bool noFrame = flacHoldsNoFrame(spare, st.st_size, base);
+        // A stream in which no frame can be read is said by what it holds
+        // after its headers (nothing, a frame cut short, damage), not as a
+        // file of no length.
+        const AfterHeaders after = flacAfterHeaders(spare, st.st_size, base);
         d->flac = std::make_unique<FlacDecoder>();
         if (!d->flac->open(spare, base)) {
             d->closeFile();
-            return noFrame ? status::kFileNoAudio : status::kFileInvalid;
+            return after == AfterHeaders::Nothing ? status::kFileNoAudio : status::kFileInvalid;
+        }
+        if (d->flac->frames() == 0 && rateTaken(d->flac->rate())) {
+            d->closeFile();
+            return noAudioStatus(after);
         }
         info.samplerate = d->flac->rate();
         info.channels = d->flac->channels();
@@ -862,12 +885,13 @@ int AudioFile::open(const std::string& path)
         if (file)
             sf_close(file);
         d->file = nullptr;
+        const AfterHeaders after = oggAfterHeaders(spare, st.st_size, base);
         d->oggFlac = std::make_unique<OggFlacDecoder>();
         if (!d->oggFlac->open(spare, base) || d->oggFlac->frames() == 0) {
             // Headers and no frame hold no audio.
             const bool noAudio = d->oggFlac->frames() == 0 && d->oggFlac->rate() > 0;
             d->closeFile();
-            return noAudio ? status::kFileNoAudio : status::kFileInvalid;
+            return noAudio ? noAudioStatus(after) : status::kFileInvalid;
         }
         info.samplerate = d->oggFlac->rate();
         info.channels = d->oggFlac->channels();
@@ -878,10 +902,15 @@ int AudioFile::open(const std::string& path)
         // where the stream starts.
         sf_close(file);
         d->file = nullptr;
+        const AfterHeaders after = oggAfterHeaders(spare, st.st_size, base);
         d->vorbis = std::make_unique<VorbisDecoder>();
         if (!d->vorbis->open(spare, base)) {
             d->closeFile();
             return status::kFileInvalid;
+        }
+        if (d->vorbis->frames() == 0 && rateTaken(d->vorbis->rate())) {
+            d->closeFile();
+            return noAudioStatus(after);
         }
         info.samplerate = d->vorbis->rate();
         info.channels = d->vorbis->channels();
@@ -896,7 +925,7 @@ int AudioFile::open(const std::string& path)
         d->closeFile();
         return status::kFileInvalid;
     }
-    if (info.samplerate < static_cast<int>(kLeastRate) || info.samplerate > static_cast<int>(kMostRate)) {
+    if (!rateTaken(info.samplerate)) {
         d->closeFile();
         return status::kFileUnsupportedSampleRate;
     }

@@ -25,6 +25,7 @@
 // AudioFile is used by one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,6 +84,10 @@ struct AudioDamage
     bool endsAudio = false;    // no audio follows: the audio ends at `at`
 };
 
+// The most damaged stretches a decoder keeps of a file: a list that long
+// may be cut there, and the file may hold more.
+constexpr std::size_t kMostDamagedStretches = 65536;
+
 // Adds `stretch` to `found`, kept in the order of `at`, each stretch once: a
 // stretch read again (after a seek back) is the same stretch and adds
 // nothing.
@@ -106,7 +111,11 @@ public:
     // not a regular file: a named pipe is refused without waiting),
     // kFileInvalid (malformed), kFileUnsupportedDataFormat,
     // kFileUnsupportedSampleRate (below 1000 Hz or above 768 kHz),
-    // kFileUnspecified. A RIFF WAVE file whose data chunk is its last chunk
+    // kFileUnspecified. A FLAC, Ogg FLAC or Ogg Vorbis stream in which no
+    // audio can be read is refused by what follows its headers: nothing
+    // (kFileNoAudio), the start of its audio cut short by the file's end
+    // (kFileCutAfterHeaders), or bytes that are no readable audio
+    // (kFileNoReadableAudio). A RIFF WAVE file whose data chunk is its last chunk
     // and says fewer bytes than follow (0, or the size of a recorder's last
     // header update before it died) is read to the end of the file. Samples
     // that are no number read as silence. MP3, FLAC and Ogg audio behind tags

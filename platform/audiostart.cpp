@@ -185,17 +185,66 @@ sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_cou
     return start + 21;
 }
 
-bool flacHoldsNoFrame(int fd, sf_count_t fileSize, sf_count_t base)
+AfterHeaders flacAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base)
 {
+    // STREAMINFO: the largest block, the channels and the sample size.
+    unsigned char info[14];
+    if (!readAt(fd, info, 14, static_cast<off_t>(base + 8)))
+        return AfterHeaders::Nothing;
+    const sf_count_t block = (sf_count_t(info[2]) << 8) | info[3];
+    const sf_count_t channels = ((info[12] >> 1) & 7) + 1;
+    const sf_count_t bits = (sf_count_t(info[12] & 1) << 4 | info[13] >> 4) + 1;
     // Each block: a byte of its type and whether it is the last, and its
     // length in 24 bits.
-    for (sf_count_t at = base + 4;;) {
+    sf_count_t at = base + 4;
+    for (;;) {
         unsigned char h[4];
         if (at + 4 > fileSize || !readAt(fd, h, 4, static_cast<off_t>(at)))
-            return at >= fileSize;
+            return AfterHeaders::Nothing;
         at += 4 + ((sf_count_t(h[1]) << 16) | (sf_count_t(h[2]) << 8) | h[3]);
         if (h[0] & 0x80)
-            return at >= fileSize;
+            break;
+    }
+    unsigned char sync[2];
+    if (at >= fileSize)
+        return AfterHeaders::Nothing;
+    if (at + 2 > fileSize || !readAt(fd, sync, 2, static_cast<off_t>(at)) || sync[0] != 0xFF
+        || (sync[1] & 0xFE) != 0xF8)
+        return AfterHeaders::Damage;
+    // A header of at most 16 bytes, per channel a subframe's header byte
+    // and the samples at one bit more than their size (a side channel),
+    // the CRC-16.
+    const sf_count_t largest = 18 + channels * (1 + ((block > 0 ? block : 65535) * (bits + 1) + 7) / 8);
+    return fileSize - at < largest ? AfterHeaders::CutShort : AfterHeaders::Damage;
+}
+
+AfterHeaders oggAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base)
+{
+    for (sf_count_t at = base;;) {
+        if (at >= fileSize)
+            return AfterHeaders::Nothing;
+        unsigned char h[27 + 255];
+        const sf_count_t left = fileSize - at;
+        const auto head = static_cast<std::size_t>(std::min<sf_count_t>(27, left));
+        if (!readAt(fd, h, head, static_cast<off_t>(at)) || std::memcmp(h, "OggS", std::min<std::size_t>(4, head)) != 0)
+            return AfterHeaders::Damage;
+        if (head < 27 || left < 27 + h[26])
+            return AfterHeaders::CutShort;
+        if (!readAt(fd, h + 27, h[26], static_cast<off_t>(at + 27)))
+            return AfterHeaders::Damage;
+        sf_count_t size = 27 + h[26];
+        for (int i = 0; i < h[26]; ++i)
+            size += h[27 + i];
+        if (at + size > fileSize)
+            return AfterHeaders::CutShort;
+        // A page with a granule position holds audio: its decoder found
+        // none in it.
+        bool granule = false;
+        for (int i = 6; i < 14; ++i)
+            granule = granule || h[i] != 0;
+        if (granule)
+            return AfterHeaders::Damage;
+        at += size;
     }
 }
 

@@ -38,10 +38,22 @@ sf_count_t mpegFrame(const unsigned char* h, int& kind, int* format = nullptr);
 // -1 for any other file.
 sf_count_t flacTotalAt(int fd, sf_count_t fileSize, std::uint64_t& claim, sf_count_t base = 0);
 
-// Whether the FLAC stream whose marker is at `base` ends in its metadata:
-// no byte of the file follows its last metadata block (or the blocks run
-// past the file's end), so it holds no frame.
-bool flacHoldsNoFrame(int fd, sf_count_t fileSize, sf_count_t base);
+// What a stream holds after its headers, for a stream in which its decoder
+// finds no audio: nothing (the file ends with its headers, or inside them),
+// the start of audio that the file ends before it could be whole (a
+// download cut short after the headers), or bytes that are no audio
+// (damage).
+enum class AfterHeaders { Nothing, CutShort, Damage };
+
+// After the metadata blocks of the FLAC stream whose marker is at `base`:
+// the start of audio is a frame's sync code, and the file ends before the
+// largest frame STREAMINFO allows (every sample stored as it is) could end.
+AfterHeaders flacAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base);
+
+// After the header pages (those without a granule position) of the Ogg
+// stream whose first page is at `base`: the start of audio is a page that
+// the file ends inside.
+AfterHeaders oggAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base);
 
 // Whether a file is MPEG audio from its start or from the end of its tags
 // on (the libsndfile subtype of its layer in `subtype`).

@@ -56,6 +56,8 @@ std::string fileStatusText(int status)
     case st::kFileUnsupportedSampleRate: return "Sample rate not supported (1000 Hz to 768 kHz)";
     case st::kFileInvalid: return "The audio file is damaged";
     case st::kFileNoAudio: return "The audio file holds no audio, only its headers";
+    case st::kFileCutAfterHeaders: return "The audio file holds no audio, only its headers: it is cut short after them";
+    case st::kFileNoReadableAudio: return "The audio file holds no audio that can be read: it is damaged";
     case st::kFileUnspecified: return "The audio file cannot be read";
     case st::kEndOfFile: return "Unexpected end of file";
     case st::kMemFull: return "Out of memory";

@@ -106,6 +106,12 @@ constexpr int kFileUnsupportedSampleRate = fourCC("rat?");
 // The file is audio of a format the decoder knows, but holds none: its
 // headers end where the file ends (a FLAC of only its metadata blocks).
 constexpr int kFileNoAudio = fourCC("nau?");
+// As kFileNoAudio, but the file goes on after its headers with the start of
+// its audio and ends before that is whole (a download cut short).
+constexpr int kFileCutAfterHeaders = fourCC("cut?");
+// The file is audio of a format the decoder knows, and bytes follow its
+// headers, but none of them can be read as audio (every frame damaged).
+constexpr int kFileNoReadableAudio = fourCC("nra?");
 // Client-format and position errors of the converting reader.
 constexpr int kExtFileNonPCMClientFormat = -66563;
 constexpr int kExtFileInvalidOperationOrder = -66565;

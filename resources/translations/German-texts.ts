@@ -411,31 +411,37 @@
         <translation>bei %1: ein beschädigter Abschnitt, übergangen; kein Audio verloren</translation>
     </message>
     <message>
-        <location filename="../../model/audionote.cpp" line="99"/>
+        <location filename="../../model/audionote.cpp" line="100"/>
+        <source>and at least %1 more</source>
+        <comment>95873</comment>
+        <translation>und mindestens %1 weitere</translation>
+    </message>
+    <message>
+        <location filename="../../model/audionote.cpp" line="100"/>
         <source>and %1 more</source>
         <comment>95679</comment>
         <translation>und %1 weitere</translation>
     </message>
     <message>
-        <location filename="../../model/audionote.cpp" line="138"/>
+        <location filename="../../model/audionote.cpp" line="140"/>
         <source>Audio passed over</source>
         <comment>95671</comment>
         <translation>Audio übergangen</translation>
     </message>
     <message>
-        <location filename="../../model/audionote.cpp" line="140"/>
+        <location filename="../../model/audionote.cpp" line="142"/>
         <source>Damaged audio file</source>
         <comment>95651</comment>
         <translation>Beschädigte Audiodatei</translation>
     </message>
     <message>
-        <location filename="../../model/audionote.cpp" line="150"/>
+        <location filename="../../model/audionote.cpp" line="152"/>
         <source>The audio file cannot be read beyond %1: it is damaged there. The audio ends at that point.</source>
         <comment>95650</comment>
         <translation>Die Audiodatei lässt sich nicht über %1 hinaus lesen: Sie ist dort beschädigt. Das Audio endet an dieser Stelle.</translation>
     </message>
     <message>
-        <location filename="../../model/audionote.cpp" line="154"/>
+        <location filename="../../model/audionote.cpp" line="156"/>
         <source>Parts of the audio file cannot be read. They are passed over, and the audio after each one follows on at the time given:
 %1</source>
         <comment>95670</comment>
@@ -443,7 +449,7 @@
 %1</translation>
     </message>
     <message>
-        <location filename="../../model/audionote.cpp" line="160"/>
+        <location filename="../../model/audionote.cpp" line="162"/>
         <source>The audio file is damaged, or parts of it cannot be read. Each place is given with its time in the audio:
 %1</source>
         <comment>95861</comment>
@@ -451,7 +457,7 @@
 %1</translation>
     </message>
     <message>
-        <location filename="../../model/audionote.cpp" line="204"/>
+        <location filename="../../model/audionote.cpp" line="206"/>
         <source>at %1: a damaged stretch; the audio ends at that point</source>
         <comment>95868</comment>
         <translation>bei %1: ein beschädigter Abschnitt; das Audio endet an dieser Stelle</translation>
@@ -1842,25 +1848,37 @@
         <translation>Die Audiodatei enthält kein Audio, nur ihre Kopfdaten</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="32"/>
+        <location filename="../../model/wavereader.cpp" line="33"/>
+        <source>The audio file holds no audio, only its headers: it is cut short after them</source>
+        <comment>95871</comment>
+        <translation>Die Audiodatei enthält kein Audio, nur ihre Kopfdaten: Danach ist sie abgeschnitten</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="34"/>
+        <source>The audio file holds no audio that can be read: it is damaged</source>
+        <comment>95872</comment>
+        <translation>Die Audiodatei enthält kein lesbares Audio: Sie ist beschädigt</translation>
+    </message>
+    <message>
+        <location filename="../../model/wavereader.cpp" line="35"/>
         <source>The audio file cannot be read</source>
         <comment>95696</comment>
         <translation>Die Audiodatei lässt sich nicht lesen</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="33"/>
+        <location filename="../../model/wavereader.cpp" line="36"/>
         <source>Unexpected end of file</source>
         <comment>95697</comment>
         <translation>Unerwartetes Dateiende</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="34"/>
+        <location filename="../../model/wavereader.cpp" line="37"/>
         <source>Out of memory</source>
         <comment>95698</comment>
         <translation>Nicht genug Arbeitsspeicher</translation>
     </message>
     <message>
-        <location filename="../../model/wavereader.cpp" line="35"/>
+        <location filename="../../model/wavereader.cpp" line="38"/>
         <source>Position beyond the end of the audio file</source>
         <comment>95699</comment>
         <translation>Position hinter dem Ende der Audiodatei</translation>

@@ -91,7 +91,11 @@ struct DamageWords
     const char* stretch;       // and goes on so after the time
     const char* errorTitle;    // the box of a file that does not open
     const char* noAudio;       // the reason for a FLAC of only its header
+    const char* cutShort;      // ... of one cut short after its header
+    const char* unreadable;    // ... of one in which no frame can be read
     const char* batchHeading;  // the batch's closing note, before the files
+    const char* atLeast;       // the last line of a list cut at its cap, before the count
+    const char* more;          // and after it
 };
 
 const DamageWords kEnglishDamage = {
@@ -101,8 +105,12 @@ const DamageWords kEnglishDamage = {
     " s: a damaged stretch; ",
     "Error opening file",
     "The audio file holds no audio, only its headers",
+    "The audio file holds no audio, only its headers: it is cut short after them",
+    "The audio file holds no audio that can be read: it is damaged",
     "These files are damaged, or parts of them cannot be read; their MIDI files hold the notes of the audio that was "
     "read, each place given with its time in the audio:",
+    "and at least ",
+    " more",
 };
 
 const DamageWords kGermanDamage = {
@@ -113,8 +121,12 @@ const DamageWords kGermanDamage = {
     " s: ein beschädigter Abschnitt; ",
     "Fehler beim Öffnen der Datei",
     "Die Audiodatei enthält kein Audio, nur ihre Kopfdaten",
+    "Die Audiodatei enthält kein Audio, nur ihre Kopfdaten: Danach ist sie abgeschnitten",
+    "Die Audiodatei enthält kein lesbares Audio: Sie ist beschädigt",
     "Diese Dateien sind beschädigt, oder Teile davon lassen sich nicht lesen; ihre MIDI-Dateien enthalten die Noten "
     "des gelesenen Audios, jede Stelle ist mit ihrer Zeit im Audio angegeben:",
+    "und mindestens ",
+    " weitere",
 };
 
 class MainWindowTest : public ShellFixture
@@ -606,15 +618,35 @@ void MainWindowTest::checkDamageIsSaid(const DamageWords& words)
         TMDIChild::noToAll = false;
     }
 
-    const std::string header = dir + "header.flac";
-    writeFile(header, readText(dir + "intact.flac").substr(0, 42));
-    answers.messages.clear();
-    answers.fileAnswers.push_back({QString::fromStdString(header)});
-    action("doOpenFile")->trigger();
-    ASSERT_EQ(answers.messages.size(), 1u);
-    EXPECT_EQ(answers.messages[0].title.toStdString(), words.errorTitle);
-    EXPECT_EQ(answers.messages[0].text.toStdString(), header + ":\n" + words.noAudio);
-
+    // Files in which no audio can be read: said by what they hold after
+    // their headers, opened and in a batch.
+    const std::string flac = readText(dir + "intact.flac"), ogg = readText(dir + "intact.oga");
+    const std::size_t flacHeaders = headersEnd(flac, false), oggHeaders = headersEnd(ogg, true);
+    const struct
+    {
+        std::string name, bytes;
+        const char* said;
+    } holdNoAudio[] = {
+        {"header.flac", flac.substr(0, 42), words.noAudio},
+        {"metadata.flac", flac.substr(0, flacHeaders), words.noAudio},
+        {"cut.flac", flac.substr(0, flacHeaders + 300), words.cutShort},
+        {"zeroed.flac", damagedBytes(flac, flacHeaders, flac.size()), words.unreadable},
+        {"noise.flac", damagedBytes(flac, flacHeaders, flac.size(), true), words.unreadable},
+        {"cut.oga", ogg.substr(0, oggHeaders + 300), words.cutShort},
+        {"zeroed.oga", damagedBytes(ogg, oggHeaders, ogg.size()), words.unreadable},
+    };
+    for (const auto& file : holdNoAudio) {
+        SCOPED_TRACE(file.name);
+        writeFile(dir + file.name, file.bytes);
+        answers.messages.clear();
+        answers.fileAnswers.push_back({QString::fromStdString(dir + file.name)});
+        action("doOpenFile")->trigger();
+        settle();
+        EXPECT_TRUE(openDocuments().empty());
+        ASSERT_EQ(answers.messages.size(), 1u);
+        EXPECT_EQ(answers.messages[0].title.toStdString(), words.errorTitle);
+        EXPECT_EQ(answers.messages[0].text.toStdString(), dir + file.name + ":\n" + file.said);
+    }
     const std::string out = dir + "out";
     ASSERT_TRUE(hfile::makePath(hfilename(out)));
     halgdat parameters;
@@ -626,17 +658,53 @@ void MainWindowTest::checkDamageIsSaid(const DamageWords& words)
     ASSERT_GE(note.size(), end.size());
     EXPECT_EQ(note.substr(note.size() - end.size()), end) << note;
 
-    // The file of only a header in a batch: skipped with its reason.
+    // A FLAC of 140,000 frames of 16 samples with every other frame's
+    // header spoilt: more damaged stretches than a decoder keeps. The box
+    // lists eight places and says how many more there are at least.
+    std::vector<std::int16_t> noise(16 * 140000);
+    std::mt19937 random(5);
+    for (std::int16_t& sample : noise)
+        sample = static_cast<std::int16_t>(static_cast<int>(random() % 601) - 300);
+    synth::writeWav16(dir + "noise.wav", noise, 8000, 1);
+    std::string frames = encodeFlac(dir + "noise.wav", dir + "frames.flac", "-0 -b 16 --lax");
+    ASSERT_FALSE(frames.empty());
+    std::size_t headers = 0;
+    for (std::size_t at = headersEnd(frames, false); at + 5 < frames.size(); ++at)
+        if (frames[at] == '\xFF' && frames[at + 1] == '\xF8' && headers++ % 2 == 1)
+            frames[at + 4] = static_cast<char>(~frames[at + 4]);
+    writeFile(dir + "spoilt.flac", frames);
     answers.messages.clear();
-    answers.messageAnswers.push_back(QMessageBox::Yes);
-    const dlgshell::TBatchOutcome skipped =
-        a2mProcess::batchProcess({hfilename(header)}, hfilename(out), true, false, parameters);
-    ASSERT_EQ(skipped.skipped.size(), 1u);
-    EXPECT_EQ(skipped.skipped[0].second, words.noAudio);
+    answers.fileAnswers.push_back({QString::fromStdString(dir + "spoilt.flac")});
+    action("doOpenFile")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.messages.empty(); }, 60000));
+    settle();
     ASSERT_EQ(answers.messages.size(), 1u);
-    const std::string question = answers.messages[0].text.toStdString();
-    EXPECT_NE(question.find(header), std::string::npos) << question;
-    EXPECT_NE(question.find(std::string(":\n") + words.noAudio + "\n"), std::string::npos) << question;
+    const QStringList lines = answers.messages[0].text.split('\n');
+    ASSERT_EQ(lines.size(), 10) << lines.join('\n').toStdString();
+    const std::string last = lines.last().toStdString();
+    ASSERT_EQ(last.substr(0, std::strlen(words.atLeast)), words.atLeast) << last;
+    const std::size_t count = std::stoul(last.substr(std::strlen(words.atLeast)));
+    EXPECT_GE(count, pal::kMostDamagedStretches - 8) << last;
+    EXPECT_EQ(last.substr(std::strlen(words.atLeast) + std::to_string(count).size()), words.more) << last;
+    TMDIChild::noToAll = true;
+    TMainWindow::MDI.tryCloseAllWindows();
+    settle();
+    TMDIChild::noToAll = false;
+
+    // The files of no audio in a batch: each skipped with its reason.
+    for (const auto& file : holdNoAudio) {
+        SCOPED_TRACE(file.name);
+        answers.messages.clear();
+        answers.messageAnswers.push_back(QMessageBox::Yes);
+        const dlgshell::TBatchOutcome skipped =
+            a2mProcess::batchProcess({hfilename(dir + file.name)}, hfilename(out), true, false, parameters);
+        ASSERT_EQ(skipped.skipped.size(), 1u);
+        EXPECT_EQ(skipped.skipped[0].second, file.said);
+        ASSERT_EQ(answers.messages.size(), 1u);
+        const std::string question = answers.messages[0].text.toStdString();
+        EXPECT_NE(question.find(dir + file.name), std::string::npos) << question;
+        EXPECT_NE(question.find(std::string(":\n") + file.said + "\n"), std::string::npos) << question;
+    }
 }
 
 TEST_F(MainWindowTest, DamageInsideAudioFilesIsSaidOnceWhereItIs)

@@ -98,3 +98,29 @@ TEST(AudioNote, SaysEightPlacesThenHowManyMore)
         lines += "at " + std::to_string(i) + ".00 s: a damaged stretch; 0.10 s of silence in its place\n";
     EXPECT_EQ(note.text(), kHeader + lines + "and 2 more");
 }
+
+// A decoder keeps at most kMostDamagedStretches of a file: a list that long
+// may have been cut there, and how many more there are is said as a least
+// count; one stretch fewer is a list whole, said exactly.
+TEST(AudioNote, AListAsLongAsADecoderKeepsSaysAtLeastHowManyMore)
+{
+    const auto many = static_cast<std::int64_t>(pal::kMostDamagedStretches);
+    const struct
+    {
+        std::int64_t stretches;
+        std::string last;
+    } cases[] = {
+        {many - 1, "and " + std::to_string(many - 9) + " more"},
+        {many, "and at least " + std::to_string(many - 8) + " more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stretches);
+        std::vector<pal::AudioDamage> damage;
+        for (std::int64_t i = 0; i < c.stretches; ++i)
+            damage.push_back(pal::AudioDamage{(2 * i + 1) * 16, 16, 0, false});
+        const std::string text = audioNote(-1, kRate, {}, damage, 8000).text();
+        ASSERT_GE(text.size(), c.last.size());
+        EXPECT_EQ(text.substr(text.size() - c.last.size()), c.last);
+        EXPECT_EQ(text.substr(text.size() - c.last.size() - 1, 1), "\n");
+    }
+}

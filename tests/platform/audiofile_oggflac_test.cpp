@@ -152,24 +152,60 @@ TEST(AudioFileFlacHeader, AFlacOfOnlyItsHeaderHoldsNoAudio)
     ASSERT_GT(flac.size(), 42u);
     ruvo::test::writeFile(dir + "header.flac", flac.substr(0, 42));
     const std::string ogg = ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.oga", "--ogg");
-    std::size_t headers = 0;
-    for (;;) {
-        ASSERT_LT(headers + 27, ogg.size());
-        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(ogg[headers + at]); };
-        bool granule = false;
-        for (std::size_t i = 6; i < 14; ++i)
-            granule = granule || byte(i) != 0;
-        if (granule)
-            break;
-        std::size_t size = 27 + byte(26);
-        for (std::size_t i = 0; i < byte(26); ++i)
-            size += byte(27 + i);
-        headers += size;
-    }
-    ruvo::test::writeFile(dir + "header.oga", ogg.substr(0, headers));
+    ruvo::test::writeFile(dir + "header.oga", ogg.substr(0, ruvo::test::headersEnd(ogg, true)));
     for (const char* name : {"header.flac", "header.oga"}) {
         pal::AudioFile file;
         EXPECT_EQ(file.open(dir + name), st::kFileNoAudio) << name;
     }
     EXPECT_EQ(pal::fileStatusText(st::kFileNoAudio), "The audio file holds no audio, only its headers");
+}
+
+// A FLAC, FLAC in Ogg or Ogg Vorbis file in which no audio can be read (the
+// flac program and oggdec read none of it either) is refused, said by what
+// follows its headers: nothing (its metadata, padding too, and no frame),
+// the start of its audio cut short (a download cut after its headers), or
+// bytes that are no audio (every frame zeroed or overwritten).
+TEST(AudioFileFlacHeader, AStreamWithNoReadableAudioIsSaidByWhatFollowsItsHeaders)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-no-audio");
+    ruvo::test::synth::writeWav16(dir + "tone.wav", ruvo::test::synth::noisyToneStereo(kRate, kRate), kRate, 2);
+    ASSERT_EQ(std::system(("oggenc -Q -o '" + dir + "tone.ogg' '" + dir + "tone.wav' 2>/dev/null").c_str()), 0);
+    const struct
+    {
+        const char* kind;
+        std::string bytes;
+    } streams[] = {
+        {"flac", ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.flac")},
+        {"oga", ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.oga", "--ogg")},
+        {"ogg", ruvo::test::readText(dir + "tone.ogg")},
+    };
+    for (const auto& stream : streams) {
+        const std::size_t headers = ruvo::test::headersEnd(stream.bytes, std::string(stream.kind) != "flac");
+        ASSERT_LT(headers + 300, stream.bytes.size()) << stream.kind;
+        const struct
+        {
+            const char* name;
+            std::string bytes;
+            int status;
+        } cases[] = {
+            {"headers", stream.bytes.substr(0, headers), st::kFileNoAudio},
+            {"cut", stream.bytes.substr(0, headers + 300), st::kFileCutAfterHeaders},
+            {"zeroed", ruvo::test::damagedBytes(stream.bytes, headers, stream.bytes.size()), st::kFileNoReadableAudio},
+            {"noise", ruvo::test::damagedBytes(stream.bytes, headers, stream.bytes.size(), true),
+             st::kFileNoReadableAudio},
+        };
+        for (const auto& c : cases) {
+            const std::string path = dir + c.name + "." + stream.kind;
+            SCOPED_TRACE(path);
+            ruvo::test::writeFile(path, c.bytes);
+            pal::AudioFile file;
+            EXPECT_EQ(file.open(path), c.status);
+            EXPECT_FALSE(file.isOpen());
+            EXPECT_TRUE(ruvo::test::referenceDecoding(path).empty());
+        }
+    }
+    EXPECT_EQ(pal::fileStatusText(st::kFileCutAfterHeaders),
+              "The audio file holds no audio, only its headers: it is cut short after them");
+    EXPECT_EQ(pal::fileStatusText(st::kFileNoReadableAudio),
+              "The audio file holds no audio that can be read: it is damaged");
 }

@@ -30,6 +30,34 @@ inline std::string damagedBytes(std::string bytes, std::size_t at, std::size_t c
     return bytes;
 }
 
+// Where the headers of a FLAC (its metadata blocks) or of an Ogg stream (the
+// pages before the first that has a granule position) end in `bytes`.
+inline std::size_t headersEnd(const std::string& bytes, bool ogg)
+{
+    const auto byte = [&](std::size_t at) { return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u; };
+    std::size_t at = ogg ? 0 : 4;
+    for (;;) {
+        if (at >= bytes.size())
+            return bytes.size();
+        if (!ogg) {
+            const std::size_t next = at + 4 + (byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
+            if (byte(at) & 0x80)
+                return next;
+            at = next;
+            continue;
+        }
+        bool granule = false;
+        for (std::size_t i = 6; i < 14; ++i)
+            granule = granule || byte(at + i) != 0;
+        if (granule)
+            return at;
+        std::size_t size = 27 + byte(at + 26);
+        for (std::size_t i = 0; i < byte(at + 26); ++i)
+            size += byte(at + 27 + i);
+        at += size;
+    }
+}
+
 // What the reference decoder for `path`'s kind (by its name's end: ".flac"
 // and ".oga" the flac program, which keeps damaged frames as silence;
 // ".ogg" oggdec; ".mp3" mpg123, searching on however far the next frame
