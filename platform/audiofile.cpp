@@ -763,6 +763,15 @@ int AudioFile::open(const std::string& path)
     const int spare = ::dup(fd);
     // Where the audio starts when libsndfile does not find it at the start.
     sf_count_t base = 0;
+    // A file no reader takes: an MP3 of only the frame that says its length
+    // is said by what follows that frame, any other with `status`.
+    const auto refused = [&](int status) {
+        AfterHeaders after = AfterHeaders::Nothing;
+        const bool headerOnly = spare >= 0 && mpegHeaderFrame(spare, st.st_size, after);
+        if (spare >= 0)
+            ::close(spare);
+        return headerOnly ? noAudioStatus(after) : status;
+    };
     // MPEG audio goes to libmpg123 at once: libsndfile's look at it would
     // read and parse its tags (a picture of many megabytes) once more.
     int mpegSubtype = 0;
@@ -798,11 +807,8 @@ int AudioFile::open(const std::string& path)
             if ((error == SF_ERR_UNRECOGNISED_FORMAT || error == kSfNoEmbedSupport) && spare >= 0)
                 base = audioStart(spare, st.st_size);
             fd = base > 0 ? ::dup(spare) : -1;
-            if (fd < 0) {
-                if (spare >= 0)
-                    ::close(spare);
-                return openStatus(error);
-            }
+            if (fd < 0)
+                return refused(openStatus(error));
             flacFound = flacTotalAt(fd, st.st_size, flacSays, base) >= 0;
             oggFlacFound = !flacFound && oggFlacAt(fd, st.st_size, base);
             if (flacFound || oggFlacFound) {
@@ -836,9 +842,7 @@ int AudioFile::open(const std::string& path)
             }
         }
         if (!file) {
-            if (spare >= 0)
-                ::close(spare);
-            const int result = openStatus(sf_error(nullptr));
+            const int result = refused(openStatus(sf_error(nullptr)));
             d->closeFile();
             return result;
         }

@@ -112,8 +112,9 @@ public:
     // kFileInvalid (malformed), kFileUnsupportedDataFormat,
     // kFileUnsupportedSampleRate (below 1000 Hz or above 768 kHz),
     // kFileUnspecified. A FLAC, Ogg FLAC or Ogg Vorbis stream in which no
-    // audio can be read is refused by what follows its headers: nothing
-    // (kFileNoAudio), the start of its audio cut short by the file's end
+    // audio can be read, and an MP3 of which only the frame that gives its
+    // length can be read, are refused by what follows their headers: nothing
+    // (kFileNoAudio), the start of their audio cut short by the file's end
     // (kFileCutAfterHeaders), or bytes that are no readable audio
     // (kFileNoReadableAudio). A RIFF WAVE file whose data chunk is its last chunk
     // and says fewer bytes than follow (0, or the size of a recorder's last

@@ -218,6 +218,33 @@ AfterHeaders flacAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base)
     return fileSize - at < largest ? AfterHeaders::CutShort : AfterHeaders::Damage;
 }
 
+bool mpegHeaderFrame(int fd, sf_count_t fileSize, AfterHeaders& after)
+{
+    const sf_count_t at = pastTags(fd, fileSize, 0);
+    unsigned char frame[48];
+    int kind = 0;
+    if (at + 48 > fileSize || !readAt(fd, frame, 48, static_cast<off_t>(at)))
+        return false;
+    const sf_count_t length = mpegFrame(frame, kind);
+    if (length < 48)
+        return false;
+    bool header = false;
+    for (std::size_t i = 4; i + 4 <= sizeof frame && !header; ++i)
+        header = std::memcmp(frame + i, "Xing", 4) == 0 || std::memcmp(frame + i, "Info", 4) == 0
+                 || std::memcmp(frame + i, "VBRI", 4) == 0;
+    if (!header)
+        return false;
+    const sf_count_t next = at + length, end = tagsAtTheEnd(fd, fileSize);
+    unsigned char h[4];
+    if (next >= end)
+        after = AfterHeaders::Nothing;
+    else if (next + 4 <= end && readAt(fd, h, 4, static_cast<off_t>(next)) && mpegFrame(h, kind) > end - next)
+        after = AfterHeaders::CutShort;
+    else
+        after = AfterHeaders::Damage;
+    return true;
+}
+
 AfterHeaders oggAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base)
 {
     for (sf_count_t at = base;;) {

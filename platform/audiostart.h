@@ -50,6 +50,13 @@ enum class AfterHeaders { Nothing, CutShort, Damage };
 // largest frame STREAMINFO allows (every sample stored as it is) could end.
 AfterHeaders flacAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base);
 
+// Whether the file, past its tags, starts with an MPEG audio frame that
+// holds a Xing, Info or VBRI header (what an encoder writes before the audio
+// to say its length: no audio of its own); `after` gets what follows that
+// frame before the tags at the end: the start of a frame the file ends
+// inside is the audio cut short.
+bool mpegHeaderFrame(int fd, sf_count_t fileSize, AfterHeaders& after);
+
 // After the header pages (those without a granule position) of the Ogg
 // stream whose first page is at `base`: the start of audio is a page that
 // the file ends inside.

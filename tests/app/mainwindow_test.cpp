@@ -621,7 +621,7 @@ void MainWindowTest::checkDamageIsSaid(const DamageWords& words)
     // Files in which no audio can be read: said by what they hold after
     // their headers, opened and in a batch.
     const std::string flac = readText(dir + "intact.flac"), ogg = readText(dir + "intact.oga");
-    const std::size_t flacHeaders = headersEnd(flac, false), oggHeaders = headersEnd(ogg, true);
+    const std::size_t flacHeaders = headersEnd(flac, "flac"), oggHeaders = headersEnd(ogg, "oga");
     const struct
     {
         std::string name, bytes;
@@ -669,7 +669,7 @@ void MainWindowTest::checkDamageIsSaid(const DamageWords& words)
     std::string frames = encodeFlac(dir + "noise.wav", dir + "frames.flac", "-0 -b 16 --lax");
     ASSERT_FALSE(frames.empty());
     std::size_t headers = 0;
-    for (std::size_t at = headersEnd(frames, false); at + 5 < frames.size(); ++at)
+    for (std::size_t at = headersEnd(frames, "flac"); at + 5 < frames.size(); ++at)
         if (frames[at] == '\xFF' && frames[at + 1] == '\xF8' && headers++ % 2 == 1)
             frames[at + 4] = static_cast<char>(~frames[at + 4]);
     writeFile(dir + "spoilt.flac", frames);

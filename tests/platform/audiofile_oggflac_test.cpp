@@ -128,6 +128,7 @@ TEST(AudioFileOggFlac, ALinkJoinedAfterItIsPassedOver)
     ruvo::test::synth::writeWav16(dir + "tone.wav", ruvo::test::synth::noisyToneStereo(kRate, 2 * kRate), kRate, 2);
     const std::string flac = ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.oga", "--ogg");
     ASSERT_EQ(std::system(("oggenc -Q -o '" + dir + "tone.ogg' '" + dir + "tone.wav' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("lame --quiet '" + dir + "tone.wav' '" + dir + "tone.mp3' 2>/dev/null").c_str()), 0);
     ruvo::test::writeFile(dir + "chained.ogg", flac + ruvo::test::readText(dir + "tone.ogg"));
     pal::AudioFile file;
     ASSERT_EQ(file.open(dir + "chained.ogg"), st::kOk);
@@ -152,7 +153,7 @@ TEST(AudioFileFlacHeader, AFlacOfOnlyItsHeaderHoldsNoAudio)
     ASSERT_GT(flac.size(), 42u);
     ruvo::test::writeFile(dir + "header.flac", flac.substr(0, 42));
     const std::string ogg = ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.oga", "--ogg");
-    ruvo::test::writeFile(dir + "header.oga", ogg.substr(0, ruvo::test::headersEnd(ogg, true)));
+    ruvo::test::writeFile(dir + "header.oga", ogg.substr(0, ruvo::test::headersEnd(ogg, "oga")));
     for (const char* name : {"header.flac", "header.oga"}) {
         pal::AudioFile file;
         EXPECT_EQ(file.open(dir + name), st::kFileNoAudio) << name;
@@ -160,16 +161,18 @@ TEST(AudioFileFlacHeader, AFlacOfOnlyItsHeaderHoldsNoAudio)
     EXPECT_EQ(pal::fileStatusText(st::kFileNoAudio), "The audio file holds no audio, only its headers");
 }
 
-// A FLAC, FLAC in Ogg or Ogg Vorbis file in which no audio can be read (the
-// flac program and oggdec read none of it either) is refused, said by what
-// follows its headers: nothing (its metadata, padding too, and no frame),
-// the start of its audio cut short (a download cut after its headers), or
-// bytes that are no audio (every frame zeroed or overwritten).
+// A FLAC, FLAC in Ogg, Ogg Vorbis or MP3 file in which no audio can be read
+// (the flac program, oggdec and mpg123 read none of it either) is refused,
+// said by what follows its headers (an MP3's: the Info frame that gives its
+// length): nothing (its metadata, padding too, and no frame), the start of
+// its audio cut short (a download cut after its headers), or bytes that are
+// no audio (every frame zeroed or overwritten).
 TEST(AudioFileFlacHeader, AStreamWithNoReadableAudioIsSaidByWhatFollowsItsHeaders)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-no-audio");
     ruvo::test::synth::writeWav16(dir + "tone.wav", ruvo::test::synth::noisyToneStereo(kRate, kRate), kRate, 2);
     ASSERT_EQ(std::system(("oggenc -Q -o '" + dir + "tone.ogg' '" + dir + "tone.wav' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("lame --quiet '" + dir + "tone.wav' '" + dir + "tone.mp3' 2>/dev/null").c_str()), 0);
     const struct
     {
         const char* kind;
@@ -178,9 +181,10 @@ TEST(AudioFileFlacHeader, AStreamWithNoReadableAudioIsSaidByWhatFollowsItsHeader
         {"flac", ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.flac")},
         {"oga", ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.oga", "--ogg")},
         {"ogg", ruvo::test::readText(dir + "tone.ogg")},
+        {"mp3", ruvo::test::readText(dir + "tone.mp3")},
     };
     for (const auto& stream : streams) {
-        const std::size_t headers = ruvo::test::headersEnd(stream.bytes, std::string(stream.kind) != "flac");
+        const std::size_t headers = ruvo::test::headersEnd(stream.bytes, stream.kind);
         ASSERT_LT(headers + 300, stream.bytes.size()) << stream.kind;
         const struct
         {

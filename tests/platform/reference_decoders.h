@@ -30,11 +30,20 @@ inline std::string damagedBytes(std::string bytes, std::size_t at, std::size_t c
     return bytes;
 }
 
-// Where the headers of a FLAC (its metadata blocks) or of an Ogg stream (the
-// pages before the first that has a granule position) end in `bytes`.
-inline std::size_t headersEnd(const std::string& bytes, bool ogg)
+// Where the headers of a file of `kind` end in `bytes`: a FLAC's ("flac")
+// metadata blocks, an Ogg stream's ("oga", "ogg") pages before the first
+// that has a granule position, an MP3's ("mp3", MPEG-1 layer III as lame
+// writes it) first frame, its Info frame.
+inline std::size_t headersEnd(const std::string& bytes, const std::string& kind)
 {
     const auto byte = [&](std::size_t at) { return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0u; };
+    if (kind == "mp3") {
+        static const int kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+        static const int rates[] = {44100, 48000, 32000, 44100};
+        return static_cast<std::size_t>(144 * 1000 * kbps[byte(2) >> 4] / rates[(byte(2) >> 2) & 3]
+                                        + ((byte(2) >> 1) & 1));
+    }
+    const bool ogg = kind != "flac";
     std::size_t at = ogg ? 0 : 4;
     for (;;) {
         if (at >= bytes.size())
