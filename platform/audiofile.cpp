@@ -912,7 +912,9 @@ int AudioFile::open(const std::string& path)
             d->closeFile();
             return status::kFileInvalid;
         }
-        if (d->vorbis->frames() == 0 && rateTaken(d->vorbis->rate())) {
+        // No audio read and no link passed over to name: said by what follows
+        // the headers.
+        if (d->vorbis->frames() == 0 && d->vorbis->passedOver().empty() && rateTaken(d->vorbis->rate())) {
             d->closeFile();
             return noAudioStatus(after);
         }
