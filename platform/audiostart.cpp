@@ -205,17 +205,18 @@ AfterHeaders flacAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base)
         if (h[0] & 0x80)
             break;
     }
+    // Tags at the end hold no audio.
+    const sf_count_t end = tagsAtTheEnd(fd, fileSize);
     unsigned char sync[2];
-    if (at >= fileSize)
+    if (at >= end)
         return AfterHeaders::Nothing;
-    if (at + 2 > fileSize || !readAt(fd, sync, 2, static_cast<off_t>(at)) || sync[0] != 0xFF
-        || (sync[1] & 0xFE) != 0xF8)
+    if (at + 2 > end || !readAt(fd, sync, 2, static_cast<off_t>(at)) || sync[0] != 0xFF || (sync[1] & 0xFE) != 0xF8)
         return AfterHeaders::Damage;
     // A header of at most 16 bytes, per channel a subframe's header byte
     // and the samples at one bit more than their size (a side channel),
     // the CRC-16.
     const sf_count_t largest = 18 + channels * (1 + ((block > 0 ? block : 65535) * (bits + 1) + 7) / 8);
-    return fileSize - at < largest ? AfterHeaders::CutShort : AfterHeaders::Damage;
+    return end - at < largest ? AfterHeaders::CutShort : AfterHeaders::Damage;
 }
 
 bool mpegHeaderFrame(int fd, sf_count_t fileSize, AfterHeaders& after)
@@ -247,11 +248,13 @@ bool mpegHeaderFrame(int fd, sf_count_t fileSize, AfterHeaders& after)
 
 AfterHeaders oggAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base)
 {
+    // Tags at the end hold no audio.
+    const sf_count_t end = tagsAtTheEnd(fd, fileSize);
     for (sf_count_t at = base;;) {
-        if (at >= fileSize)
+        if (at >= end)
             return AfterHeaders::Nothing;
         unsigned char h[27 + 255];
-        const sf_count_t left = fileSize - at;
+        const sf_count_t left = end - at;
         const auto head = static_cast<std::size_t>(std::min<sf_count_t>(27, left));
         if (!readAt(fd, h, head, static_cast<off_t>(at)) || std::memcmp(h, "OggS", std::min<std::size_t>(4, head)) != 0)
             return AfterHeaders::Damage;
@@ -262,7 +265,7 @@ AfterHeaders oggAfterHeaders(int fd, sf_count_t fileSize, sf_count_t base)
         sf_count_t size = 27 + h[26];
         for (int i = 0; i < h[26]; ++i)
             size += h[27 + i];
-        if (at + size > fileSize)
+        if (at + size > end)
             return AfterHeaders::CutShort;
         // A page with a granule position holds audio: its decoder found
         // none in it.

@@ -164,9 +164,10 @@ TEST(AudioFileFlacHeader, AFlacOfOnlyItsHeaderHoldsNoAudio)
 // A FLAC, FLAC in Ogg, Ogg Vorbis or MP3 file in which no audio can be read
 // (the flac program, oggdec and mpg123 read none of it either) is refused,
 // said by what follows its headers (an MP3's: the Info frame that gives its
-// length): nothing (its metadata, padding too, and no frame), the start of
-// its audio cut short (a download cut after its headers), or bytes that are
-// no audio (every frame zeroed or overwritten).
+// length): nothing (its metadata, padding too, and no frame; an ID3v1 tag at
+// the end is no audio), the start of its audio cut short (a download cut
+// after its headers), or bytes that are no audio (every frame zeroed or
+// overwritten).
 TEST(AudioFileFlacHeader, AStreamWithNoReadableAudioIsSaidByWhatFollowsItsHeaders)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-no-audio");
@@ -193,6 +194,7 @@ TEST(AudioFileFlacHeader, AStreamWithNoReadableAudioIsSaidByWhatFollowsItsHeader
             int status;
         } cases[] = {
             {"headers", stream.bytes.substr(0, headers), st::kFileNoAudio},
+            {"tagged", stream.bytes.substr(0, headers) + "TAG" + std::string(125, ' '), st::kFileNoAudio},
             {"cut", stream.bytes.substr(0, headers + 300), st::kFileCutAfterHeaders},
             {"zeroed", ruvo::test::damagedBytes(stream.bytes, headers, stream.bytes.size()), st::kFileNoReadableAudio},
             {"noise", ruvo::test::damagedBytes(stream.bytes, headers, stream.bytes.size(), true),
