@@ -1,0 +1,259 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the reader says of an MP3's damage is so: MP3 frames carry no sample
+// numbers, so where the audio lost cannot be measured (a download cut and
+// another file joined after it) it is said not known, and where a figure is
+// given (bytes zeroed or removed, junk inserted, the start zeroed) the audio
+// after the stretch is where that figure puts it, within a frame. The
+// mpg123 program is the reference decoder for where the damage is.
+#include "platform/audiofile.h"
+#include "platform/status.h"
+#include "tests/platform/audio_fixture.h"
+#include "tests/platform/reference_decoders.h"
+#include "tests/support/synth.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace st = pal::status;
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kFrame = 1152;  // samples of an MPEG-1 layer III frame
+
+// A melody over soft noise, stereo, every stretch of it unlike the next, so
+// that where a stretch of audio comes from shows.
+std::vector<short> melody(double seconds, std::uint32_t seed)
+{
+    ruvo::test::synth::TSignal piece(seconds, kRate);
+    std::uint32_t pick = seed;
+    for (double t = 0; t < seconds; t += 0.25) {
+        pick = pick * 1103515245u + 12345u;
+        piece.note(48 + static_cast<double>((pick >> 16) % 32), t, 0.5, 0.15, 4);
+    }
+    piece.noise(0, seconds, 0.01, seed);
+    const std::vector<std::int16_t> mono = piece.toPcm16();
+    std::vector<short> stereo;
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        stereo.push_back(mono[i]);
+        stereo.push_back(static_cast<short>(mono[(i + mono.size() - 300) % mono.size()] / 2));
+    }
+    return stereo;
+}
+
+struct Whole
+{
+    std::int64_t length = -1;
+    std::vector<short> samples;  // stereo
+    std::vector<pal::AudioDamage> damage;
+};
+
+Whole readWhole(const std::string& path)
+{
+    Whole w;
+    pal::AudioFile file;
+    if (file.open(path) != st::kOk)
+        return w;
+    file.lengthFrames(w.length);
+    std::vector<short> block(4096 * 2);
+    for (;;) {
+        std::uint32_t frames = 4096;
+        if (file.read(block.data(), frames) != st::kOk || frames == 0)
+            break;
+        w.samples.insert(w.samples.end(), block.begin(), block.begin() + frames * 2);
+    }
+    w.damage = file.damage();
+    return w;
+}
+
+// Where in `intact` the audio of `damaged` at frame `at` is: the shift d
+// with damaged[at + k] == intact[at + d + k] (within 2) for a tenth of a
+// second; none when it is nowhere.
+std::optional<std::int64_t> shiftAt(const std::vector<short>& damaged, const std::vector<short>& intact,
+                                    std::int64_t at)
+{
+    const std::int64_t n = kRate / 10;
+    const auto frames = [](const std::vector<short>& s) { return static_cast<std::int64_t>(s.size() / 2); };
+    if (at < 0 || at + n > frames(damaged))
+        return std::nullopt;
+    const auto same = [&](std::int64_t from, std::int64_t k) {
+        return std::abs(damaged[static_cast<std::size_t>(at + k) * 2] - intact[static_cast<std::size_t>(from + k) * 2])
+               <= 2;
+    };
+    for (std::int64_t from = 0; from + n <= frames(intact); ++from) {
+        std::int64_t k = 0;
+        while (k < n && same(from, k))
+            ++k;
+        if (k == n)
+            return from - at;
+    }
+    return std::nullopt;
+}
+
+// A reader of the file opened afresh: seeks to a dozen places in no order
+// land where reading `through` has the audio; read again from the start it
+// says what reading through said.
+void checkSeeks(const std::string& path, const Whole& through)
+{
+    pal::AudioFile file;
+    ASSERT_EQ(file.open(path), st::kOk);
+    constexpr std::uint32_t kRead = kRate / 4;
+    std::vector<short> got(kRead * 2);
+    std::uint32_t pick = 23;
+    for (int i = 0; i < 12; ++i) {
+        pick = pick * 1103515245u + 12345u;
+        const std::int64_t to = i == 0 ? 0 : static_cast<std::int64_t>((pick >> 8) % (through.length - kRead));
+        ASSERT_EQ(file.seek(to), st::kOk) << to;
+        std::uint32_t frames = kRead;
+        file.read(got.data(), frames);
+        ASSERT_EQ(frames, kRead) << to;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), through.samples.begin() + to * 2)) << "a seek to " << to;
+    }
+    ASSERT_EQ(file.seek(0), st::kOk);
+    std::vector<short> block(4096 * 2);
+    for (std::uint32_t frames = 4096; frames > 0;) {
+        frames = 4096;
+        ASSERT_EQ(file.read(block.data(), frames), st::kOk);
+    }
+    const std::vector<pal::AudioDamage>& again = file.damage();
+    ASSERT_EQ(again.size(), through.damage.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].at, through.damage[i].at);
+        EXPECT_EQ(again[i].silence, through.damage[i].silence);
+        EXPECT_EQ(again[i].lost, through.damage[i].lost);
+    }
+}
+
+std::string describe(const std::vector<pal::AudioDamage>& damage)
+{
+    std::string text;
+    for (const pal::AudioDamage& d : damage)
+        text += "at " + std::to_string(static_cast<double>(d.at) / kRate) + " s silence "
+                + std::to_string(static_cast<double>(d.silence) / kRate) + " s lost "
+                + (d.lost < 0 ? std::string("not known") : std::to_string(static_cast<double>(d.lost) / kRate) + " s")
+                + (d.endsAudio ? " ends" : "") + "; ";
+    return text;
+}
+
+}  // namespace
+
+// 60 s MP3s (lame: 128 kbit/s, 192 kbit/s, a variable rate) damaged as
+// downloads and disks damage them, each read whole: one stretch is said.
+// A download cut at half or 70 % of its bytes with another MP3 joined after
+// it says its lost audio is not known (30 s and 18 s are gone; the reader
+// said a fragment of a frame). 4 KB and 8 KB removed from the middle, 64 KB
+// zeroed there, 200 KB of junk holding frame syncs inserted: the audio it
+// says lost is what the intact file's audio after the stretch shows lost,
+// within a frame (no audio where the junk was inserted). The first 4 KB
+// zeroed is said at the start; at a constant rate the audio after it keeps
+// its time (silence in the place of what was lost), at a variable rate
+// what was lost is not known.
+TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-mp3-said-lost");
+    const std::vector<short> samples = melody(60, 11);
+    struct Encoding { const char* name; const char* options; };
+    const Encoding encodings[] = {{"cbr", "-b 128"}, {"vbr", "-V 2"}, {"cbr192", "-b 192"}};
+    for (const Encoding& e : encodings)
+        ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + e.name + ".mp3", samples, kRate, 2, e.options));
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "other.mp3", melody(20, 12), kRate, 2, "-b 128"));
+    const std::string other = ruvo::test::readText(dir + "other.mp3");
+    // Junk holding false frame syncs of MPEG-1 layer III at the file's rate,
+    // of any bit rate, one every 100 bytes, 200 KB of it.
+    const std::vector<char> kept = ruvo::test::readFile(ruvo::test::dataPath("junk-with-false-mp3-syncs.bin"));
+    std::string syncs;
+    while (syncs.size() < 200 * 1024)
+        syncs.append(kept.begin(), kept.end());
+    syncs.resize(200 * 1024);
+
+    enum class Said { NotKnown, Figure, AtTheStart };
+    struct Case
+    {
+        const char* name;
+        const char* encoding;
+        Said said;
+    };
+    const Case cases[] = {
+        {"cut-at-half-then-another", "cbr", Said::NotKnown},
+        {"cut-at-70-then-another", "cbr", Said::NotKnown},
+        {"vbr-cut-at-half-then-another", "vbr", Said::NotKnown},
+        {"4k-removed", "cbr", Said::Figure},
+        {"8k-removed", "cbr", Said::Figure},
+        {"vbr-8k-removed", "vbr", Said::Figure},
+        {"64k-zeroed", "cbr192", Said::Figure},
+        {"vbr-64k-zeroed", "vbr", Said::Figure},
+        {"200k-syncs-inserted", "cbr", Said::Figure},
+        {"first-4k-zeroed", "cbr", Said::AtTheStart},
+        {"vbr-first-4k-zeroed", "vbr", Said::AtTheStart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string intactPath = dir + c.encoding + ".mp3";
+        const std::string a = ruvo::test::readText(intactPath);
+        const std::size_t middle = a.size() / 2;
+        const std::string name = c.name;
+        std::string bytes;
+        if (name.find("cut-at-half") != std::string::npos)
+            bytes = a.substr(0, middle) + other;
+        else if (name == "cut-at-70-then-another")
+            bytes = a.substr(0, a.size() * 7 / 10) + other;
+        else if (name.find("k-removed") != std::string::npos)
+            bytes = a.substr(0, middle) + a.substr(middle + (name.find("8k") != std::string::npos ? 8192 : 4096));
+        else if (name.find("64k-zeroed") != std::string::npos)
+            bytes = ruvo::test::damagedBytes(a, middle, 64 * 1024);
+        else if (name == "200k-syncs-inserted")
+            bytes = a.substr(0, middle) + syncs + a.substr(middle);
+        else
+            bytes = ruvo::test::damagedBytes(a, 0, 4096);
+        const std::string path = dir + name + ".mp3";
+        ruvo::test::writeFile(path, bytes);
+        const Whole intact = readWhole(intactPath);
+        const Whole r = readWhole(path);
+        ASSERT_GT(intact.length, 59 * kRate);
+        ASSERT_EQ(static_cast<std::int64_t>(r.samples.size() / 2), r.length) << "reads as long as it says";
+        ASSERT_EQ(r.damage.size(), 1u) << describe(r.damage);
+        const pal::AudioDamage& d = r.damage[0];
+        EXPECT_FALSE(d.endsAudio) << describe(r.damage);
+        checkSeeks(path, r);
+        // Where mpg123's audio first differs from its audio of the intact
+        // file (with more frames than the header frame counts it keeps the
+        // encoder's delay: there the audio read of the intact file is the
+        // reference).
+        int rate = 0, channels = 0;
+        const std::vector<short> theirs = ruvo::test::referenceDecoding(path, &rate, &channels);
+        const bool framesAdded = name == "200k-syncs-inserted";
+        const double place = framesAdded ? ruvo::test::firstDifference(r.samples, intact.samples, 2, kRate)
+                                         : ruvo::test::firstDifference(
+                                               theirs, ruvo::test::referenceDecoding(intactPath), channels, rate);
+        EXPECT_NEAR(static_cast<double>(d.at) / kRate, place, 0.1) << describe(r.damage);
+        if (c.said == Said::NotKnown) {
+            EXPECT_EQ(d.lost, -1) << describe(r.damage);
+            continue;
+        }
+        // The audio a second before the end: where it is in the intact
+        // file says what was lost before it (the audio after the stretch
+        // follows on that much early; none when it follows on late).
+        const std::optional<std::int64_t> shift = shiftAt(r.samples, intact.samples, r.length - kRate);
+        ASSERT_TRUE(shift.has_value()) << "the intact file's audio follows the stretch";
+        if (c.said == Said::AtTheStart) {
+            // What the first frame was is lost with it: the silence is
+            // "about" so much.
+            EXPECT_EQ(d.lost, -1) << describe(r.damage);
+            if (std::string(c.encoding) == "cbr") {
+                EXPECT_GT(d.silence, kRate / 10) << describe(r.damage);
+                EXPECT_NEAR(static_cast<double>(*shift), 0, kFrame) << "the audio keeps its time; "
+                                                                     << describe(r.damage);
+            }
+            continue;
+        }
+        EXPECT_NEAR(static_cast<double>(d.lost), static_cast<double>(std::max<std::int64_t>(*shift, 0)), kFrame)
+            << "the audio after it follows on " << static_cast<double>(*shift) / kRate << " s early; "
+            << describe(r.damage);
+    }
+}
