@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,25 +145,38 @@ std::string describe(const std::vector<pal::AudioDamage>& damage)
 
 }  // namespace
 
-// 60 s MP3s (lame: 128 kbit/s, 192 kbit/s, a variable rate) damaged as
-// downloads and disks damage them, each read whole: one stretch is said.
-// A download cut at half or 70 % of its bytes with another MP3 joined after
-// it says its lost audio is not known (30 s and 18 s are gone; the reader
-// said a fragment of a frame). 4 KB and 8 KB removed from the middle, 64 KB
-// zeroed there, 200 KB of junk holding frame syncs inserted: the audio it
-// says lost is what the intact file's audio after the stretch shows lost,
-// within a frame (no audio where the junk was inserted). The first 4 KB
-// zeroed is said at the start; at a constant rate the audio after it keeps
-// its time (silence in the place of what was lost), at a variable rate
-// what was lost is not known.
+// 60 s MP3s (lame: 128 kbit/s, 192 kbit/s, a variable rate; with the
+// header frame that counts the frames and without it) damaged as downloads
+// and disks damage them, each read whole. A download cut at half or 70 %
+// of its bytes with another MP3 joined after it says its lost audio is not
+// known (30 s and 18 s are gone; the reader said a fragment of a frame).
+// 4 KB and 8 KB removed from the middle, 64 KB zeroed there, two stretches
+// of 16 KB zeroed, 200 KB of junk holding frame syncs inserted: the audio
+// each stretch is said to have lost is what the intact file's audio after
+// it shows lost, within a frame (none where the junk was inserted), or not
+// known where nothing measures it (bytes removed from a file without the
+// frame count, stretches of a variable rate the count does not share out).
+// The first 4 KB zeroed is said at the start; at a constant rate the audio
+// after it keeps its time (about as much silence as was lost), at a
+// variable rate what was lost is not known. Each stretch is said where
+// mpg123's audio first differs from its audio of the intact file; seeks
+// land where reading is, and reading again says the same.
 TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-mp3-said-lost");
     const std::vector<short> samples = melody(60, 11);
     struct Encoding { const char* name; const char* options; };
-    const Encoding encodings[] = {{"cbr", "-b 128"}, {"vbr", "-V 2"}, {"cbr192", "-b 192"}};
-    for (const Encoding& e : encodings)
-        ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + e.name + ".mp3", samples, kRate, 2, e.options));
+    const Encoding encodings[] = {{"cbr", "-b 128"}, {"vbr", "-V 2"}, {"cbr192", "-b 192"},
+                                  {"cbr-uncounted", "-b 128 -t"}, {"vbr-uncounted", "-V 2 -t"}};
+    // Each intact file as read, and as mpg123 decodes it.
+    std::map<std::string, std::pair<Whole, std::vector<short>>> intactFiles;
+    for (const Encoding& e : encodings) {
+        const std::string path = dir + e.name + ".mp3";
+        ASSERT_TRUE(ruvo::test::writeMp3WithLame(path, samples, kRate, 2, e.options));
+        intactFiles[e.name] = {readWhole(path), ruvo::test::referenceDecoding(path)};
+        ASSERT_GT(intactFiles[e.name].first.length, 59 * kRate);
+        EXPECT_TRUE(intactFiles[e.name].first.damage.empty()) << "an intact file says nothing";
+    }
     ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "other.mp3", melody(20, 12), kRate, 2, "-b 128"));
     const std::string other = ruvo::test::readText(dir + "other.mp3");
     // Junk holding false frame syncs of MPEG-1 layer III at the file's rate,
@@ -172,54 +187,56 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
         syncs.append(kept.begin(), kept.end());
     syncs.resize(200 * 1024);
 
-    enum class Said { NotKnown, Figure, AtTheStart };
+    const auto cutThenOther = [&](double part) {
+        return [&, part](const std::string& a) { return a.substr(0, static_cast<std::size_t>(a.size() * part)) + other; };
+    };
+    const auto removed = [](std::size_t bytes) {
+        return [bytes](const std::string& a) { return a.substr(0, a.size() / 2) + a.substr(a.size() / 2 + bytes); };
+    };
+    const auto zeroed = [](std::vector<double> places, std::size_t bytes) {
+        return [places, bytes](std::string a) {
+            for (const double place : places)
+                a = ruvo::test::damagedBytes(a, static_cast<std::size_t>(static_cast<double>(a.size()) * place), bytes);
+            return a;
+        };
+    };
+    enum class Said { NotKnown, Figure, AboutSilence };
     struct Case
     {
         const char* name;
         const char* encoding;
+        std::function<std::string(const std::string&)> damage;
         Said said;
+        std::size_t stretches = 1;
     };
     const Case cases[] = {
-        {"cut-at-half-then-another", "cbr", Said::NotKnown},
-        {"cut-at-70-then-another", "cbr", Said::NotKnown},
-        {"vbr-cut-at-half-then-another", "vbr", Said::NotKnown},
-        {"4k-removed", "cbr", Said::Figure},
-        {"8k-removed", "cbr", Said::Figure},
-        {"vbr-8k-removed", "vbr", Said::Figure},
-        {"64k-zeroed", "cbr192", Said::Figure},
-        {"vbr-64k-zeroed", "vbr", Said::Figure},
-        {"200k-syncs-inserted", "cbr", Said::Figure},
-        {"first-4k-zeroed", "cbr", Said::AtTheStart},
-        {"vbr-first-4k-zeroed", "vbr", Said::AtTheStart},
+        {"cut-at-half-then-another", "cbr", cutThenOther(0.5), Said::NotKnown},
+        {"cut-at-70-then-another", "cbr", cutThenOther(0.7), Said::NotKnown},
+        {"vbr-cut-at-half-then-another", "vbr", cutThenOther(0.5), Said::NotKnown},
+        {"4k-removed", "cbr", removed(4096), Said::Figure},
+        {"8k-removed", "cbr", removed(8192), Said::Figure},
+        {"vbr-8k-removed", "vbr", removed(8192), Said::Figure},
+        {"uncounted-4k-removed", "cbr-uncounted", removed(4096), Said::NotKnown},
+        {"64k-zeroed", "cbr192", zeroed({0.5}, 64 * 1024), Said::Figure},
+        {"vbr-64k-zeroed", "vbr", zeroed({0.5}, 64 * 1024), Said::Figure},
+        {"uncounted-64k-zeroed", "cbr-uncounted", zeroed({0.5}, 64 * 1024), Said::Figure},
+        {"vbr-uncounted-64k-zeroed", "vbr-uncounted", zeroed({0.5}, 64 * 1024), Said::NotKnown},
+        {"two-16k-zeroed", "cbr", zeroed({0.3, 0.6}, 16 * 1024), Said::Figure, 2},
+        {"vbr-two-16k-zeroed", "vbr", zeroed({0.3, 0.6}, 16 * 1024), Said::NotKnown, 2},
+        {"200k-syncs-inserted", "cbr",
+         [&](const std::string& a) { return a.substr(0, a.size() / 2) + syncs + a.substr(a.size() / 2); }, Said::Figure},
+        {"first-4k-zeroed", "cbr", zeroed({0.0}, 4096), Said::AboutSilence},
+        {"vbr-first-4k-zeroed", "vbr", zeroed({0.0}, 4096), Said::NotKnown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string intactPath = dir + c.encoding + ".mp3";
-        const std::string a = ruvo::test::readText(intactPath);
-        const std::size_t middle = a.size() / 2;
-        const std::string name = c.name;
-        std::string bytes;
-        if (name.find("cut-at-half") != std::string::npos)
-            bytes = a.substr(0, middle) + other;
-        else if (name == "cut-at-70-then-another")
-            bytes = a.substr(0, a.size() * 7 / 10) + other;
-        else if (name.find("k-removed") != std::string::npos)
-            bytes = a.substr(0, middle) + a.substr(middle + (name.find("8k") != std::string::npos ? 8192 : 4096));
-        else if (name.find("64k-zeroed") != std::string::npos)
-            bytes = ruvo::test::damagedBytes(a, middle, 64 * 1024);
-        else if (name == "200k-syncs-inserted")
-            bytes = a.substr(0, middle) + syncs + a.substr(middle);
-        else
-            bytes = ruvo::test::damagedBytes(a, 0, 4096);
-        const std::string path = dir + name + ".mp3";
-        ruvo::test::writeFile(path, bytes);
-        const Whole intact = readWhole(intactPath);
+        const std::string path = dir + c.name + ".mp3";
+        ruvo::test::writeFile(path, c.damage(ruvo::test::readText(intactPath)));
+        const Whole& intact = intactFiles[c.encoding].first;
         const Whole r = readWhole(path);
-        ASSERT_GT(intact.length, 59 * kRate);
         ASSERT_EQ(static_cast<std::int64_t>(r.samples.size() / 2), r.length) << "reads as long as it says";
-        ASSERT_EQ(r.damage.size(), 1u) << describe(r.damage);
-        const pal::AudioDamage& d = r.damage[0];
-        EXPECT_FALSE(d.endsAudio) << describe(r.damage);
+        ASSERT_EQ(r.damage.size(), c.stretches) << describe(r.damage);
         checkSeeks(path, r);
         // Where mpg123's audio first differs from its audio of the intact
         // file (with more frames than the header frame counts it keeps the
@@ -227,33 +244,33 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
         // reference).
         int rate = 0, channels = 0;
         const std::vector<short> theirs = ruvo::test::referenceDecoding(path, &rate, &channels);
-        const bool framesAdded = name == "200k-syncs-inserted";
-        const double place = framesAdded ? ruvo::test::firstDifference(r.samples, intact.samples, 2, kRate)
-                                         : ruvo::test::firstDifference(
-                                               theirs, ruvo::test::referenceDecoding(intactPath), channels, rate);
-        EXPECT_NEAR(static_cast<double>(d.at) / kRate, place, 0.1) << describe(r.damage);
-        if (c.said == Said::NotKnown) {
-            EXPECT_EQ(d.lost, -1) << describe(r.damage);
-            continue;
-        }
-        // The audio a second before the end: where it is in the intact
-        // file says what was lost before it (the audio after the stretch
-        // follows on that much early; none when it follows on late).
-        const std::optional<std::int64_t> shift = shiftAt(r.samples, intact.samples, r.length - kRate);
-        ASSERT_TRUE(shift.has_value()) << "the intact file's audio follows the stretch";
-        if (c.said == Said::AtTheStart) {
-            // What the first frame was is lost with it: the silence is
-            // "about" so much.
-            EXPECT_EQ(d.lost, -1) << describe(r.damage);
-            if (std::string(c.encoding) == "cbr") {
-                EXPECT_GT(d.silence, kRate / 10) << describe(r.damage);
-                EXPECT_NEAR(static_cast<double>(*shift), 0, kFrame) << "the audio keeps its time; "
-                                                                     << describe(r.damage);
+        const double place = std::string(c.name) == "200k-syncs-inserted"
+                                 ? ruvo::test::firstDifference(r.samples, intact.samples, 2, kRate)
+                                 : ruvo::test::firstDifference(theirs, intactFiles[c.encoding].second, channels,
+                                                               rate);
+        EXPECT_NEAR(static_cast<double>(r.damage[0].at) / kRate, place, 0.1) << describe(r.damage);
+        std::int64_t early = 0;  // what the stretches so far lost
+        for (std::size_t k = 0; k < r.damage.size(); ++k) {
+            SCOPED_TRACE(k);
+            const pal::AudioDamage& d = r.damage[k];
+            EXPECT_FALSE(d.endsAudio) << describe(r.damage);
+            if (c.said != Said::Figure) {
+                EXPECT_EQ(d.lost, -1) << describe(r.damage);
+                EXPECT_EQ(d.silence > 0, c.said == Said::AboutSilence) << describe(r.damage);
             }
-            continue;
+            if (c.said == Said::NotKnown)
+                continue;
+            // The audio a second before the next stretch (or the end):
+            // where it is in the intact file says what was lost before it
+            // (the audio after a stretch follows on that much early; none
+            // when it follows on late).
+            const std::int64_t before = (k + 1 < r.damage.size() ? r.damage[k + 1].at : r.length) - kRate;
+            const std::optional<std::int64_t> shift = shiftAt(r.samples, intact.samples, before);
+            ASSERT_TRUE(shift.has_value()) << "the intact file's audio follows the stretch";
+            early += std::max<std::int64_t>(d.lost, 0);
+            EXPECT_NEAR(static_cast<double>(early), static_cast<double>(std::max<std::int64_t>(*shift, 0)), kFrame)
+                << "the audio after it follows on " << static_cast<double>(*shift) / kRate << " s early; "
+                << describe(r.damage);
         }
-        EXPECT_NEAR(static_cast<double>(d.lost), static_cast<double>(std::max<std::int64_t>(*shift, 0)), kFrame)
-            << "the audio after it follows on " << static_cast<double>(*shift) / kRate << " s early; "
-            << describe(r.damage);
     }
 }
