@@ -29,50 +29,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr int kFrame = 1152;  // samples of an MPEG-1 layer III frame
 
-// A melody over soft noise, stereo, every stretch of it unlike the next, so
-// that where a stretch of audio comes from shows.
-std::vector<short> melody(double seconds, std::uint32_t seed)
-{
-    ruvo::test::synth::TSignal piece(seconds, kRate);
-    std::uint32_t pick = seed;
-    for (double t = 0; t < seconds; t += 0.25) {
-        pick = pick * 1103515245u + 12345u;
-        piece.note(48 + static_cast<double>((pick >> 16) % 32), t, 0.5, 0.15, 4);
-    }
-    piece.noise(0, seconds, 0.01, seed);
-    const std::vector<std::int16_t> mono = piece.toPcm16();
-    std::vector<short> stereo;
-    for (std::size_t i = 0; i < mono.size(); ++i) {
-        stereo.push_back(mono[i]);
-        stereo.push_back(static_cast<short>(mono[(i + mono.size() - 300) % mono.size()] / 2));
-    }
-    return stereo;
-}
-
-struct Whole
-{
-    std::int64_t length = -1;
-    std::vector<short> samples;  // stereo
-    std::vector<pal::AudioDamage> damage;
-};
-
-Whole readWhole(const std::string& path)
-{
-    Whole w;
-    pal::AudioFile file;
-    if (file.open(path) != st::kOk)
-        return w;
-    file.lengthFrames(w.length);
-    std::vector<short> block(4096 * 2);
-    for (;;) {
-        std::uint32_t frames = 4096;
-        if (file.read(block.data(), frames) != st::kOk || frames == 0)
-            break;
-        w.samples.insert(w.samples.end(), block.begin(), block.begin() + frames * 2);
-    }
-    w.damage = file.damage();
-    return w;
-}
+using ruvo::test::WholeReading;
 
 // Where in `intact` the audio of `damaged` at frame `at` is: the shift d
 // with damaged[at + k] == intact[at + d + k] (within 2) for a tenth of a
@@ -101,7 +58,7 @@ std::optional<std::int64_t> shiftAt(const std::vector<short>& damaged, const std
 // A reader of the file opened afresh: seeks to a dozen places in no order
 // land where reading `through` has the audio; read again from the start it
 // says what reading through said.
-void checkSeeks(const std::string& path, const Whole& through)
+void checkSeeks(const std::string& path, const WholeReading& through)
 {
     pal::AudioFile file;
     ASSERT_EQ(file.open(path), st::kOk);
@@ -118,11 +75,9 @@ void checkSeeks(const std::string& path, const Whole& through)
         EXPECT_TRUE(std::equal(got.begin(), got.end(), through.samples.begin() + to * 2)) << "a seek to " << to;
     }
     ASSERT_EQ(file.seek(0), st::kOk);
-    std::vector<short> block(4096 * 2);
-    for (std::uint32_t frames = 4096; frames > 0;) {
-        frames = 4096;
-        ASSERT_EQ(file.read(block.data(), frames), st::kOk);
-    }
+    bool failed = false;
+    EXPECT_EQ(ruvo::test::readToTheEnd(file, &failed), through.samples) << "read again from the start";
+    EXPECT_FALSE(failed);
     const std::vector<pal::AudioDamage>& again = file.damage();
     ASSERT_EQ(again.size(), through.damage.size());
     for (std::size_t i = 0; i < again.size(); ++i) {
@@ -164,20 +119,20 @@ std::string describe(const std::vector<pal::AudioDamage>& damage)
 TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-mp3-said-lost");
-    const std::vector<short> samples = melody(60, 11);
+    const std::vector<short> samples = ruvo::test::melodyInNoise(60, 11);
     struct Encoding { const char* name; const char* options; };
     const Encoding encodings[] = {{"cbr", "-b 128"}, {"vbr", "-V 2"}, {"cbr192", "-b 192"},
                                   {"cbr-uncounted", "-b 128 -t"}, {"vbr-uncounted", "-V 2 -t"}};
     // Each intact file as read, and as mpg123 decodes it.
-    std::map<std::string, std::pair<Whole, std::vector<short>>> intactFiles;
+    std::map<std::string, std::pair<WholeReading, std::vector<short>>> intactFiles;
     for (const Encoding& e : encodings) {
         const std::string path = dir + e.name + ".mp3";
         ASSERT_TRUE(ruvo::test::writeMp3WithLame(path, samples, kRate, 2, e.options));
-        intactFiles[e.name] = {readWhole(path), ruvo::test::referenceDecoding(path)};
+        intactFiles[e.name] = {ruvo::test::readWholeFile(path), ruvo::test::referenceDecoding(path)};
         ASSERT_GT(intactFiles[e.name].first.length, 59 * kRate);
         EXPECT_TRUE(intactFiles[e.name].first.damage.empty()) << "an intact file says nothing";
     }
-    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "other.mp3", melody(20, 12), kRate, 2, "-b 128"));
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "other.mp3", ruvo::test::melodyInNoise(20, 12), kRate, 2, "-b 128"));
     const std::string other = ruvo::test::readText(dir + "other.mp3");
     // Junk holding false frame syncs of MPEG-1 layer III at the file's rate,
     // of any bit rate, one every 100 bytes, 200 KB of it.
@@ -233,8 +188,8 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
         const std::string intactPath = dir + c.encoding + ".mp3";
         const std::string path = dir + c.name + ".mp3";
         ruvo::test::writeFile(path, c.damage(ruvo::test::readText(intactPath)));
-        const Whole& intact = intactFiles[c.encoding].first;
-        const Whole r = readWhole(path);
+        const WholeReading& intact = intactFiles[c.encoding].first;
+        const WholeReading r = ruvo::test::readWholeFile(path);
         ASSERT_EQ(static_cast<std::int64_t>(r.samples.size() / 2), r.length) << "reads as long as it says";
         ASSERT_EQ(r.damage.size(), c.stretches) << describe(r.damage);
         checkSeeks(path, r);
