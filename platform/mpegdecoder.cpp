@@ -376,9 +376,11 @@ void MpegDecoder::closeStretch(sf_count_t to, off_t toByte, bool endsAudio)
 }
 
 // An MP3 whose first bytes are damaged (zeroed, overwritten): its frames
-// start later than its audio (past its tags), and the first of them is no
+// start later than its audio (past its tags), the first of them is no
 // encoder's header frame (bytes before a stream that starts with one are
-// junk before it: nothing is lost). At one bit rate the frames lost are as
+// junk before it: nothing is lost), and the bytes just before it are no
+// zeros (padding after a tag; damage ends inside a frame, whose last bytes
+// are left). At one bit rate the frames lost are as
 // many as those bytes hold; the first of them is taken to be the header
 // frame lame writes (no audio), and the encoder's and decoder's delay,
 // which that frame would have removed, is not in the silence. At a
@@ -393,7 +395,12 @@ sf_count_t MpegDecoder::leadingLoss()
     const sf_count_t first = audioStart(fd_, size_);
     Window window{fd_};
     sf_count_t claimed = 0;
-    if (first <= audio || encoderHeaderAt(window, first, claimed))
+    constexpr sf_count_t kPadding = 8;
+    unsigned char before[kPadding] = {1};
+    if (first >= audio + kPadding)
+        window.get(first - kPadding, first - kPadding, before, kPadding);
+    if (first <= audio || encoderHeaderAt(window, first, claimed)
+        || std::all_of(before, before + kPadding, [](unsigned char b) { return b == 0; }))
         return 0;
     // The frames' average length over the first ones, of one bit rate.
     constexpr int kLook = 64;
@@ -463,7 +470,8 @@ void MpegDecoder::measureLosses()
         double sum = 0;
         for (const Found* f : inside)
             sum += framesIn(f);
-        if (missing == 0 || std::abs(sum - static_cast<double>(missing)) <= std::max(1.0, 0.02 * static_cast<double>(missing))) {
+        const auto all = static_cast<double>(missing);
+        if (missing == 0 || std::abs(sum - all) <= std::max(1.0, 0.02 * all)) {
             sf_count_t given = 0;
             std::size_t largest = 0;
             for (std::size_t i = 0; i < inside.size(); ++i) {

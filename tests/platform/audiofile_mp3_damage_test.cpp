@@ -113,7 +113,9 @@ std::string describe(const std::vector<pal::AudioDamage>& damage)
 // frame count, stretches of a variable rate the count does not share out).
 // The first 4 KB zeroed is said at the start; at a constant rate the audio
 // after it keeps its time (about as much silence as was lost), at a
-// variable rate what was lost is not known. Each stretch is said where
+// variable rate what was lost is not known. Junk before a stream that
+// starts with its header frame, and zeros after a tag, are no damage. Each
+// stretch is said where
 // mpg123's audio first differs from its audio of the intact file; seeks
 // land where reading is, and reading again says the same.
 TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
@@ -143,11 +145,17 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
     syncs.resize(200 * 1024);
 
     const auto cutThenOther = [&](double part) {
-        return [&, part](const std::string& a) { return a.substr(0, static_cast<std::size_t>(a.size() * part)) + other; };
+        return [&, part](const std::string& a) {
+            return a.substr(0, static_cast<std::size_t>(static_cast<double>(a.size()) * part)) + other;
+        };
     };
     const auto removed = [](std::size_t bytes) {
         return [bytes](const std::string& a) { return a.substr(0, a.size() / 2) + a.substr(a.size() / 2 + bytes); };
     };
+    const auto inserted = [](const std::string& bytes) {
+        return [bytes](const std::string& a) { return a.substr(0, a.size() / 2) + bytes + a.substr(a.size() / 2); };
+    };
+    const auto first = [](const std::string& bytes) { return [bytes](const std::string& a) { return bytes + a; }; };
     const auto zeroed = [](std::vector<double> places, std::size_t bytes) {
         return [places, bytes](std::string a) {
             for (const double place : places)
@@ -155,6 +163,9 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
             return a;
         };
     };
+    // 2000 bytes of noise; an ID3v2.3 tag of 10 bytes.
+    const std::string noise = ruvo::test::damagedBytes(std::string(2000, 'x'), 0, 2000, true);
+    const std::string tag = std::string("ID3\x03\0\0\0\0\0\x0A", 10) + std::string(10, 'T');
     enum class Said { NotKnown, Figure, AboutSilence };
     struct Case
     {
@@ -178,10 +189,13 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
         {"vbr-uncounted-64k-zeroed", "vbr-uncounted", zeroed({0.5}, 64 * 1024), Said::NotKnown},
         {"two-16k-zeroed", "cbr", zeroed({0.3, 0.6}, 16 * 1024), Said::Figure, 2},
         {"vbr-two-16k-zeroed", "vbr", zeroed({0.3, 0.6}, 16 * 1024), Said::NotKnown, 2},
-        {"200k-syncs-inserted", "cbr",
-         [&](const std::string& a) { return a.substr(0, a.size() / 2) + syncs + a.substr(a.size() / 2); }, Said::Figure},
+        {"200k-syncs-inserted", "cbr", inserted(syncs), Said::Figure},
         {"first-4k-zeroed", "cbr", zeroed({0.0}, 4096), Said::AboutSilence},
         {"vbr-first-4k-zeroed", "vbr", zeroed({0.0}, 4096), Said::NotKnown},
+        // No damage: junk before a stream that starts with its header
+        // frame, zeros after a tag before one that does not.
+        {"junk-before", "cbr", first(noise), Said::NotKnown, 0},
+        {"uncounted-tag-then-zeros", "cbr-uncounted", first(tag + std::string(1000, '\0')), Said::NotKnown, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,6 +207,8 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
         ASSERT_EQ(static_cast<std::int64_t>(r.samples.size() / 2), r.length) << "reads as long as it says";
         ASSERT_EQ(r.damage.size(), c.stretches) << describe(r.damage);
         checkSeeks(path, r);
+        if (c.stretches == 0)
+            continue;
         // Where mpg123's audio first differs from its audio of the intact
         // file (with more frames than the header frame counts it keeps the
         // encoder's delay: there the audio read of the intact file is the
