@@ -118,10 +118,10 @@ bool encoderHeaderAt(Window& window, sf_count_t at, sf_count_t& frames)
 }
 
 // Whether an encoder's header frame (the first frame of a stream: another
-// file joined) starts in the bytes from `from` to `to` (inclusive).
-bool streamStartsIn(int fd, sf_count_t from, sf_count_t to)
+// file joined) starts in the bytes from `from` to `to` (inclusive), read
+// through `window`.
+bool streamStartsIn(Window& window, sf_count_t from, sf_count_t to)
 {
-    Window window{fd};
     sf_count_t frames = 0;
     for (sf_count_t at = from; at <= to; ++at) {
         const unsigned char* h = window.look(at, at, 2);
@@ -368,10 +368,9 @@ void MpegDecoder::closeStretch(sf_count_t to, off_t toByte, bool endsAudio)
         found_.push_back(Found{s.at, to - s.at, s.from, toByte, s.frameBefore, s.frames - s.goodRun, endsAudio});
     // What the count measured it lost. At the end the bytes may as well be
     // junk after the audio: not known.
-    sf_count_t lost = -1;
-    for (const auto& [at, measured] : losses_)
-        if (at == s.at && !endsAudio)
-            lost = measured;
+    const auto measured = std::lower_bound(losses_.begin(), losses_.end(), s.at,
+                                           [](const auto& loss, sf_count_t at) { return loss.first < at; });
+    const sf_count_t lost = !endsAudio && measured != losses_.end() && measured->first == s.at ? measured->second : -1;
     noteDamage(damage_, AudioDamage{s.at, s.silence, lost, endsAudio});
 }
 
@@ -453,7 +452,7 @@ void MpegDecoder::measureLosses()
         if (f.endsAudio)
             continue;
         inside.push_back(&f);
-        joined.push_back(streamStartsIn(fd_, f.frameBefore + 1, f.to));
+        joined.push_back(streamStartsIn(window, f.frameBefore + 1, f.to));
         notReal += f.frames;
     }
     const bool anyJoined = std::find(joined.begin(), joined.end(), true) != joined.end();
