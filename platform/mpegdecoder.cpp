@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -84,6 +85,54 @@ sf_count_t pastAllTags(int fd, sf_count_t fileSize, sf_count_t at)
     }
 }
 
+// The frame count of an encoder's header frame at `at` (a Xing or Info tag,
+// or a VBRI tag, in the first frame of the stream it heads), through
+// `window`; -1 when it gives none. False when the frame there is no such
+// frame.
+bool encoderHeaderAt(Window& window, sf_count_t at, sf_count_t& frames)
+{
+    frames = -1;
+    constexpr std::size_t kLook = 64;
+    const unsigned char* f = window.look(at, at, kLook);
+    int kind = 0;
+    if (!f || mpegFrame(f, kind) == 0)
+        return false;
+    const auto be32 = [](const unsigned char* b) {
+        return static_cast<sf_count_t>((std::uint32_t(b[0]) << 24) | (std::uint32_t(b[1]) << 16)
+                                       | (std::uint32_t(b[2]) << 8) | std::uint32_t(b[3]));
+    };
+    // The Xing tag follows the layer III side information (and the CRC).
+    const bool mpeg1 = ((f[1] >> 3) & 3) == 3, mono = (f[3] >> 6) == 3;
+    const std::size_t xing = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17)) + ((f[1] & 1) ? 0 : 2);
+    if (((f[1] >> 1) & 3) == 1 && (std::memcmp(f + xing, "Xing", 4) == 0 || std::memcmp(f + xing, "Info", 4) == 0)) {
+        if (be32(f + xing + 4) & 1)
+            frames = be32(f + xing + 8);
+        return true;
+    }
+    // VBRI: version, delay and quality (2 bytes each), bytes, frames.
+    if (std::memcmp(f + 36, "VBRI", 4) == 0) {
+        frames = be32(f + 36 + 14);
+        return true;
+    }
+    return false;
+}
+
+// Whether an encoder's header frame (the first frame of a stream: another
+// file joined) starts in the bytes from `from` to `to` (inclusive), read
+// through `window`.
+bool streamStartsIn(Window& window, sf_count_t from, sf_count_t to)
+{
+    sf_count_t frames = 0;
+    for (sf_count_t at = from; at <= to; ++at) {
+        const unsigned char* h = window.look(at, at, 2);
+        if (!h)
+            return false;
+        if (h[0] == 0xFF && (h[1] & 0xE0) == 0xE0 && encoderHeaderAt(window, at, frames))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 MpegDecoder::~MpegDecoder()
@@ -108,7 +157,9 @@ bool MpegDecoder::open(int fd)
     size_ = st.st_size;
     const std::optional<Counted> count = recall(known(), key_);
     checkpoints_ = recall(knownCheckpoints(), key_).value_or(std::vector<Checkpoint>{});
+    losses_ = recall(knownLosses(), key_).value_or(std::vector<std::pair<sf_count_t, sf_count_t>>{});
     byDecoding_ = count && count->byDecoding;
+    lead_ = count ? count->lead : leadingLoss();
     return start(count ? count->frames : -1);
 }
 
@@ -116,6 +167,8 @@ sf_count_t MpegDecoder::read(double* out, sf_count_t frames)
 {
     if (!counting_)
         frames = std::min(frames, std::max<sf_count_t>(frames_ - at_, 0));
+    if (lead_ != 0 && at_ == 0 && frames > 0)
+        noteDamage(damage_, AudioDamage{0, std::max<sf_count_t>(lead_, 0), -1, false});
     const std::size_t n = static_cast<std::size_t>(channels_);
     block_.resize(static_cast<std::size_t>(frames) * n);
     std::size_t total = 0;  // samples
@@ -249,19 +302,30 @@ void MpegDecoder::follow(sf_count_t here, bool foreign, std::size_t bytes)
     const off_t end = known ? at + info.framesize : at;
     // Tags between frames (files joined) are no damage.
     const bool skipped = lastEnd_ >= 0 && at > lastEnd_ && pastAllTags(fd_, size_, lastEnd_) < at;
-    const off_t before = lastEnd_;
+    const off_t before = lastEnd_, beforeStart = lastStart_;
     lastEnd_ = std::max(end, at);
+    lastStart_ = at;
     const std::size_t frameChannels = known && info.mode == MPG123_M_MONO ? 1 : 2;
     const bool whole = bytes == static_cast<std::size_t>(std::max(mpg123_spf(handle_), 0)) * frameChannels * sizeof(float);
     passFrame(!skipped && !foreign && !mixed_ && lastEnd_ > at, whole, at, here);
+    if (!foreign) {
+        ++formatFrames_;
+        formatBytes_ += known ? static_cast<double>(info.framesize) : 0.0;
+        if (known && !skipped && !stretch_) {
+            lowestRate_ = lowestRate_ == 0 ? info.bitrate : std::min(lowestRate_, info.bitrate);
+            highestRate_ = std::max(highestRate_, info.bitrate);
+        }
+    }
     if (skipped || foreign) {
         if (!stretch_)
-            stretch_ = Stretch{here, skipped ? before : at, 0, 0, 0, 0};
+            stretch_ = Stretch{here, skipped ? before : at, skipped ? beforeStart : at, 0, 0, 0, 0, 0};
         stretch_->goodRun = 0;
+        stretch_->frames += foreign ? 0 : 1;
         return;
     }
     if (!stretch_)
         return;
+    ++stretch_->frames;
     if (stretch_->goodRun++ == 0) {
         stretch_->runFrom = at;
         stretch_->runAt = here;
@@ -300,18 +364,140 @@ void MpegDecoder::closeStretch(sf_count_t to, off_t toByte, bool endsAudio)
 {
     const Stretch s = *stretch_;
     stretch_.reset();
-    // What the bytes held that are not in their place. At the end they may
-    // as well be junk after the audio: not known.
-    const auto held = static_cast<sf_count_t>(std::llround(static_cast<double>(toByte - s.from) * framesPerByte_));
-    const sf_count_t lost = endsAudio ? -1 : std::max<sf_count_t>(held - (to - s.at), 0);
+    if (counting_)
+        found_.push_back(Found{s.at, to - s.at, s.from, toByte, s.frameBefore, s.frames - s.goodRun, endsAudio});
+    // What the count measured it lost. At the end the bytes may as well be
+    // junk after the audio: not known.
+    const auto measured = std::lower_bound(losses_.begin(), losses_.end(), s.at,
+                                           [](const auto& loss, sf_count_t at) { return loss.first < at; });
+    const sf_count_t lost = !endsAudio && measured != losses_.end() && measured->first == s.at ? measured->second : -1;
     noteDamage(damage_, AudioDamage{s.at, s.silence, lost, endsAudio});
+}
+
+// An MP3 whose first bytes are damaged (zeroed, overwritten): its frames
+// start later than its audio (past its tags), the first of them is no
+// encoder's header frame (bytes before a stream that starts with one are
+// junk before it: nothing is lost), and the bytes just before it are no
+// zeros (padding after a tag; damage ends inside a frame, whose last bytes
+// are left). At one bit rate the frames lost are as
+// many as those bytes hold; the first of them is taken to be the header
+// frame lame writes (no audio), and the encoder's and decoder's delay,
+// which that frame would have removed, is not in the silence. At a
+// variable rate how much was lost is not known.
+sf_count_t MpegDecoder::leadingLoss()
+{
+    const sf_count_t audio = pastTags(fd_, size_, 0);
+    unsigned char h[4];
+    int kind = 0;
+    if (!readAt(fd_, h, 4, static_cast<off_t>(audio)) || mpegFrame(h, kind) > 0)
+        return 0;
+    const sf_count_t first = audioStart(fd_, size_);
+    Window window{fd_};
+    sf_count_t claimed = 0;
+    constexpr sf_count_t kPadding = 8;
+    unsigned char before[kPadding] = {1};
+    if (first >= audio + kPadding)
+        window.get(first - kPadding, first - kPadding, before, kPadding);
+    if (first <= audio || encoderHeaderAt(window, first, claimed)
+        || std::all_of(before, before + kPadding, [](unsigned char b) { return b == 0; }))
+        return 0;
+    // The frames' average length over the first ones, of one bit rate.
+    constexpr int kLook = 64;
+    sf_count_t at = first;
+    int firstRate = -1;
+    for (int i = 0; i < kLook; ++i) {
+        int frameKind = 0;
+        const sf_count_t length = window.get(at, at, h) ? mpegFrame(h, frameKind) : 0;
+        if (length == 0 || (firstRate >= 0 && (h[2] >> 4) != firstRate))
+            return -1;
+        firstRate = h[2] >> 4;
+        at += length;
+    }
+    const double average = static_cast<double>(at - first) / kLook;
+    const sf_count_t frames = std::llround(static_cast<double>(first - audio) / average);
+    if (std::abs(static_cast<double>(first - audio) - static_cast<double>(frames) * average) > 2.0)
+        return -1;
+    const int perFrame = ((h[1] >> 1) & 3) == 3 ? 384 : ((h[1] >> 1) & 3) == 2 || ((h[1] >> 3) & 3) == 3 ? 1152 : 576;
+    const sf_count_t silence = (frames - 1) * perFrame - kEncoderDelay - kDecoderDelay;
+    return silence > 0 ? silence : -1;
+}
+
+// MP3 frames carry no sample numbers: what a stretch lost is measured from
+// what the count by decoding found. The encoder's header frame (Xing, Info,
+// VBRI) counts the stream's frames; those it counts that were not decoded
+// outside the stretches (the frames decoded inside them may be false ones
+// in junk) are what the stretches held, whether their bytes were zeroed,
+// overwritten or removed, or junk was put between the frames: all of it
+// when there is one stretch, shared by their bytes when those agree, none
+// when every frame is there. Where another stream's header frame is in a
+// stretch (a download cut short and another file joined after it), or the
+// file's end is damaged (its frames after the last stretch not all there),
+// the count says nothing. Without the count, a file at one bit rate holds
+// frames of one length: a stretch whose bytes are a whole number of them
+// lost those (its bytes were damaged in place); any other stretch, and every
+// stretch in a file of a variable rate without the count, lost an amount
+// not known.
+void MpegDecoder::measureLosses()
+{
+    losses_.clear();
+    Window window{fd_};
+    sf_count_t claimed = -1;
+    encoderHeaderAt(window, streamStart_ > 0 ? streamStart_ : pastTags(fd_, size_, 0), claimed);
+    std::vector<const Found*> inside;
+    std::vector<bool> joined;
+    bool endDamaged = false;
+    sf_count_t notReal = 0;
+    for (const Found& f : found_) {
+        endDamaged = endDamaged || f.endsAudio;
+        if (f.endsAudio)
+            continue;
+        inside.push_back(&f);
+        joined.push_back(streamStartsIn(window, f.frameBefore + 1, f.to));
+        notReal += f.frames;
+    }
+    const bool anyJoined = std::find(joined.begin(), joined.end(), true) != joined.end();
+    const sf_count_t missing = claimed >= 0 && !endDamaged && !anyJoined ? claimed - (formatFrames_ - notReal) : -1;
+    const bool constant = lowestRate_ == highestRate_;
+    const double average = formatFrames_ > 0 ? formatBytes_ / static_cast<double>(formatFrames_) : 0.0;
+    const auto framesIn = [&](const Found* f) { return static_cast<double>(f->to - f->from) / average; };
+    std::vector<sf_count_t> held(inside.size(), -1);
+    if (missing >= 0 && inside.size() == 1) {
+        held[0] = missing;
+    } else if (missing >= 0 && (missing == 0 || constant) && average > 0) {
+        // Shared by their bytes (frames of one length), when those hold as
+        // many frames.
+        double sum = 0;
+        for (const Found* f : inside)
+            sum += framesIn(f);
+        const auto all = static_cast<double>(missing);
+        if (missing == 0 || std::abs(sum - all) <= std::max(1.0, 0.02 * all)) {
+            sf_count_t given = 0;
+            std::size_t largest = 0;
+            for (std::size_t i = 0; i < inside.size(); ++i) {
+                held[i] = missing == 0 ? 0 : std::llround(framesIn(inside[i]));
+                given += held[i];
+                largest = framesIn(inside[i]) > framesIn(inside[largest]) ? i : largest;
+            }
+            held[largest] = std::max<sf_count_t>(held[largest] + missing - given, 0);
+        }
+    } else if (constant && average > 0) {
+        for (std::size_t i = 0; i < inside.size(); ++i) {
+            const sf_count_t whole = std::llround(framesIn(inside[i]));
+            if (!joined[i] && std::abs(static_cast<double>(inside[i]->to - inside[i]->from) - whole * average) <= 2.0)
+                held[i] = whole;
+        }
+    }
+    const sf_count_t perFrame = std::max(mpg123_spf(handle_), 0);
+    for (std::size_t i = 0; i < inside.size(); ++i)
+        losses_.emplace_back(inside[i]->at, held[i] < 0 || joined[i] ? -1
+                                                : std::max<sf_count_t>(held[i] * perFrame - inside[i]->inPlace, 0));
 }
 
 void MpegDecoder::noteTheEnd(sf_count_t here)
 {
     const sf_count_t tags = tagsAtTheEnd(fd_, size_);
     if (!stretch_ && lastEnd_ >= 0 && pastAllTags(fd_, size_, lastEnd_) < tags)
-        stretch_ = Stretch{here, lastEnd_, 0, 0, 0, 0};
+        stretch_ = Stretch{here, lastEnd_, lastStart_, 0, 0, 0, 0, 0};
     if (stretch_ && stretch_->goodRun > 0)
         closeStretch(stretch_->runAt, stretch_->runFrom, false);
     else if (stretch_)
@@ -337,7 +523,7 @@ void MpegDecoder::finishStream()
 void MpegDecoder::forgetFrames()
 {
     stretch_.reset();
-    lastEnd_ = -1;
+    lastEnd_ = lastStart_ = -1;
     frame_.clear();
     framePos_ = 0;
     plainRun_.clear();
@@ -351,16 +537,20 @@ bool MpegDecoder::seek(sf_count_t frame)
     if (!exactSeeks())
         return seekByDecoding(frame);
     failed_ = false;
-    silence_ = 0;
     foreignSamples_ = 0;
     decoderDone_ = false;
     forgetFrames();
     at_ = frame;
-    return mpg123_seek(handle_, static_cast<off_t>(frame), SEEK_SET) == static_cast<off_t>(frame);
+    // The silence in the place of what the start lost, then the frames.
+    const sf_count_t lead = std::max<sf_count_t>(lead_, 0);
+    silence_ = std::max<sf_count_t>(lead - frame, 0);
+    const auto to = static_cast<off_t>(std::max<sf_count_t>(frame - lead, 0));
+    return mpg123_seek(handle_, to, SEEK_SET) == to;
 }
 
 bool MpegDecoder::adoptFormatChanges(sf_count_t start)
 {
+    streamStart_ = start;
     const std::optional<Mixed> remembered = recall(mixedFiles(), key_);
     const bool known = remembered.has_value();
     Mixed mixed = remembered.value_or(Mixed{false, false, -1});
@@ -384,7 +574,6 @@ bool MpegDecoder::adoptFormatChanges(sf_count_t start)
         remember(mixedFiles(), key_, mixed);
     // The damage a count by decoding met is said as the reads meet it.
     damage_.clear();
-    framesPerByte_ = static_cast<double>(frames_) / static_cast<double>(std::max<off_t>(size_, 1));
     return seek(0);
 }
 
@@ -399,11 +588,17 @@ sf_count_t MpegDecoder::decodedToTheEnd()
     std::vector<double> block(kBlockFrames * static_cast<std::size_t>(channels_));
     sf_count_t frames = 0;
     counting_ = true;
+    found_.clear();
+    formatFrames_ = 0;
+    formatBytes_ = 0;
+    lowestRate_ = highestRate_ = 0;
     for (sf_count_t got = 0; (got = read(block.data(), kBlockFrames)) > 0;)
         frames += got;
     counting_ = false;
     failed_ = false;
     damage_.clear();
+    measureLosses();
+    remember(knownLosses(), key_, losses_);
     if (!mixed_)
         remember(knownCheckpoints(), key_, checkpoints_);
     return frames;
@@ -413,7 +608,9 @@ bool MpegDecoder::restart()
 {
     base_ = 0;
     at_ = 0;
-    return freshHandle();
+    const bool fresh = freshHandle();
+    silence_ = std::max<sf_count_t>(lead_, 0);
+    return fresh;
 }
 
 bool MpegDecoder::freshHandle()
@@ -489,7 +686,8 @@ bool MpegDecoder::primeAt(const Checkpoint& checkpoint)
     mpg123_frameinfo2 info{};
     if (mpg123_info2(handle_, &info) != MPG123_OK)
         return false;
-    lastEnd_ = base_ + mpg123_framepos(handle_) + info.framesize;
+    lastStart_ = base_ + mpg123_framepos(handle_);
+    lastEnd_ = lastStart_ + info.framesize;
     return true;
 }
 
@@ -497,6 +695,12 @@ std::map<CountKey, std::vector<MpegDecoder::Checkpoint>>& MpegDecoder::knownChec
 {
     static std::map<CountKey, std::vector<Checkpoint>> found;
     return found;
+}
+
+std::map<CountKey, std::vector<std::pair<sf_count_t, sf_count_t>>>& MpegDecoder::knownLosses()
+{
+    static std::map<CountKey, std::vector<std::pair<sf_count_t, sf_count_t>>> measured;
+    return measured;
 }
 
 std::map<CountKey, MpegDecoder::Counted>& MpegDecoder::known()
@@ -604,7 +808,7 @@ sf_count_t MpegDecoder::counted()
     }
     mpg123_close(handle);
     mpg123_delete(handle);
-    return frames;
+    return frames < 0 ? frames : frames + std::max<sf_count_t>(lead_, 0);
 }
 
 bool MpegDecoder::start(sf_count_t frames)
@@ -615,6 +819,7 @@ bool MpegDecoder::start(sf_count_t frames)
     handle_ = newHandle();
     if (!handle_)
         return false;
+    silence_ = std::max<sf_count_t>(lead_, 0);
     if (frames < 0) {
         // Counted by decoding: the audio is then read by a fresh handle, as
         // from a first open (a handle sought back to the start after the
@@ -626,7 +831,7 @@ bool MpegDecoder::start(sf_count_t frames)
     }
     frames_ = frames;
     if (!known)
-        remember(MpegDecoder::known(), key_, Counted{frames_, byDecoding_});
+        remember(MpegDecoder::known(), key_, Counted{frames_, byDecoding_, lead_});
     return seek(0);
 }
 

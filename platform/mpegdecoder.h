@@ -82,8 +82,10 @@ public:
     // (as the mpg123 program says it does), or decodes a frame of another
     // format in damage (silence here), up to four frames of the file's
     // format in a row; and bytes at the end that are no frame and no tag.
-    // The audio it held is an estimate: what its bytes hold at the file's
-    // average bit rate, less what was delivered in its place.
+    // The audio it lost is what the count by decoding measured (see
+    // measureLosses()), or not known. Damaged first bytes are said at the
+    // start, with the silence put in the place of what they lost where
+    // that is known about (see leadingLoss()).
     const std::vector<AudioDamage>& damage() const { return damage_; }
 
     // Parts of other rates or channel counts (files of different rates
@@ -155,6 +157,7 @@ private:
     {
         sf_count_t frames;
         bool byDecoding;  // the headers did not tell (see counted())
+        sf_count_t lead;  // see lead_
     };
     static std::map<CountKey, Counted>& known();
 
@@ -200,6 +203,13 @@ private:
     // The damaged stretch open ends: the audio after it starts at `to`, the
     // frames after it at byte `toByte`; or no audio follows it.
     void closeStretch(sf_count_t to, off_t toByte, bool endsAudio);
+    // After a count by decoding: what each damaged stretch it met lost
+    // (`losses_`), where that can be measured (see mpegdecoder.cpp).
+    void measureLosses();
+    // What the damaged first bytes of the file lost: the frames of silence
+    // put in their place; -1 when how much is not known; 0 when they are
+    // no damage.
+    sf_count_t leadingLoss();
     // libmpg123 has delivered its last frame, the file's audio ending at
     // `here`: a stretch still open, or bytes after the last frame that are
     // no tag, end the audio in damage.
@@ -213,12 +223,15 @@ private:
     // The layer III decoder's own delay, which libmpg123 removes with the
     // encoder's.
     static constexpr long kDecoderDelay = 529;
+    // lame's own delay, which its header frame tells.
+    static constexpr long kEncoderDelay = 576;
     static constexpr std::size_t kReadBuffer = 65536;
 
     mpg123_handle* handle_ = nullptr;
     int fd_ = -1;
     off_t size_ = 0;
     off_t base_ = 0;                     // where in the file the handle's stream starts
+    sf_count_t streamStart_ = 0;         // where the frames start when the caller found them (0: not searched for)
     off_t position_ = 0;                 // of the reader libmpg123 is given, in the file
     off_t bufferStart_ = 0;              // the file offset `buffer_` holds
     std::vector<unsigned char> buffer_;
@@ -227,6 +240,9 @@ private:
     int channels_ = 0;
     sf_count_t frames_ = 0;
     sf_count_t at_ = 0;       // the frame read next
+    // The silence delivered first, in the place of what damaged first bytes
+    // lost (see leadingLoss()); -1: they lost audio, how much is not known.
+    sf_count_t lead_ = 0;
     bool counting_ = false;   // frames_ is not known yet
     bool failed_ = false;
     std::vector<AudioDamage> damage_;
@@ -234,15 +250,35 @@ private:
     {
         sf_count_t at;        // where in the audio it begins
         off_t from;           // the byte where the frames before it end
+        off_t frameBefore;    // where the last of them starts (a file joined may start inside it)
         sf_count_t silence;   // frames of silence delivered in its place
         int goodRun;          // frames of the file's format in a row since the last damage
         off_t runFrom;        // where they start
         sf_count_t runAt;     // and their audio
+        sf_count_t frames;    // frames of the file's format decoded since it began
     };
     static constexpr int kGoodRun = 4;
     std::optional<Stretch> stretch_;
+    // What a count by decoding found of a damaged stretch.
+    struct Found
+    {
+        sf_count_t at;       // where it begins in the audio
+        sf_count_t inPlace;  // the audio delivered in its place (silence, frames decoded in it)
+        off_t from, to;      // the bytes from the frames before it to the frames after it
+        off_t frameBefore;   // where the last frame before it starts
+        sf_count_t frames;   // frames of the file's format decoded in it, before the frames after it
+        bool endsAudio;
+    };
+    std::vector<Found> found_;
+    sf_count_t formatFrames_ = 0;  // frames of the file's format decoded in the count
+    double formatBytes_ = 0;       // their bytes
+    int lowestRate_ = 0, highestRate_ = 0;  // their bit rates (kbit/s)
+    // The audio each stretch the count met lost, by where it begins (-1: not
+    // known); remembered for the file.
+    std::vector<std::pair<sf_count_t, sf_count_t>> losses_;
+    static std::map<CountKey, std::vector<std::pair<sf_count_t, sf_count_t>>>& knownLosses();
     off_t lastEnd_ = -1;          // where the last frame decoded ends (-1: none yet)
-    double framesPerByte_ = 0;    // the file's: its length over its bytes
+    off_t lastStart_ = -1;        // and where it starts
     std::vector<float> frame_;    // the frame decoded, in the file's format
     std::size_t framePos_ = 0;    // samples of `frame_` delivered
     std::vector<Checkpoint> checkpoints_;  // in order

@@ -8,6 +8,7 @@
 #include "platform/audiofile.h"
 #include "platform/status.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/platform/reference_decoders.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
@@ -26,25 +27,11 @@ namespace {
 
 constexpr int kRate = 44100;
 
-// A melody over soft noise, stereo (the second channel the first a little
-// later, at half): every stretch of it unlike the next, so that where a
-// stretch of audio comes from shows.
+using Whole = ruvo::test::WholeReading;
+
 std::vector<short> melody(double seconds, std::uint32_t seed)
 {
-    ruvo::test::synth::TSignal piece(seconds, kRate);
-    std::uint32_t pick = seed;
-    for (double t = 0; t < seconds; t += 0.25) {
-        pick = pick * 1103515245u + 12345u;
-        piece.note(48 + static_cast<double>((pick >> 16) % 32), t, 0.5, 0.15, 4);
-    }
-    piece.noise(0, seconds, 0.01, seed);
-    const std::vector<std::int16_t> mono = piece.toPcm16();
-    std::vector<short> stereo;
-    for (std::size_t i = 0; i < mono.size(); ++i) {
-        stereo.push_back(mono[i]);
-        stereo.push_back(static_cast<short>(mono[(i + mono.size() - 300) % mono.size()] / 2));
-    }
-    return stereo;
+    return ruvo::test::melodyInNoise(seconds, seed);
 }
 
 // The output of a program run through the shell (its standard error too).
@@ -78,40 +65,14 @@ std::string damaged(std::string bytes, std::size_t at, std::size_t count, bool n
     return bytes;
 }
 
-// A file as a reader reads it whole: its interleaved samples, and the
-// damage said once the read reached the end.
-struct Whole
-{
-    std::int64_t length = -1;
-    std::vector<short> samples;
-    std::vector<pal::AudioDamage> damage;
-    bool failed = false;
-};
-
 std::vector<short> readOn(pal::AudioFile& file, bool* failed = nullptr)
 {
-    std::vector<short> all, block(4096 * 2);
-    for (;;) {
-        std::uint32_t frames = 4096;
-        const int status = file.read(block.data(), frames);
-        all.insert(all.end(), block.begin(), block.begin() + frames * 2);
-        if (failed)
-            *failed = *failed || status != st::kOk;
-        if (frames == 0 || status != st::kOk)
-            return all;
-    }
+    return ruvo::test::readToTheEnd(file, failed);
 }
 
 Whole readWhole(const std::string& path)
 {
-    Whole w;
-    pal::AudioFile file;
-    if (file.open(path) != st::kOk)
-        return w;
-    file.lengthFrames(w.length);
-    w.samples = readOn(file, &w.failed);
-    w.damage = file.damage();
-    return w;
+    return ruvo::test::readWholeFile(path);
 }
 
 bool sameDamage(const std::vector<pal::AudioDamage>& a, const std::vector<pal::AudioDamage>& b)

@@ -5,7 +5,10 @@
 // those decoders find it.
 #pragma once
 
+#include "platform/audiofile.h"
+#include "platform/status.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/support/synth.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,6 +68,65 @@ inline std::size_t headersEnd(const std::string& bytes, const std::string& kind)
             size += byte(at + 27 + i);
         at += size;
     }
+}
+
+// A melody over soft noise at 44.1 kHz, stereo (the second channel the
+// first a little later, at half): every stretch of it unlike the next, so
+// that where a stretch of audio comes from shows.
+inline std::vector<short> melodyInNoise(double seconds, std::uint32_t seed)
+{
+    constexpr int kRate = 44100;
+    synth::TSignal piece(seconds, kRate);
+    std::uint32_t pick = seed;
+    for (double t = 0; t < seconds; t += 0.25) {
+        pick = pick * 1103515245u + 12345u;
+        piece.note(48 + static_cast<double>((pick >> 16) % 32), t, 0.5, 0.15, 4);
+    }
+    piece.noise(0, seconds, 0.01, seed);
+    const std::vector<std::int16_t> mono = piece.toPcm16();
+    std::vector<short> stereo;
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        stereo.push_back(mono[i]);
+        stereo.push_back(static_cast<short>(mono[(i + mono.size() - 300) % mono.size()] / 2));
+    }
+    return stereo;
+}
+
+// A stereo file as a reader reads it whole: its interleaved 16-bit samples,
+// and the damage said once the read reached the end.
+struct WholeReading
+{
+    std::int64_t length = -1;
+    std::vector<short> samples;
+    std::vector<pal::AudioDamage> damage;
+    bool failed = false;  // a read gave a failing status
+};
+
+// What reads of `file` from where it is to the end deliver (stereo).
+inline std::vector<short> readToTheEnd(pal::AudioFile& file, bool* failed = nullptr)
+{
+    std::vector<short> all, block(4096 * 2);
+    for (;;) {
+        std::uint32_t frames = 4096;
+        const int status = file.read(block.data(), frames);
+        all.insert(all.end(), block.begin(), block.begin() + frames * 2);
+        if (failed)
+            *failed = *failed || status != pal::status::kOk;
+        if (frames == 0 || status != pal::status::kOk)
+            return all;
+    }
+}
+
+inline WholeReading readWholeFile(const std::string& path)
+{
+    WholeReading w;
+    pal::AudioFile file;
+    if (file.open(path) != pal::status::kOk)
+        return w;
+    file.lengthFrames(w.length);
+    w.samples = readToTheEnd(file, &w.failed);
+    w.damage = file.damage();
+    return w;
 }
 
 // What the reference decoder for `path`'s kind (by its name's end: ".flac"
