@@ -19,13 +19,17 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -36,7 +40,9 @@
 #include "app/mdifactory.h"
 #include "devices/devicecatalogue.h"
 #include "dialogs/latencyform.h"
+#include "dialogs/midipropertyform.h"
 #include "dialogs/optionsform.h"
+#include "dialogs/showfeaturesform.h"
 #include "dialogs/waverecorderform.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/filedialog.h"
@@ -163,6 +169,8 @@ protected:
         WaveRecForm = nullptr;
         LatencyForm = nullptr;
         Options = nullptr;
+        MidiPropertyForm = nullptr;
+        ShowFeaturesForm = nullptr;
         gui::dialogs::stopPlacingDialogs();
         gui::keys::stopCountingHeldKeys();
     }
@@ -196,6 +204,18 @@ protected:
         WaveRecorderModule.data.sampleRate = kRate;
         WaveRecForm = new TWaveRecForm(MainWindow);
         return WaveRecForm;
+    }
+
+    // Holds `key` in the focused list or table, whose current row is the
+    // first, until the program has taken `repeats` repeats: the rows it
+    // moved, and the presses it took.
+    std::pair<int, int> moveDownIn(QAbstractItemView* view, int repeats)
+    {
+        view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+        keyboard->press("Down");
+        keyboard->holdUntil(repeats, 0);
+        keyboard->release();
+        return {view->currentIndex().row(), 1 + keyboard->taken().repeats};
     }
 
     std::unique_ptr<ServerKeyboard> keyboard;
@@ -552,6 +572,123 @@ TEST_F(HeldKeysInWindows, ALetterHeldInTheRecordersNameDialogTypesAtEveryRepeat)
     const std::string typed = folder.toStdString() + "/" + std::string(std::size_t(presses), 'b') + ".wav";
     EXPECT_EQ(file.str(), typed) << "the letter held " << presses << " presses long";
     EXPECT_FALSE(readSndfile(file.str()).empty());
+}
+
+// The main window's menu bar opened with Alt+F: Right held opens the next
+// menu at its press and at every repeat, and a menu stays open while it is
+// held.
+TEST_F(HeldKeysInWindows, RightHeldInTheOpenMenuBarOpensOneMenuAfterAnother)
+{
+    QMenuBar* bar = MainWindow->appMenu();
+    QObject counting;
+    int opened = 0;
+    QMenu* first = nullptr;
+    for (QAction* action : bar->actions()) {
+        if (QMenu* menu = action->menu()) {
+            first = first ? first : menu;
+            QObject::connect(menu, &QMenu::aboutToShow, &counting, [&opened] { ++opened; });
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    keyboard->press("f", {"Alt_L"});
+    keyboard->release();
+    ASSERT_TRUE(waitUntil([first] { return first->isVisible(); })) << "Alt+F opened no menu";
+    opened = 0;
+    int closed = 0;
+    keyboard->press("Right");
+    keyboard->holdUntil(kRepeats, kUnflagged, [&closed] { closed += QApplication::activePopupWidget() == nullptr; });
+    keyboard->release();
+    const int presses = 1 + keyboard->taken().repeats;
+    EXPECT_EQ(opened, presses) << "menus opened by the held Right";
+    EXPECT_EQ(closed, 0) << "no menu open while the key was held";
+    while (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+}
+
+// Space held in the audio window plays, and the window's Playback menu is
+// opened with the mouse while it stays down: the repeats move nothing in
+// the menu, and the file plays on.
+TEST_F(HeldKeysInWindows, SpaceHeldAsAMenuOpensMovesNothingInIt)
+{
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeWav("tone.wav", 60.0)), false));
+    auto* audio = qobject_cast<TChildW*>(*TMainWindow::MDI.getWindows().begin());
+    ASSERT_NE(audio, nullptr);
+    ASSERT_TRUE(waitUntilFocused(audio));
+    auto* playback = audio->findChild<QMenu*>(QStringLiteral("menuPlayback"));
+    auto* bar = audio->findChild<QMenuBar*>();
+    ASSERT_TRUE(playback && bar);
+    int paused = 0;
+    int moved = 0;
+    keyboard->press("space");
+    keyboard->holdUntil(2, 0, [&] { paused += !audio->isPlaying(); });
+    keyboard->click(bar->mapToGlobal(bar->actionGeometry(playback->menuAction()).center()));
+    EXPECT_TRUE(waitUntil([playback] { return playback->isVisible(); })) << "the click opened no menu";
+    const int before = keyboard->taken().repeats;
+    keyboard->holdUntil(before + kRepeats, kUnflagged, [&] {
+        paused += !audio->isPlaying();
+        moved += playback->activeAction() != nullptr;
+    });
+    keyboard->release();
+    EXPECT_GE(keyboard->taken().repeats, before + kRepeats);
+    EXPECT_EQ(moved, 0) << "the repeats moved the menu's highlight to "
+                        << (playback->activeAction() ? playback->activeAction()->text().toStdString() : "");
+    EXPECT_EQ(playback->activeAction(), nullptr);
+    EXPECT_EQ(paused, 0) << "paused by the held key";
+    EXPECT_TRUE(audio->isPlaying());
+    playback->close();
+    audio->Stop();
+}
+
+// In a MIDI file's Properties, Down held in the open list of keys moves on
+// at every repeat, and in the table of likely keys that Analyse shows it
+// moves to the last row.
+TEST_F(HeldKeysInWindows, DownHeldMovesOnInAComboBoxsOpenListAndInATable)
+{
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi("steps.mid", 40)), false));
+    auto* midi = qobject_cast<TChildM*>(*TMainWindow::MDI.getWindows().begin());
+    ASSERT_NE(midi, nullptr);
+    ASSERT_TRUE(waitUntilFocused(midi));
+    MidiPropertyForm = new TMidiPropertyForm(MainWindow);
+    ShowFeaturesForm = new TShowFeaturesForm(MainWindow);
+    // Rows moved and presses taken, in the list and in the table.
+    std::pair<int, int> inList{-1, 0}, inTable{-1, 0};
+    int listRows = 0, tableRows = 0;
+    answers.modalScripts.push_back([&](QDialog* properties) {
+        properties->show();
+        EXPECT_TRUE(waitUntilFocused(properties));
+        auto* keys = properties->findChild<QComboBox*>(QStringLiteral("SMidiKey"));
+        keys->setFocus(Qt::OtherFocusReason);
+        EXPECT_TRUE(waitUntil([keys] { return keys->hasFocus(); }));
+        keyboard->tap("F4", 1);
+        EXPECT_TRUE(waitUntil([keys] { return keys->view()->isVisible(); })) << "F4 opened no list";
+        listRows = keys->count();
+        // Fewer presses than rows below the first.
+        inList = moveDownIn(keys->view(), listRows / 2);
+        EXPECT_TRUE(keys->view()->isVisible());
+        keys->hidePopup();
+
+        answers.modalScripts.push_back([&](QDialog* analysis) {
+            analysis->show();
+            EXPECT_TRUE(waitUntilFocused(analysis));
+            auto* table = analysis->findChild<QTableView*>(QStringLiteral("KeyGrid"));
+            table->setFocus(Qt::OtherFocusReason);
+            EXPECT_TRUE(waitUntil([table] { return table->hasFocus(); }));
+            // A few rows (the likely keys): held to the last.
+            tableRows = table->model()->rowCount();
+            inTable = moveDownIn(table, tableRows + 2);
+            analysis->reject();
+            return analysis->result();
+        });
+        QTest::mouseClick(properties->findChild<QPushButton*>(QStringLiteral("DetectBtn")), Qt::LeftButton);
+        properties->reject();
+        return properties->result();
+    });
+    midi->findChild<QAction*>(QStringLiteral("doProperty"))->trigger();
+    EXPECT_TRUE(answers.modalScripts.empty());
+    EXPECT_EQ(inList.first, std::min(inList.second, listRows - 1)) << inList.second << " presses in the open list";
+    EXPECT_GT(inList.second, 3);
+    EXPECT_GE(tableRows, 3);
+    EXPECT_EQ(inTable.first, tableRows - 1) << inTable.second << " presses in the table";
 }
 
 }  // namespace
