@@ -576,7 +576,7 @@ TEST_F(HeldKeysInWindows, ALetterHeldInTheRecordersNameDialogTypesAtEveryRepeat)
 
 // The main window's menu bar opened with Alt+F: Right held opens the next
 // menu at its press and at every repeat, and a menu stays open while it is
-// held.
+// held; so does Left, the other way.
 TEST_F(HeldKeysInWindows, RightHeldInTheOpenMenuBarOpensOneMenuAfterAnother)
 {
     QMenuBar* bar = MainWindow->appMenu();
@@ -593,50 +593,69 @@ TEST_F(HeldKeysInWindows, RightHeldInTheOpenMenuBarOpensOneMenuAfterAnother)
     keyboard->press("f", {"Alt_L"});
     keyboard->release();
     ASSERT_TRUE(waitUntil([first] { return first->isVisible(); })) << "Alt+F opened no menu";
-    opened = 0;
-    int closed = 0;
-    keyboard->press("Right");
-    keyboard->holdUntil(kRepeats, kUnflagged, [&closed] { closed += QApplication::activePopupWidget() == nullptr; });
-    keyboard->release();
-    const int presses = 1 + keyboard->taken().repeats;
-    EXPECT_EQ(opened, presses) << "menus opened by the held Right";
-    EXPECT_EQ(closed, 0) << "no menu open while the key was held";
+    for (const char* key : {"Right", "Left"}) {
+        SCOPED_TRACE(key);
+        opened = 0;
+        int closed = 0;
+        keyboard->press(key);
+        keyboard->holdUntil(kRepeats, kUnflagged, [&closed] { closed += QApplication::activePopupWidget() == nullptr; });
+        keyboard->release();
+        const int presses = 1 + keyboard->taken().repeats;
+        EXPECT_EQ(opened, presses) << "menus opened by the held key";
+        EXPECT_EQ(closed, 0) << "no menu open while the key was held";
+    }
     while (QWidget* menu = QApplication::activePopupWidget())
         menu->close();
 }
 
-// Space held in the audio window plays, and the window's Playback menu is
-// opened with the mouse while it stays down: the repeats move nothing in
-// the menu, and the file plays on.
-TEST_F(HeldKeysInWindows, SpaceHeldAsAMenuOpensMovesNothingInIt)
+// A key that plays held in a document window, and the window's Playback
+// menu opened with the mouse while it stays down: the repeats move nothing
+// in the menu, and the file plays on. In the audio window Space and
+// Shift+Space (the whole file), in the MIDI window Space.
+TEST_F(HeldKeysInWindows, AKeyThatPlaysHeldAsAMenuOpensMovesNothingInIt)
 {
-    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeWav("tone.wav", 60.0)), false));
-    auto* audio = qobject_cast<TChildW*>(*TMainWindow::MDI.getWindows().begin());
-    ASSERT_NE(audio, nullptr);
-    ASSERT_TRUE(waitUntilFocused(audio));
-    auto* playback = audio->findChild<QMenu*>(QStringLiteral("menuPlayback"));
-    auto* bar = audio->findChild<QMenuBar*>();
-    ASSERT_TRUE(playback && bar);
-    int paused = 0;
-    int moved = 0;
-    keyboard->press("space");
-    keyboard->holdUntil(2, 0, [&] { paused += !audio->isPlaying(); });
-    keyboard->click(bar->mapToGlobal(bar->actionGeometry(playback->menuAction()).center()));
-    EXPECT_TRUE(waitUntil([playback] { return playback->isVisible(); })) << "the click opened no menu";
-    const int before = keyboard->taken().repeats;
-    keyboard->holdUntil(before + kRepeats, kUnflagged, [&] {
-        paused += !audio->isPlaying();
-        moved += playback->activeAction() != nullptr;
-    });
-    keyboard->release();
-    EXPECT_GE(keyboard->taken().repeats, before + kRepeats);
-    EXPECT_EQ(moved, 0) << "the repeats moved the menu's highlight to "
-                        << (playback->activeAction() ? playback->activeAction()->text().toStdString() : "");
-    EXPECT_EQ(playback->activeAction(), nullptr);
-    EXPECT_EQ(paused, 0) << "paused by the held key";
-    EXPECT_TRUE(audio->isPlaying());
-    playback->close();
-    audio->Stop();
+    const struct
+    {
+        bool audio;
+        std::initializer_list<const char*> modifiers;
+    } cases[] = {{true, {}}, {true, {"Shift_L"}}, {false, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.audio ? "audio window, " : "MIDI window, ") +
+                     (c.modifiers.size() ? "Shift+Space" : "Space"));
+        const std::string file = c.audio ? makeWav("tone.wav", 60.0) : makeMidi("steps.mid", 80);
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(file), false));
+        TMDIChild* window = *TMainWindow::MDI.getWindows().begin();
+        ASSERT_TRUE(waitUntilFocused(window));
+        const auto playing = [window] {
+            if (auto* audio = qobject_cast<TChildW*>(window))
+                return audio->isPlaying();
+            return qobject_cast<TChildM*>(window)->isPlaying();
+        };
+        auto* playback = window->findChild<QMenu*>(QStringLiteral("menuPlayback"));
+        auto* bar = window->findChild<QMenuBar*>();
+        ASSERT_TRUE(playback && bar);
+        int paused = 0;
+        int moved = 0;
+        keyboard->press("space", c.modifiers);
+        keyboard->holdUntil(2, 0, [&] { paused += !playing(); });
+        keyboard->click(bar->mapToGlobal(bar->actionGeometry(playback->menuAction()).center()));
+        EXPECT_TRUE(waitUntil([playback] { return playback->isVisible(); })) << "the click opened no menu";
+        const int before = keyboard->taken().repeats;
+        keyboard->holdUntil(before + kRepeats, 0, [&] {
+            paused += !playing();
+            moved += playback->activeAction() != nullptr;
+        });
+        keyboard->release();
+        EXPECT_GE(keyboard->taken().repeats, before + kRepeats);
+        EXPECT_EQ(moved, 0) << "the repeats moved the menu's highlight to "
+                            << (playback->activeAction() ? playback->activeAction()->text().toStdString() : "");
+        EXPECT_EQ(playback->activeAction(), nullptr);
+        EXPECT_EQ(paused, 0) << "paused by the held key";
+        EXPECT_TRUE(playing());
+        playback->close();
+        window->close();
+        ASSERT_TRUE(waitUntil([] { return TMainWindow::MDI.getWindows().empty(); }));
+    }
 }
 
 // In a MIDI file's Properties, Down held in the open list of keys moves on
