@@ -220,7 +220,9 @@ private:
     // toggled something.
     static bool strays(QObject* window, const TKey& state, const QKeyEvent& key)
     {
-        if (window == state.window.data() && state.window)
+        if (!state.window)
+            return true;
+        if (window == state.window.data())
             return false;
         if (state.acted || !typesOrMoves(key))
             return true;

@@ -87,6 +87,18 @@ bool waitUntilFocused(QWidget* window)
     });
 }
 
+// The box `name` of the dialog, shown as the focused window, with the keys.
+template <class Box>
+Box* focusedIn(QDialog* dialog, const char* name)
+{
+    dialog->show();
+    EXPECT_TRUE(waitUntilFocused(dialog));
+    auto* box = dialog->findChild<Box*>(QString::fromLatin1(name));
+    box->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(waitUntil([box] { return box->hasFocus(); }));
+    return box;
+}
+
 // A stereo file whose frames count themselves (left = frame % 16000, right =
 // frame / 16000): a take of it is one unbroken run of consecutive frames.
 std::string countingFile(const std::string& dir, int frames)
@@ -673,11 +685,7 @@ TEST_F(HeldKeysInWindows, DownHeldMovesOnInAComboBoxsOpenListAndInATable)
     std::pair<int, int> inList{-1, 0}, inTable{-1, 0};
     int listRows = 0, tableRows = 0;
     answers.modalScripts.push_back([&](QDialog* properties) {
-        properties->show();
-        EXPECT_TRUE(waitUntilFocused(properties));
-        auto* keys = properties->findChild<QComboBox*>(QStringLiteral("SMidiKey"));
-        keys->setFocus(Qt::OtherFocusReason);
-        EXPECT_TRUE(waitUntil([keys] { return keys->hasFocus(); }));
+        auto* keys = focusedIn<QComboBox>(properties, "SMidiKey");
         keyboard->tap("F4", 1);
         EXPECT_TRUE(waitUntil([keys] { return keys->view()->isVisible(); })) << "F4 opened no list";
         listRows = keys->count();
@@ -687,11 +695,7 @@ TEST_F(HeldKeysInWindows, DownHeldMovesOnInAComboBoxsOpenListAndInATable)
         keys->hidePopup();
 
         answers.modalScripts.push_back([&](QDialog* analysis) {
-            analysis->show();
-            EXPECT_TRUE(waitUntilFocused(analysis));
-            auto* table = analysis->findChild<QTableView*>(QStringLiteral("KeyGrid"));
-            table->setFocus(Qt::OtherFocusReason);
-            EXPECT_TRUE(waitUntil([table] { return table->hasFocus(); }));
+            auto* table = focusedIn<QTableView>(analysis, "KeyGrid");
             // A few rows (the likely keys): held to the last.
             tableRows = table->model()->rowCount();
             inTable = moveDownIn(table, tableRows + 2);
