@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -86,14 +88,20 @@ bool opensFrom(QObject* popup, const QObject* window)
     return false;
 }
 
-// The key types (a printable character, with Shift at most) or edits and
-// moves in a text or list (BackSpace, Delete, the arrows, Home, End, the
-// page keys, with Ctrl or Shift): what a held key is for. Keys that act
-// (Escape, Enter, Tab, function keys, Ctrl or Alt with a letter) are not.
-bool typesOrMoves(const QKeyEvent& key)
+// What a held key is for: typing (a printable character, with Shift at
+// most), editing or moving in a text or list (BackSpace, Delete, the
+// arrows, Home, End, the page keys, with Ctrl or Shift), or neither: keys
+// that act (Escape, Enter, Tab, function keys, Ctrl or Alt with a letter).
+enum class TUse
+{
+    Acts,
+    Moves,
+    Types
+};
+TUse useOf(const QKeyEvent& key)
 {
     if (key.modifiers() & (Qt::AltModifier | Qt::MetaModifier))
-        return false;
+        return TUse::Acts;
     switch (key.key()) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
@@ -105,14 +113,27 @@ bool typesOrMoves(const QKeyEvent& key)
     case Qt::Key_End:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        return true;
+        return TUse::Moves;
     default:
         break;
     }
     if (key.modifiers() & Qt::ControlModifier)
-        return false;
+        return TUse::Acts;
     const QString text = key.text();
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    const bool printable =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    return printable ? TUse::Types : TUse::Acts;
+}
+
+// A widget that takes what is typed: a text or number box, a list or table
+// (which searches its rows), a combo box.
+bool takesText(QObject* receiver)
+{
+    if (!receiver->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(receiver);
+    return widget->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<QAbstractItemView*>(widget) ||
+           qobject_cast<QComboBox*>(widget);
 }
 
 // Sees every event the application delivers (an application event filter):
@@ -192,6 +213,7 @@ private:
         TPress press;            // the last press, as judged
         QPointer<QObject> window;  // where the key last went down for real
         bool acted = false;        // that press started or switched something
+        bool typed = false;        // that press reached a widget that takes text
     };
 
     void noteActed(unsigned long long key, unsigned long time)
@@ -211,20 +233,23 @@ private:
     }
 
     // A repeat reached `window`, the key went down in `state.window`. It
-    // goes on there; for a key that types or moves and whose press acted on
-    // nothing, also in every pop-up, wherever it opened from (a held arrow
-    // moves from menu to menu, each opened from the menu bar's window), and
-    // in the window beneath the pop-up it went down in once that closes.
-    // Anywhere else it goes nowhere, as does the repeat of a key whose
-    // press was never seen: the press opened or closed that window, or
-    // toggled something.
+    // goes on there; for a key that moves, or types and went down in a box
+    // or list that takes text, whose press acted on nothing, also in every
+    // pop-up, wherever it opened from (a held arrow moves from menu to menu,
+    // each opened from the menu bar's window), and in the window beneath
+    // the pop-up it went down in once that closes. Anywhere else it goes
+    // nowhere, as does the repeat of a key whose press was never seen: the
+    // press opened or closed that window, or toggled something, or typed
+    // where nothing takes text (a menu would take the letter as the
+    // mnemonic of one of its commands).
     static bool strays(QObject* window, const TKey& state, const QKeyEvent& key)
     {
         if (!state.window)
             return true;
         if (window == state.window.data())
             return false;
-        if (state.acted || !typesOrMoves(key))
+        const TUse use = useOf(key);
+        if (state.acted || use == TUse::Acts || (use == TUse::Types && !state.typed))
             return true;
         return !isPopup(window) && !opensFrom(state.window, window);
     }
@@ -241,6 +266,8 @@ private:
             // window (a pop-up takes the keys of the window they came to).
             if (state.press.repeat && !state.press.astray)
                 state.press.astray = strays(window, state, key);
+            else if (!state.press.repeat)
+                state.typed = state.typed || takesText(receiver);
             return state.press;
         }
         TPress press;
@@ -250,6 +277,7 @@ private:
         } else {
             state.window = window;
             state.acted = false;
+            state.typed = takesText(receiver);
         }
         state.known = true;
         state.down = true;

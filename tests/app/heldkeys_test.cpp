@@ -620,20 +620,25 @@ TEST_F(HeldKeysInWindows, RightHeldInTheOpenMenuBarOpensOneMenuAfterAnother)
         menu->close();
 }
 
-// A key that plays held in a document window, and the window's Playback
-// menu opened with the mouse while it stays down: the repeats move nothing
-// in the menu, and the file plays on. In the audio window Space and
-// Shift+Space (the whole file), in the MIDI window Space.
-TEST_F(HeldKeysInWindows, AKeyThatPlaysHeldAsAMenuOpensMovesNothingInIt)
+// A key held in a document window, and the window's Playback menu opened
+// with the mouse while it stays down: the repeats move nothing in the menu
+// and start none of its commands. A key that plays plays on (Space and
+// Shift+Space, the whole file, in the audio window; Space in the MIDI
+// window); P, which does nothing there, is not taken as the menu's
+// mnemonic of Play.
+TEST_F(HeldKeysInWindows, KeysHeldAsAMenuOpensMoveNothingInIt)
 {
     const struct
     {
         bool audio;
+        const char* key;
         std::initializer_list<const char*> modifiers;
-    } cases[] = {{true, {}}, {true, {"Shift_L"}}, {false, {}}};
+        bool plays;
+    } cases[] = {{true, "space", {}, true}, {true, "space", {"Shift_L"}, true}, {false, "space", {}, true},
+                 {false, "p", {}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.audio ? "audio window, " : "MIDI window, ") +
-                     (c.modifiers.size() ? "Shift+Space" : "Space"));
+                     (c.modifiers.size() ? "Shift+" : "") + c.key);
         const std::string file = c.audio ? makeWav("tone.wav", 60.0) : makeMidi("steps.mid", 80);
         ASSERT_TRUE(MDIFactory::showWindow(hfilename(file), false));
         TMDIChild* window = *TMainWindow::MDI.getWindows().begin();
@@ -646,15 +651,20 @@ TEST_F(HeldKeysInWindows, AKeyThatPlaysHeldAsAMenuOpensMovesNothingInIt)
         auto* playback = window->findChild<QMenu*>(QStringLiteral("menuPlayback"));
         auto* bar = window->findChild<QMenuBar*>();
         ASSERT_TRUE(playback && bar);
-        int paused = 0;
+        QObject counting;
+        int triggered = 0;
+        QObject::connect(playback, &QMenu::triggered, &counting, [&triggered] { ++triggered; });
+        int switched = 0;
         int moved = 0;
-        keyboard->press("space", c.modifiers);
-        keyboard->holdUntil(2, 0, [&] { paused += !playing(); });
+        keyboard->press(c.key, c.modifiers);
+        keyboard->holdUntil(2, 0, [&] { switched += playing() != c.plays; });
         keyboard->click(bar->mapToGlobal(bar->actionGeometry(playback->menuAction()).center()));
         EXPECT_TRUE(waitUntil([playback] { return playback->isVisible(); })) << "the click opened no menu";
+        // The press played through the menu's command (the window's key).
+        triggered = 0;
         const int before = keyboard->taken().repeats;
         keyboard->holdUntil(before + kRepeats, 0, [&] {
-            paused += !playing();
+            switched += playing() != c.plays;
             moved += playback->activeAction() != nullptr;
         });
         keyboard->release();
@@ -662,8 +672,10 @@ TEST_F(HeldKeysInWindows, AKeyThatPlaysHeldAsAMenuOpensMovesNothingInIt)
         EXPECT_EQ(moved, 0) << "the repeats moved the menu's highlight to "
                             << (playback->activeAction() ? playback->activeAction()->text().toStdString() : "");
         EXPECT_EQ(playback->activeAction(), nullptr);
-        EXPECT_EQ(paused, 0) << "paused by the held key";
-        EXPECT_TRUE(playing());
+        EXPECT_EQ(triggered, 0) << "the repeats started a command of the menu";
+        EXPECT_TRUE(playback->isVisible());
+        EXPECT_EQ(switched, 0) << "playing switched by the held key";
+        EXPECT_EQ(playing(), c.plays);
         playback->close();
         window->close();
         ASSERT_TRUE(waitUntil([] { return TMainWindow::MDI.getWindows().empty(); }));
