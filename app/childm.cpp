@@ -22,6 +22,7 @@
 #include "foundation/appservices.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
+#include "foundation/heldkeys.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
 #include "foundation/shellservices.h"
@@ -698,9 +699,9 @@ void TChildM::keyPressEvent(QKeyEvent* e)
 {
     switch (e->key()) {
     case Qt::Key_Space:
-        // A held Space counts once: its repeats (each flagged, see
-        // foundation/heldkeys.h) would pause and play again.
-        if (e->isAutoRepeat())
+        // A held Space counts once: its repeats would pause and play
+        // again, or reach a menu opened while it is held.
+        if (!gui::keys::pressActs(*e))
             break;
         if (e->modifiers() & Qt::ShiftModifier)
             doSyncPlay->trigger();

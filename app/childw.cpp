@@ -24,6 +24,7 @@
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
 #include "foundation/guithread.h"
+#include "foundation/heldkeys.h"
 #include "foundation/help.h"
 #include "foundation/hfile.h"
 #include "foundation/longoperation.h"
@@ -712,9 +713,9 @@ void TChildW::keyPressEvent(QKeyEvent* event)
     if (key == Qt::Key_A && (event->modifiers() & Qt::ControlModifier))
         form->doSelectAll->trigger();
     else if (key == Qt::Key_Space) {
-        // A held Space counts once: its repeats (each flagged, see
-        // foundation/heldkeys.h) would pause and play again.
-        if (!event->isAutoRepeat()) {
+        // A held Space counts once: its repeats would pause and play
+        // again, or reach a menu opened while it is held.
+        if (gui::keys::pressActs(*event)) {
             if (event->modifiers() & Qt::ShiftModifier)
                 form->doPlayAll->trigger();
             else

@@ -6,6 +6,7 @@
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
 #include "foundation/guithread.h"
+#include "foundation/heldkeys.h"
 #include "foundation/hfile.h"
 #include "foundation/systemfolders.h"
 #include "foundation/translation.h"
@@ -310,13 +311,14 @@ bool TLatencyForm::handleKey(QObject* receiver, QKeyEvent* key)
     // A held key repeats its press (and release): it is one tap, and a held
     // Escape that stopped the calibration does not close the dialog too.
     // Every repeated press is flagged (foundation/heldkeys.h); a repeated
-    // release only when Qt saw its press already.
+    // release only when Qt saw its press already. A press that taps or
+    // stops keeps its repeats out of every other window.
     const bool repeat = key->isAutoRepeat();
     switch (key->key()) {
     case Qt::Key_Escape:
         // Escape stops a running calibration and leaves the dialog open;
         // otherwise it closes the dialog. X11 gives it text: never a tap.
-        if (press && !repeat) {
+        if (press && gui::keys::pressActs(*key)) {
             if (mTapping)
                 stop();
             else
@@ -341,9 +343,9 @@ bool TLatencyForm::handleKey(QObject* receiver, QKeyEvent* key)
         return false;
     if (repeat)
         return true;
-    if (press)
+    if (press && gui::keys::pressActs(*key))
         processTap();
-    else
+    else if (!press)
         showTapButton(false);
     return true;
 }

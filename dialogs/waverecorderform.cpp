@@ -34,6 +34,7 @@
 #include "foundation/dialoghelpers.h"
 #include "foundation/errors.h"
 #include "foundation/filedialog.h"
+#include "foundation/heldkeys.h"
 #include "foundation/hfile.h"
 #include "foundation/settings.h"
 #include "foundation/shellservices.h"
@@ -712,8 +713,8 @@ void TWaveRecForm::keyPressEvent(QKeyEvent* event)
 {
     // A held R repeats its presses (each flagged, see foundation/heldkeys.h):
     // it counts once, or the take would be paused and resumed at the repeat
-    // rate.
-    if (event->key() == Qt::Key_R && !event->isAutoRepeat()) {
+    // rate; its repeats reach no menu or list opened while it is held.
+    if (event->key() == Qt::Key_R && gui::keys::pressActs(*event)) {
         if (mRecorder.GetState() == 2)
             on_doPause_triggered();
         else

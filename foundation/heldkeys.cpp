@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -39,25 +41,36 @@ QObject* windowOf(QObject* receiver)
     return receiver;
 }
 
-// The window a pop-up (a list, menu or tip in a window of its own) opened
-// from: its parent's, or for a completion list, which has no parent, the
-// window of the box it completes (its focus proxy). Null for a window that
-// is no pop-up, or whose opener is not known.
+// The widget of a window, when it has one.
+QWidget* widgetOf(QObject* window)
+{
+    if (auto* handle = qobject_cast<QWindow*>(window))
+        return handle->handle() ? QWidget::find(handle->winId()) : nullptr;
+    return window->isWidgetType() ? static_cast<QWidget*>(window) : nullptr;
+}
+
+// The window is a pop-up: a menu, a list opened from a box, a tip.
+bool isPopup(QObject* window)
+{
+    const QWidget* widget = widgetOf(window);
+    auto* handle = qobject_cast<QWindow*>(window);
+    const Qt::WindowType type = widget ? widget->windowType() : handle ? handle->type() : Qt::Widget;
+    return type == Qt::Popup || type == Qt::ToolTip;
+}
+
+// The window a pop-up opened from: its parent's, or for a completion list,
+// which has no parent, the window of the box it completes (its focus
+// proxy). Null for a window that is no pop-up, or whose opener is not known.
 QObject* openerOf(QObject* window)
 {
-    auto* handle = qobject_cast<QWindow*>(window);
-    QWidget* widget = nullptr;
-    if (handle)
-        widget = handle->handle() ? QWidget::find(handle->winId()) : nullptr;
-    else if (window->isWidgetType())
-        widget = static_cast<QWidget*>(window);
-    const Qt::WindowType type = widget ? widget->windowType() : handle ? handle->type() : Qt::Widget;
-    if (type != Qt::Popup && type != Qt::ToolTip)
+    if (!isPopup(window))
         return nullptr;
+    const QWidget* widget = widgetOf(window);
     if (widget && widget->parentWidget())
         return windowOf(widget->parentWidget());
     if (widget && widget->focusProxy())
         return windowOf(widget->focusProxy());
+    auto* handle = qobject_cast<QWindow*>(window);
     if (handle && handle->transientParent())
         return handle->transientParent();
     return nullptr;
@@ -75,14 +88,20 @@ bool opensFrom(QObject* popup, const QObject* window)
     return false;
 }
 
-// The key types (a printable character, with Shift at most) or edits and
-// moves in a text or list (BackSpace, Delete, the arrows, Home, End, the
-// page keys, with Ctrl or Shift): what a held key is for. Keys that act
-// (Escape, Enter, Tab, function keys, Ctrl or Alt with a letter) are not.
-bool typesOrMoves(const QKeyEvent& key)
+// What a held key is for: typing (a printable character, with Shift at
+// most), editing or moving in a text or list (BackSpace, Delete, the
+// arrows, Home, End, the page keys, with Ctrl or Shift), or neither: keys
+// that act (Escape, Enter, Tab, function keys, Ctrl or Alt with a letter).
+enum class TUse
+{
+    Acts,
+    Moves,
+    Types
+};
+TUse useOf(const QKeyEvent& key)
 {
     if (key.modifiers() & (Qt::AltModifier | Qt::MetaModifier))
-        return false;
+        return TUse::Acts;
     switch (key.key()) {
     case Qt::Key_Backspace:
     case Qt::Key_Delete:
@@ -94,14 +113,27 @@ bool typesOrMoves(const QKeyEvent& key)
     case Qt::Key_End:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
-        return true;
+        return TUse::Moves;
     default:
         break;
     }
     if (key.modifiers() & Qt::ControlModifier)
-        return false;
+        return TUse::Acts;
     const QString text = key.text();
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    const bool printable =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    return printable ? TUse::Types : TUse::Acts;
+}
+
+// A widget that takes what is typed: a text or number box, a list or table
+// (which searches its rows), a combo box.
+bool takesText(QObject* receiver)
+{
+    if (!receiver->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(receiver);
+    return widget->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<QAbstractItemView*>(widget) ||
+           qobject_cast<QComboBox*>(widget);
 }
 
 // Sees every event the application delivers (an application event filter):
@@ -114,6 +146,10 @@ public:
     static constexpr const char* kName = "ruvo_heldKeys";
     explicit THeldKeys(QObject* parent) : QObject(parent) { setObjectName(kName); }
 
+    // The press of `key` (its first, not a repeat) acted: its repeats go to
+    // no other window or pop-up.
+    void noteActed(const QKeyEvent& key) { noteActed(identity(key), key.timestamp()); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -122,6 +158,8 @@ protected:
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             mLastPress = judgePress(watched, *key);
+            mLastKey = identity(*key);
+            mLastTime = key->timestamp();
             if (mLastPress.astray) {
                 // Taken: no shortcut, no widget sees it.
                 event->accept();
@@ -143,11 +181,14 @@ protected:
         }
         case QEvent::Shortcut: {
             // A shortcut is tried with the press seen last (its override
-            // comes first): a repeat reaches only what repeats.
+            // comes first): a repeat reaches only what repeats; a press
+            // that reached one acted.
             if (mLastPress.astray)
                 return true;
-            if (!mLastPress.repeat)
+            if (!mLastPress.repeat) {
+                noteActed(mLastKey, mLastTime);
                 return false;
+            }
             const QVariant repeats = watched->property("autoRepeat");
             return repeats.isValid() && !repeats.toBool();
         }
@@ -160,9 +201,7 @@ private:
     struct TPress
     {
         bool repeat = false;
-        // A repeat delivered to a window other than the one the key went
-        // down in (for a key that types or moves: other than it and its
-        // pop-ups), or of a key whose press was never seen.
+        // A repeat that goes nowhere: see strays().
         bool astray = false;
     };
     // What was seen last of one key.
@@ -173,7 +212,16 @@ private:
         unsigned long time = 0;  // of the last press or release, ms
         TPress press;            // the last press, as judged
         QPointer<QObject> window;  // where the key last went down for real
+        bool acted = false;        // that press started or switched something
+        bool typed = false;        // that press reached a widget that takes text
     };
+
+    void noteActed(unsigned long long key, unsigned long time)
+    {
+        const auto found = mKeys.find(key);
+        if (time != 0 && found != mKeys.end() && found->second.down && found->second.time == time)
+            found->second.acted = true;
+    }
 
     // The key as the keyboard has it: the scan code (an X key code), or the
     // key for events without one.
@@ -184,13 +232,26 @@ private:
         return (1ULL << 32) | static_cast<unsigned>(key.key());
     }
 
-    // A repeat that types or moves reached `window`, the key went down in
-    // `down`: the two are one window for it when one is a pop-up of the
-    // other (the repeats go on in a list that opened; in the window beneath
-    // a list that closed, as they came).
-    static bool oneWindow(QObject* window, QObject* down)
+    // A repeat reached `window`, the key went down in `state.window`. It
+    // goes on there; for a key that moves, or types and went down in a box
+    // or list that takes text, whose press acted on nothing, also in every
+    // pop-up, wherever it opened from (a held arrow moves from menu to menu,
+    // each opened from the menu bar's window), and in the window beneath
+    // the pop-up it went down in once that closes. Anywhere else it goes
+    // nowhere, as does the repeat of a key whose press was never seen: the
+    // press opened or closed that window, or toggled something, or typed
+    // where nothing takes text (a menu would take the letter as the
+    // mnemonic of one of its commands).
+    static bool strays(QObject* window, const TKey& state, const QKeyEvent& key)
     {
-        return opensFrom(window, down) || opensFrom(down, window);
+        if (!state.window)
+            return true;
+        if (window == state.window.data())
+            return false;
+        const TUse use = useOf(key);
+        if (state.acted || use == TUse::Acts || (use == TUse::Types && !state.typed))
+            return true;
+        return !isPopup(window) && !opensFrom(state.window, window);
     }
 
     TPress judgePress(QObject* receiver, const QKeyEvent& key)
@@ -199,15 +260,25 @@ private:
         if (time == 0)
             return {key.isAutoRepeat(), false};
         TKey& state = mKeys[identity(key)];
-        if (state.known && state.down && state.time == time)
-            return state.press;  // the same press, seen again
+        QObject* window = windowOf(receiver);
+        if (state.known && state.down && state.time == time) {
+            // The same press, seen again: passed on to a widget of another
+            // window (a pop-up takes the keys of the window they came to).
+            if (state.press.repeat && !state.press.astray)
+                state.press.astray = strays(window, state, key);
+            else if (!state.press.repeat)
+                state.typed = state.typed || takesText(receiver);
+            return state.press;
+        }
         TPress press;
         press.repeat = key.isAutoRepeat() || (state.known && !state.down && state.time == time);
-        QObject* window = windowOf(receiver);
-        if (press.repeat)
-            press.astray = window != state.window.data() && !(typesOrMoves(key) && oneWindow(window, state.window));
-        else
+        if (press.repeat) {
+            press.astray = strays(window, state, key);
+        } else {
             state.window = window;
+            state.acted = false;
+            state.typed = takesText(receiver);
+        }
         state.known = true;
         state.down = true;
         state.time = time;
@@ -217,6 +288,8 @@ private:
 
     std::unordered_map<unsigned long long, TKey> mKeys;
     TPress mLastPress;
+    unsigned long long mLastKey = 0;
+    unsigned long mLastTime = 0;
 };
 
 }  // namespace
@@ -229,6 +302,15 @@ void countHeldKeysOnce()
 void stopCountingHeldKeys()
 {
     gui::appfilter::remove(THeldKeys::kName);
+}
+
+bool pressActs(const QKeyEvent& key)
+{
+    if (key.isAutoRepeat())
+        return false;
+    if (auto* filter = static_cast<THeldKeys*>(gui::appfilter::installed(THeldKeys::kName)))
+        filter->noteActed(key);
+    return true;
 }
 
 }  // namespace gui::keys

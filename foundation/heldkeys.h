@@ -15,13 +15,21 @@
 // repeat from the shortcuts, actions and buttons that do not repeat (their
 // autoRepeat property false), as Qt does with the repeats it flags; and a
 // repeat that reaches a window other than the one the key went down in (the
-// press opened or closed a window) goes nowhere. A key that types or moves
-// (a letter, BackSpace, an arrow) counts a list, menu or other pop-up that
-// opened from its window as that window, both ways: it types on as a list
-// of matching names opens over the text, and after it closes. Events the
-// program makes itself (time 0) keep the flag they were made with. GUI
-// thread.
+// press opened or closed a window) goes nowhere. A key that moves (an
+// arrow, BackSpace, Delete), or types (a letter, Space) into a box or list
+// that takes text, goes on in every pop-up (a list, menu or tip in a window
+// of its own), wherever it opened from: a held arrow moves from menu to
+// menu in a menu bar, a letter types on as a list of matching names opens
+// over the text; and in the window beneath the pop-up it went down in, once
+// that closes. A key whose press acted (reached a shortcut or action, or a
+// handler that asked pressActs), or typed where nothing takes text, stays
+// out of every pop-up, so that a menu opened while it is held does not take
+// its repeats as its own keys (Space, R and the taps carry text too).
+// Events the program makes itself (time 0) keep the flag they were made
+// with. GUI thread.
 #pragma once
+
+class QKeyEvent;
 
 namespace gui::keys {
 
@@ -30,5 +38,11 @@ namespace gui::keys {
 void countHeldKeysOnce();
 // Held keys act at every repeat Qt does not flag again (tests).
 void stopCountingHeldKeys();
+
+// Asked by a key's handler that starts, pauses or switches something (not
+// by a shortcut's: the watcher sees those): true for the press the key went
+// down with, when the handler acts; false for its repeats, which then go to
+// no other window and no pop-up until the key is let go.
+bool pressActs(const QKeyEvent& key);
 
 }  // namespace gui::keys

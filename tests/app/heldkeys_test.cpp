@@ -19,13 +19,17 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -36,7 +40,9 @@
 #include "app/mdifactory.h"
 #include "devices/devicecatalogue.h"
 #include "dialogs/latencyform.h"
+#include "dialogs/midipropertyform.h"
 #include "dialogs/optionsform.h"
+#include "dialogs/showfeaturesform.h"
 #include "dialogs/waverecorderform.h"
 #include "foundation/dialoghelpers.h"
 #include "foundation/filedialog.h"
@@ -79,6 +85,18 @@ bool waitUntilFocused(QWidget* window)
             window->activateWindow();
         return window->isActiveWindow() && QGuiApplication::focusWindow() == window->windowHandle();
     });
+}
+
+// The box `name` of the dialog, shown as the focused window, with the keys.
+template <class Box>
+Box* focusedIn(QDialog* dialog, const char* name)
+{
+    dialog->show();
+    EXPECT_TRUE(waitUntilFocused(dialog));
+    auto* box = dialog->findChild<Box*>(QString::fromLatin1(name));
+    box->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(waitUntil([box] { return box->hasFocus(); }));
+    return box;
 }
 
 // A stereo file whose frames count themselves (left = frame % 16000, right =
@@ -163,6 +181,8 @@ protected:
         WaveRecForm = nullptr;
         LatencyForm = nullptr;
         Options = nullptr;
+        MidiPropertyForm = nullptr;
+        ShowFeaturesForm = nullptr;
         gui::dialogs::stopPlacingDialogs();
         gui::keys::stopCountingHeldKeys();
     }
@@ -196,6 +216,18 @@ protected:
         WaveRecorderModule.data.sampleRate = kRate;
         WaveRecForm = new TWaveRecForm(MainWindow);
         return WaveRecForm;
+    }
+
+    // Holds `key` in the focused list or table, whose current row is the
+    // first, until the program has taken `repeats` repeats: the rows it
+    // moved, and the presses it took.
+    std::pair<int, int> moveDownIn(QAbstractItemView* view, int repeats)
+    {
+        view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+        keyboard->press("Down");
+        keyboard->holdUntil(repeats, 0);
+        keyboard->release();
+        return {view->currentIndex().row(), 1 + keyboard->taken().repeats};
     }
 
     std::unique_ptr<ServerKeyboard> keyboard;
@@ -552,6 +584,146 @@ TEST_F(HeldKeysInWindows, ALetterHeldInTheRecordersNameDialogTypesAtEveryRepeat)
     const std::string typed = folder.toStdString() + "/" + std::string(std::size_t(presses), 'b') + ".wav";
     EXPECT_EQ(file.str(), typed) << "the letter held " << presses << " presses long";
     EXPECT_FALSE(readSndfile(file.str()).empty());
+}
+
+// The main window's menu bar opened with Alt+F: Right held opens the next
+// menu at its press and at every repeat, and a menu stays open while it is
+// held; so does Left, the other way.
+TEST_F(HeldKeysInWindows, RightHeldInTheOpenMenuBarOpensOneMenuAfterAnother)
+{
+    QMenuBar* bar = MainWindow->appMenu();
+    QObject counting;
+    int opened = 0;
+    QMenu* first = nullptr;
+    for (QAction* action : bar->actions()) {
+        if (QMenu* menu = action->menu()) {
+            first = first ? first : menu;
+            QObject::connect(menu, &QMenu::aboutToShow, &counting, [&opened] { ++opened; });
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    keyboard->press("f", {"Alt_L"});
+    keyboard->release();
+    ASSERT_TRUE(waitUntil([first] { return first->isVisible(); })) << "Alt+F opened no menu";
+    for (const char* key : {"Right", "Left"}) {
+        SCOPED_TRACE(key);
+        opened = 0;
+        int closed = 0;
+        keyboard->press(key);
+        keyboard->holdUntil(kRepeats, kUnflagged, [&closed] { closed += QApplication::activePopupWidget() == nullptr; });
+        keyboard->release();
+        const int presses = 1 + keyboard->taken().repeats;
+        EXPECT_EQ(opened, presses) << "menus opened by the held key";
+        EXPECT_EQ(closed, 0) << "no menu open while the key was held";
+    }
+    while (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+}
+
+// A key held in a document window, and the window's Playback menu opened
+// with the mouse while it stays down: the repeats move nothing in the menu
+// and start none of its commands. A key that plays plays on (Space and
+// Shift+Space, the whole file, in the audio window; Space in the MIDI
+// window); P, which does nothing there, is not taken as the menu's
+// mnemonic of Play.
+TEST_F(HeldKeysInWindows, KeysHeldAsAMenuOpensMoveNothingInIt)
+{
+    const struct
+    {
+        bool audio;
+        const char* key;
+        std::initializer_list<const char*> modifiers;
+        bool plays;
+    } cases[] = {{true, "space", {}, true}, {true, "space", {"Shift_L"}, true}, {false, "space", {}, true},
+                 {false, "p", {}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.audio ? "audio window, " : "MIDI window, ") +
+                     (c.modifiers.size() ? "Shift+" : "") + c.key);
+        const std::string file = c.audio ? makeWav("tone.wav", 60.0) : makeMidi("steps.mid", 80);
+        ASSERT_TRUE(MDIFactory::showWindow(hfilename(file), false));
+        TMDIChild* window = *TMainWindow::MDI.getWindows().begin();
+        ASSERT_TRUE(waitUntilFocused(window));
+        const auto playing = [window] {
+            if (auto* audio = qobject_cast<TChildW*>(window))
+                return audio->isPlaying();
+            return qobject_cast<TChildM*>(window)->isPlaying();
+        };
+        auto* playback = window->findChild<QMenu*>(QStringLiteral("menuPlayback"));
+        auto* bar = window->findChild<QMenuBar*>();
+        ASSERT_TRUE(playback && bar);
+        QObject counting;
+        int triggered = 0;
+        QObject::connect(playback, &QMenu::triggered, &counting, [&triggered] { ++triggered; });
+        int switched = 0;
+        int moved = 0;
+        keyboard->press(c.key, c.modifiers);
+        keyboard->holdUntil(2, 0, [&] { switched += playing() != c.plays; });
+        keyboard->click(bar->mapToGlobal(bar->actionGeometry(playback->menuAction()).center()));
+        EXPECT_TRUE(waitUntil([playback] { return playback->isVisible(); })) << "the click opened no menu";
+        // The press played through the menu's command (the window's key).
+        triggered = 0;
+        const int before = keyboard->taken().repeats;
+        keyboard->holdUntil(before + kRepeats, 0, [&] {
+            switched += playing() != c.plays;
+            moved += playback->activeAction() != nullptr;
+        });
+        keyboard->release();
+        EXPECT_GE(keyboard->taken().repeats, before + kRepeats);
+        EXPECT_EQ(moved, 0) << "the repeats moved the menu's highlight to "
+                            << (playback->activeAction() ? playback->activeAction()->text().toStdString() : "");
+        EXPECT_EQ(playback->activeAction(), nullptr);
+        EXPECT_EQ(triggered, 0) << "the repeats started a command of the menu";
+        EXPECT_TRUE(playback->isVisible());
+        EXPECT_EQ(switched, 0) << "playing switched by the held key";
+        EXPECT_EQ(playing(), c.plays);
+        playback->close();
+        window->close();
+        ASSERT_TRUE(waitUntil([] { return TMainWindow::MDI.getWindows().empty(); }));
+    }
+}
+
+// In a MIDI file's Properties, Down held in the open list of keys moves on
+// at every repeat, and in the table of likely keys that Analyse shows it
+// moves to the last row.
+TEST_F(HeldKeysInWindows, DownHeldMovesOnInAComboBoxsOpenListAndInATable)
+{
+    ASSERT_TRUE(MDIFactory::showWindow(hfilename(makeMidi("steps.mid", 40)), false));
+    auto* midi = qobject_cast<TChildM*>(*TMainWindow::MDI.getWindows().begin());
+    ASSERT_NE(midi, nullptr);
+    ASSERT_TRUE(waitUntilFocused(midi));
+    MidiPropertyForm = new TMidiPropertyForm(MainWindow);
+    ShowFeaturesForm = new TShowFeaturesForm(MainWindow);
+    // Rows moved and presses taken, in the list and in the table.
+    std::pair<int, int> inList{-1, 0}, inTable{-1, 0};
+    int listRows = 0, tableRows = 0;
+    answers.modalScripts.push_back([&](QDialog* properties) {
+        auto* keys = focusedIn<QComboBox>(properties, "SMidiKey");
+        keyboard->tap("F4", 1);
+        EXPECT_TRUE(waitUntil([keys] { return keys->view()->isVisible(); })) << "F4 opened no list";
+        listRows = keys->count();
+        // Fewer presses than rows below the first.
+        inList = moveDownIn(keys->view(), listRows / 2);
+        EXPECT_TRUE(keys->view()->isVisible());
+        keys->hidePopup();
+
+        answers.modalScripts.push_back([&](QDialog* analysis) {
+            auto* table = focusedIn<QTableView>(analysis, "KeyGrid");
+            // A few rows (the likely keys): held to the last.
+            tableRows = table->model()->rowCount();
+            inTable = moveDownIn(table, tableRows + 2);
+            analysis->reject();
+            return analysis->result();
+        });
+        QTest::mouseClick(properties->findChild<QPushButton*>(QStringLiteral("DetectBtn")), Qt::LeftButton);
+        properties->reject();
+        return properties->result();
+    });
+    midi->findChild<QAction*>(QStringLiteral("doProperty"))->trigger();
+    EXPECT_TRUE(answers.modalScripts.empty());
+    EXPECT_EQ(inList.first, std::min(inList.second, listRows - 1)) << inList.second << " presses in the open list";
+    EXPECT_GT(inList.second, 3);
+    EXPECT_GE(tableRows, 3);
+    EXPECT_EQ(inTable.first, tableRows - 1) << inTable.second << " presses in the table";
 }
 
 }  // namespace

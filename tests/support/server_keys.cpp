@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPoint>
 #include <QWindow>
 
 #include <chrono>
@@ -266,6 +267,14 @@ void ServerKeyboard::release()
 {
     d->letGo();
     d->catchUp();
+}
+
+void ServerKeyboard::click(const QPoint& global)
+{
+    XTestFakeMotionEvent(d->display, -1, global.x(), global.y(), 0);
+    XTestFakeButtonEvent(d->display, 1, 1, 0);
+    XTestFakeButtonEvent(d->display, 1, 0, 0);
+    XFlush(d->display);
 }
 
 void ServerKeyboard::tap(const char* key, int times, int gapMs)

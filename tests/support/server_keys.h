@@ -12,6 +12,8 @@
 #include <initializer_list>
 #include <memory>
 
+class QPoint;
+
 namespace ruvo::test {
 
 class ServerKeyboard
@@ -52,6 +54,11 @@ public:
     // events until it has taken the release (everything the server sent it
     // before has then been delivered).
     void release();
+
+    // Clicks the left mouse button at `global` (screen coordinates) through
+    // the server, as a mouse does, while the held key stays down. Returns at
+    // once: the program takes the click when it next handles its events.
+    void click(const QPoint& global);
 
     // Taps `key` `times` times, each press `gapMs` after the release before
     // it on the server's clock, as a person's quick taps; returns when the
