@@ -65,6 +65,15 @@ struct LinkView
 
 const ov_callbacks kCallbacks{&LinkView::readBytes, &LinkView::seekTo, nullptr, &LinkView::tellPosition};
 
+// Pages of a link's stream missing where its page numbers skip: the bytes
+// from the end of the page before to the page after (damaged pages, or
+// none where pages were cut out), and how many page numbers are skipped.
+struct PageGap
+{
+    std::int64_t from = 0, to = 0;
+    std::int64_t pages = 0;
+};
+
 // What the walk over the pages finds of a link.
 struct PageWalk
 {
@@ -84,22 +93,23 @@ struct PageWalk
     std::array<std::int64_t, 128> byFirstByte{};
     bool backed = true;
     // Where the pages of its stream skip a number (pages lost or damaged:
-    // the decoder meets a hole there), the bytes from the end of the page
-    // before to the page after, in order.
-    std::vector<std::pair<std::int64_t, std::int64_t>> gaps;
-    // The bytes of such a gap between its headers and its first audio page
-    // (0: none), which the decoder does not meet: it starts after it.
-    std::int64_t startGap = 0;
+    // the decoder meets a hole there), in order.
+    std::vector<PageGap> gaps;
+    // Such a gap between its headers and its first audio page (none: no
+    // pages missing), which the decoder does not meet: it starts after it.
+    PageGap startGap;
     std::int64_t audioPackets = 0;  // completed
     std::uint32_t sequence = 0;  // of the last page of its stream
     std::int64_t pageEnd = -1;   // where that page ends
     bool ended = false;          // that page ends the stream
     // Frames per byte of the most compact stretch of its pages from one
     // granule position to the next without a gap whose audio packets hold
-    // what the granule positions say (0: none seen), and where the last
-    // such stretch ended (-1: after a gap).
+    // what the granule positions say (0: none seen), the most frames a page
+    // of such a stretch held, and where the last such stretch ended (-1:
+    // after a gap) and its pages since.
     double densest = 0;
-    std::int64_t densityGranule = 0, densityEnd = -1;
+    double fullest = 0;
+    std::int64_t densityGranule = 0, densityEnd = -1, densityPages = 0;
 };
 
 // The codec a stream's first packet names; empty when none is known.
@@ -126,13 +136,17 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
 {
     const std::uint32_t sequence = le32(page + 18);
     if (sequence != link.sequence + 1) {
+        // Numbers that go back skip no page the decoder could have read.
+        const std::uint32_t skipped = sequence - link.sequence - 1;
+        const PageGap gap{link.pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0};
         if (link.audioPackets == 0)
-            link.startGap = at - link.pageEnd;
+            link.startGap = gap;
         else
-            link.gaps.emplace_back(link.pageEnd, at);
+            link.gaps.push_back(gap);
         link.backed = false;
         link.densityEnd = -1;
     }
+    ++link.densityPages;
     link.sequence = sequence;
     link.pageEnd = at + size;
     link.ended = (page[5] & 0x04) != 0;
@@ -143,11 +157,14 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
 // says when `held`: how compact the link's pages are.
 void followDensity(PageWalk& link, std::int64_t position, bool held)
 {
-    if (held && link.densityEnd >= 0 && position > link.densityGranule)
-        link.densest = std::max(link.densest, static_cast<double>(position - link.densityGranule)
-                                                  / static_cast<double>(link.pageEnd - link.densityEnd));
+    if (held && link.densityEnd >= 0 && position > link.densityGranule) {
+        const auto frames = static_cast<double>(position - link.densityGranule);
+        link.densest = std::max(link.densest, frames / static_cast<double>(link.pageEnd - link.densityEnd));
+        link.fullest = std::max(link.fullest, frames / static_cast<double>(std::max<std::int64_t>(link.densityPages, 1)));
+    }
     link.densityGranule = position;
     link.densityEnd = link.pageEnd;
+    link.densityPages = 0;
 }
 
 // The links of the file from `base`: each starts at a page that begins a
@@ -324,6 +341,10 @@ struct Hole
     std::int64_t at = 0;       // where the audio before it ends
     std::int64_t silence = 0;  // put in its place
     std::int64_t lost = 0;     // of the audio it held, not in its place (-1: not known)
+    // The time the granule positions after it claim beyond its silence (less
+    // than 0: they go back): from its `resume` on, libvorbisfile's positions
+    // are the link's frames and the shifts of the holes before.
+    std::int64_t shift = 0;
     std::int64_t resume = 0;   // from here on libvorbisfile's seek lands where reading is
     bool atStart = false;      // before the link's first audio page: the decoder starts after it
 };
@@ -338,16 +359,22 @@ struct LinkCount
     bool agree = false;
 };
 
-// The most frames `bytes` of a link's pages could have held: a packet at
-// each side (cut by the hole), and no more than pages of packets of a byte
-// each would hold, nor than twice the link's most compact stretch of pages.
-std::int64_t couldHold(const PageWalk& link, std::int64_t bytes)
+// The most frames the pages of a link's gap could have held: a packet at
+// each side (cut by the hole), and what its bytes could hold, no more than
+// pages of packets of a byte each would hold, nor than twice the link's
+// most compact stretch of pages; or, where pages are missing (cut out, their
+// bytes not in the file), what as many pages could hold, no more than
+// pages of 255 packets each, nor than twice the link's fullest page.
+std::int64_t couldHold(const PageWalk& link, const PageGap& gap)
 {
-    std::int64_t most = (bytes / 2 + 2) * link.perPacket;
+    const std::int64_t bytes = std::max<std::int64_t>(gap.to - gap.from, 0);
+    std::int64_t inBytes = (bytes / 2) * link.perPacket;
     if (link.densest > 0)
-        most = std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * link.densest * 2)
-                                  + 2 * link.perPacket);
-    return most;
+        inBytes = std::min(inBytes, static_cast<std::int64_t>(static_cast<double>(bytes) * link.densest * 2));
+    std::int64_t inPages = gap.pages * 255 * link.perPacket;
+    if (link.fullest > 0)
+        inPages = std::min(inPages, static_cast<std::int64_t>(static_cast<double>(gap.pages) * link.fullest * 2));
+    return std::max(inBytes, inPages) + 2 * link.perPacket;
 }
 
 // The links counted by decoding, by file.
@@ -606,17 +633,17 @@ struct VorbisDecoder::Impl
         std::int64_t after = 0;         // frames decoded since
         std::size_t gaps = 0;           // holes met
         std::size_t firstGap = 0;       // of the one open
-        std::int64_t startBytes = w.startGap;  // of a hole before the first audio page
-        if (startBytes > 0) {
-            hole = Hole{0, 0, 0, 0, true};
-        }
+        std::int64_t skew = 0;          // the shifts of the holes so far
+        bool atStart = w.startGap.to > w.startGap.from || w.startGap.pages > 0;  // a hole before the first audio page
+        if (atStart)
+            hole = Hole{0, 0, 0, 0, 0, true};
         for (;;) {
             float** pcm = nullptr;
             int stream = 0;
             const long got = ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &stream);
             if (got == OV_HOLE) {
                 if (!hole) {
-                    hole = Hole{own, 0, 0, 0};
+                    hole = Hole{own, 0, 0, 0, 0};
                     reached = std::max<std::int64_t>(ov_pcm_tell(&vf), 0);
                     after = 0;
                     firstGap = gaps;
@@ -628,7 +655,7 @@ struct VorbisDecoder::Impl
                 break;
             if (!hole) {
                 own += got;
-                count.agree = count.agree && ov_pcm_tell(&vf) == own;
+                count.agree = count.agree && ov_pcm_tell(&vf) == own + skew;
                 continue;
             }
             after += got;
@@ -637,20 +664,33 @@ struct VorbisDecoder::Impl
             if (vf.vd.granulepos < 0)
                 continue;
             const std::int64_t gap = vf.vd.granulepos - after - reached;
-            std::int64_t bytes = l.end - l.start;
-            if (startBytes > 0)
-                bytes = startBytes;
-            else if (gaps <= w.gaps.size())
-                bytes = w.gaps[gaps - 1].second - w.gaps[firstGap].first;
-            startBytes = 0;
-            hole->silence = std::clamp<std::int64_t>(gap, 0, couldHold(w, bytes));
-            hole->lost = std::max<std::int64_t>(gap - hole->silence, 0);
-            count.agree = count.agree && gap == hole->silence;
+            // The pages the hole took: those missing before the first audio
+            // page, or those of the gaps met since it began (the link's
+            // bytes where the walk found fewer).
+            PageGap pages{l.start, l.end, 0};
+            if (atStart) {
+                pages = w.startGap;
+            } else if (gaps <= w.gaps.size()) {
+                pages = PageGap{w.gaps[firstGap].from, w.gaps[gaps - 1].to, 0};
+                for (std::size_t g = firstGap; g < gaps; ++g)
+                    pages.pages += w.gaps[g].pages;
+            }
+            atStart = false;
+            // Beyond what its pages could hold the granule positions say
+            // what the pages cannot bear out: how much audio it held is not
+            // known.
+            const std::int64_t most = couldHold(w, pages);
+            hole->silence = std::clamp<std::int64_t>(gap, 0, most);
+            hole->lost = gap > most ? -1 : 0;
+            hole->shift = gap - hole->silence;
+            skew += hole->shift;
+            // Granule positions that go back cannot be sought by.
+            count.agree = count.agree && gap >= 0;
             own = hole->at + hole->silence + after;
             hole->resume = own + 1;
             count.holes.push_back(*hole);
             hole.reset();
-            count.agree = count.agree && ov_pcm_tell(&vf) == own;
+            count.agree = count.agree && ov_pcm_tell(&vf) == own + skew;
         }
         if (hole) {
             // The link ends before the position after the hole is known.
@@ -821,10 +861,16 @@ bool VorbisDecoder::seek(std::int64_t frame)
         for (auto hole = l.holes.rbegin(); hole != l.holes.rend(); ++hole)
             if (from < hole->resume && from > hole->at - 2 * l.longBlock)
                 from = hole->at - 2 * l.longBlock;
+        // Past a hole, libvorbisfile's positions run on by the time the
+        // granule positions claim beyond its silence.
+        std::int64_t skew = 0;
+        for (const Hole& hole : l.holes)
+            if (hole.resume <= from)
+                skew += hole.shift;
         if (from >= 0) {
             if ((k != d->link || !d->vfOpen) && !d->openLink(k))
                 return false;
-            if (ov_pcm_seek(&d->vf, from) == 0) {
+            if (ov_pcm_seek(&d->vf, from + skew) == 0) {
                 d->pending.clear();
                 d->pendingPos = 0;
                 d->decoderEnded = false;
