@@ -4,6 +4,7 @@
 
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
+#include "platform/oggpages.h"
 #include "platform/partconverter.h"
 
 #include <vorbis/vorbisfile.h>
@@ -207,7 +208,7 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
             body += h[27 + i];
         const std::int64_t size = 27 + segments + body;
         const unsigned char* page = window.look(at, at, static_cast<std::size_t>(size));
-        if (!page || oggCrc(page, static_cast<std::size_t>(size)) != le32(page + 22)) {
+        if (!page || oggPageCrc(page, static_cast<std::size_t>(size)) != le32(page + 22)) {
             // A page cut short at the end, or damaged: the decoder skips it.
             if (!links.empty())
                 links.back().backed = false;
@@ -895,18 +896,44 @@ bool VorbisDecoder::seek(std::int64_t frame)
     return true;
 }
 
+namespace {
+
+// The links of a file from a first page (`base`): each one's codec, and
+// whether the pages of a stream whose first pages are lost follow it; by
+// file.
+struct LinksWalked
+{
+    std::int64_t base = 0;
+    std::vector<std::pair<std::string, bool>> links;
+};
+
+std::map<CountKey, LinksWalked>& knownLinks()
+{
+    static std::map<CountKey, LinksWalked> links;
+    return links;
+}
+
+}  // namespace
+
 std::vector<AudioPassedOver> oggLinksAfterTheFirst(int fd, std::int64_t base, std::int64_t at, bool& endsInDamage)
 {
     endsInDamage = false;
     struct stat st{};
     if (::fstat(fd, &st) != 0)
         return {};
-    const std::vector<PageWalk> walked = walkPages(fd, base, st.st_size);
+    const CountKey key = keyOf(st);
+    std::optional<LinksWalked> walked = recall(knownLinks(), key);
+    if (!walked || walked->base != base) {
+        walked = LinksWalked{base, {}};
+        for (const PageWalk& link : walkPages(fd, base, st.st_size))
+            walked->links.emplace_back(link.codec, link.end >= 0);
+        remember(knownLinks(), key, *walked);
+    }
     std::vector<AudioPassedOver> notes;
-    for (std::size_t k = 0; k < walked.size(); ++k) {
+    for (std::size_t k = 0; k < walked->links.size(); ++k) {
         if (k > 0)
-            notes.push_back(AudioPassedOver{at, AudioPassedOver::Why::NotFirst, walked[k].codec, 0});
-        if (walked[k].end >= 0)
+            notes.push_back(AudioPassedOver{at, AudioPassedOver::Why::NotFirst, walked->links[k].first, 0});
+        if (walked->links[k].second)
             notes.push_back(AudioPassedOver{at, AudioPassedOver::Why::StartLost, {}, 0});
     }
     endsInDamage = takeEndDamage(notes, 0);

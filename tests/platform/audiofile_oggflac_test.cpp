@@ -41,7 +41,7 @@ std::vector<short> readThrough(pal::AudioFile& file, bool& failed)
 }  // namespace
 
 // A stretch of zeros, of noise, a large stretch of zeros, a download cut
-// short: the audio is the flac program's, sample for sample (the frames of
+// short, a damaged frame in a page whose checksum is right: the audio is the flac program's, sample for sample (the frames of
 // a lost page silence where it has them silent), up to where a file cut
 // short ends, where the reader says the audio ends; each hole is said once,
 // where the flac program's audio first differs from the intact file's, with
@@ -62,12 +62,23 @@ TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
         bool cut;
     };
     const std::size_t middle = intact.size() / 2;
+    // 16 bytes of noise inside the middle page, its checksum made right: a
+    // file whose pages are whole, one frame of it damaged.
+    std::string resealed;
+    {
+        const std::vector<std::string> pages = ruvo::test::oggPages(intact);
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            resealed += i == pages.size() / 2 ? ruvo::test::sealedOggPage(ruvo::test::damagedBytes(
+                                                    pages[i], pages[i].size() / 2, 16, true))
+                                              : pages[i];
+    }
     const Case cases[] = {
         {"intact", intact, false, false},
         {"zeros-4k", ruvo::test::damagedBytes(intact, middle, 4096), true, false},
         {"noise-3000", ruvo::test::damagedBytes(intact, intact.size() / 4, 3000, true), true, false},
         {"zeros-300k", ruvo::test::damagedBytes(intact, middle, 300 * 1024), true, false},
         {"cut", intact.substr(0, intact.size() * 6 / 10), true, true},
+        {"frame-in-a-whole-page", resealed, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +129,99 @@ TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
         EXPECT_EQ(off, 0) << "seeks of 20 that landed elsewhere than reading has the audio";
         EXPECT_EQ(file.damage().size(), damage.size()) << "a hole read again is said once";
     }
+}
+
+// FLAC in Ogg (30 s) with one page lost near its end, the frames after it
+// numbered 37 s on (the pages of a longer encoding, numbered on from the
+// page lost): the hole keeps no more silence than the page lost could
+// hold, so the audio is about as long as the pages hold, what comes before
+// the hole is the flac program's audio (which ends where STREAMINFO's
+// total does), and what comes after it is the flac program's audio of the
+// longer encoding's last pages. The hole is said once, how much audio it
+// held not known; seeks land where reading is.
+TEST(AudioFileOggFlac, AHoleKeepsNoMoreSilenceThanItsPagesCouldHold)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-oggflac-renumbered");
+    namespace synth = ruvo::test::synth;
+    synth::writeWav16(dir + "short.wav", synth::noisyToneStereo(kRate, 30 * kRate), kRate, 2);
+    synth::writeWav16(dir + "long.wav", synth::noisyToneStereo(kRate, 70 * kRate), kRate, 2);
+    const std::vector<std::string> shortPages =
+        ruvo::test::oggPages(ruvo::test::encodeFlac(dir + "short.wav", dir + "short.oga", "--ogg"));
+    const std::vector<std::string> longPages =
+        ruvo::test::oggPages(ruvo::test::encodeFlac(dir + "long.wav", dir + "long.oga", "--ogg"));
+    const auto granule = [](const std::string& page) {
+        std::int64_t g = 0;
+        for (int i = 7; i >= 0; --i)
+            g = (g << 8) | static_cast<unsigned char>(page[6 + static_cast<std::size_t>(i)]);
+        return g;
+    };
+    const auto setLe32 = [](std::string& page, std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            page[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    // The page lost: the first whose audio reaches 25 s.
+    std::size_t lost = 0;
+    while (granule(shortPages[lost]) < 25 * kRate)
+        ++lost;
+    ASSERT_GT(shortPages[lost].size(), 8000u) << "a page of several frames";
+    std::string bytes;
+    for (std::size_t i = 0; i < lost; ++i)
+        bytes += shortPages[i];
+    // The pages of the longer encoding whose audio comes 37 s after the
+    // page lost, in the short file's stream, numbered on.
+    std::size_t from = 0;
+    while (granule(longPages[from]) <= granule(shortPages[lost]) + 37 * kRate)
+        ++from;
+    auto number = static_cast<std::uint32_t>(lost + 1);
+    for (std::size_t i = from; i < longPages.size(); ++i) {
+        std::string page = longPages[i];
+        page.replace(14, 4, shortPages[0].substr(14, 4));
+        setLe32(page, 18, number++);
+        bytes += ruvo::test::sealedOggPage(page);
+    }
+    const std::string path = dir + "renumbered.oga";
+    ruvo::test::writeFile(path, bytes);
+    const std::vector<short> theirs = ruvo::test::referenceDecoding(path);
+    ASSERT_FALSE(theirs.empty());
+
+    pal::AudioFile file;
+    ASSERT_EQ(file.open(path), st::kOk);
+    std::int64_t length = 0;
+    ASSERT_EQ(file.lengthFrames(length), st::kOk);
+    bool failed = false;
+    const std::vector<short> ours = readThrough(file, failed);
+    ASSERT_EQ(static_cast<std::int64_t>(ours.size() / 2), length) << "as long as it says";
+    EXPECT_FALSE(failed);
+    const std::int64_t held = granule(shortPages[lost - 1]) + granule(longPages.back()) - granule(longPages[from - 1]);
+    EXPECT_LT(length, held + 2 * kRate) << "the pages' audio and no more than a page's silence";
+    const std::vector<pal::AudioDamage> damage = file.damage();
+    ASSERT_EQ(damage.size(), 1u);
+    const double place = ruvo::test::firstDifference(theirs, ours, 2, kRate);
+    EXPECT_NEAR(static_cast<double>(damage[0].at) / kRate, place, 0.1) << "where the flac program's audio breaks off";
+    EXPECT_LT(damage[0].silence, kRate) << "no more than a page could hold";
+    EXPECT_EQ(damage[0].lost, -1) << "not the 37 s the numbers claim";
+    EXPECT_FALSE(damage[0].endsAudio);
+    const std::size_t tail = 5 * kRate * 2;
+    ASSERT_GT(ours.size(), tail);
+    const std::vector<short> longer = ruvo::test::referenceDecoding(dir + "long.oga");
+    EXPECT_TRUE(std::equal(ours.end() - static_cast<std::ptrdiff_t>(tail), ours.end(),
+                           longer.end() - static_cast<std::ptrdiff_t>(tail)))
+        << "the audio after the hole is the flac program's";
+
+    std::uint32_t pick = 31;
+    int off = 0;
+    std::vector<short> got(4096 * 2);
+    for (int i = 0; i < 20; ++i) {
+        pick = pick * 1103515245u + 12345u;
+        const std::int64_t to = static_cast<std::int64_t>((pick >> 8) % static_cast<std::uint32_t>(length - 4096));
+        ASSERT_EQ(file.seek(to), st::kOk) << to;
+        std::uint32_t frames = 4096;
+        file.read(got.data(), frames);
+        ASSERT_EQ(frames, 4096u) << to;
+        off += std::equal(got.begin(), got.end(), ours.begin() + to * 2) ? 0 : 1;
+    }
+    EXPECT_EQ(off, 0) << "seeks of 20 that landed elsewhere than reading has the audio";
+    EXPECT_EQ(file.damage().size(), 1u) << "said once";
 }
 
 // FLAC in Ogg with an Ogg Vorbis file joined after it: the FLAC is read,
