@@ -66,15 +66,6 @@ struct LinkView
 
 const ov_callbacks kCallbacks{&LinkView::readBytes, &LinkView::seekTo, nullptr, &LinkView::tellPosition};
 
-// Pages of a link's stream missing where its page numbers skip: the bytes
-// from the end of the page before to the page after (damaged pages, or
-// none where pages were cut out), and how many page numbers are skipped.
-struct PageGap
-{
-    std::int64_t from = 0, to = 0;
-    std::int64_t pages = 0;
-};
-
 // What the walk over the pages finds of a link.
 struct PageWalk
 {
@@ -95,10 +86,10 @@ struct PageWalk
     bool backed = true;
     // Where the pages of its stream skip a number (pages lost or damaged:
     // the decoder meets a hole there), in order.
-    std::vector<PageGap> gaps;
+    std::vector<OggPageGap> gaps;
     // Such a gap between its headers and its first audio page (none: no
     // pages missing), which the decoder does not meet: it starts after it.
-    PageGap startGap;
+    OggPageGap startGap;
     std::int64_t audioPackets = 0;  // completed
     std::uint32_t sequence = 0;  // of the last page of its stream
     std::int64_t pageEnd = -1;   // where that page ends
@@ -139,7 +130,7 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
     if (sequence != link.sequence + 1) {
         // Numbers that go back skip no page the decoder could have read.
         const std::uint32_t skipped = sequence - link.sequence - 1;
-        const PageGap gap{link.pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0};
+        const OggPageGap gap{link.pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0};
         if (link.audioPackets == 0)
             link.startGap = gap;
         else
@@ -366,7 +357,7 @@ struct LinkCount
 // most compact stretch of pages; or, where pages are missing (cut out, their
 // bytes not in the file), what as many pages could hold, no more than
 // pages of 255 packets each, nor than twice the link's fullest page.
-std::int64_t couldHold(const PageWalk& link, const PageGap& gap)
+std::int64_t couldHold(const PageWalk& link, const OggPageGap& gap)
 {
     const std::int64_t bytes = std::max<std::int64_t>(gap.to - gap.from, 0);
     std::int64_t inBytes = (bytes / 2) * link.perPacket;
@@ -668,11 +659,11 @@ struct VorbisDecoder::Impl
             // The pages the hole took: those missing before the first audio
             // page, or those of the gaps met since it began (the link's
             // bytes where the walk found fewer).
-            PageGap pages{l.start, l.end, 0};
+            OggPageGap pages{l.start, l.end, 0};
             if (atStart) {
                 pages = w.startGap;
             } else if (gaps <= w.gaps.size()) {
-                pages = PageGap{w.gaps[firstGap].from, w.gaps[gaps - 1].to, 0};
+                pages = OggPageGap{w.gaps[firstGap].from, w.gaps[gaps - 1].to, 0};
                 for (std::size_t g = firstGap; g < gaps; ++g)
                     pages.pages += w.gaps[g].pages;
             }

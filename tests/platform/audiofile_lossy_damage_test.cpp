@@ -8,6 +8,7 @@
 #include "platform/audiofile.h"
 #include "platform/status.h"
 #include "tests/platform/audio_fixture.h"
+#include "tests/platform/ogg_damage.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
@@ -166,15 +167,6 @@ void checkSeeksAndDamageOnce(const std::string& path, const Whole& through)
     EXPECT_TRUE(sameDamage(file.damage(), through.damage)) << "each stretch said once, at the same place";
 }
 
-// The granule position of an Ogg page.
-std::int64_t granuleOf(const std::string& page)
-{
-    std::uint64_t g = 0;
-    for (int i = 7; i >= 0; --i)
-        g = (g << 8) | static_cast<unsigned char>(page[6 + static_cast<std::size_t>(i)]);
-    return static_cast<std::int64_t>(g);
-}
-
 }  // namespace
 
 // Ogg Vorbis (oggenc, 30 s of a melody, stereo) damaged: 4 KB of zeros in
@@ -212,7 +204,7 @@ TEST(AudioFileLossyDamage, OggHolesKeepTheirTimeAndAreSaidOnceWhereTheyAre)
     for (std::size_t i = 0, at = 0; i < pages.size(); at += pages[i].size(), ++i)
         starts.push_back(at);
     std::size_t firstAudio = 0;
-    while (firstAudio < pages.size() && granuleOf(pages[firstAudio]) <= 0)
+    while (firstAudio < pages.size() && ruvo::test::oggGranule(pages[firstAudio]) <= 0)
         ++firstAudio;
     ASSERT_GT(pages.size(), firstAudio + 60) << "pages of a few tenths of a second";
     // 16 bytes of noise in the middle of each of these pages.
@@ -259,7 +251,7 @@ TEST(AudioFileLossyDamage, OggHolesKeepTheirTimeAndAreSaidOnceWhereTheyAre)
             SCOPED_TRACE(k);
             const bool atStart = c.startLost && k == 0;
             // Where the audio of the whole page before the hole ends.
-            const std::int64_t where = atStart ? 0 : granuleOf(pages[c.holes[k - (c.startLost ? 1 : 0)] - 1]);
+            const std::int64_t where = atStart ? 0 : ruvo::test::oggGranule(pages[c.holes[k - (c.startLost ? 1 : 0)] - 1]);
             EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(where), kRate / 10.0) << "where the hole is";
             EXPECT_GT(d.silence, 0) << "its time kept in silence";
             EXPECT_EQ(d.lost, 0);
@@ -410,8 +402,8 @@ TEST(AudioFileLossyDamage, OggPagesCutOutKeepNoMoreTimeThanPagesCouldHold)
     const Whole intact = readWhole(dir + "a.ogg");
     const std::vector<std::string> pages = ruvo::test::oggPages(ruvo::test::readText(dir + "a.ogg"));
     const std::size_t middle = pages.size() / 2;
-    ASSERT_GT(granuleOf(pages[middle - 1]), 10 * kRate);
-    const std::int64_t pageTime = granuleOf(pages[middle]) - granuleOf(pages[middle - 1]);
+    ASSERT_GT(ruvo::test::oggGranule(pages[middle - 1]), 10 * kRate);
+    const std::int64_t pageTime = ruvo::test::oggGranule(pages[middle]) - ruvo::test::oggGranule(pages[middle - 1]);
     constexpr std::int64_t kTenHours = std::int64_t(36000) * kRate;
     struct Case
     {
@@ -421,26 +413,14 @@ TEST(AudioFileLossyDamage, OggPagesCutOutKeepNoMoreTimeThanPagesCouldHold)
     };
     for (const Case& c : {Case{"one-page", 1, 0}, Case{"three-pages-ten-hours-on", 3, kTenHours}}) {
         SCOPED_TRACE(c.name);
-        std::string bytes;
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            if (i >= middle && i < middle + c.cut)
-                continue;
-            std::string page = pages[i];
-            if (i >= middle && c.claimed > 0) {
-                const std::int64_t granule = granuleOf(page) + c.claimed;
-                for (int b = 0; b < 8; ++b)
-                    page[6 + static_cast<std::size_t>(b)] = static_cast<char>((granule >> (8 * b)) & 0xFF);
-                page = ruvo::test::sealedOggPage(page);
-            }
-            bytes += page;
-        }
+        const std::string bytes = ruvo::test::oggPagesCutOut(ruvo::test::readText(dir + "a.ogg"), c.cut, c.claimed);
         const std::string path = dir + c.name + ".ogg";
         ruvo::test::writeFile(path, bytes);
         const Whole r = readWhole(path);
         EXPECT_FALSE(r.failed);
         ASSERT_EQ(r.damage.size(), 1u) << "said once";
         const pal::AudioDamage& d = r.damage[0];
-        EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(granuleOf(pages[middle - 1])), kRate / 10.0)
+        EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(ruvo::test::oggGranule(pages[middle - 1])), kRate / 10.0)
             << "where the audio of the page before ends";
         EXPECT_FALSE(d.endsAudio);
         EXPECT_EQ(occurrences(outputOf("oggdec -o /dev/null '" + path + "'"), "hole in data"), 1u);

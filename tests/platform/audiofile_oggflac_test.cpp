@@ -4,6 +4,7 @@
 // program's own reading of it; a FLAC of only its header.
 #include "platform/audiofile.h"
 #include "platform/status.h"
+#include "tests/platform/ogg_damage.h"
 #include "tests/platform/reference_decoders.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
@@ -142,45 +143,9 @@ TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
 TEST(AudioFileOggFlac, AHoleKeepsNoMoreSilenceThanItsPagesCouldHold)
 {
     const std::string dir = ruvo::test::scratchDir("audiofile-oggflac-renumbered");
-    namespace synth = ruvo::test::synth;
-    synth::writeWav16(dir + "short.wav", synth::noisyToneStereo(kRate, 30 * kRate), kRate, 2);
-    synth::writeWav16(dir + "long.wav", synth::noisyToneStereo(kRate, 70 * kRate), kRate, 2);
-    const std::vector<std::string> shortPages =
-        ruvo::test::oggPages(ruvo::test::encodeFlac(dir + "short.wav", dir + "short.oga", "--ogg"));
-    const std::vector<std::string> longPages =
-        ruvo::test::oggPages(ruvo::test::encodeFlac(dir + "long.wav", dir + "long.oga", "--ogg"));
-    const auto granule = [](const std::string& page) {
-        std::int64_t g = 0;
-        for (int i = 7; i >= 0; --i)
-            g = (g << 8) | static_cast<unsigned char>(page[6 + static_cast<std::size_t>(i)]);
-        return g;
-    };
-    const auto setLe32 = [](std::string& page, std::size_t at, std::uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i)
-            page[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    // The page lost: the first whose audio reaches 25 s.
-    std::size_t lost = 0;
-    while (granule(shortPages[lost]) < 25 * kRate)
-        ++lost;
-    ASSERT_GT(shortPages[lost].size(), 8000u) << "a page of several frames";
-    std::string bytes;
-    for (std::size_t i = 0; i < lost; ++i)
-        bytes += shortPages[i];
-    // The pages of the longer encoding whose audio comes 37 s after the
-    // page lost, in the short file's stream, numbered on.
-    std::size_t from = 0;
-    while (granule(longPages[from]) <= granule(shortPages[lost]) + 37 * kRate)
-        ++from;
-    auto number = static_cast<std::uint32_t>(lost + 1);
-    for (std::size_t i = from; i < longPages.size(); ++i) {
-        std::string page = longPages[i];
-        page.replace(14, 4, shortPages[0].substr(14, 4));
-        setLe32(page, 18, number++);
-        bytes += ruvo::test::sealedOggPage(page);
-    }
+    const ruvo::test::RenumberedOggFlac made = ruvo::test::renumberedOggFlac(dir);
+    ASSERT_FALSE(made.bytes.empty());
     const std::string path = dir + "renumbered.oga";
-    ruvo::test::writeFile(path, bytes);
     const std::vector<short> theirs = ruvo::test::referenceDecoding(path);
     ASSERT_FALSE(theirs.empty());
 
@@ -192,8 +157,7 @@ TEST(AudioFileOggFlac, AHoleKeepsNoMoreSilenceThanItsPagesCouldHold)
     const std::vector<short> ours = readThrough(file, failed);
     ASSERT_EQ(static_cast<std::int64_t>(ours.size() / 2), length) << "as long as it says";
     EXPECT_FALSE(failed);
-    const std::int64_t held = granule(shortPages[lost - 1]) + granule(longPages.back()) - granule(longPages[from - 1]);
-    EXPECT_LT(length, held + 2 * kRate) << "the pages' audio and no more than a page's silence";
+    EXPECT_LT(length, made.before + made.after + 2 * kRate) << "the pages' audio and no more than a page's silence";
     const std::vector<pal::AudioDamage> damage = file.damage();
     ASSERT_EQ(damage.size(), 1u);
     const double place = ruvo::test::firstDifference(theirs, ours, 2, kRate);
