@@ -66,6 +66,40 @@ std::uint32_t oggPageCrc(const unsigned char* page, std::size_t size)
     return crcOn(crc, page + 26, size - 26);
 }
 
+OggStep oggPageAt(Window& window, std::int64_t& at, const unsigned char*& page, std::int64_t& size)
+{
+    const unsigned char* h = window.look(at, at, 27);
+    if (!h || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0) {
+        // Bytes that are no page: the next page.
+        const unsigned char* p = nullptr;
+        std::int64_t next = at;
+        do {
+            ++next;
+            p = window.look(next, next, 4);
+        } while (p && std::memcmp(p, "OggS", 4) != 0);
+        if (!p)
+            return OggStep::End;
+        at = next;
+        return OggStep::Damage;
+    }
+    const std::size_t segments = h[26];
+    if (!(h = window.look(at, at, 27 + segments)))
+        return OggStep::End;
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i)
+        body += h[27 + i];
+    size = static_cast<std::int64_t>(27 + segments + body);
+    page = window.look(at, at, static_cast<std::size_t>(size));
+    if (!page)
+        return OggStep::Cut;
+    if (oggPageCrc(page, static_cast<std::size_t>(size)) != le32(page + 22)) {
+        // A damaged page: the decoder skips it.
+        at += 4;
+        return OggStep::Damage;
+    }
+    return OggStep::Page;
+}
+
 OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
 {
     OggStreamPages walk;
@@ -77,33 +111,14 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
     // the pages since (none of them after a gap: -1).
     std::int64_t granule = 0, pagesSince = -1;
     for (std::int64_t at = base; at + 27 <= fileSize && !ended;) {
-        const unsigned char* h = window.look(at, at, 27);
-        if (!h || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0) {
-            // Bytes that are no page: the next page.
+        const unsigned char* page = nullptr;
+        std::int64_t size = 0;
+        const OggStep step = oggPageAt(window, at, page, size);
+        if (step != OggStep::Page) {
+            // Bytes that are no page, a damaged page, or a page cut short.
             damaged = true;
-            const unsigned char* p = nullptr;
-            do {
-                ++at;
-                p = window.look(at, at, 4);
-            } while (p && std::memcmp(p, "OggS", 4) != 0);
-            if (!p)
+            if (step != OggStep::Damage)
                 break;
-            continue;
-        }
-        const std::size_t segments = h[26];
-        if (!(h = window.look(at, at, 27 + segments)))
-            break;
-        std::size_t body = 0;
-        for (std::size_t i = 0; i < segments; ++i)
-            body += h[27 + i];
-        const std::size_t size = 27 + segments + body;
-        const unsigned char* page = window.look(at, at, size);
-        if (!page || oggPageCrc(page, size) != le32(page + 22)) {
-            // A page cut short at the end, or damaged: the decoder skips it.
-            damaged = true;
-            if (!page)
-                break;
-            at += 4;
             continue;
         }
         const std::uint32_t pageSerial = le32(page + 14);
@@ -112,7 +127,7 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
             first = false;
             serial = pageSerial;
             sequence = le32(page + 18);
-            pageEnd = at + static_cast<std::int64_t>(size);
+            pageEnd = at + size;
             ended = (page[5] & 0x04) != 0;
             at = pageEnd;
             continue;
@@ -123,7 +138,7 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
             if (begins && !damaged)
                 break;
             damaged = true;
-            at += static_cast<std::int64_t>(size);
+            at += size;
             continue;
         }
         const std::uint32_t number = le32(page + 18);
@@ -135,7 +150,7 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
             pagesSince = -1;
         }
         sequence = number;
-        pageEnd = at + static_cast<std::int64_t>(size);
+        pageEnd = at + size;
         ended = (page[5] & 0x04) != 0;
         std::uint64_t bits = 0;
         for (int i = 7; i >= 0; --i)

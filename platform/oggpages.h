@@ -5,6 +5,8 @@
 // meets), with what the missing pages could have held.
 #pragma once
 
+#include "platform/audiostart.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -40,6 +42,20 @@ struct OggStreamPages
 // its stream: the stream's last page, or the first page of a stream begun
 // after it, or the end of the file. Reads every byte once.
 OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize);
+
+// What a walk over Ogg pages finds at a place.
+enum class OggStep
+{
+    Page,    // a whole page, its checksum right
+    Damage,  // bytes that are no page, or a page damaged: the walk goes on
+    Cut,     // a page whose bytes the end of the file cuts short
+    End,     // no page up to the end of the file
+};
+
+// Looks at `at` in `window`: a Page (`page` and `size` set, valid until the
+// window's next look, `at` unchanged), Damage (`at` moved on to where the
+// next page may begin), a page Cut short, or the End.
+OggStep oggPageAt(Window& window, std::int64_t& at, const unsigned char*& page, std::int64_t& size);
 
 // The checksum of an Ogg page of `size` bytes (CRC-32 of polynomial
 // 0x04C11DB7 over the page with its checksum field zeroed), eight bytes a

@@ -172,42 +172,27 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
     Window window{fd};
     bool inHeaders = false;  // the pages seen since the last link began all begin a stream
     for (std::int64_t at = base; at + 27 <= fileSize;) {
-        const unsigned char* h = window.look(at, at, 27);
-        if (!h || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0) {
-            // Damage: the next page.
-            const unsigned char* p = nullptr;
-            do {
-                ++at;
-                p = window.look(at, at, 4);
-            } while (p && std::memcmp(p, "OggS", 4) != 0);
-            if (!p)
-                break;
+        const unsigned char* page = nullptr;
+        std::int64_t size = 0;
+        const OggStep step = oggPageAt(window, at, page, size);
+        if (step == OggStep::End)
+            break;
+        if (step != OggStep::Page) {
+            // Bytes that are no page, a damaged page (the decoder skips
+            // it), or a page cut short at the end.
             if (!links.empty())
                 links.back().backed = false;
+            if (step == OggStep::Cut)
+                break;
             continue;
         }
-        const int segments = h[26];
-        const bool begins = (h[5] & 0x02) != 0;
+        const int segments = page[26];
+        const bool begins = (page[5] & 0x02) != 0;
         std::uint64_t granule = 0;
         for (int i = 7; i >= 0; --i)
-            granule = (granule << 8) | h[6 + i];
-        const std::uint32_t serial = le32(h + 14);
-        if (!(h = window.look(at, at, 27 + static_cast<std::size_t>(segments))))
-            break;
-        std::int64_t body = 0;
-        for (int i = 0; i < segments; ++i)
-            body += h[27 + i];
-        const std::int64_t size = 27 + segments + body;
-        const unsigned char* page = window.look(at, at, static_cast<std::size_t>(size));
-        if (!page || oggPageCrc(page, static_cast<std::size_t>(size)) != le32(page + 22)) {
-            // A page cut short at the end, or damaged: the decoder skips it.
-            if (!links.empty())
-                links.back().backed = false;
-            if (!page)
-                break;
-            at += 4;
-            continue;
-        }
+            granule = (granule << 8) | page[6 + i];
+        const std::uint32_t serial = le32(page + 14);
+        const std::int64_t body = size - 27 - segments;
         const bool startsLink = begins && (links.empty() || !inHeaders)
                                 && ((links.empty() && at == base) || oggStartsAt(window, at));
         // The page stays in the window (a page is smaller than it).

@@ -39,6 +39,24 @@ std::vector<short> readThrough(pal::AudioFile& file, bool& failed)
     }
 }
 
+// Of 20 seeks in no order (from `seed`), each followed by a read of 4096
+// frames, how many land elsewhere than `ours`, the file read through, has
+// the audio (or fail).
+int seeksElsewhere(pal::AudioFile& file, const std::vector<short>& ours, std::uint32_t seed)
+{
+    const auto length = static_cast<std::uint32_t>(ours.size() / 2);
+    int off = 0;
+    std::vector<short> got(4096 * 2);
+    for (int i = 0; i < 20; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t to = (seed >> 8) % (length - 4096);
+        std::uint32_t frames = 4096;
+        const bool read = file.seek(to) == st::kOk && file.read(got.data(), frames) == st::kOk && frames == 4096;
+        off += read && std::equal(got.begin(), got.end(), ours.begin() + std::ptrdiff_t(to) * 2) ? 0 : 1;
+    }
+    return off;
+}
+
 }  // namespace
 
 // A stretch of zeros, of noise, a large stretch of zeros, a download cut
@@ -115,19 +133,7 @@ TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
             EXPECT_FALSE(damage[0].endsAudio);
         }
 
-        std::uint32_t pick = 29;
-        int off = 0;
-        std::vector<short> got(4096 * 2);
-        for (int i = 0; i < 20; ++i) {
-            pick = pick * 1103515245u + 12345u;
-            const std::int64_t to = static_cast<std::int64_t>((pick >> 8) % static_cast<std::uint32_t>(length - 4096));
-            ASSERT_EQ(file.seek(to), st::kOk) << to;
-            std::uint32_t frames = 4096;
-            file.read(got.data(), frames);
-            ASSERT_EQ(frames, 4096u) << to;
-            off += std::equal(got.begin(), got.end(), ours.begin() + to * 2) ? 0 : 1;
-        }
-        EXPECT_EQ(off, 0) << "seeks of 20 that landed elsewhere than reading has the audio";
+        EXPECT_EQ(seeksElsewhere(file, ours, 29), 0) << "seeks of 20 that landed elsewhere than reading has the audio";
         EXPECT_EQ(file.damage().size(), damage.size()) << "a hole read again is said once";
     }
 }
@@ -172,19 +178,7 @@ TEST(AudioFileOggFlac, AHoleKeepsNoMoreSilenceThanItsPagesCouldHold)
                            longer.end() - static_cast<std::ptrdiff_t>(tail)))
         << "the audio after the hole is the flac program's";
 
-    std::uint32_t pick = 31;
-    int off = 0;
-    std::vector<short> got(4096 * 2);
-    for (int i = 0; i < 20; ++i) {
-        pick = pick * 1103515245u + 12345u;
-        const std::int64_t to = static_cast<std::int64_t>((pick >> 8) % static_cast<std::uint32_t>(length - 4096));
-        ASSERT_EQ(file.seek(to), st::kOk) << to;
-        std::uint32_t frames = 4096;
-        file.read(got.data(), frames);
-        ASSERT_EQ(frames, 4096u) << to;
-        off += std::equal(got.begin(), got.end(), ours.begin() + to * 2) ? 0 : 1;
-    }
-    EXPECT_EQ(off, 0) << "seeks of 20 that landed elsewhere than reading has the audio";
+    EXPECT_EQ(seeksElsewhere(file, ours, 31), 0) << "seeks of 20 that landed elsewhere than reading has the audio";
     EXPECT_EQ(file.damage().size(), 1u) << "said once";
 }
 
