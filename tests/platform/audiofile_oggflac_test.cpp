@@ -39,6 +39,17 @@ std::vector<short> readThrough(pal::AudioFile& file, bool& failed)
     }
 }
 
+// The file at `path` opened and read through: its length (-1: it did not
+// open) and its audio, as readThrough.
+std::vector<short> openAndReadThrough(pal::AudioFile& file, const std::string& path, std::int64_t& length, bool& failed)
+{
+    length = -1;
+    failed = true;
+    if (file.open(path) != st::kOk || file.lengthFrames(length) != st::kOk)
+        return {};
+    return readThrough(file, failed);
+}
+
 // Of 20 seeks in no order (from `seed`), each followed by a read of 4096
 // frames, how many land elsewhere than `ours`, the file read through, has
 // the audio (or fail).
@@ -107,11 +118,9 @@ TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
         ASSERT_FALSE(theirs.empty());
 
         pal::AudioFile file;
-        ASSERT_EQ(file.open(path), st::kOk);
         std::int64_t length = 0;
-        ASSERT_EQ(file.lengthFrames(length), st::kOk);
         bool failed = false;
-        const std::vector<short> ours = readThrough(file, failed);
+        const std::vector<short> ours = openAndReadThrough(file, path, length, failed);
         ASSERT_EQ(static_cast<std::int64_t>(ours.size() / 2), length) << "as long as it says";
         EXPECT_EQ(failed, c.cut) << "the audio of a file cut short ends in damage";
         if (c.cut) {
@@ -156,11 +165,9 @@ TEST(AudioFileOggFlac, AHoleKeepsNoMoreSilenceThanItsPagesCouldHold)
     ASSERT_FALSE(theirs.empty());
 
     pal::AudioFile file;
-    ASSERT_EQ(file.open(path), st::kOk);
     std::int64_t length = 0;
-    ASSERT_EQ(file.lengthFrames(length), st::kOk);
     bool failed = false;
-    const std::vector<short> ours = readThrough(file, failed);
+    const std::vector<short> ours = openAndReadThrough(file, path, length, failed);
     ASSERT_EQ(static_cast<std::int64_t>(ours.size() / 2), length) << "as long as it says";
     EXPECT_FALSE(failed);
     EXPECT_LT(length, made.before + made.after + 2 * kRate) << "the pages' audio and no more than a page's silence";
