@@ -30,6 +30,7 @@ struct Counted
     bool cutShort = false;
     std::vector<AudioDamage> holes;
     bool trusted = false;     // not counted: its pages are whole
+    OggStreamPages pages;     // which bound its holes, read after as counted
 };
 
 std::map<CountKey, Counted>& knownCounts()
@@ -361,7 +362,7 @@ struct OggFlacDecoder::Impl
         counting = false;
         total = placed;
         cutShort = claimed > 0 && origin + total < claimed;
-        remember(knownCounts(), key, Counted{total, origin, numbered, cutShort, holes});
+        remember(knownCounts(), key, Counted{total, origin, numbered, cutShort, holes, false, pages});
         return restart();
     }
 
@@ -412,6 +413,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
         d->cutShort = known->cutShort;
         d->holes = known->holes;
         d->trusted = known->trusted;
+        d->pages = known->pages;
         return true;
     }
     d->pages = walkOggStream(fd, base, d->size);
@@ -419,7 +421,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
         d->trusted = true;
         d->total = d->claimed;
         d->place(0);
-        remember(knownCounts(), d->key, Counted{d->total, 0, true, false, {}, true});
+        remember(knownCounts(), d->key, Counted{d->total, 0, true, false, {}, true, d->pages});
         return true;
     }
     return d->countFrames();

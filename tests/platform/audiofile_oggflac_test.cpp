@@ -187,6 +187,21 @@ TEST(AudioFileOggFlac, AHoleKeepsNoMoreSilenceThanItsPagesCouldHold)
 
     EXPECT_EQ(seeksElsewhere(file, ours, 31), 0) << "seeks of 20 that landed elsewhere than reading has the audio";
     EXPECT_EQ(file.damage().size(), 1u) << "said once";
+
+    // With 4 KB zeroed before the hole too (a hole that keeps its time, in
+    // a file whose frames do not all lie at their numbers): a second reader,
+    // which finds the file counted, reads and says what the first did.
+    const std::string zeroed = dir + "renumbered-zeroed.oga";
+    ruvo::test::writeFile(zeroed, ruvo::test::damagedBytes(made.bytes, made.bytes.size() / 3, 4096));
+    pal::AudioFile first, second;
+    std::int64_t firstLength = 0, secondLength = 0;
+    const std::vector<short> firstAudio = openAndReadThrough(first, zeroed, firstLength, failed);
+    const std::vector<short> secondAudio = openAndReadThrough(second, zeroed, secondLength, failed);
+    ASSERT_EQ(first.damage().size(), 2u);
+    EXPECT_GT(first.damage()[0].silence, 0) << "the zeroed hole keeps its time";
+    EXPECT_EQ(secondLength, firstLength);
+    EXPECT_TRUE(secondAudio == firstAudio) << "the second reader reads what the first did";
+    EXPECT_EQ(second.damage().size(), 2u);
 }
 
 // FLAC in Ogg with an Ogg Vorbis file joined after it: the FLAC is read,
