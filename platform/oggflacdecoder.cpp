@@ -180,15 +180,16 @@ struct OggFlacDecoder::Impl
     // Whether a hole of `frames` is silence: a block aside, no more than
     // the pages missing that the reading has passed since the hole before
     // could hold (in their bytes, a sample at least an eighth of its width;
-    // pages cut out, twice the stream's fullest page each). Those pages are
-    // the hole's.
+    // pages cut out, twice the stream's fullest page each, no more pages
+    // than the stream has). Those pages are the hole's.
     bool fits(std::int64_t frames, std::int64_t block)
     {
         std::int64_t most = 0;
         for (; gapsPassed < pages.gaps.size() && pages.gaps[gapsPassed].to <= readPos; ++gapsPassed) {
             const OggPageGap& gap = pages.gaps[gapsPassed];
             const std::int64_t inBytes = (gap.to - gap.from) * 64 / std::max(1, bits * channels);
-            const auto inPages = static_cast<std::int64_t>(static_cast<double>(gap.pages) * pages.fullest * 2);
+            const auto missing = static_cast<double>(std::min(gap.pages, pages.pages));
+            const auto inPages = static_cast<std::int64_t>(missing * pages.fullest * 2);
             most += std::max(inBytes, inPages);
         }
         return frames - block <= most;

@@ -125,6 +125,7 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
         const bool begins = (page[5] & 0x02) != 0;
         if (first) {
             first = false;
+            walk.pages = 1;
             serial = pageSerial;
             sequence = le32(page + 18);
             pageEnd = at + size;
@@ -150,6 +151,7 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
             pagesSince = -1;
         }
         sequence = number;
+        ++walk.pages;
         pageEnd = at + size;
         ended = (page[5] & 0x04) != 0;
         std::uint64_t bits = 0;

@@ -35,6 +35,7 @@ struct OggStreamPages
     // seen).
     double fullest = 0;
     std::vector<OggPageGap> gaps;  // in order
+    std::int64_t pages = 0;        // of the stream, whole
     std::int64_t end = 0;          // where the stream's last page ends
 };
 

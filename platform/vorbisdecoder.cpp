@@ -102,6 +102,7 @@ struct PageWalk
     double densest = 0;
     double fullest = 0;
     std::int64_t densityGranule = 0, densityEnd = -1, densityPages = 0;
+    std::int64_t pages = 0;  // of its stream, whole
 };
 
 // The codec a stream's first packet names; empty when none is known.
@@ -139,6 +140,7 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
         link.densityEnd = -1;
     }
     ++link.densityPages;
+    ++link.pages;
     link.sequence = sequence;
     link.pageEnd = at + size;
     link.ended = (page[5] & 0x04) != 0;
@@ -340,17 +342,21 @@ struct LinkCount
 // each side (cut by the hole), and what its bytes could hold, no more than
 // pages of packets of a byte each would hold, nor than twice the link's
 // most compact stretch of pages; or, where pages are missing (cut out, their
-// bytes not in the file), what as many pages could hold, no more than
-// pages of 255 packets each, nor than twice the link's fullest page.
+// bytes not in the file), what as many pages (no more than the link has)
+// could hold, no more than pages of 255 packets each, nor than twice the
+// link's fullest page.
 std::int64_t couldHold(const PageWalk& link, const OggPageGap& gap)
 {
     const std::int64_t bytes = std::max<std::int64_t>(gap.to - gap.from, 0);
     std::int64_t inBytes = (bytes / 2) * link.perPacket;
     if (link.densest > 0)
         inBytes = std::min(inBytes, static_cast<std::int64_t>(static_cast<double>(bytes) * link.densest * 2));
-    std::int64_t inPages = gap.pages * 255 * link.perPacket;
+    // No more pages missing than the link has: page numbers that skip
+    // further claim what the file does not bear out.
+    const std::int64_t missing = std::min(gap.pages, link.pages);
+    std::int64_t inPages = missing * 255 * link.perPacket;
     if (link.fullest > 0)
-        inPages = std::min(inPages, static_cast<std::int64_t>(static_cast<double>(gap.pages) * link.fullest * 2));
+        inPages = std::min(inPages, static_cast<std::int64_t>(static_cast<double>(missing) * link.fullest * 2));
     return std::max(inBytes, inPages) + 2 * link.perPacket;
 }
 

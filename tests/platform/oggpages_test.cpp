@@ -51,6 +51,7 @@ TEST(OggPages, AGapHoldsThePagesMissingAndTheirBytes)
     EXPECT_EQ(whole.lastGranule, 10 * 44100);
     EXPECT_GT(whole.fullest, 4096.0) << "pages of several frames";
     EXPECT_EQ(whole.end, static_cast<std::int64_t>(intact.size()));
+    EXPECT_EQ(whole.pages, static_cast<std::int64_t>(pages.size()));
 
     // Where the middle page starts, and the page after it.
     const std::size_t middle = pages.size() / 2;
