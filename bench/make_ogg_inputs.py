@@ -19,6 +19,13 @@ mono), with the pages' checksums made right:
   no-audio-8192.ogg  the same with long blocks of 8,192 in the first link's
                      header (4,096 frames a packet claimed; it once read
                      as 47,825 s)
+  sweeps300.ogg      300 s of two sweeping tones over soft noise, 44.1 kHz
+                     stereo (733 pages)
+  page-lost300.ogg   the same with one page cut out of its middle: its
+                     shuffled reads once cost 7.5 times the intact file's
+                     (each seek decoded from the start)
+  sweeps3600.oga     60 minutes of the two tones, FLAC in Ogg (138 MB),
+                     intact: once decoded whole at every first open
 
 Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.ogg
 """
@@ -82,6 +89,38 @@ def encoded(tmp, name, seconds, hz):
         return f.read()
 
 
+def sweeps(tmp, seconds):
+    wav = os.path.join(tmp, "sweeps.wav")
+    subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", str(seconds),
+                    "sine", "200-1800", "sine", "300-700", "remix", "1v0.3,2v0.2", "1v0.2,2v0.3"], check=True)
+    return wav
+
+
+def swept(tmp, seconds):
+    noise, mixed, ogg = (os.path.join(tmp, "swept" + end) for end in ("-noise.wav", "-mixed.wav", ".ogg"))
+    subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", noise, "synth", str(seconds),
+                    "whitenoise", "vol", "0.02"], check=True)
+    subprocess.run(["sox", "-R", "-m", sweeps(tmp, seconds), noise, mixed], check=True)
+    subprocess.run(["oggenc", "-Q", "-s", "4711", "-o", ogg, mixed], check=True)
+    with open(ogg, "rb") as f:
+        return f.read()
+
+
+def swept_flac(tmp, seconds):
+    oga = os.path.join(tmp, "swept.oga")
+    wav = sweeps(tmp, seconds)
+    subprocess.run(["flac", "-s", "-f", "--ogg", "--serial-number=4711", "-o", oga, wav], check=True)
+    os.remove(wav)
+    with open(oga, "rb") as f:
+        return f.read()
+
+
+def page_cut_out(data):
+    ps = pages(data)
+    del ps[len(ps) // 2]
+    return b"".join(bytes(p) for p in ps)
+
+
 def claiming_rate(link, rate):
     ps = pages(link)
     id_at = 27 + ps[0][26]
@@ -118,11 +157,16 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         six = encoded(tmp, "six", 6, 440)
         one = encoded(tmp, "one", 1, 660)
+        sweeps300 = swept(tmp, 300)
+        sweeps3600 = swept_flac(tmp, 3600)
     files = {
         "rate-1hz.ogg": six + claiming_rate(one, 1),
         "rate-10hz.ogg": six + claiming_rate(one, 10),
         "no-audio.ogg": of_no_audio(six, 2020) + six,
         "no-audio-8192.ogg": of_no_audio(six, 2020, 13) + six,
+        "sweeps300.ogg": sweeps300,
+        "page-lost300.ogg": page_cut_out(sweeps300),
+        "sweeps3600.oga": sweeps3600,
     }
     for name, data in files.items():
         with open(os.path.join(out, name), "wb") as f:

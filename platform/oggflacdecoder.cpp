@@ -4,6 +4,7 @@
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
 #include "platform/flacframe.h"
+#include "platform/oggpages.h"
 
 #include <FLAC/export.h>
 #include <FLAC/stream_decoder.h>
@@ -28,6 +29,8 @@ struct Counted
     bool numbered = true;     // every frame lies at its number
     bool cutShort = false;
     std::vector<AudioDamage> holes;
+    bool trusted = false;     // not counted: its pages are whole
+    OggStreamPages pages;     // which bound its holes, read after as counted
 };
 
 std::map<CountKey, Counted>& knownCounts()
@@ -73,18 +76,25 @@ struct OggFlacDecoder::Impl
     bool cutShort = false;
     bool numbered = true;
     bool counting = false;
+    // The stream's pages are whole and end where STREAMINFO's total does:
+    // read without counting its frames first, until a frame is not where
+    // its number says (then it is counted, and read on from where it was).
+    bool trusted = false;
+    bool mistrusted = false;
+    CountKey key{};
+    // The stream's pages, and how many of its gaps the count has passed.
+    OggStreamPages pages;
+    std::size_t gapsPassed = 0;
     bool failed = false;
     bool ended = false;
 
     // Placing frames: the first frame's number, what is added to the
-    // numbers after a frame that followed on, the frame the next decoded
-    // frame follows, and the silence put in for holes so far (less a block
-    // each), which the bytes read bound.
+    // numbers after a frame that followed on, and the frame the next
+    // decoded frame follows.
     bool started = false;
     std::int64_t origin = 0;
     std::int64_t shift = 0;
     std::int64_t placed = 0;
-    std::int64_t granted = 0;
     bool lostWay = false;      // the decoder lost its way since the frame before
     bool frameZeroed = false;  // the frame handed out next is silence (its CRC wrong)
     bool seeking = false;      // libFLAC's seek looks for its frame
@@ -153,6 +163,8 @@ struct OggFlacDecoder::Impl
                 takeStandIns(placedBefore);
             if (!decoded)
                 return false;
+            if (mistrusted)
+                return true;
             if (placed != placedBefore) {
                 if (counting)
                     return true;
@@ -165,17 +177,22 @@ struct OggFlacDecoder::Impl
         return true;
     }
 
-    // Whether a hole of `frames` is silence: all the holes so far, a block
-    // each aside, are no more than the bytes read could hold of audio (a
-    // sample at least an eighth of its width); if so, it is granted.
+    // Whether a hole of `frames` is silence: a block aside, no more than
+    // the pages missing that the reading has passed since the hole before
+    // could hold (in their bytes, a sample at least an eighth of its width;
+    // pages cut out, twice the stream's fullest page each, no more pages
+    // than the stream has). Those pages are the hole's.
     bool fits(std::int64_t frames, std::int64_t block)
     {
-        const std::int64_t budget = (readPos - base) * 64 / std::max(1, bits * channels);
-        const std::int64_t beyondBlock = std::max<std::int64_t>(0, frames - block);
-        if (granted + beyondBlock > budget)
-            return false;
-        granted += beyondBlock;
-        return true;
+        std::int64_t most = 0;
+        for (; gapsPassed < pages.gaps.size() && pages.gaps[gapsPassed].to <= readPos; ++gapsPassed) {
+            const OggPageGap& gap = pages.gaps[gapsPassed];
+            const std::int64_t inBytes = (gap.to - gap.from) * 64 / std::max(1, bits * channels);
+            const auto missing = static_cast<double>(std::min(gap.pages, pages.pages));
+            const auto inPages = static_cast<std::int64_t>(missing * pages.fullest * 2);
+            most += std::max(inBytes, inPages);
+        }
+        return frames - block <= most;
     }
 
     // The frames before the last one of a call of libFLAC are its silence
@@ -202,7 +219,7 @@ struct OggFlacDecoder::Impl
     // From the first frame again, the metadata read anew.
     bool restart()
     {
-        granted = 0;
+        gapsPassed = 0;
         started = false;
         place(0);
         return FLAC__stream_decoder_reset(decoder) && FLAC__stream_decoder_process_until_end_of_metadata(decoder);
@@ -217,12 +234,16 @@ struct OggFlacDecoder::Impl
                 : static_cast<std::int64_t>(frame->header.number.frame_number) * block;
         if (!started) {
             started = true;
-            origin = number;
+            origin = trusted ? 0 : number;
         }
         ++callFrames;
         beforeLast = placed;
         lastBlock = block;
         const std::int64_t gap = number - origin - shift - placed;
+        if (trusted && !counting && (gap != 0 || lostWay || frameZeroed)) {
+            mistrusted = true;
+            return;
+        }
         if (seeking && gap != 0)
             seekAstray = true;
         std::int64_t silence = 0;
@@ -325,6 +346,27 @@ struct OggFlacDecoder::Impl
         d->claimed = static_cast<std::int64_t>(info.total_samples);
         d->haveInfo = true;
     }
+    // Counts the frames from the first one, remembered for the file, and
+    // starts again from the first frame.
+    bool countFrames()
+    {
+        trusted = mistrusted = false;
+        counting = true;
+        holes.clear();
+        numbered = true;
+        if (!restart()) {
+            counting = false;
+            return false;
+        }
+        while (decodeMore()) {
+        }
+        counting = false;
+        total = placed;
+        cutShort = claimed > 0 && origin + total < claimed;
+        remember(knownCounts(), key, Counted{total, origin, numbered, cutShort, holes, false, pages});
+        return restart();
+    }
+
     static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
     {
         auto* d = static_cast<Impl*>(self);
@@ -364,24 +406,26 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
         || d->bits < 4 || d->rate < 1)
         return false;
 
-    const CountKey key = keyOf(st);
-    if (const std::optional<Counted> known = recall(knownCounts(), key)) {
+    d->key = keyOf(st);
+    if (const std::optional<Counted> known = recall(knownCounts(), d->key)) {
         d->total = known->frames;
         d->origin = known->origin;
         d->numbered = known->numbered;
         d->cutShort = known->cutShort;
         d->holes = known->holes;
+        d->trusted = known->trusted;
+        d->pages = known->pages;
         return true;
     }
-    d->counting = true;
-    d->place(0);
-    while (d->decodeMore()) {
+    d->pages = walkOggStream(fd, base, d->size);
+    if (d->pages.whole && d->claimed > 0 && d->pages.lastGranule == d->claimed) {
+        d->trusted = true;
+        d->total = d->claimed;
+        d->place(0);
+        remember(knownCounts(), d->key, Counted{d->total, 0, true, false, {}, true, d->pages});
+        return true;
     }
-    d->counting = false;
-    d->total = d->placed;
-    d->cutShort = d->claimed > 0 && d->origin + d->total < d->claimed;
-    remember(knownCounts(), key, Counted{d->total, d->origin, d->numbered, d->cutShort, d->holes});
-    return d->restart();
+    return d->countFrames();
 }
 
 int OggFlacDecoder::rate() const
@@ -405,6 +449,16 @@ std::int64_t OggFlacDecoder::read(double* out, std::int64_t frames)
     frames = std::min(frames, d->total - d->delivered);
     std::int64_t got = 0;
     while (got < frames) {
+        if (d->mistrusted) {
+            // A frame not where its number says: counted, and read on from
+            // where the reading was.
+            const std::int64_t at = d->delivered + got;
+            if (!d->countFrames() || at > d->total || !seek(at))
+                break;
+            d->delivered = at - got;
+            frames = std::min(frames, d->total - d->delivered);
+            continue;
+        }
         if (d->silenceLeft > 0) {
             const std::int64_t take = std::min(d->silenceLeft, frames - got);
             if (out)
@@ -475,6 +529,9 @@ bool OggFlacDecoder::seek(std::int64_t frame)
         sought = FLAC__stream_decoder_seek_absolute(d->decoder, static_cast<FLAC__uint64>(d->origin + from))
                  && !d->seekAstray;
         d->seeking = false;
+        // Damage in a stream taken to be whole: counted, and sought again.
+        if (!sought && d->trusted)
+            return d->countFrames() && seek(frame);
         if (!sought && !d->restart())
             return false;
     }

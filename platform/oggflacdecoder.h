@@ -9,16 +9,21 @@
 // Every frame is placed at the sample number its header carries, counted
 // from the first frame's: the frames of pages lost or damaged (their
 // checksum wrong) are silence (libFLAC's own silence for the frames it finds
-// missing, and gaps in the numbers), as long as all the holes together, a
-// block each aside, are no more than the bytes read so far could hold of
-// audio (a sample at least an eighth of its width); each hole is a damaged
-// stretch, said where the count found it however a read gets there. A frame
+// missing, and gaps in the numbers), as long as each hole, a block aside,
+// is no more than the pages missing before it could hold (see oggpages.h:
+// in their bytes, a sample at least an eighth of its width; pages cut out,
+// twice the stream's fullest page each); each hole is a damaged stretch,
+// said where the count found it however a read gets there. A frame
 // numbered further on than that, or back, follows on (a stream renumbered),
-// a damaged stretch when the decoder lost its way before it. The rate of
-// every frame is taken to be STREAMINFO's.
+// a damaged stretch, how much audio it held not known. The rate of every
+// frame is taken to be STREAMINFO's.
 //
-// The length is what the file holds: the stream is decoded once when opened
-// and its frames counted (remembered while the file stays unchanged). A
+// The length is what the file holds. A stream whose pages are whole (every
+// page there, its checksum right, the last one ending the stream where
+// STREAMINFO's total does) is read as it comes; should a frame of it still
+// not be where its number says, the stream is counted then and read on from
+// where the reading was. Any other stream is decoded once when opened and
+// its frames counted (remembered while the file stays unchanged). A
 // stream that ends short of the total its STREAMINFO gives was cut short:
 // its audio ends in damage there, which the read that reaches it says.
 // Seeks go through libFLAC's seek in a file whose every frame is at its

@@ -4,6 +4,7 @@
 
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
+#include "platform/oggpages.h"
 #include "platform/partconverter.h"
 
 #include <vorbis/vorbisfile.h>
@@ -84,22 +85,24 @@ struct PageWalk
     std::array<std::int64_t, 128> byFirstByte{};
     bool backed = true;
     // Where the pages of its stream skip a number (pages lost or damaged:
-    // the decoder meets a hole there), the bytes from the end of the page
-    // before to the page after, in order.
-    std::vector<std::pair<std::int64_t, std::int64_t>> gaps;
-    // The bytes of such a gap between its headers and its first audio page
-    // (0: none), which the decoder does not meet: it starts after it.
-    std::int64_t startGap = 0;
+    // the decoder meets a hole there), in order.
+    std::vector<OggPageGap> gaps;
+    // Such a gap between its headers and its first audio page (none: no
+    // pages missing), which the decoder does not meet: it starts after it.
+    OggPageGap startGap;
     std::int64_t audioPackets = 0;  // completed
     std::uint32_t sequence = 0;  // of the last page of its stream
     std::int64_t pageEnd = -1;   // where that page ends
     bool ended = false;          // that page ends the stream
     // Frames per byte of the most compact stretch of its pages from one
     // granule position to the next without a gap whose audio packets hold
-    // what the granule positions say (0: none seen), and where the last
-    // such stretch ended (-1: after a gap).
+    // what the granule positions say (0: none seen), the most frames a page
+    // of such a stretch held, and where the last such stretch ended (-1:
+    // after a gap) and its pages since.
     double densest = 0;
-    std::int64_t densityGranule = 0, densityEnd = -1;
+    double fullest = 0;
+    std::int64_t densityGranule = 0, densityEnd = -1, densityPages = 0;
+    std::int64_t pages = 0;  // of its stream, whole
 };
 
 // The codec a stream's first packet names; empty when none is known.
@@ -126,13 +129,18 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
 {
     const std::uint32_t sequence = le32(page + 18);
     if (sequence != link.sequence + 1) {
+        // Numbers that go back skip no page the decoder could have read.
+        const std::uint32_t skipped = sequence - link.sequence - 1;
+        const OggPageGap gap{link.pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0};
         if (link.audioPackets == 0)
-            link.startGap = at - link.pageEnd;
+            link.startGap = gap;
         else
-            link.gaps.emplace_back(link.pageEnd, at);
+            link.gaps.push_back(gap);
         link.backed = false;
         link.densityEnd = -1;
     }
+    ++link.densityPages;
+    ++link.pages;
     link.sequence = sequence;
     link.pageEnd = at + size;
     link.ended = (page[5] & 0x04) != 0;
@@ -143,11 +151,14 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
 // says when `held`: how compact the link's pages are.
 void followDensity(PageWalk& link, std::int64_t position, bool held)
 {
-    if (held && link.densityEnd >= 0 && position > link.densityGranule)
-        link.densest = std::max(link.densest, static_cast<double>(position - link.densityGranule)
-                                                  / static_cast<double>(link.pageEnd - link.densityEnd));
+    if (held && link.densityEnd >= 0 && position > link.densityGranule) {
+        const auto frames = static_cast<double>(position - link.densityGranule);
+        link.densest = std::max(link.densest, frames / static_cast<double>(link.pageEnd - link.densityEnd));
+        link.fullest = std::max(link.fullest, frames / static_cast<double>(std::max<std::int64_t>(link.densityPages, 1)));
+    }
     link.densityGranule = position;
     link.densityEnd = link.pageEnd;
+    link.densityPages = 0;
 }
 
 // The links of the file from `base`: each starts at a page that begins a
@@ -163,42 +174,27 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
     Window window{fd};
     bool inHeaders = false;  // the pages seen since the last link began all begin a stream
     for (std::int64_t at = base; at + 27 <= fileSize;) {
-        const unsigned char* h = window.look(at, at, 27);
-        if (!h || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0) {
-            // Damage: the next page.
-            const unsigned char* p = nullptr;
-            do {
-                ++at;
-                p = window.look(at, at, 4);
-            } while (p && std::memcmp(p, "OggS", 4) != 0);
-            if (!p)
-                break;
+        const unsigned char* page = nullptr;
+        std::int64_t size = 0;
+        const OggStep step = oggPageAt(window, at, page, size);
+        if (step == OggStep::End)
+            break;
+        if (step != OggStep::Page) {
+            // Bytes that are no page, a damaged page (the decoder skips
+            // it), or a page cut short at the end.
             if (!links.empty())
                 links.back().backed = false;
+            if (step == OggStep::Cut)
+                break;
             continue;
         }
-        const int segments = h[26];
-        const bool begins = (h[5] & 0x02) != 0;
+        const int segments = page[26];
+        const bool begins = (page[5] & 0x02) != 0;
         std::uint64_t granule = 0;
         for (int i = 7; i >= 0; --i)
-            granule = (granule << 8) | h[6 + i];
-        const std::uint32_t serial = le32(h + 14);
-        if (!(h = window.look(at, at, 27 + static_cast<std::size_t>(segments))))
-            break;
-        std::int64_t body = 0;
-        for (int i = 0; i < segments; ++i)
-            body += h[27 + i];
-        const std::int64_t size = 27 + segments + body;
-        const unsigned char* page = window.look(at, at, static_cast<std::size_t>(size));
-        if (!page || oggCrc(page, static_cast<std::size_t>(size)) != le32(page + 22)) {
-            // A page cut short at the end, or damaged: the decoder skips it.
-            if (!links.empty())
-                links.back().backed = false;
-            if (!page)
-                break;
-            at += 4;
-            continue;
-        }
+            granule = (granule << 8) | page[6 + i];
+        const std::uint32_t serial = le32(page + 14);
+        const std::int64_t body = size - 27 - segments;
         const bool startsLink = begins && (links.empty() || !inHeaders)
                                 && ((links.empty() && at == base) || oggStartsAt(window, at));
         // The page stays in the window (a page is smaller than it).
@@ -324,6 +320,10 @@ struct Hole
     std::int64_t at = 0;       // where the audio before it ends
     std::int64_t silence = 0;  // put in its place
     std::int64_t lost = 0;     // of the audio it held, not in its place (-1: not known)
+    // The time the granule positions after it claim beyond its silence (less
+    // than 0: they go back): from its `resume` on, libvorbisfile's positions
+    // are the link's frames and the shifts of the holes before.
+    std::int64_t shift = 0;
     std::int64_t resume = 0;   // from here on libvorbisfile's seek lands where reading is
     bool atStart = false;      // before the link's first audio page: the decoder starts after it
 };
@@ -338,16 +338,26 @@ struct LinkCount
     bool agree = false;
 };
 
-// The most frames `bytes` of a link's pages could have held: a packet at
-// each side (cut by the hole), and no more than pages of packets of a byte
-// each would hold, nor than twice the link's most compact stretch of pages.
-std::int64_t couldHold(const PageWalk& link, std::int64_t bytes)
+// The most frames the pages of a link's gap could have held: a packet at
+// each side (cut by the hole), and what its bytes could hold, no more than
+// pages of packets of a byte each would hold, nor than twice the link's
+// most compact stretch of pages; or, where pages are missing (cut out, their
+// bytes not in the file), what as many pages (no more than the link has)
+// could hold, no more than pages of 255 packets each, nor than twice the
+// link's fullest page.
+std::int64_t couldHold(const PageWalk& link, const OggPageGap& gap)
 {
-    std::int64_t most = (bytes / 2 + 2) * link.perPacket;
+    const std::int64_t bytes = std::max<std::int64_t>(gap.to - gap.from, 0);
+    std::int64_t inBytes = (bytes / 2) * link.perPacket;
     if (link.densest > 0)
-        most = std::min(most, static_cast<std::int64_t>(static_cast<double>(bytes) * link.densest * 2)
-                                  + 2 * link.perPacket);
-    return most;
+        inBytes = std::min(inBytes, static_cast<std::int64_t>(static_cast<double>(bytes) * link.densest * 2));
+    // No more pages missing than the link has: page numbers that skip
+    // further claim what the file does not bear out.
+    const std::int64_t missing = std::min(gap.pages, link.pages);
+    std::int64_t inPages = missing * 255 * link.perPacket;
+    if (link.fullest > 0)
+        inPages = std::min(inPages, static_cast<std::int64_t>(static_cast<double>(missing) * link.fullest * 2));
+    return std::max(inBytes, inPages) + 2 * link.perPacket;
 }
 
 // The links counted by decoding, by file.
@@ -606,17 +616,17 @@ struct VorbisDecoder::Impl
         std::int64_t after = 0;         // frames decoded since
         std::size_t gaps = 0;           // holes met
         std::size_t firstGap = 0;       // of the one open
-        std::int64_t startBytes = w.startGap;  // of a hole before the first audio page
-        if (startBytes > 0) {
-            hole = Hole{0, 0, 0, 0, true};
-        }
+        std::int64_t skew = 0;          // the shifts of the holes so far
+        bool atStart = w.startGap.to > w.startGap.from || w.startGap.pages > 0;  // a hole before the first audio page
+        if (atStart)
+            hole = Hole{0, 0, 0, 0, 0, true};
         for (;;) {
             float** pcm = nullptr;
             int stream = 0;
             const long got = ov_read_float(&vf, &pcm, static_cast<int>(kBlockFrames), &stream);
             if (got == OV_HOLE) {
                 if (!hole) {
-                    hole = Hole{own, 0, 0, 0};
+                    hole = Hole{own, 0, 0, 0, 0};
                     reached = std::max<std::int64_t>(ov_pcm_tell(&vf), 0);
                     after = 0;
                     firstGap = gaps;
@@ -628,7 +638,7 @@ struct VorbisDecoder::Impl
                 break;
             if (!hole) {
                 own += got;
-                count.agree = count.agree && ov_pcm_tell(&vf) == own;
+                count.agree = count.agree && ov_pcm_tell(&vf) == own + skew;
                 continue;
             }
             after += got;
@@ -637,20 +647,33 @@ struct VorbisDecoder::Impl
             if (vf.vd.granulepos < 0)
                 continue;
             const std::int64_t gap = vf.vd.granulepos - after - reached;
-            std::int64_t bytes = l.end - l.start;
-            if (startBytes > 0)
-                bytes = startBytes;
-            else if (gaps <= w.gaps.size())
-                bytes = w.gaps[gaps - 1].second - w.gaps[firstGap].first;
-            startBytes = 0;
-            hole->silence = std::clamp<std::int64_t>(gap, 0, couldHold(w, bytes));
-            hole->lost = std::max<std::int64_t>(gap - hole->silence, 0);
-            count.agree = count.agree && gap == hole->silence;
+            // The pages the hole took: those missing before the first audio
+            // page, or those of the gaps met since it began (the link's
+            // bytes where the walk found fewer).
+            OggPageGap pages{l.start, l.end, 0};
+            if (atStart) {
+                pages = w.startGap;
+            } else if (gaps <= w.gaps.size()) {
+                pages = OggPageGap{w.gaps[firstGap].from, w.gaps[gaps - 1].to, 0};
+                for (std::size_t g = firstGap; g < gaps; ++g)
+                    pages.pages += w.gaps[g].pages;
+            }
+            atStart = false;
+            // Beyond what its pages could hold the granule positions say
+            // what the pages cannot bear out: how much audio it held is not
+            // known.
+            const std::int64_t most = couldHold(w, pages);
+            hole->silence = std::clamp<std::int64_t>(gap, 0, most);
+            hole->lost = gap > most ? -1 : 0;
+            hole->shift = gap - hole->silence;
+            skew += hole->shift;
+            // Granule positions that go back cannot be sought by.
+            count.agree = count.agree && gap >= 0;
             own = hole->at + hole->silence + after;
             hole->resume = own + 1;
             count.holes.push_back(*hole);
             hole.reset();
-            count.agree = count.agree && ov_pcm_tell(&vf) == own;
+            count.agree = count.agree && ov_pcm_tell(&vf) == own + skew;
         }
         if (hole) {
             // The link ends before the position after the hole is known.
@@ -821,10 +844,16 @@ bool VorbisDecoder::seek(std::int64_t frame)
         for (auto hole = l.holes.rbegin(); hole != l.holes.rend(); ++hole)
             if (from < hole->resume && from > hole->at - 2 * l.longBlock)
                 from = hole->at - 2 * l.longBlock;
+        // Past a hole, libvorbisfile's positions run on by the time the
+        // granule positions claim beyond its silence.
+        std::int64_t skew = 0;
+        for (const Hole& hole : l.holes)
+            if (hole.resume <= from)
+                skew += hole.shift;
         if (from >= 0) {
             if ((k != d->link || !d->vfOpen) && !d->openLink(k))
                 return false;
-            if (ov_pcm_seek(&d->vf, from) == 0) {
+            if (ov_pcm_seek(&d->vf, from + skew) == 0) {
                 d->pending.clear();
                 d->pendingPos = 0;
                 d->decoderEnded = false;
@@ -849,18 +878,44 @@ bool VorbisDecoder::seek(std::int64_t frame)
     return true;
 }
 
+namespace {
+
+// The links of a file from a first page (`base`): each one's codec, and
+// whether the pages of a stream whose first pages are lost follow it; by
+// file.
+struct LinksWalked
+{
+    std::int64_t base = 0;
+    std::vector<std::pair<std::string, bool>> links;
+};
+
+std::map<CountKey, LinksWalked>& knownLinks()
+{
+    static std::map<CountKey, LinksWalked> links;
+    return links;
+}
+
+}  // namespace
+
 std::vector<AudioPassedOver> oggLinksAfterTheFirst(int fd, std::int64_t base, std::int64_t at, bool& endsInDamage)
 {
     endsInDamage = false;
     struct stat st{};
     if (::fstat(fd, &st) != 0)
         return {};
-    const std::vector<PageWalk> walked = walkPages(fd, base, st.st_size);
+    const CountKey key = keyOf(st);
+    std::optional<LinksWalked> walked = recall(knownLinks(), key);
+    if (!walked || walked->base != base) {
+        walked = LinksWalked{base, {}};
+        for (const PageWalk& link : walkPages(fd, base, st.st_size))
+            walked->links.emplace_back(link.codec, link.end >= 0);
+        remember(knownLinks(), key, *walked);
+    }
     std::vector<AudioPassedOver> notes;
-    for (std::size_t k = 0; k < walked.size(); ++k) {
+    for (std::size_t k = 0; k < walked->links.size(); ++k) {
         if (k > 0)
-            notes.push_back(AudioPassedOver{at, AudioPassedOver::Why::NotFirst, walked[k].codec, 0});
-        if (walked[k].end >= 0)
+            notes.push_back(AudioPassedOver{at, AudioPassedOver::Why::NotFirst, walked->links[k].first, 0});
+        if (walked->links[k].second)
             notes.push_back(AudioPassedOver{at, AudioPassedOver::Why::StartLost, {}, 0});
     }
     endsInDamage = takeEndDamage(notes, 0);

@@ -35,16 +35,20 @@
 // keeps its time in silence: the granule position of the first page after
 // it that bears one says where the audio after it belongs (pages lost
 // before the first audio page too, counted from the link's start), and the
-// silence is no more than the hole's bytes could hold (a packet at each
-// side, pages of packets of a byte each, twice the link's most compact
-// stretch of pages); beyond that the time is lost. A link whose stream ends
+// silence is no more than the hole's pages could hold (a packet at each
+// side; in its bytes, pages of packets of a byte each, twice the link's
+// most compact stretch of pages; pages cut out, their bytes gone, as many
+// pages of 255 packets, twice the link's fullest page); beyond that the
+// granule positions say what the pages cannot bear out: how much audio the
+// hole held is not known, and the audio after it follows on. A link whose stream ends
 // without its last page (a download cut short) is damage at its end.
 // damage() names each once, when a read or a seek reaches or passes it.
 //
 // Seeks land where reading from the start is: in a link of the file's rate
 // whose length its pages bear out, or whose count found its granule
-// positions where its audio is everywhere (holes kept), libvorbisfile's
-// exact seek, which near a hole lands before it and decodes on through it;
+// positions where its audio is everywhere (past a hole, on by the time they
+// claim beyond its silence), libvorbisfile's exact seek, which near a hole
+// lands before it and decodes on through it;
 // elsewhere the link is decoded from where the decoder is, or from the
 // link's start when the seek goes back.
 #pragma once

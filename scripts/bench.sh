@@ -48,11 +48,21 @@ awk -v d="$(field shuffled_cpu_s "${flac[scattered]}")" -v i="$(field shuffled_c
     'BEGIN { printf "shuffled_cpu_s of scattered over tones600: %.2f\n", d / i }'
 echo "== cached samples of a damaged FLAC: 256 KiB of frames of 11 bytes, each followed by a header of a frame of 65,535 samples that libFLAC reads long over the frames after it (target: audio_s = 96.64, wall_s < 1, shuffled_cpu_s < 2)"
 echo "false-after-frames: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/false-after-frames.flac")"
-[[ -f $inputs/ogg/no-audio.ogg ]] || bench/make_ogg_inputs.py "$inputs/ogg" >/dev/null
+[[ -f $inputs/ogg/sweeps3600.oga ]] || bench/make_ogg_inputs.py "$inputs/ogg" >/dev/null
 echo "== cached samples of chained Ogg Vorbis files whose links claim what they do not hold: a 1 s link saying 1 Hz or 10 Hz after a 6 s link, and 1.1 MB of packets that are no audio under granule positions of half a long block a packet (2048 and 8192) before a 6 s link (target: audio_s = 6, wall_s < 1)"
 for f in rate-1hz rate-10hz no-audio no-audio-8192; do
   echo "$f: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/ogg/$f.ogg")"
 done
+echo "== cached samples of an Ogg Vorbis file of 300 s with one page cut out of its middle, against the intact file (target: audio_s = 300, shuffled_cpu_s at most twice the intact file's)"
+declare -A ogg
+for f in sweeps300 page-lost300; do
+  ogg[$f]=$("${one[@]}" build/bench/ruvo_bench_load "$inputs/ogg/$f.ogg")
+  echo "$f: ${ogg[$f]}"
+done
+awk -v d="$(field shuffled_cpu_s "${ogg[page-lost300]}")" -v i="$(field shuffled_cpu_s "${ogg[sweeps300]}")" \
+    'BEGIN { printf "shuffled_cpu_s of page-lost300 over sweeps300: %.2f\n", d / i }'
+echo "== cached samples of an intact Ogg FLAC of 60 minutes (138 MB), read whole and in shuffled blocks (target: audio_s = 3600; its first open decodes nothing: cpu_s < 7, where decoding it whole at the open made it 7.8-10)"
+echo "sweeps3600: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/ogg/sweeps3600.oga")"
 echo "== opening a 60 s MP3 behind nearly a megabyte of junk that looks like a stream's start at every step"
 "${one[@]}" build/bench/ruvo_bench_audio_start "$inputs/poly60.mp3"
 echo "== transcription: 60 s polyphonic, cached samples at 22050 Hz"

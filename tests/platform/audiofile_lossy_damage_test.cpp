@@ -9,6 +9,7 @@
 #include "platform/status.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/platform/reference_decoders.h"
+#include "tests/platform/ogg_damage.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
 
@@ -127,15 +128,6 @@ void checkSeeksAndDamageOnce(const std::string& path, const Whole& through)
     EXPECT_TRUE(sameDamage(file.damage(), through.damage)) << "each stretch said once, at the same place";
 }
 
-// The granule position of an Ogg page.
-std::int64_t granuleOf(const std::string& page)
-{
-    std::uint64_t g = 0;
-    for (int i = 7; i >= 0; --i)
-        g = (g << 8) | static_cast<unsigned char>(page[6 + static_cast<std::size_t>(i)]);
-    return static_cast<std::int64_t>(g);
-}
-
 }  // namespace
 
 // Ogg Vorbis (oggenc, 30 s of a melody, stereo) damaged: 4 KB of zeros in
@@ -146,7 +138,8 @@ std::int64_t granuleOf(const std::string& page)
 // silence: the file is as long as the intact one, and the audio after each
 // hole is the intact file's at the same time (oggdec, which warns "hole in
 // data" for each hole inside the audio, puts it that much early); no more
-// than its bytes could hold when the page after it claims hours. A cut
+// than its bytes could hold when the page after it claims hours, and then
+// how much audio it held is not known. A cut
 // link is said at its end, its lost audio not known, and ends the audio
 // when it is last; the file joined after it follows on whole. Reading
 // again, or after seeks, says the same; seeks land where reading is.
@@ -172,7 +165,7 @@ TEST(AudioFileLossyDamage, OggHolesKeepTheirTimeAndAreSaidOnceWhereTheyAre)
     for (std::size_t i = 0, at = 0; i < pages.size(); at += pages[i].size(), ++i)
         starts.push_back(at);
     std::size_t firstAudio = 0;
-    while (firstAudio < pages.size() && granuleOf(pages[firstAudio]) <= 0)
+    while (firstAudio < pages.size() && ruvo::test::oggGranule(pages[firstAudio]) <= 0)
         ++firstAudio;
     ASSERT_GT(pages.size(), firstAudio + 60) << "pages of a few tenths of a second";
     // 16 bytes of noise in the middle of each of these pages.
@@ -219,7 +212,7 @@ TEST(AudioFileLossyDamage, OggHolesKeepTheirTimeAndAreSaidOnceWhereTheyAre)
             SCOPED_TRACE(k);
             const bool atStart = c.startLost && k == 0;
             // Where the audio of the whole page before the hole ends.
-            const std::int64_t where = atStart ? 0 : granuleOf(pages[c.holes[k - (c.startLost ? 1 : 0)] - 1]);
+            const std::int64_t where = atStart ? 0 : ruvo::test::oggGranule(pages[c.holes[k - (c.startLost ? 1 : 0)] - 1]);
             EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(where), kRate / 10.0) << "where the hole is";
             EXPECT_GT(d.silence, 0) << "its time kept in silence";
             EXPECT_EQ(d.lost, 0);
@@ -233,8 +226,9 @@ TEST(AudioFileLossyDamage, OggHolesKeepTheirTimeAndAreSaidOnceWhereTheyAre)
     }
 
     // A hole whose next page claims to be hours on (its checksum right):
-    // the silence is no more than the hole's bytes could hold, the rest is
-    // said lost, and the audio after it follows on.
+    // the silence is no more than the hole's bytes could hold, how much
+    // audio it held is not known (its bytes could not hold what the page
+    // claims), and the audio after it follows on.
     {
         std::string bytes = inPages({spots[10]});
         const std::size_t next = spots[10] + 1;
@@ -248,7 +242,7 @@ TEST(AudioFileLossyDamage, OggHolesKeepTheirTimeAndAreSaidOnceWhereTheyAre)
         ASSERT_EQ(r.damage.size(), 1u);
         EXPECT_GT(r.damage[0].silence, 0);
         EXPECT_LT(r.damage[0].silence, 2 * kRate) << "no more than its bytes could hold";
-        EXPECT_GT(r.damage[0].lost, std::int64_t(3600) * kRate) << "the rest of what the page claims";
+        EXPECT_EQ(r.damage[0].lost, -1) << "not the hours the page claims";
         EXPECT_NEAR(static_cast<double>(r.length), static_cast<double>(intact.length), 2.0 * kRate);
         checkSeeksAndDamageOnce(path, r);
     }
@@ -349,5 +343,62 @@ TEST(AudioFileLossyDamage, Mp3SkippedStretchesAreSaidOnceWhereTheyBegin)
             }
             checkSeeksAndDamageOnce(path, r);
         }
+    }
+}
+
+// Ogg Vorbis (oggenc, 30 s of a melody, stereo) with pages cut out of its
+// middle, their bytes gone: one page, whose time the granule positions
+// after it bear out, keeps its time in silence, nothing said lost, and the
+// audio after it is the intact file's at the same time (oggdec finds the
+// hole there); three pages, the granule positions after them claiming ten
+// hours more than the audio they held, keep no more time than three pages
+// could hold, and how much audio they held is not known: no note names the
+// ten hours lost. Reading again, or after seeks, says the same; seeks land
+// where reading is.
+TEST(AudioFileLossyDamage, OggPagesCutOutKeepNoMoreTimeThanPagesCouldHold)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-ogg-cut-out");
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "a.wav", melody(30, 3), kRate, 2));
+    ASSERT_EQ(std::system(("oggenc -Q -o '" + dir + "a.ogg' '" + dir + "a.wav' 2>/dev/null").c_str()), 0);
+    const Whole intact = readWhole(dir + "a.ogg");
+    const std::vector<std::string> pages = ruvo::test::oggPages(ruvo::test::readText(dir + "a.ogg"));
+    const std::size_t middle = pages.size() / 2;
+    ASSERT_GT(ruvo::test::oggGranule(pages[middle - 1]), 10 * kRate);
+    const std::int64_t pageTime = ruvo::test::oggGranule(pages[middle]) - ruvo::test::oggGranule(pages[middle - 1]);
+    constexpr std::int64_t kTenHours = std::int64_t(36000) * kRate;
+    struct Case
+    {
+        const char* name;
+        std::size_t cut;        // pages cut out from the middle
+        std::int64_t claimed;   // added to the granule positions after them
+    };
+    for (const Case& c : {Case{"one-page", 1, 0}, Case{"three-pages-ten-hours-on", 3, kTenHours}}) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = ruvo::test::oggPagesCutOut(ruvo::test::readText(dir + "a.ogg"), c.cut, c.claimed);
+        const std::string path = dir + c.name + ".ogg";
+        ruvo::test::writeFile(path, bytes);
+        const Whole r = readWhole(path);
+        EXPECT_FALSE(r.failed);
+        ASSERT_EQ(r.damage.size(), 1u) << "said once";
+        const pal::AudioDamage& d = r.damage[0];
+        EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(ruvo::test::oggGranule(pages[middle - 1])), kRate / 10.0)
+            << "where the audio of the page before ends";
+        EXPECT_FALSE(d.endsAudio);
+        EXPECT_EQ(occurrences(outputOf("oggdec -o /dev/null '" + path + "'"), "hole in data"), 1u);
+        if (c.claimed == 0) {
+            EXPECT_NEAR(static_cast<double>(d.silence), static_cast<double>(pageTime), kRate / 20.0)
+                << "the page's time kept in silence";
+            EXPECT_EQ(d.lost, 0) << "nothing said lost";
+            EXPECT_NEAR(static_cast<double>(r.length), static_cast<double>(intact.length), kRate / 10.0);
+            EXPECT_LE(farthest(r.samples, intact.samples, d.at + d.silence + kRate / 2, kRate / 5), 2)
+                << "the audio after it keeps its time";
+        } else {
+            EXPECT_GT(d.silence, 0);
+            EXPECT_LE(d.silence, static_cast<std::int64_t>(c.cut) * 2 * pageTime + 4096)
+                << "no more than three pages could hold";
+            EXPECT_EQ(d.lost, -1) << "how much audio the pages held is not known";
+            EXPECT_LT(r.length, intact.length + 3 * kRate);
+        }
+        checkSeeksAndDamageOnce(path, r);
     }
 }

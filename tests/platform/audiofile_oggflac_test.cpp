@@ -4,6 +4,7 @@
 // program's own reading of it; a FLAC of only its header.
 #include "platform/audiofile.h"
 #include "platform/status.h"
+#include "tests/platform/ogg_damage.h"
 #include "tests/platform/reference_decoders.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
@@ -38,10 +39,39 @@ std::vector<short> readThrough(pal::AudioFile& file, bool& failed)
     }
 }
 
+// The file at `path` opened and read through: its length (-1: it did not
+// open) and its audio, as readThrough.
+std::vector<short> openAndReadThrough(pal::AudioFile& file, const std::string& path, std::int64_t& length, bool& failed)
+{
+    length = -1;
+    failed = true;
+    if (file.open(path) != st::kOk || file.lengthFrames(length) != st::kOk)
+        return {};
+    return readThrough(file, failed);
+}
+
+// Of 20 seeks in no order (from `seed`), each followed by a read of 4096
+// frames, how many land elsewhere than `ours`, the file read through, has
+// the audio (or fail).
+int seeksElsewhere(pal::AudioFile& file, const std::vector<short>& ours, std::uint32_t seed)
+{
+    const auto length = static_cast<std::uint32_t>(ours.size() / 2);
+    int off = 0;
+    std::vector<short> got(4096 * 2);
+    for (int i = 0; i < 20; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t to = (seed >> 8) % (length - 4096);
+        std::uint32_t frames = 4096;
+        const bool read = file.seek(to) == st::kOk && file.read(got.data(), frames) == st::kOk && frames == 4096;
+        off += read && std::equal(got.begin(), got.end(), ours.begin() + std::ptrdiff_t(to) * 2) ? 0 : 1;
+    }
+    return off;
+}
+
 }  // namespace
 
 // A stretch of zeros, of noise, a large stretch of zeros, a download cut
-// short: the audio is the flac program's, sample for sample (the frames of
+// short, a damaged frame in a page whose checksum is right: the audio is the flac program's, sample for sample (the frames of
 // a lost page silence where it has them silent), up to where a file cut
 // short ends, where the reader says the audio ends; each hole is said once,
 // where the flac program's audio first differs from the intact file's, with
@@ -62,12 +92,23 @@ TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
         bool cut;
     };
     const std::size_t middle = intact.size() / 2;
+    // 16 bytes of noise inside the middle page, its checksum made right: a
+    // file whose pages are whole, one frame of it damaged.
+    std::string resealed;
+    {
+        const std::vector<std::string> pages = ruvo::test::oggPages(intact);
+        for (std::size_t i = 0; i < pages.size(); ++i)
+            resealed += i == pages.size() / 2 ? ruvo::test::sealedOggPage(ruvo::test::damagedBytes(
+                                                    pages[i], pages[i].size() / 2, 16, true))
+                                              : pages[i];
+    }
     const Case cases[] = {
         {"intact", intact, false, false},
         {"zeros-4k", ruvo::test::damagedBytes(intact, middle, 4096), true, false},
         {"noise-3000", ruvo::test::damagedBytes(intact, intact.size() / 4, 3000, true), true, false},
         {"zeros-300k", ruvo::test::damagedBytes(intact, middle, 300 * 1024), true, false},
         {"cut", intact.substr(0, intact.size() * 6 / 10), true, true},
+        {"frame-in-a-whole-page", resealed, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,11 +118,9 @@ TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
         ASSERT_FALSE(theirs.empty());
 
         pal::AudioFile file;
-        ASSERT_EQ(file.open(path), st::kOk);
         std::int64_t length = 0;
-        ASSERT_EQ(file.lengthFrames(length), st::kOk);
         bool failed = false;
-        const std::vector<short> ours = readThrough(file, failed);
+        const std::vector<short> ours = openAndReadThrough(file, path, length, failed);
         ASSERT_EQ(static_cast<std::int64_t>(ours.size() / 2), length) << "as long as it says";
         EXPECT_EQ(failed, c.cut) << "the audio of a file cut short ends in damage";
         if (c.cut) {
@@ -103,21 +142,66 @@ TEST(AudioFileOggFlac, ReadsAsTheFlacProgramAndSaysEachHoleOnce)
             EXPECT_FALSE(damage[0].endsAudio);
         }
 
-        std::uint32_t pick = 29;
-        int off = 0;
-        std::vector<short> got(4096 * 2);
-        for (int i = 0; i < 20; ++i) {
-            pick = pick * 1103515245u + 12345u;
-            const std::int64_t to = static_cast<std::int64_t>((pick >> 8) % static_cast<std::uint32_t>(length - 4096));
-            ASSERT_EQ(file.seek(to), st::kOk) << to;
-            std::uint32_t frames = 4096;
-            file.read(got.data(), frames);
-            ASSERT_EQ(frames, 4096u) << to;
-            off += std::equal(got.begin(), got.end(), ours.begin() + to * 2) ? 0 : 1;
-        }
-        EXPECT_EQ(off, 0) << "seeks of 20 that landed elsewhere than reading has the audio";
+        EXPECT_EQ(seeksElsewhere(file, ours, 29), 0) << "seeks of 20 that landed elsewhere than reading has the audio";
         EXPECT_EQ(file.damage().size(), damage.size()) << "a hole read again is said once";
     }
+}
+
+// FLAC in Ogg (30 s) with one page lost near its end, the frames after it
+// numbered 37 s on (the pages of a longer encoding, numbered on from the
+// page lost): the hole keeps no more silence than the page lost could
+// hold, so the audio is about as long as the pages hold, what comes before
+// the hole is the flac program's audio (which ends where STREAMINFO's
+// total does), and what comes after it is the flac program's audio of the
+// longer encoding's last pages. The hole is said once, how much audio it
+// held not known; seeks land where reading is.
+TEST(AudioFileOggFlac, AHoleKeepsNoMoreSilenceThanItsPagesCouldHold)
+{
+    const std::string dir = ruvo::test::scratchDir("audiofile-oggflac-renumbered");
+    const ruvo::test::RenumberedOggFlac made = ruvo::test::renumberedOggFlac(dir);
+    ASSERT_FALSE(made.bytes.empty());
+    const std::string path = dir + "renumbered.oga";
+    const std::vector<short> theirs = ruvo::test::referenceDecoding(path);
+    ASSERT_FALSE(theirs.empty());
+
+    pal::AudioFile file;
+    std::int64_t length = 0;
+    bool failed = false;
+    const std::vector<short> ours = openAndReadThrough(file, path, length, failed);
+    ASSERT_EQ(static_cast<std::int64_t>(ours.size() / 2), length) << "as long as it says";
+    EXPECT_FALSE(failed);
+    EXPECT_LT(length, made.before + made.after + 2 * kRate) << "the pages' audio and no more than a page's silence";
+    const std::vector<pal::AudioDamage> damage = file.damage();
+    ASSERT_EQ(damage.size(), 1u);
+    const double place = ruvo::test::firstDifference(theirs, ours, 2, kRate);
+    EXPECT_NEAR(static_cast<double>(damage[0].at) / kRate, place, 0.1) << "where the flac program's audio breaks off";
+    EXPECT_LT(damage[0].silence, kRate) << "no more than a page could hold";
+    EXPECT_EQ(damage[0].lost, -1) << "not the 37 s the numbers claim";
+    EXPECT_FALSE(damage[0].endsAudio);
+    const std::size_t tail = 5 * kRate * 2;
+    ASSERT_GT(ours.size(), tail);
+    const std::vector<short> longer = ruvo::test::referenceDecoding(dir + "long.oga");
+    EXPECT_TRUE(std::equal(ours.end() - static_cast<std::ptrdiff_t>(tail), ours.end(),
+                           longer.end() - static_cast<std::ptrdiff_t>(tail)))
+        << "the audio after the hole is the flac program's";
+
+    EXPECT_EQ(seeksElsewhere(file, ours, 31), 0) << "seeks of 20 that landed elsewhere than reading has the audio";
+    EXPECT_EQ(file.damage().size(), 1u) << "said once";
+
+    // With 4 KB zeroed before the hole too (a hole that keeps its time, in
+    // a file whose frames do not all lie at their numbers): a second reader,
+    // which finds the file counted, reads and says what the first did.
+    const std::string zeroed = dir + "renumbered-zeroed.oga";
+    ruvo::test::writeFile(zeroed, ruvo::test::damagedBytes(made.bytes, made.bytes.size() / 3, 4096));
+    pal::AudioFile first, second;
+    std::int64_t firstLength = 0, secondLength = 0;
+    const std::vector<short> firstAudio = openAndReadThrough(first, zeroed, firstLength, failed);
+    const std::vector<short> secondAudio = openAndReadThrough(second, zeroed, secondLength, failed);
+    ASSERT_EQ(first.damage().size(), 2u);
+    EXPECT_GT(first.damage()[0].silence, 0) << "the zeroed hole keeps its time";
+    EXPECT_EQ(secondLength, firstLength);
+    EXPECT_TRUE(secondAudio == firstAudio) << "the second reader reads what the first did";
+    EXPECT_EQ(second.damage().size(), 2u);
 }
 
 // FLAC in Ogg with an Ogg Vorbis file joined after it: the FLAC is read,
