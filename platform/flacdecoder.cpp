@@ -12,6 +12,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -60,6 +61,14 @@ constexpr std::size_t kMostStretches = 65536;
 // in turns of rates must not make the cost of a file. Past this many the
 // frames of another rate are damage.
 constexpr int kMostRateChanges = 4096;
+
+// No frame of `block` samples of `channels` takes more bytes than 32 bits a
+// sample and its headers (an encoder stores a block that does not pack as
+// it is).
+std::int64_t mostFrameBytes(unsigned block, unsigned channels)
+{
+    return 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
+}
 
 std::uint8_t crc8(const unsigned char* p, std::size_t n)
 {
@@ -115,6 +124,8 @@ struct Counted
     std::vector<PartStart> restarts;
     bool readWhole;
 };
+
+std::atomic<std::int64_t> framesDecoded{0};
 
 std::map<audiofile_internal::CountKey, Counted>& counted()
 {
@@ -215,6 +226,7 @@ struct FlacDecoder::Impl
     // The sample number libFLAC expects of the next frame (-1: unknown).
     std::int64_t libflacNext = -1;
     std::int64_t scanFrom = 0;
+    std::int64_t takenAt = -1;  // the header of the last frame taken
     std::int64_t libflacAt = -1;  // where libFLAC's input stands; -1: unknown
     std::int64_t at = 0;          // the sample delivered next
     std::int64_t silence = 0;     // samples of a gap still to deliver
@@ -512,26 +524,34 @@ struct FlacDecoder::Impl
     // Whether frames of `frameRate` are read (see audiofile_internal::kMostUpsampling).
     bool partRateTaken(unsigned frameRate) const { return audiofile_internal::partRateTaken(frameRate, rate); }
 
-    // Whether the frame headers from the first frame up to `limit`, of any
-    // format, follow each other, read from the headers alone (sync, fields,
-    // CRC-8) through the window: the first one at the first frame carries
-    // sample 0 and each one after it the number that follows the one before,
-    // all at the stream's rate. Damage, a stream joined after another,
-    // frames numbered otherwise, and a header made by chance in the audio
-    // each break it (the file is then read whole at the open).
-    bool framesFollowEachOther(std::int64_t limit)
+    // Whether the frames from the first frame up to `limit` follow each
+    // other, read from their headers alone (sync, fields, CRC-8) through the
+    // window: a chain of headers from the first frame, carrying sample 0, on,
+    // each carrying the number the one before ends at, at the stream's rate,
+    // up to `lastFrame`, the frame that ends at the claim. A header made by chance in a
+    // frame's compressed audio carries no such number and is passed over;
+    // damage, a stream joined after another and frames numbered otherwise
+    // break the chain: no next frame is found within what a frame can take
+    // (the file is then read whole at the open).
+    bool framesFollowEachOther(std::int64_t limit, std::int64_t claimed, std::int64_t lastFrame)
     {
-        std::int64_t previousEnd = 0, carried = 0;
+        std::int64_t chainNext = 0, chainEnd = 0, chainAt = -1, reach = firstFrame + 1, carried = 0;
+        bool chained = false, follow = true;
         unsigned block = 0;
         listingAnyFormat = true;
-        bool follow = true;
         for (std::int64_t offset = firstFrame;
-             follow && (offset = findHeader(offset, carried, &block, limit)) >= 0; ++offset) {
-            follow = carried == previousEnd && headRate == rate && (previousEnd != 0 || offset == firstFrame);
-            previousEnd = carried + block;
+             follow && (offset = findHeader(offset, carried, &block, std::min(limit, reach))) >= 0; ++offset) {
+            if (carried != chainNext || (!chained && offset != firstFrame))
+                continue;
+            follow = headRate == rate;
+            chained = true;
+            chainAt = offset;
+            chainNext = carried + block;
+            chainEnd = carried + block;
+            reach = offset + mostFrameBytes(block, headChannels) + 1;
         }
         listingAnyFormat = false;
-        return follow;
+        return follow && chained && chainAt == lastFrame && chainEnd == claimed;
     }
 
     // Steps over the marker and metadata blocks of streams joined after the
@@ -717,8 +737,7 @@ struct FlacDecoder::Impl
         while (found >= 0) {
             const std::int64_t carried = sample;
             const unsigned foundBits = headBits, foundChannels = headChannels;
-            const std::int64_t mostBytes =
-                64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
+            const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
             if (reach < 0)
                 reach = std::min(limit, found + 2 * mostBytes + static_cast<std::int64_t>(kWindow));
             if (!subframeFollows(found)) {
@@ -775,6 +794,7 @@ struct FlacDecoder::Impl
         pending.clear();
         pendingPos = 0;
         FLAC__stream_decoder_process_single(decoder);
+        framesDecoded.fetch_add(1, std::memory_order_relaxed);
         return gotFrame && gotEnd > offset && !crcMismatch && !lostSync;
     }
 
@@ -912,10 +932,7 @@ struct FlacDecoder::Impl
                               || (!startsPart && byNumber >= expected
                                   && byNumber - expected <= couldHold(found - lastEnd, block));
             const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);
-            // No frame of this block size takes more bytes than 32 bits a
-            // sample and its headers (an encoder stores a block that does
-            // not pack as it is).
-            const std::int64_t mostBytes = 64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
+            const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
             if (!adjacent && !subframe) {
                 passOver(found);
                 continue;
@@ -1016,6 +1033,7 @@ struct FlacDecoder::Impl
                 lastEnd = libflacAt = gotEnd;
             }
             scanFrom = lastEnd;
+            takenAt = found;
             return true;
         }
     }
@@ -1409,7 +1427,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
     if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1, false)
-        && d->read(block.data(), 2) == 1 && !d->mixed && d->framesFollowEachOther(d->lastEnd))
+        && d->read(block.data(), 2) == 1 && !d->mixed && d->framesFollowEachOther(d->lastEnd, claim, d->takenAt))
         length = claim;
     if (length < 0) {
         // Read whole from the start, noting where readings can start.
@@ -1468,6 +1486,11 @@ bool FlacDecoder::damagedEnd() const
 const std::vector<AudioDamage>& FlacDecoder::damage() const
 {
     return d->damage;
+}
+
+std::int64_t flacFramesDecoded()
+{
+    return framesDecoded.load(std::memory_order_relaxed);
 }
 
 }  // namespace pal

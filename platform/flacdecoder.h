@@ -61,7 +61,10 @@
 //
 // The length is what the file holds: the stream's claim when its frames
 // follow each other from the first to its last sample, numbered in order at
-// the first frame's rate, and a seek to that sample finds it last; otherwise
+// the first frame's rate (a chain of headers from the first frame to the
+// last, each carrying the number the one before ends at: headers made by
+// chance in the compressed audio are no link of it and change nothing), and
+// a seek to that sample finds it last; otherwise
 // the frames are read once at the open and counted (remembered while the file
 // stays unchanged). A seek in a file whose claim held looks for a frame by
 // halving the bytes (a frame that decodes whole and the next frame's header
@@ -112,5 +115,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The frames libFLAC has been asked to decode in this process, by every FLAC
+// reader: what opening and reading FLACs has cost (tests and benchmarks
+// read it).
+std::int64_t flacFramesDecoded();
 
 }  // namespace pal

@@ -3,6 +3,7 @@
 // a named pipe, a WAV whose sizes were never written, samples that are no
 // number, and the texts that say why a file does not open.
 #include "platform/audiofile.h"
+#include "platform/flacdecoder.h"
 #include "platform/status.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/synth.h"
@@ -1873,5 +1874,74 @@ TEST(AudioFileDamaged, FlacRunOfFrameHeadersIsReadPast)
         EXPECT_EQ(reader.read(block.data(), got), st::kOk);
         EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), samples.begin() + to * channels))
             << "where the seek lands";
+    }
+}
+
+// An intact FLAC whose compressed audio holds frame headers by chance (sync
+// code, fields and CRC-8 right, inside a frame stored as it is: numbered far
+// on, from 0 as a joined stream would be, as the next frame, and of another
+// rate) opens as any intact FLAC does, by its STREAMINFO and the chain of
+// its frames, without decoding the file, and reads as the flac program reads it, with no word of
+// damage; a seek lands where the audio is, at this open and the next.
+TEST(AudioFileDamaged, IntactFlacWithHeadersMadeByChanceOpensWithoutDecodingIt)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-chance-intact");
+    const int rate = 44100, frames = 20 * rate;
+    struct Planted { unsigned frame; unsigned number; unsigned char rateCode; };
+    const Planted planted[] = {{50, 70, 9}, {100, 0, 9}, {150, 151, 9}, {170, 7, 10}};
+    // The header of a mono frame of 4096 16-bit samples at 44.1 (9) or
+    // 48 kHz (10), and a verbatim subframe's first byte.
+    const auto plantedHeader = [](const Planted& p) {
+        std::string header = {'\xFF', '\xF8', static_cast<char>(0xC0 | p.rateCode), '\x08', static_cast<char>(p.number)};
+        header += static_cast<char>(flacCrc8(header, 0, header.size()));
+        return header + std::string("\x02\x00", 2);
+    };
+    // A melody in one channel, and full-scale noise in a few of its frames
+    // (which the flac program stores as it is), four samples of which hold
+    // the bytes of a header.
+    std::vector<short> samples = melody(20, rate, 1, 9);
+    unsigned noise = 91;
+    for (const Planted& p : planted) {
+        for (std::size_t i = p.frame * 4096u; i < (p.frame + 1) * 4096u; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            samples[i] = static_cast<short>(noise >> 16);
+        }
+        const std::string header = plantedHeader(p);
+        for (std::size_t k = 0; k < 4; ++k)
+            samples[p.frame * 4096u + 1000 + k] = static_cast<short>(static_cast<std::uint16_t>(
+                static_cast<unsigned char>(header[2 * k]) << 8 | static_cast<unsigned char>(header[2 * k + 1])));
+    }
+    const std::string bytes = flacOf(dir, "chance", samples, rate, 1);
+    ASSERT_FALSE(bytes.empty());
+    for (const Planted& p : planted)
+        ASSERT_NE(bytes.find(plantedHeader(p)), std::string::npos) << "the header planted in frame " << p.frame;
+    const std::string path = dir + "chance.flac";
+    ASSERT_TRUE(flacProgramReads(path) == samples) << "the flac program reads it whole";
+
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open == 0 ? "the first open" : "the next open");
+        const std::int64_t before = pal::flacFramesDecoded();
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        // (the seek to its last sample decodes forward from a frame found
+        // within a window of bytes: a few dozen frames at most)
+        EXPECT_LT(pal::flacFramesDecoded() - before, frames / 4096 / 4) << "frames decoded by the open, of "
+                                                                       << frames / 4096 + 1;
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        EXPECT_EQ(length, frames);
+        const std::int64_t to = 150 * 4096 + 500;
+        ASSERT_EQ(reader.seek(to), st::kOk);
+        std::vector<short> block(4096);
+        std::uint32_t got = 4096;
+        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 4096u && std::equal(block.begin(), block.end(), samples.begin() + to)) << "where the seek lands";
+        ASSERT_EQ(reader.seek(0), st::kOk);
+        int status = st::kOk;
+        EXPECT_TRUE(readWhole(reader, 1, status) == samples);
+        EXPECT_EQ(status, st::kOk);
+        EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
     }
 }
