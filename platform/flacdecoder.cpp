@@ -146,13 +146,16 @@ struct FlacDecoder::Impl
     std::int64_t readPos = 0;
     // The bytes looked at for headers in the damaged stretch searched now
     // that turned out to be no frame (given to libFLAC, or searched for the
-    // next frame's header), and the furthest of them: once they reach twice
+    // next frame's header), and how far they were looked at twice (by two
+    // headers' looks, the furthest one's and the next): once they reach twice
     // the stretch's bytes (headers whose frames read long and fail, one
     // inside the other), the search no longer tries a header among bytes
-    // already looked at, so that no stretch costs more than a few times its
-    // own bytes.
+    // looked at twice, so that no stretch costs more than a few times its
+    // own bytes. One header's look alone, however far it reached (a header
+    // of a long frame made by chance in junk), passes over no frame after
+    // it.
     std::int64_t wasted = 0;
-    std::int64_t lookedTo = 0;
+    std::int64_t lookedTo = 0, lookedTwiceTo = 0;
     // Past this offset libFLAC is reading on beyond the frame tried: it is
     // given no byte there, so that what it makes of a frame depends on the
     // frame's bytes alone, not on how much it had read ahead before.
@@ -188,6 +191,11 @@ struct FlacDecoder::Impl
     // STREAMINFO block's, as libFLAC takes it), and its length.
     unsigned headRate = 0, headBits = 0, headChannels = 0;
     std::int64_t headLength = 0;
+    // What the next frame of its stream carries more than it: its block
+    // (sample numbers), or the stream's (frame numbers; the last frame of
+    // a stream is shorter, and a stream of another block size joined after
+    // this one is numbered by this one's block).
+    std::int64_t headStep = 0;
     // What libFLAC is given at most on its next read (see kFirstFeed).
     std::size_t feed = kFirstFeed;
     // The bytes a reading of a file read whole at the open may give libFLAC
@@ -404,6 +412,7 @@ struct FlacDecoder::Impl
         headBits = sizes[sizeCode];
         headChannels = frameChannels;
         headLength = static_cast<std::int64_t>(n) + 1;
+        headStep = variable ? block : minBlock;
         sample = static_cast<std::int64_t>(variable ? number : number * minBlock);
         if (blockSize)
             *blockSize = block;
@@ -546,7 +555,7 @@ struct FlacDecoder::Impl
             follow = headRate == rate;
             chained = true;
             chainAt = offset;
-            chainNext = carried + block;
+            chainNext = carried + headStep;
             chainEnd = carried + block;
             reach = offset + mostFrameBytes(block, headChannels) + 1;
         }
@@ -567,7 +576,37 @@ struct FlacDecoder::Impl
         }
     }
 
-    void skipOneStreamsMetadata() { stepOverStream(lastEnd); }
+    // A stream's metadata at `lastEnd`, or after the tags there that files
+    // end and start with (ID3v1, APEv2, ID3v2): files joined whole, tags and
+    // all, are no damage.
+    void skipOneStreamsMetadata()
+    {
+        if (stepOverStream(lastEnd))
+            return;
+        // (looked at through the window, which holds the next frame's
+        // header: a frame costs no read of its own here)
+        const int first = byteAt(lastEnd);
+        if (first != 'T' && first != 'I' && first != 'A')
+            return;
+        const std::int64_t past = pastTags(lastEnd);
+        if (past != lastEnd && isMarker(past))
+            stepOverStream(past);
+    }
+
+    // Past the tags at `offset`.
+    std::int64_t pastTags(std::int64_t offset) const
+    {
+        for (int tags = 0; tags < 64; ++tags) {
+            unsigned char tag[3];
+            std::int64_t next = offset + 128;
+            if (next > size || readBytes(tag, 3, offset) != 3 || std::memcmp(tag, "TAG", 3) != 0)
+                next = audiofile_internal::pastTags(fd, base + size, base + offset) - base;
+            if (next == offset)
+                break;
+            offset = next;
+        }
+        return offset;
+    }
 
     // Steps over the marker and metadata blocks of a stream that start at
     // `offset`, to its first frame, and takes its rate; false when they are
@@ -703,6 +742,7 @@ struct FlacDecoder::Impl
     void lookedAt(std::int64_t from, std::int64_t to)
     {
         wasted += std::max<std::int64_t>(0, to - from);
+        lookedTwiceTo = std::max(lookedTwiceTo, std::min(lookedTo, to));
         lookedTo = std::max(lookedTo, to);
     }
 
@@ -735,7 +775,7 @@ struct FlacDecoder::Impl
         std::int64_t found = findHeader(offset, sample, &block, limit);
         std::int64_t reach = -1;
         while (found >= 0) {
-            const std::int64_t carried = sample;
+            const std::int64_t carried = sample, step = headStep;
             const unsigned foundBits = headBits, foundChannels = headChannels;
             const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
             if (reach < 0)
@@ -747,7 +787,7 @@ struct FlacDecoder::Impl
             std::int64_t next = 0;
             unsigned nextBlock = 0;
             const std::int64_t after = findHeader(found + 1, next, &nextBlock, found + mostBytes + 1);
-            if (after >= 0 && next == carried + block
+            if (after >= 0 && next == carried + step
                 && decodesWhole(found, carried, foundBits, foundChannels, mostBytes)) {
                 sample = carried;
                 return found;
@@ -798,14 +838,14 @@ struct FlacDecoder::Impl
         return gotFrame && gotEnd > offset && !crcMismatch && !lostSync;
     }
 
-    // Whether the frame after the one at `found` (carrying `sample`, of
-    // `block` samples, ending at `end`) starts where it ends and carries
-    // the number that follows.
-    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, unsigned block)
+    // Whether the frame after the one at `found` (carrying `sample`, ending
+    // at `end`) starts where it ends and carries the number that follows
+    // (`step` on, see headStep).
+    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, std::int64_t step)
     {
         std::int64_t next = 0;
         looseAt = end;
-        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + block;
+        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + step;
         looseAt = -1;
         return confirmed;
     }
@@ -837,7 +877,7 @@ struct FlacDecoder::Impl
         stretchAt = -1;
         stretchSilence = 0;
         wasted = 0;
-        lookedTo = 0;
+        lookedTo = lookedTwiceTo = 0;
     }
 
     // The readable audio has ended (the reading ended or `damagedEnd` was
@@ -855,15 +895,15 @@ struct FlacDecoder::Impl
 
     // The header at `found` is no frame, or no frame that is read: the
     // search goes on after its sync, or, once the stretch has cost twice its
-    // bytes, after the bytes already looked at (or at a stream's marker
-    // among them).
+    // bytes, after the bytes looked at twice (or at a stream's marker among
+    // them).
     void passOver(std::int64_t found)
     {
         openStretch(at);
         scanFrom = found + 1;
-        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTo > scanFrom) {
-            const std::int64_t marker = findMarker(scanFrom, lookedTo);
-            scanFrom = marker >= 0 ? marker : lookedTo;
+        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTwiceTo > scanFrom) {
+            const std::int64_t marker = findMarker(scanFrom, lookedTwiceTo);
+            scanFrom = marker >= 0 ? marker : lookedTwiceTo;
         }
     }
 
@@ -894,6 +934,7 @@ struct FlacDecoder::Impl
                 listingAnyFormat = false;
             }
             const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
+            const std::int64_t foundStep = headStep;
             const bool subframe = found >= 0 && subframeFollows(found);
             if (searchingOn) {
                 // A stream joined after damage: its frames follow the audio
@@ -939,7 +980,7 @@ struct FlacDecoder::Impl
             }
             if (!fits) {
                 listingAnyFormat = startsPart;
-                const bool successor = successorWithin(found, carried + block, found + mostBytes);
+                const bool successor = successorWithin(found, carried + foundStep, found + mostBytes);
                 listingAnyFormat = false;
                 if (!successor) {
                     passOver(found);
@@ -971,7 +1012,7 @@ struct FlacDecoder::Impl
             // joined where bytes were lost, or another stream): right after
             // the audio before it, as its number tells nothing of the time
             // between.
-            const bool joined = !fits && whole && confirmedBySuccessor(gotEnd, carried, gotBlock);
+            const bool joined = !fits && whole && confirmedBySuccessor(gotEnd, carried, foundStep);
             if (!gotFrame || gotEnd <= found || ((crcMismatch || lostSync) && !follows) || (!fits && !joined)) {
                 // No frame after all.
                 pending.clear();
@@ -1150,7 +1191,7 @@ struct FlacDecoder::Impl
         stretchAt = -1;
         stretchSilence = 0;
         wasted = 0;
-        lookedTo = 0;
+        lookedTo = lookedTwiceTo = 0;
     }
 
     // `orFromTheStart`: where decoding from the frame found does not get to

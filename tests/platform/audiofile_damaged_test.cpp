@@ -1945,3 +1945,111 @@ TEST(AudioFileDamaged, IntactFlacWithHeadersMadeByChanceOpensWithoutDecodingIt)
         EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
     }
 }
+
+// What the flac program reads of FLACs joined or damaged so that a stream's
+// start or a frame's header lies among other bytes, read as it reads them:
+// two files joined with an ID3v1 tag between them (the first file's own),
+// read whole without a word; 1,000 bytes of junk inserted at a third of
+// 30 s holding one header of a long frame (65,535 samples, of 8 or 2
+// channels, numbered on or far ahead, CRC-8 right), read whole with the
+// frames the junk broke said as one stretch of their silence; the last 512
+// bytes of a file zeroed and the frames of 2 s encoded in blocks of 1,152
+// appended, read with those 2 s after the damage, said as a stretch whose
+// audio lost is not known. Read again after seeks, the same stretches.
+TEST(AudioFileDamaged, FlacJoinsAndHeadersInJunkReadAsTheFlacProgramReadsThem)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-joins-junk");
+    const int rate = 44100, channels = 2;
+    const std::vector<short> a = melody(30, rate, channels, 11), b = melody(20, rate, channels, 12),
+                             c = melody(2, rate, channels, 13);
+    const std::string flacA = flacOf(dir, "a", a, rate, channels), flacB = flacOf(dir, "b", b, rate, channels);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "c.wav", c, rate, channels));
+    const std::string flacC = ruvo::test::encodeFlac(dir + "c.wav", dir + "c.flac", "-b 1152");
+    ASSERT_FALSE(flacA.empty() || flacB.empty() || flacC.empty());
+    const std::size_t framesC = flacFrames(flacC).at(0);
+    // A header of a frame of 65,535 samples at 44.1 kHz, 16 bits, of
+    // `channelCode` (7: 8 channels, 1: 2) carrying `number`, and the first
+    // byte of a verbatim subframe.
+    const auto longHeader = [](unsigned channelCode, unsigned number) {
+        std::string header = {'\xFF', '\xF8', '\x79', static_cast<char>(channelCode << 4 | 0x08)};
+        if (number < 0x80) {
+            header += static_cast<char>(number);
+        } else {
+            header += static_cast<char>(0xC0 | number >> 6);
+            header += static_cast<char>(0x80 | (number & 0x3F));
+        }
+        header += "\xFF\xFE";
+        header += static_cast<char>(flacCrc8(header, 0, header.size()));
+        return header + '\x02';
+    };
+    const std::size_t third = flacA.size() / 3;
+    const unsigned thirdFrame = static_cast<unsigned>(flacFrames(flacA.substr(0, third)).size());
+    unsigned noise = 91;
+    const auto junkWith = [&](const std::string& header) {
+        std::string junk = bytesOf(1000, noise);
+        return junk.replace(400, header.size(), header);
+    };
+    struct Case { std::string name; std::string bytes; std::size_t stretches; bool lostKnown; };
+    const Case cases[] = {
+        {"joined-id3v1", flacA + "TAG" + std::string(125, ' ') + flacB, 0, true},
+        {"junk-8-channels-on", flacA.substr(0, third) + junkWith(longHeader(7, thirdFrame)) + flacA.substr(third), 1, true},
+        {"junk-8-channels-far", flacA.substr(0, third) + junkWith(longHeader(7, 1000)) + flacA.substr(third), 1, true},
+        {"junk-2-channels-far", flacA.substr(0, third) + junkWith(longHeader(1, 1000)) + flacA.substr(third), 1, true},
+        {"blocks-of-1152", flacA.substr(0, flacA.size() - 512) + std::string(512, '\0') + flacC.substr(framesC), 1,
+         false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = dir + k.name + ".flac";
+        ruvo::test::writeFile(path, k.bytes);
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, channels, status);
+        EXPECT_EQ(status, st::kOk) << "no end said";
+        const std::vector<pal::AudioDamage> said = reader.damage();
+        EXPECT_EQ(said.size(), k.stretches) << stretchesText(said);
+        const std::vector<short> theirs = flacProgramReads(path);
+        if (k.lostKnown) {
+            // As long as the flac program reads it, and outside the silence
+            // of the stretch its samples, or (where it silences a good frame
+            // next to damage) the file's own.
+            EXPECT_EQ(ours.size(), theirs.size()) << ours.size() / channels << " frames";
+            std::vector<short> intact = a;
+            if (k.stretches == 0)
+                intact.insert(intact.end(), b.begin(), b.end());
+            std::vector<short> theirsOrIntact = theirs;
+            for (std::size_t i = 0; i < std::min(theirs.size(), intact.size()); ++i)
+                if (theirs[i] == 0 && ours.size() > i && ours[i] == intact[i])
+                    theirsOrIntact[i] = intact[i];
+            EXPECT_EQ(unlikeOutsideTheStretches(ours, theirsOrIntact, channels, said), 0u) << stretchesText(said);
+            for (const pal::AudioDamage& d : said) {
+                EXPECT_FALSE(d.endsAudio);
+                EXPECT_EQ(d.lost, 0);
+                EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(thirdFrame) * 4096, 4096);
+            }
+        } else {
+            // A up to the damage as the flac program reads it, then the 2 s
+            // appended as the flac program decodes them alone, right after.
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said[0].lost, -1);
+            EXPECT_FALSE(said[0].endsAudio);
+            const auto before = static_cast<std::size_t>(said[0].at * channels);
+            EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(before), theirs.begin()));
+            EXPECT_TRUE(ours.size() == before + c.size()
+                        && std::equal(ours.begin() + static_cast<std::ptrdiff_t>(before), ours.end(), c.begin()))
+                << ours.size() / channels << " frames: the 2 s appended after the damage";
+        }
+        const std::int64_t to = static_cast<std::int64_t>(ours.size() / channels) - rate;
+        ASSERT_EQ(reader.seek(to), st::kOk);
+        std::vector<short> block(1000 * channels);
+        std::uint32_t got = 1000;
+        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
+        EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), ours.begin() + to * channels))
+            << "where the seek lands";
+        ASSERT_EQ(reader.seek(0), st::kOk);
+        readWhole(reader, channels, status);
+        EXPECT_TRUE(sameStretches(reader.damage(), said)) << stretchesText(reader.damage());
+    }
+}
