@@ -36,20 +36,6 @@ std::string flacOf(const std::string& dir, const std::string& name, double secon
     return ruvo::test::encodeFlac(wav, dir + name + ".flac", options);
 }
 
-// Where the frames of the FLAC `bytes` begin: past its marker and metadata
-// blocks.
-std::size_t framesStart(const std::string& bytes)
-{
-    std::size_t at = 4;
-    for (bool last = false; !last && at + 4 <= bytes.size();) {
-        last = static_cast<unsigned char>(bytes[at]) & 0x80;
-        at += 4 + (static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 1])) << 16
-                   | static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + 2])) << 8
-                   | static_cast<unsigned char>(bytes[at + 3]));
-    }
-    return at;
-}
-
 std::uint8_t crc8(const std::string& bytes)
 {
     std::uint8_t crc = 0;
@@ -101,7 +87,7 @@ TEST(HwavDamage, FlacJoinsAndHeadersInJunkAreSaidAsTheyAre)
         {"joined-id3v1", a + "TAG" + std::string(125, ' ') + b, 50, false},
         {"junk-8-channels", a.substr(0, third) + junkWith(7) + a.substr(third), 30, true},
         {"junk-2-channels", a.substr(0, third) + junkWith(1) + a.substr(third), 30, true},
-        {"blocks-of-1152", a.substr(0, a.size() - 512) + std::string(512, '\0') + c.substr(framesStart(c)), -1, true}};
+        {"blocks-of-1152", a.substr(0, a.size() - 512) + std::string(512, '\0') + c.substr(ruvo::test::flacFirstFrame(c)), -1, true}};
     const std::vector<short> theirsIntact = ruvo::test::referenceDecoding(dir + "a.flac");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -1877,6 +1877,25 @@ TEST(AudioFileDamaged, FlacRunOfFrameHeadersIsReadPast)
     }
 }
 
+namespace {
+
+// Whether a seek of `reader` to `to` lands where `samples` (of `channels`)
+// have the audio: the 1,000 frames read from there are theirs.
+::testing::AssertionResult seekLandsIn(pal::AudioFile& reader, std::int64_t to, const std::vector<short>& samples,
+                                       int channels)
+{
+    if (reader.seek(to) != st::kOk)
+        return ::testing::AssertionFailure() << "the seek to " << to << " failed";
+    std::vector<short> block(1000 * static_cast<std::size_t>(channels));
+    std::uint32_t got = 1000;
+    reader.read(block.data(), got);
+    if (got != 1000u || !std::equal(block.begin(), block.end(), samples.begin() + to * channels))
+        return ::testing::AssertionFailure() << "the seek to " << to << " lands elsewhere (" << got << " frames read)";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
 // An intact FLAC whose compressed audio holds frame headers by chance (sync
 // code, fields and CRC-8 right, inside a frame stored as it is: numbered far
 // on, from 0 as a joined stream would be, as the next frame, and of another
@@ -1932,12 +1951,7 @@ TEST(AudioFileDamaged, IntactFlacWithHeadersMadeByChanceOpensWithoutDecodingIt)
         std::int64_t length = 0;
         reader.lengthFrames(length);
         EXPECT_EQ(length, frames);
-        const std::int64_t to = 150 * 4096 + 500;
-        ASSERT_EQ(reader.seek(to), st::kOk);
-        std::vector<short> block(4096);
-        std::uint32_t got = 4096;
-        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
-        EXPECT_TRUE(got == 4096u && std::equal(block.begin(), block.end(), samples.begin() + to)) << "where the seek lands";
+        EXPECT_TRUE(seekLandsIn(reader, 150 * 4096 + 500, samples, 1));
         ASSERT_EQ(reader.seek(0), st::kOk);
         int status = st::kOk;
         EXPECT_TRUE(readWhole(reader, 1, status) == samples);
@@ -2041,13 +2055,7 @@ TEST(AudioFileDamaged, FlacJoinsAndHeadersInJunkReadAsTheFlacProgramReadsThem)
                         && std::equal(ours.begin() + static_cast<std::ptrdiff_t>(before), ours.end(), c.begin()))
                 << ours.size() / channels << " frames: the 2 s appended after the damage";
         }
-        const std::int64_t to = static_cast<std::int64_t>(ours.size() / channels) - rate;
-        ASSERT_EQ(reader.seek(to), st::kOk);
-        std::vector<short> block(1000 * channels);
-        std::uint32_t got = 1000;
-        EXPECT_EQ(reader.read(block.data(), got), st::kOk);
-        EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), ours.begin() + to * channels))
-            << "where the seek lands";
+        EXPECT_TRUE(seekLandsIn(reader, static_cast<std::int64_t>(ours.size() / channels) - rate, ours, channels));
         ASSERT_EQ(reader.seek(0), st::kOk);
         readWhole(reader, channels, status);
         EXPECT_TRUE(sameStretches(reader.damage(), said)) << stretchesText(reader.damage());
