@@ -38,7 +38,7 @@ constexpr std::int64_t kSmallestFrame = 10;
 // no measure of the time lost bytes held: bytes lost are at most this much
 // of audio.
 constexpr std::int64_t kWidthOverLeastBits = 8;
-constexpr std::size_t kWindow = 65536;
+constexpr std::size_t kWindow = audiofile_internal::kFlacWindow;
 // The places a reading may start from, kept for seeks in a file read whole
 // at the open (at least a window of bytes apart, and the first frame read
 // after each damaged stretch), and the parts of another rate kept.
@@ -133,8 +133,7 @@ struct FlacDecoder::Impl
     std::int64_t wasted = 0;
     std::int64_t lookedTo = 0, lookedTwiceTo = 0;
     // The bytes the frame search looks at.
-    std::vector<unsigned char> window;
-    std::int64_t windowAt = -1;
+    std::unique_ptr<audiofile_internal::FlacScan> scan;
 
     // The STREAMINFO block (its 34 bytes from `infoAt`, -1: not found), as
     // libFLAC is given it: with the block size, rate and sample size the
@@ -248,22 +247,7 @@ struct FlacDecoder::Impl
         return bytes.read(into, count, offset);
     }
 
-    // The byte at `offset`, or -1 beyond the end.
-    int byteAt(std::int64_t offset)
-    {
-        if (offset < 0 || offset >= size)
-            return -1;
-        if (windowAt < 0 || offset < windowAt || offset >= windowAt + static_cast<std::int64_t>(window.size())) {
-            window.resize(kWindow);
-            windowAt = offset;
-            window.resize(readBytes(window.data(), kWindow, offset));
-            if (window.empty()) {
-                windowAt = -1;
-                return -1;
-            }
-        }
-        return window[static_cast<std::size_t>(offset - windowAt)];
-    }
+    int byteAt(std::int64_t offset) { return scan->byteAt(offset); }
 
     // A frame header at `offset` whose fields agree with the stream and
     // whose CRC-8 is right: its first sample in `sample`.
@@ -300,85 +284,12 @@ struct FlacDecoder::Impl
     }
 
     // The first frame header that starts at or after `offset` and before
-    // `limit` (-1: none there). With `marker`, the bytes before it are
-    // also looked at for the marker of a stream (see isMarker) in the same
-    // pass: one that comes first is given there, and -1 returned.
+    // `limit` (-1: none there); with `marker`, a stream's marker before it
+    // (see FlacScan::find).
     std::int64_t findHeader(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr,
                             std::int64_t limit = INT64_MAX, std::int64_t* marker = nullptr)
     {
-        static const unsigned char kMarker[] = {'f', 'L', 'a', 'C'};
-        limit = std::min(limit, size);
-        if (marker)
-            *marker = -1;
-        for (; offset < limit; ++offset) {
-            // A marker is looked for in a window that holds all of it.
-            if (marker && windowAt >= 0 && offset >= windowAt
-                && offset + 4 > windowAt + static_cast<std::int64_t>(window.size()) && offset + 4 <= size)
-                windowAt = -1;
-            const int b = byteAt(offset);
-            if (b < 0)
-                return -1;
-            if (b != 0xFF) {
-                // Skip to the next 0xFF within the window.
-                const auto* start = window.data() + (offset - windowAt);
-                const auto* end = window.data() + window.size();
-                const auto* ff = static_cast<const unsigned char*>(std::memchr(start, 0xFF, static_cast<std::size_t>(end - start)));
-                if (marker) {
-                    // "fLaC" holds no 0xFF: one before the next 0xFF lies
-                    // before it whole.
-                    const auto* stop = ff ? ff : end;
-                    for (const auto* from = start; from < stop;) {
-                        const auto* hit = static_cast<const unsigned char*>(
-                            ::memmem(from, static_cast<std::size_t>(stop - from), kMarker, sizeof kMarker));
-                        if (!hit)
-                            break;
-                        const std::int64_t at = windowAt + (hit - window.data());
-                        if (at >= limit)
-                            break;
-                        if (isMarker(at)) {
-                            *marker = at;
-                            return -1;
-                        }
-                        from = hit + 1;
-                    }
-                    if (!ff) {
-                        // A marker may begin in the window's last bytes.
-                        offset = std::max(offset + 1, windowAt + static_cast<std::int64_t>(window.size()) - 3) - 1;
-                        continue;
-                    }
-                }
-                offset = ff ? windowAt + (ff - window.data()) - 1
-                            : windowAt + static_cast<std::int64_t>(window.size()) - 1;
-                continue;
-            }
-            if (headerAt(offset, sample, blockSize))
-                return offset;
-        }
-        return -1;
-    }
-
-    // Whether the marker at `offset` ("fLaC") is followed by the head of a
-    // STREAMINFO block.
-    bool isMarker(std::int64_t offset) const
-    {
-        unsigned char head[4];
-        return readBytes(head, 4, offset + 4) == 4 && (head[0] & 0x7F) == 0 && be24(head + 1) == 34;
-    }
-
-    // Whether the bytes from `offset` to the end are a tag (ID3v1, APE
-    // with or without an ID3v1 after it) or nothing.
-    bool onlyTagsFrom(std::int64_t offset)
-    {
-        std::int64_t end = size;
-        unsigned char tag[32];
-        if (end - offset >= 128 && readBytes(tag, 3, end - 128) == 3 && std::memcmp(tag, "TAG", 3) == 0)
-            end -= 128;
-        if (end - offset >= 32 && readBytes(tag, 32, end - 32) == 32 && std::memcmp(tag, "APETAGEX", 8) == 0) {
-            const std::int64_t tagSize = audiofile_internal::le32(tag + 12);
-            const bool header = tag[23] & 0x80;
-            end -= tagSize + (header ? 32 : 0);
-        }
-        return end <= offset;
+        return scan->find(offset, limit, marker, [&](std::int64_t at) { return headerAt(at, sample, blockSize); });
     }
 
     // The most samples `bytes` of damage before a frame of `frameBlock`
@@ -460,24 +371,9 @@ struct FlacDecoder::Impl
         const int first = byteAt(lastEnd);
         if (first != 'T' && first != 'I' && first != 'A')
             return;
-        const std::int64_t past = pastTags(lastEnd);
-        if (past != lastEnd && isMarker(past))
+        const std::int64_t past = scan->pastTags(lastEnd);
+        if (past != lastEnd && scan->isMarker(past))
             stepOverStream(past);
-    }
-
-    // Past the tags at `offset`.
-    std::int64_t pastTags(std::int64_t offset) const
-    {
-        for (int tags = 0; tags < 64; ++tags) {
-            unsigned char tag[3];
-            std::int64_t next = offset + 128;
-            if (next > size || readBytes(tag, 3, offset) != 3 || std::memcmp(tag, "TAG", 3) != 0)
-                next = audiofile_internal::pastTags(fd, base + size, base + offset) - base;
-            if (next == offset)
-                break;
-            offset = next;
-        }
-        return offset;
     }
 
     // Steps over the marker and metadata blocks of a stream that start at
@@ -511,8 +407,8 @@ struct FlacDecoder::Impl
         return true;
     }
 
-    // The first marker of a stream (see isMarker) at or after `offset` and
-    // before `limit` (-1: none there).
+    // The first marker of a stream (see FlacScan::isMarker) at or after
+    // `offset` and before `limit` (-1: none there).
     std::int64_t findMarker(std::int64_t offset, std::int64_t limit)
     {
         std::int64_t sample = 0, marker = -1;
@@ -799,7 +695,7 @@ struct FlacDecoder::Impl
                 }
             }
             if (found < 0) {
-                damagedEnd = !onlyTagsFrom(lastEnd);
+                damagedEnd = !scan->onlyTagsFrom(lastEnd);
                 return false;
             }
             if (foundRate != partRate && found >= changesEnd) {
@@ -1163,6 +1059,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     d->size = st.st_size - base;
     d->bytes = audiofile_internal::FlacBytes{fd, base, d->size};
     d->frames = std::make_unique<audiofile_internal::FlacFrameDecoder>(d->bytes);
+    d->scan = std::make_unique<audiofile_internal::FlacScan>(d->bytes);
     d->learnFromTheFirstFrame();
     if (!d->frames->open(d->info, d->infoAt, d->firstFrame))
         return false;

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <unistd.h>
 
 namespace pal {
 
@@ -23,21 +21,6 @@ std::int64_t flacFramesDecoded()
 }
 
 namespace audiofile_internal {
-
-std::size_t FlacBytes::read(void* into, std::size_t bytes, std::int64_t offset) const
-{
-    std::size_t done = 0;
-    while (done < bytes && offset + static_cast<std::int64_t>(done) < size) {
-        const ssize_t got = ::pread(fd, static_cast<char*>(into) + done, bytes - done,
-                                    static_cast<off_t>(base + offset + static_cast<std::int64_t>(done)));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
 
 FlacFrameDecoder::~FlacFrameDecoder()
 {

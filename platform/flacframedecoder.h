@@ -10,6 +10,8 @@
 // mayGiveAgain).
 #pragma once
 
+#include "platform/flacscan.h"
+
 #include <FLAC/stream_decoder.h>
 
 #include <cstddef>
@@ -17,17 +19,6 @@
 #include <vector>
 
 namespace pal::audiofile_internal {
-
-// A file's bytes from `base` on, `size` of them.
-struct FlacBytes
-{
-    int fd = -1;
-    std::int64_t base = 0;
-    std::int64_t size = 0;
-
-    // Up to `bytes` bytes from `offset` into `into`; how many there were.
-    std::size_t read(void* into, std::size_t bytes, std::int64_t offset) const;
-};
 
 // What the STREAMINFO block libFLAC read says.
 struct FlacStreamInfo
