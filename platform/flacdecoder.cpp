@@ -141,9 +141,6 @@ struct FlacDecoder::Impl
     // they carry (the block is only a hint).
     std::int64_t infoAt = -1;
     unsigned char info[34] = {};
-    bool learning = false;  // headerAt() takes any rate, sample size and channels
-    unsigned learnedRate = 0, learnedBits = 0, learnedChannels = 0;
-    bool learnedVariable = false;
 
     // What the frames of the part read now carry (streams joined, or frames
     // whose format changes): the search after damage looks for frames of
@@ -258,20 +255,14 @@ struct FlacDecoder::Impl
                 [this, offset](std::size_t i) { return byteAt(offset + static_cast<std::int64_t>(i)); },
                 minBlock != maxBlock, h))
             return false;
-        const bool anyFormat = learning || offset == looseAt || listingAnyFormat;
+        const bool anyFormat = offset == looseAt || listingAnyFormat;
         const bool anyLayout = anyFormat || seekingAnyFormat;
         if ((h.channels != partChannels || (h.bits != 0 && h.bits != partBits)) && !anyLayout)
             return false;
         if (h.ownRate && !anyFormat && h.rate != (seekingAnyFormat ? rate : partRate))
             return false;
-        if (h.ownRate && !learning && !partRateTaken(h.rate))
+        if (h.ownRate && !partRateTaken(h.rate))
             return false;
-        if (learning) {
-            learnedRate = h.ownRate ? h.rate : 0;
-            learnedBits = h.bits;
-            learnedChannels = h.channels;
-            learnedVariable = h.variableBit;
-        }
         headRate = h.ownRate ? h.rate : partRate;
         headBits = h.bits;
         headChannels = h.channels;
@@ -1001,48 +992,6 @@ struct FlacDecoder::Impl
                 return false;
         return true;
     }
-
-    // Finds the STREAMINFO block and the first frame by their bytes, and
-    // makes the block libFLAC is given say what that frame carries: its
-    // block size (a stream of fixed blocks), rate and sample size.
-    void learnFromTheFirstFrame()
-    {
-        // The block's total sample count is 13 bytes into its 34.
-        std::uint64_t claimed = 0;
-        const sf_count_t totalAt = audiofile_internal::flacTotalAt(fd, base + size, claimed, base);
-        const std::int64_t blockAt = totalAt - 13 - base;
-        if (totalAt < 0 || readBytes(info, 34, blockAt) != 34)
-            return;
-        unsigned char head[4];
-        std::int64_t at = blockAt - 4;
-        for (bool last = false; !last;) {
-            if (readBytes(head, 4, at) != 4)
-                return;
-            last = head[0] & 0x80;
-            at += 4 + be24(head + 1);
-        }
-        // What the first frame carries.
-        const std::uint64_t fields = be64(info + 10);
-        learning = true;
-        std::int64_t sample = 0;
-        unsigned block = 0;
-        const std::int64_t first = findHeader(at, sample, &block);
-        learning = false;
-        if (first < 0)
-            return;
-        infoAt = blockAt;
-        if (!learnedVariable) {
-            info[0] = info[2] = static_cast<unsigned char>(block >> 8);
-            info[1] = info[3] = static_cast<unsigned char>(block & 0xFF);
-        }
-        const std::uint64_t rateField = learnedRate >= 1 && learnedRate < (1u << 20) ? learnedRate : (fields >> 44);
-        const std::uint64_t bitsField = learnedBits != 0 ? learnedBits - 1 : (fields >> 36) & 31;
-        const std::uint64_t channelsField = learnedChannels - 1;
-        const std::uint64_t patched = rateField << 44 | channelsField << 41 | bitsField << 36
-                                      | (fields & ((std::uint64_t(1) << 36) - 1));
-        for (int i = 0; i < 8; ++i)
-            info[10 + i] = static_cast<unsigned char>(patched >> (56 - 8 * i));
-    }
 };
 
 FlacDecoder::FlacDecoder() : d(std::make_unique<Impl>()) {}
@@ -1060,7 +1009,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     d->bytes = audiofile_internal::FlacBytes{fd, base, d->size};
     d->frames = std::make_unique<audiofile_internal::FlacFrameDecoder>(d->bytes);
     d->scan = std::make_unique<audiofile_internal::FlacScan>(d->bytes);
-    d->learnFromTheFirstFrame();
+    d->infoAt = d->scan->streamInfoAsTheFirstFrameHasIt(d->info);
     if (!d->frames->open(d->info, d->infoAt, d->firstFrame))
         return false;
     const audiofile_internal::FlacStreamInfo& info = d->frames->streamInfo();

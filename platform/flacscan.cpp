@@ -3,6 +3,7 @@
 
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
+#include "platform/flacheader.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -73,6 +74,49 @@ std::int64_t FlacScan::pastTags(std::int64_t offset) const
         offset = next;
     }
     return offset;
+}
+
+std::int64_t FlacScan::streamInfoAsTheFirstFrameHasIt(unsigned char info[34])
+{
+    const auto be24 = [](const unsigned char* p) { return std::int64_t(p[0]) << 16 | p[1] << 8 | p[2]; };
+    // The block's total sample count is 13 bytes into its 34.
+    std::uint64_t claimed = 0;
+    const sf_count_t totalAt = flacTotalAt(mBytes.fd, mBytes.base + mBytes.size, claimed, mBytes.base);
+    const std::int64_t blockAt = totalAt - 13 - mBytes.base;
+    if (totalAt < 0 || mBytes.read(info, 34, blockAt) != 34)
+        return -1;
+    unsigned char head[4];
+    std::int64_t at = blockAt - 4;
+    for (bool last = false; !last;) {
+        if (mBytes.read(head, 4, at) != 4)
+            return -1;
+        last = head[0] & 0x80;
+        at += 4 + be24(head + 1);
+    }
+    // What the first frame carries (of any format).
+    FlacFrameHeader first;
+    const auto isHeader = [this, &first](std::int64_t offset) {
+        return readFlacFrameHeader([this, offset](std::size_t i) { return byteAt(offset + static_cast<std::int64_t>(i)); },
+                                   false, first);
+    };
+    if (find(at, INT64_MAX, nullptr, isHeader) < 0)
+        return -1;
+    std::uint64_t fields = 0;
+    for (int i = 0; i < 8; ++i)
+        fields = fields << 8 | info[10 + i];
+    if (!first.variableBit) {
+        info[0] = info[2] = static_cast<unsigned char>(first.block >> 8);
+        info[1] = info[3] = static_cast<unsigned char>(first.block & 0xFF);
+    }
+    const unsigned rate = first.ownRate ? first.rate : 0;
+    const std::uint64_t rateField = rate >= 1 && rate < (1u << 20) ? rate : (fields >> 44);
+    const std::uint64_t bitsField = first.bits != 0 ? first.bits - 1 : (fields >> 36) & 31;
+    const std::uint64_t channelsField = first.channels - 1;
+    const std::uint64_t patched =
+        rateField << 44 | channelsField << 41 | bitsField << 36 | (fields & ((std::uint64_t(1) << 36) - 1));
+    for (int i = 0; i < 8; ++i)
+        info[10 + i] = static_cast<unsigned char>(patched >> (56 - 8 * i));
+    return blockAt;
 }
 
 }  // namespace pal::audiofile_internal

@@ -52,6 +52,14 @@ public:
     // Past the tags at `offset` (ID3v1, APEv2 with its header, ID3v2).
     std::int64_t pastTags(std::int64_t offset) const;
 
+    // Finds the STREAMINFO block and the first frame by their bytes, and
+    // makes the block (its 34 bytes into `info`) say what that frame
+    // carries: its block size (a stream of fixed blocks), rate and sample
+    // size, so that libFLAC numbers and checks the frames by what they carry
+    // (the block is only a hint). Where the block starts; -1 when either is
+    // not found.
+    std::int64_t streamInfoAsTheFirstFrameHasIt(unsigned char info[34]);
+
 private:
     const FlacBytes& mBytes;
     std::vector<unsigned char> mWindow;
