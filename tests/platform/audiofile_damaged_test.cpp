@@ -1900,8 +1900,9 @@ namespace {
 // code, fields and CRC-8 right, inside a frame stored as it is: numbered far
 // on, from 0 as a joined stream would be, as the next frame, and of another
 // rate) opens as any intact FLAC does, by its STREAMINFO and the chain of
-// its frames, without decoding the file, and reads as the flac program reads it, with no word of
-// damage; a seek lands where the audio is, at this open and the next.
+// its frames, without decoding the file, and reads as the flac program
+// reads it, with no word of damage; a seek lands where the audio is, at
+// this open and the next.
 TEST(AudioFileDamaged, IntactFlacWithHeadersMadeByChanceOpensWithoutDecodingIt)
 {
     if (std::system("flac --version >/dev/null 2>&1") != 0)
