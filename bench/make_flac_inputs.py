@@ -45,6 +45,12 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
                    next frame's number, with the start of a verbatim
                    subframe: libFLAC reads each of them long before it
                    fails, over the frames after it
+  chance-headers.flac a 10-minute stereo file of two tones with a frame of
+                   full-scale noise every 15 s (stored as it is), each
+                   holding a frame header in its samples (CRC-8 right,
+                   numbered far on, from 0, as the next frame, or of another
+                   rate): intact, it opens and reads as a file without
+                   them does (tones600.flac)
 
 Their load time and peak memory: build/bench/ruvo_bench_load OUTDIR/NAME.flac
 """
@@ -305,8 +311,40 @@ def main():
         falses += renumbered(data, at[0], at[1], number) + long_header(data, at[0], number + 1)
         number += 1
     open(os.path.join(out, "false-after-frames.flac"), "wb").write(bytes(falses[:256 << 10]))
+    chance_headers(out)
     for name in ("tone.wav", "tone.flac"):
         os.remove(os.path.join(out, name))
+
+
+def chance_headers(out):
+    """chance-headers.flac (see above)."""
+    wav, encoded = os.path.join(out, "chance.wav"), os.path.join(out, "chance-headers.flac")
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "600", "sine", "440",
+                    "sine", "660", "gain", "-6"], check=True)
+    data = bytearray(open(wav, "rb").read())
+    start = data.find(b"data") + 8
+    generator = random.Random(91)
+    planted = []
+    for i, frame in enumerate(range(20, 6460, 161)):
+        at = start + frame * 4096 * 4
+        data[at:at + 4096 * 4] = generator.randbytes(4096 * 4)
+        number, rate_code = ((frame + 100, 9), (0, 9), (frame + 1, 9), (7, 10))[i % 4]
+        head = bytes([0xFF, 0xF8, 0xC0 | rate_code, 0x18]) + utf8(number)
+        head += bytes([crc8(head), 0x02, 0x00])
+        head += bytes(len(head) % 2)
+        # The left channel's samples, big-endian as a verbatim subframe
+        # stores them; little-endian in the WAV.
+        for k in range(0, len(head), 2):
+            data[at + 1000 * 4 + k * 2:at + 1000 * 4 + k * 2 + 2] = bytes([head[k + 1], head[k]])
+        planted.append(head[:-2 - len(head) % 2])
+    open(wav, "wb").write(bytes(data))
+    subprocess.run(["flac", "-s", "-f", "-5", wav, "-o", encoded], check=True)
+    os.remove(wav)
+    flac = open(encoded, "rb").read()
+    missing = [head for head in planted if flac.find(head) < 0]
+    if missing:
+        sys.exit("chance-headers.flac: %d of the %d headers planted are not in the encoded bytes"
+                 % (len(missing), len(planted)))
 
 
 if __name__ == "__main__":

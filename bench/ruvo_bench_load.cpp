@@ -5,12 +5,13 @@
 // and reads the same blocks in a shuffled order (seeded, the same every
 // run), as scrolling and selecting do. Prints one line:
 //   audio_s=<file seconds> wall_s=<seconds> realtime_x=<audio_s/wall_s>
-//   cpu_s=<seconds> shuffled_cpu_s=<seconds>
+//   cpu_s=<seconds> shuffled_cpu_s=<seconds> open_cpu_s=<seconds>
 //   peak_rss_mb=<MB> checksum=<sum of the blocks' middle samples>
 //   digest=<hex> shuffled_digest=<hex>
 // wall_s and cpu_s cover loading and reading front to back (decoding and
 // rate conversion included), shuffled_cpu_s the second load and the reads in
-// shuffled order (each one a seek). The digests cover every sample each
+// shuffled order (each one a seek), open_cpu_s the first load alone (what
+// the file costs before its first block can be read). The digests cover every sample each
 // block read, in the blocks' order however they were read: equal when every
 // sample reads the same however it is reached. Memory stays bounded by the
 // sample ring, whatever the file's length.
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     const double cpuStart = bench::cpuSeconds();
     hwav samples(22050);
     const int result = samples.readWave(argv[1]);
+    const double openCpu = bench::cpuSeconds() - cpuStart;
     if (result != 0) {
         std::fprintf(stderr, "cannot load %s (result %d)\n", argv[1], result);
         return 1;
@@ -115,9 +117,9 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     const double audio = samples.length / 22050.0;
     std::printf("audio_s=%.2f wall_s=%.3f realtime_x=%.1f cpu_s=%.3f shuffled_cpu_s=%.3f peak_rss_mb=%.1f "
-                "checksum=%lld digest=%016llx shuffled_digest=%016llx\n",
+                "checksum=%lld digest=%016llx shuffled_digest=%016llx open_cpu_s=%.3f\n",
                 audio, wall, audio / wall, cpu, shuffledCpu, usage.ru_maxrss / 1024.0, checksum,
                 static_cast<unsigned long long>(digestOf(inOrder)),
-                static_cast<unsigned long long>(digestOf(shuffled)));
+                static_cast<unsigned long long>(digestOf(shuffled)), openCpu);
     return 0;
 }

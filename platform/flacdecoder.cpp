@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The FLAC decoder of the audio file reader: frames found by their headers
-// and placed at their own sample numbers, libFLAC decoding each one (see
-// flacdecoder.h for what it does with damage).
+// (flacheader.h) and placed at their own sample numbers, libFLAC decoding
+// each one (flacframedecoder.h); see flacdecoder.h for what it does with
+// damage.
 #include "platform/flacdecoder.h"
 
 #include "platform/audiofile_internal.h"
 #include "platform/audiostart.h"
 #include "platform/flacframe.h"
+#include "platform/flacframedecoder.h"
+#include "platform/flacheader.h"
 #include "platform/partconverter.h"
 
-#include <FLAC/stream_decoder.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -38,16 +38,7 @@ constexpr std::int64_t kSmallestFrame = 10;
 // no measure of the time lost bytes held: bytes lost are at most this much
 // of audio.
 constexpr std::int64_t kWidthOverLeastBits = 8;
-constexpr std::size_t kWindow = 65536;
-// What libFLAC is given first once it starts afresh; each read after it is
-// given twice as much (up to what it asks), so that a frame it gives up on
-// after a few bytes (a header that follows no frame) costs a few bytes.
-constexpr std::size_t kFirstFeed = 64;
-// A reading of a damaged file gives libFLAC bytes it was given before (for a
-// frame it tried and lost, or read ahead for) only on credit: the first
-// bytes of each frame tried, and twice the bytes the reading has moved on,
-// and a window to start with (see Impl::mayGiveAgain).
-constexpr std::int64_t kFreeAgain = 2 * static_cast<std::int64_t>(kFirstFeed);
+constexpr std::size_t kWindow = audiofile_internal::kFlacWindow;
 // The places a reading may start from, kept for seeks in a file read whole
 // at the open (at least a window of bytes apart, and the first frame read
 // after each damaged stretch), and the parts of another rate kept.
@@ -61,15 +52,12 @@ constexpr std::size_t kMostStretches = 65536;
 // frames of another rate are damage.
 constexpr int kMostRateChanges = 4096;
 
-std::uint8_t crc8(const unsigned char* p, std::size_t n)
+// No frame of `block` samples of `channels` takes more bytes than 32 bits a
+// sample and its headers (an encoder stores a block that does not pack as
+// it is).
+std::int64_t mostFrameBytes(unsigned block, unsigned channels)
 {
-    std::uint8_t crc = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int b = 0; b < 8; ++b)
-            crc = static_cast<std::uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
-    }
-    return crc;
+    return 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
 }
 
 std::int64_t be24(const unsigned char* p)
@@ -129,26 +117,23 @@ struct FlacDecoder::Impl
     int fd = -1;
     std::int64_t base = 0;
     std::int64_t size = 0;  // of the stream from `base`
-    FLAC__StreamDecoder* decoder = nullptr;
-
-    // What libFLAC reads next (an offset from `base`).
-    std::int64_t readPos = 0;
+    audiofile_internal::FlacBytes bytes;
+    // libFLAC, decoding the frames tried.
+    std::unique_ptr<audiofile_internal::FlacFrameDecoder> frames;
     // The bytes looked at for headers in the damaged stretch searched now
     // that turned out to be no frame (given to libFLAC, or searched for the
-    // next frame's header), and the furthest of them: once they reach twice
+    // next frame's header), and how far they were looked at twice (by two
+    // headers' looks, the furthest one's and the next): once they reach twice
     // the stretch's bytes (headers whose frames read long and fail, one
     // inside the other), the search no longer tries a header among bytes
-    // already looked at, so that no stretch costs more than a few times its
-    // own bytes.
+    // looked at twice, so that no stretch costs more than a few times its
+    // own bytes. One header's look alone, however far it reached (a header
+    // of a long frame made by chance in junk), passes over no frame after
+    // it.
     std::int64_t wasted = 0;
-    std::int64_t lookedTo = 0;
-    // Past this offset libFLAC is reading on beyond the frame tried: it is
-    // given no byte there, so that what it makes of a frame depends on the
-    // frame's bytes alone, not on how much it had read ahead before.
-    std::int64_t readLimit = INT64_MAX;
+    std::int64_t lookedTo = 0, lookedTwiceTo = 0;
     // The bytes the frame search looks at.
-    std::vector<unsigned char> window;
-    std::int64_t windowAt = -1;
+    std::unique_ptr<audiofile_internal::FlacScan> scan;
 
     // The STREAMINFO block (its 34 bytes from `infoAt`, -1: not found), as
     // libFLAC is given it: with the block size, rate and sample size the
@@ -156,9 +141,6 @@ struct FlacDecoder::Impl
     // they carry (the block is only a hint).
     std::int64_t infoAt = -1;
     unsigned char info[34] = {};
-    bool learning = false;  // headerAt() takes any rate, sample size and channels
-    unsigned learnedRate = 0, learnedBits = 0, learnedChannels = 0;
-    bool learnedVariable = false;
 
     // What the frames of the part read now carry (streams joined, or frames
     // whose format changes): the search after damage looks for frames of
@@ -177,23 +159,16 @@ struct FlacDecoder::Impl
     // STREAMINFO block's, as libFLAC takes it), and its length.
     unsigned headRate = 0, headBits = 0, headChannels = 0;
     std::int64_t headLength = 0;
-    // What libFLAC is given at most on its next read (see kFirstFeed).
-    std::size_t feed = kFirstFeed;
-    // The bytes a reading of a file read whole at the open may give libFLAC
-    // again (see mayGiveAgain), less twice the offset of the frame tried,
-    // and the furthest byte it has given libFLAC: with these, a reading that
-    // starts where another took a frame decides as that one did there.
-    std::int64_t credit = 0;
-    std::int64_t givenTo = 0;
-    // The frame tried now by a reading is given bytes on credit.
-    bool onCredit = false;
-    std::int64_t triedAt = 0;
+    // What the next frame of its stream carries more than it: its block
+    // (sample numbers), or the stream's (frame numbers; the last frame of
+    // a stream is shorter, and a stream of another block size joined after
+    // this one is numbered by this one's block).
+    std::int64_t headStep = 0;
     // The block of kWindow bytes at whose first whole frame a reading of a
     // file read whole at the open starts libFLAC afresh (see nextFrame).
     std::int64_t freshFrom = 0;
 
     // The stream.
-    bool haveInfo = false;
     // The rate and channels delivered are the first frame's; frames of
     // other channels are mixed or spread to them and parts of other rates
     // resampled to it.
@@ -215,6 +190,7 @@ struct FlacDecoder::Impl
     // The sample number libFLAC expects of the next frame (-1: unknown).
     std::int64_t libflacNext = -1;
     std::int64_t scanFrom = 0;
+    std::int64_t takenAt = -1;  // the header of the last frame taken
     std::int64_t libflacAt = -1;  // where libFLAC's input stands; -1: unknown
     std::int64_t at = 0;          // the sample delivered next
     std::int64_t silence = 0;     // samples of a gap still to deliver
@@ -256,228 +232,55 @@ struct FlacDecoder::Impl
     std::int64_t stretchSilence = 0;
     std::int64_t stretchFrom = 0;
 
-    // The frame asked of libFLAC.
-    std::int64_t wantSample = -1;
-    unsigned wantBits = 0, wantChannels = 0;  // bits 0: the STREAMINFO block's
-    bool gotFrame = false;
-    bool lostSync = false;
-    bool crcMismatch = false;
-    unsigned gotBlock = 0;
-    std::int64_t gotEnd = -1;
-
     ~Impl()
     {
-        if (decoder)
-            FLAC__stream_decoder_delete(decoder);
+        frames.reset();
         if (fd >= 0)
             ::close(fd);
     }
 
-    std::size_t readBytes(void* into, std::size_t bytes, std::int64_t offset) const
+    std::size_t readBytes(void* into, std::size_t count, std::int64_t offset) const
     {
-        std::size_t done = 0;
-        while (done < bytes && offset + static_cast<std::int64_t>(done) < size) {
-            const ssize_t got = ::pread(fd, static_cast<char*>(into) + done, bytes - done,
-                                        static_cast<off_t>(base + offset + static_cast<std::int64_t>(done)));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<std::size_t>(got);
-        }
-        return done;
+        return bytes.read(into, count, offset);
     }
 
-    // The byte at `offset`, or -1 beyond the end.
-    int byteAt(std::int64_t offset)
-    {
-        if (offset < 0 || offset >= size)
-            return -1;
-        if (windowAt < 0 || offset < windowAt || offset >= windowAt + static_cast<std::int64_t>(window.size())) {
-            window.resize(kWindow);
-            windowAt = offset;
-            window.resize(readBytes(window.data(), kWindow, offset));
-            if (window.empty()) {
-                windowAt = -1;
-                return -1;
-            }
-        }
-        return window[static_cast<std::size_t>(offset - windowAt)];
-    }
+    int byteAt(std::int64_t offset) { return scan->byteAt(offset); }
 
     // A frame header at `offset` whose fields agree with the stream and
     // whose CRC-8 is right: its first sample in `sample`.
     bool headerAt(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr)
     {
-        unsigned char h[16];
-        for (int i = 0; i < 4; ++i) {
-            const int b = byteAt(offset + i);
-            if (b < 0)
-                return false;
-            h[i] = static_cast<unsigned char>(b);
-        }
-        if (h[0] != 0xFF || (h[1] & 0xFE) != 0xF8)
+        audiofile_internal::FlacFrameHeader h;
+        if (!audiofile_internal::readFlacFrameHeader(
+                [this, offset](std::size_t i) { return byteAt(offset + static_cast<std::int64_t>(i)); },
+                minBlock != maxBlock, h))
             return false;
-        const unsigned blockCode = h[2] >> 4, rateCode = h[2] & 0x0F;
-        const unsigned channelCode = h[3] >> 4, sizeCode = (h[3] >> 1) & 0x07;
-        if (blockCode == 0 || rateCode == 15 || channelCode > 10 || sizeCode == 3 || (h[3] & 1))
-            return false;
-        const bool anyFormat = learning || offset == looseAt || listingAnyFormat;
+        const bool anyFormat = offset == looseAt || listingAnyFormat;
         const bool anyLayout = anyFormat || seekingAnyFormat;
-        const unsigned frameChannels = channelCode < 8 ? channelCode + 1 : 2;
-        if (frameChannels != partChannels && !anyLayout)
+        if ((h.channels != partChannels || (h.bits != 0 && h.bits != partBits)) && !anyLayout)
             return false;
-        static const unsigned sizes[8] = {0, 8, 12, 0, 16, 20, 24, 32};
-        if (sizeCode != 0 && sizes[sizeCode] != partBits && !anyLayout)
+        if (h.ownRate && !anyFormat && h.rate != (seekingAnyFormat ? rate : partRate))
             return false;
-        std::size_t n = 4;
-        auto next = [&]() {
-            const int b = byteAt(offset + static_cast<std::int64_t>(n));
-            if (b < 0 || n >= sizeof h)
-                return false;
-            h[n++] = static_cast<unsigned char>(b);
-            return true;
-        };
-        // The frame or sample number, UTF-8 coded.
-        const bool variable = (h[1] & 1) || minBlock != maxBlock;
-        if (!next())
+        if (h.ownRate && !partRateTaken(h.rate))
             return false;
-        const unsigned first = h[4];
-        int extra = 0;
-        while (extra < 7 && (first & (0x80u >> extra)))
-            ++extra;
-        if (extra == 1 || (extra == 7 && (first & 1)) || (!variable && extra == 7))
-            return false;
-        std::uint64_t number = extra == 0 ? first : first & (0x7Fu >> extra);
-        for (int i = 1; i < extra; ++i) {
-            if (!next() || (h[n - 1] & 0xC0) != 0x80)
-                return false;
-            number = (number << 6) | (h[n - 1] & 0x3F);
-        }
-        unsigned block = 0;
-        if (blockCode == 1) {
-            block = 192;
-        } else if (blockCode <= 5) {
-            block = 576u << (blockCode - 2);
-        } else if (blockCode <= 7) {
-            // A block size of its own (8 or 16 bits).
-            if (!next() || (blockCode == 7 && !next()))
-                return false;
-            block = (blockCode == 6 ? h[n - 1] : (h[n - 2] << 8 | h[n - 1])) + 1u;
-        } else {
-            block = 256u << (blockCode - 8);
-        }
-        static const unsigned rates[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
-        unsigned frameRate = rateCode < 12 ? rates[rateCode] : 0;
-        if (rateCode >= 12) {
-            if (!next() || (rateCode != 12 && !next()))
-                return false;
-            frameRate = rateCode == 12 ? h[n - 1] * 1000u
-                                       : (h[n - 2] << 8 | h[n - 1]) * (rateCode == 14 ? 10u : 1u);
-        }
-        if (rateCode != 0 && !anyFormat && frameRate != (seekingAnyFormat ? rate : partRate))
-            return false;
-        if (rateCode != 0 && !learning && !partRateTaken(frameRate))
-            return false;
-        const int crc = byteAt(offset + static_cast<std::int64_t>(n));
-        if (crc < 0 || crc8(h, n) != crc)
-            return false;
-        if (learning) {
-            learnedRate = rateCode != 0 ? frameRate : 0;
-            learnedBits = sizes[sizeCode];
-            learnedChannels = frameChannels;
-            learnedVariable = h[1] & 1;
-        }
-        headRate = rateCode != 0 ? frameRate : partRate;
-        headBits = sizes[sizeCode];
-        headChannels = frameChannels;
-        headLength = static_cast<std::int64_t>(n) + 1;
-        sample = static_cast<std::int64_t>(variable ? number : number * minBlock);
+        headRate = h.ownRate ? h.rate : partRate;
+        headBits = h.bits;
+        headChannels = h.channels;
+        headLength = h.length;
+        headStep = h.sampleNumbered ? h.block : minBlock;
+        sample = static_cast<std::int64_t>(h.sampleNumbered ? h.number : h.number * minBlock);
         if (blockSize)
-            *blockSize = block;
+            *blockSize = h.block;
         return true;
     }
 
     // The first frame header that starts at or after `offset` and before
-    // `limit` (-1: none there). With `marker`, the bytes before it are
-    // also looked at for the marker of a stream (see isMarker) in the same
-    // pass: one that comes first is given there, and -1 returned.
+    // `limit` (-1: none there); with `marker`, a stream's marker before it
+    // (see FlacScan::find).
     std::int64_t findHeader(std::int64_t offset, std::int64_t& sample, unsigned* blockSize = nullptr,
                             std::int64_t limit = INT64_MAX, std::int64_t* marker = nullptr)
     {
-        static const unsigned char kMarker[] = {'f', 'L', 'a', 'C'};
-        limit = std::min(limit, size);
-        if (marker)
-            *marker = -1;
-        for (; offset < limit; ++offset) {
-            // A marker is looked for in a window that holds all of it.
-            if (marker && windowAt >= 0 && offset >= windowAt
-                && offset + 4 > windowAt + static_cast<std::int64_t>(window.size()) && offset + 4 <= size)
-                windowAt = -1;
-            const int b = byteAt(offset);
-            if (b < 0)
-                return -1;
-            if (b != 0xFF) {
-                // Skip to the next 0xFF within the window.
-                const auto* start = window.data() + (offset - windowAt);
-                const auto* end = window.data() + window.size();
-                const auto* ff = static_cast<const unsigned char*>(std::memchr(start, 0xFF, static_cast<std::size_t>(end - start)));
-                if (marker) {
-                    // "fLaC" holds no 0xFF: one before the next 0xFF lies
-                    // before it whole.
-                    const auto* stop = ff ? ff : end;
-                    for (const auto* from = start; from < stop;) {
-                        const auto* hit = static_cast<const unsigned char*>(
-                            ::memmem(from, static_cast<std::size_t>(stop - from), kMarker, sizeof kMarker));
-                        if (!hit)
-                            break;
-                        const std::int64_t at = windowAt + (hit - window.data());
-                        if (at >= limit)
-                            break;
-                        if (isMarker(at)) {
-                            *marker = at;
-                            return -1;
-                        }
-                        from = hit + 1;
-                    }
-                    if (!ff) {
-                        // A marker may begin in the window's last bytes.
-                        offset = std::max(offset + 1, windowAt + static_cast<std::int64_t>(window.size()) - 3) - 1;
-                        continue;
-                    }
-                }
-                offset = ff ? windowAt + (ff - window.data()) - 1
-                            : windowAt + static_cast<std::int64_t>(window.size()) - 1;
-                continue;
-            }
-            if (headerAt(offset, sample, blockSize))
-                return offset;
-        }
-        return -1;
-    }
-
-    // Whether the marker at `offset` ("fLaC") is followed by the head of a
-    // STREAMINFO block.
-    bool isMarker(std::int64_t offset) const
-    {
-        unsigned char head[4];
-        return readBytes(head, 4, offset + 4) == 4 && (head[0] & 0x7F) == 0 && be24(head + 1) == 34;
-    }
-
-    // Whether the bytes from `offset` to the end are a tag (ID3v1, APE
-    // with or without an ID3v1 after it) or nothing.
-    bool onlyTagsFrom(std::int64_t offset)
-    {
-        std::int64_t end = size;
-        unsigned char tag[32];
-        if (end - offset >= 128 && readBytes(tag, 3, end - 128) == 3 && std::memcmp(tag, "TAG", 3) == 0)
-            end -= 128;
-        if (end - offset >= 32 && readBytes(tag, 32, end - 32) == 32 && std::memcmp(tag, "APETAGEX", 8) == 0) {
-            const std::int64_t tagSize = audiofile_internal::le32(tag + 12);
-            const bool header = tag[23] & 0x80;
-            end -= tagSize + (header ? 32 : 0);
-        }
-        return end <= offset;
+        return scan->find(offset, limit, marker, [&](std::int64_t at) { return headerAt(at, sample, blockSize); });
     }
 
     // The most samples `bytes` of damage before a frame of `frameBlock`
@@ -496,42 +299,42 @@ struct FlacDecoder::Impl
     }
 
     // Whether the byte after the frame header at `offset` (the one
-    // headerAt() took last) can start a subframe: no padding bit, no
-    // reserved type. libFLAC gives up on any other at once; headers that
-    // follow no frame (a run of them, or one made by chance in junk) are
-    // mostly passed over here, without asking libFLAC.
-    bool subframeFollows(std::int64_t offset)
-    {
-        const int b = byteAt(offset + headLength);
-        if (b < 0 || (b & 0x80))
-            return false;
-        const int type = b >> 1;
-        return type <= 1 || (type >= 8 && type <= 12) || type >= 32;
-    }
+    // headerAt() took last) can start a subframe: headers that follow no
+    // frame (a run of them, or one made by chance in junk) are mostly passed
+    // over here, without asking libFLAC.
+    bool subframeFollows(std::int64_t offset) { return audiofile_internal::flacSubframeCanBegin(byteAt(offset + headLength)); }
 
     // Whether frames of `frameRate` are read (see audiofile_internal::kMostUpsampling).
     bool partRateTaken(unsigned frameRate) const { return audiofile_internal::partRateTaken(frameRate, rate); }
 
-    // Whether the frame headers from the first frame up to `limit`, of any
-    // format, follow each other, read from the headers alone (sync, fields,
-    // CRC-8) through the window: the first one at the first frame carries
-    // sample 0 and each one after it the number that follows the one before,
-    // all at the stream's rate. Damage, a stream joined after another,
-    // frames numbered otherwise, and a header made by chance in the audio
-    // each break it (the file is then read whole at the open).
-    bool framesFollowEachOther(std::int64_t limit)
+    // Whether the frames from the first frame up to `limit` follow each
+    // other, read from their headers alone (sync, fields, CRC-8) through the
+    // window: a chain of headers from the first frame, carrying sample 0, on,
+    // each carrying the number the one before ends at, at the stream's rate,
+    // up to `lastFrame`, the frame that ends at the claim. A header made by chance in a
+    // frame's compressed audio carries no such number and is passed over;
+    // damage, a stream joined after another and frames numbered otherwise
+    // break the chain: no next frame is found within what a frame can take
+    // (the file is then read whole at the open).
+    bool framesFollowEachOther(std::int64_t limit, std::int64_t claimed, std::int64_t lastFrame)
     {
-        std::int64_t previousEnd = 0, carried = 0;
+        std::int64_t chainNext = 0, chainEnd = 0, chainAt = -1, reach = firstFrame + 1, carried = 0;
+        bool chained = false, follow = true;
         unsigned block = 0;
         listingAnyFormat = true;
-        bool follow = true;
         for (std::int64_t offset = firstFrame;
-             follow && (offset = findHeader(offset, carried, &block, limit)) >= 0; ++offset) {
-            follow = carried == previousEnd && headRate == rate && (previousEnd != 0 || offset == firstFrame);
-            previousEnd = carried + block;
+             follow && (offset = findHeader(offset, carried, &block, std::min(limit, reach))) >= 0; ++offset) {
+            if (carried != chainNext || (!chained && offset != firstFrame))
+                continue;
+            follow = headRate == rate;
+            chained = true;
+            chainAt = offset;
+            chainNext = carried + headStep;
+            chainEnd = carried + block;
+            reach = offset + mostFrameBytes(block, headChannels) + 1;
         }
         listingAnyFormat = false;
-        return follow;
+        return follow && chained && chainAt == lastFrame && chainEnd == claimed;
     }
 
     // Steps over the marker and metadata blocks of streams joined after the
@@ -547,7 +350,22 @@ struct FlacDecoder::Impl
         }
     }
 
-    void skipOneStreamsMetadata() { stepOverStream(lastEnd); }
+    // A stream's metadata at `lastEnd`, or after the tags there that files
+    // end and start with (ID3v1, APEv2, ID3v2): files joined whole, tags and
+    // all, are no damage.
+    void skipOneStreamsMetadata()
+    {
+        if (stepOverStream(lastEnd))
+            return;
+        // (looked at through the window, which holds the next frame's
+        // header: a frame costs no read of its own here)
+        const int first = byteAt(lastEnd);
+        if (first != 'T' && first != 'I' && first != 'A')
+            return;
+        const std::int64_t past = scan->pastTags(lastEnd);
+        if (past != lastEnd && scan->isMarker(past))
+            stepOverStream(past);
+    }
 
     // Steps over the marker and metadata blocks of a stream that start at
     // `offset`, to its first frame, and takes its rate; false when they are
@@ -580,8 +398,8 @@ struct FlacDecoder::Impl
         return true;
     }
 
-    // The first marker of a stream (see isMarker) at or after `offset` and
-    // before `limit` (-1: none there).
+    // The first marker of a stream (see FlacScan::isMarker) at or after
+    // `offset` and before `limit` (-1: none there).
     std::int64_t findMarker(std::int64_t offset, std::int64_t limit)
     {
         std::int64_t sample = 0, marker = -1;
@@ -656,26 +474,12 @@ struct FlacDecoder::Impl
         restarts.push_back(start);
     }
 
-    // How many of the bytes libFLAC is given again from `readPos` on may go
-    // to the frame tried at `triedAt`: its first kFreeAgain bytes, and the
-    // credit a reading builds from a window of bytes and twice the bytes it
-    // has moved on (a frame lost after it read long, or libFLAC's reading
-    // ahead, and then frames a few bytes on that each read the same bytes
-    // again, cost the bytes at most three times: headers that follow no
-    // frame after each frame, and marker after marker of streams joined,
-    // cost what their bytes are worth).
-    std::int64_t mayGiveAgain() const
-    {
-        return std::max<std::int64_t>(0, triedAt + kFreeAgain - readPos)
-               + std::max<std::int64_t>(0, credit + 2 * triedAt);
-    }
-
     // Starts the credit of a reading from `offset`, or as another reading
     // had it at a frame it took (`start`).
     void startCredit(std::int64_t offset, const PartStart* start = nullptr)
     {
-        credit = start ? start->credit : static_cast<std::int64_t>(kWindow) - 2 * offset;
-        givenTo = start ? start->givenTo : offset;
+        frames->credit = start ? start->credit : static_cast<std::int64_t>(kWindow) - 2 * offset;
+        frames->givenTo = start ? start->givenTo : offset;
         freshFrom = (offset / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
     }
 
@@ -683,6 +487,7 @@ struct FlacDecoder::Impl
     void lookedAt(std::int64_t from, std::int64_t to)
     {
         wasted += std::max<std::int64_t>(0, to - from);
+        lookedTwiceTo = std::max(lookedTwiceTo, std::min(lookedTo, to));
         lookedTo = std::max(lookedTo, to);
     }
 
@@ -715,10 +520,9 @@ struct FlacDecoder::Impl
         std::int64_t found = findHeader(offset, sample, &block, limit);
         std::int64_t reach = -1;
         while (found >= 0) {
-            const std::int64_t carried = sample;
+            const std::int64_t carried = sample, step = headStep;
             const unsigned foundBits = headBits, foundChannels = headChannels;
-            const std::int64_t mostBytes =
-                64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
+            const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
             if (reach < 0)
                 reach = std::min(limit, found + 2 * mostBytes + static_cast<std::int64_t>(kWindow));
             if (!subframeFollows(found)) {
@@ -728,7 +532,7 @@ struct FlacDecoder::Impl
             std::int64_t next = 0;
             unsigned nextBlock = 0;
             const std::int64_t after = findHeader(found + 1, next, &nextBlock, found + mostBytes + 1);
-            if (after >= 0 && next == carried + block
+            if (after >= 0 && next == carried + step
                 && decodesWhole(found, carried, foundBits, foundChannels, mostBytes)) {
                 sample = carried;
                 return found;
@@ -763,39 +567,31 @@ struct FlacDecoder::Impl
 
     // Has libFLAC decode one frame from where it reads, the frame whose
     // header is at `offset` with these fields, reading no more than
-    // `mostBytes` of it, into `pending`; whether it came whole.
+    // `mostBytes` of it, into `pending` (`onCredit`: see
+    // FlacFrameDecoder::decode); whether it came whole.
     bool decodeOneFrame(std::int64_t offset, std::int64_t carried, unsigned frameBits, unsigned frameChannels,
-                        std::int64_t mostBytes)
+                        std::int64_t mostBytes, bool onCredit = false)
     {
-        readLimit = offset + mostBytes;
-        wantSample = carried;
-        wantBits = frameBits;
-        wantChannels = frameChannels;
-        gotFrame = lostSync = crcMismatch = false;
-        pending.clear();
         pendingPos = 0;
-        FLAC__stream_decoder_process_single(decoder);
-        return gotFrame && gotEnd > offset && !crcMismatch && !lostSync;
+        return frames->decode(offset, carried, frameBits, frameChannels, mostBytes, onCredit, pending);
     }
 
-    // Whether the frame after the one at `found` (carrying `sample`, of
-    // `block` samples, ending at `end`) starts where it ends and carries
-    // the number that follows.
-    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, unsigned block)
+    // Whether the frame after the one at `found` (carrying `sample`, ending
+    // at `end`) starts where it ends and carries the number that follows
+    // (`step` on, see headStep).
+    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, std::int64_t step)
     {
         std::int64_t next = 0;
         looseAt = end;
-        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + block;
+        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + step;
         looseAt = -1;
         return confirmed;
     }
 
     void restartLibflac(std::int64_t offset)
     {
-        FLAC__stream_decoder_flush(decoder);
-        readPos = offset;
+        frames->restart(offset);
         libflacAt = offset;
-        feed = kFirstFeed;
     }
 
     // A damaged stretch begins (when none has yet) at `from` in the audio
@@ -817,7 +613,7 @@ struct FlacDecoder::Impl
         stretchAt = -1;
         stretchSilence = 0;
         wasted = 0;
-        lookedTo = 0;
+        lookedTo = lookedTwiceTo = 0;
     }
 
     // The readable audio has ended (the reading ended or `damagedEnd` was
@@ -835,15 +631,15 @@ struct FlacDecoder::Impl
 
     // The header at `found` is no frame, or no frame that is read: the
     // search goes on after its sync, or, once the stretch has cost twice its
-    // bytes, after the bytes already looked at (or at a stream's marker
-    // among them).
+    // bytes, after the bytes looked at twice (or at a stream's marker among
+    // them).
     void passOver(std::int64_t found)
     {
         openStretch(at);
         scanFrom = found + 1;
-        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTo > scanFrom) {
-            const std::int64_t marker = findMarker(scanFrom, lookedTo);
-            scanFrom = marker >= 0 ? marker : lookedTo;
+        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTwiceTo > scanFrom) {
+            const std::int64_t marker = findMarker(scanFrom, lookedTwiceTo);
+            scanFrom = marker >= 0 ? marker : lookedTwiceTo;
         }
     }
 
@@ -874,6 +670,7 @@ struct FlacDecoder::Impl
                 listingAnyFormat = false;
             }
             const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
+            const std::int64_t foundStep = headStep;
             const bool subframe = found >= 0 && subframeFollows(found);
             if (searchingOn) {
                 // A stream joined after damage: its frames follow the audio
@@ -889,7 +686,7 @@ struct FlacDecoder::Impl
                 }
             }
             if (found < 0) {
-                damagedEnd = !onlyTagsFrom(lastEnd);
+                damagedEnd = !scan->onlyTagsFrom(lastEnd);
                 return false;
             }
             if (foundRate != partRate && found >= changesEnd) {
@@ -912,17 +709,14 @@ struct FlacDecoder::Impl
                               || (!startsPart && byNumber >= expected
                                   && byNumber - expected <= couldHold(found - lastEnd, block));
             const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);
-            // No frame of this block size takes more bytes than 32 bits a
-            // sample and its headers (an encoder stores a block that does
-            // not pack as it is).
-            const std::int64_t mostBytes = 64 + static_cast<std::int64_t>(foundChannels) * (5 * static_cast<std::int64_t>(block) + 64);
+            const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
             if (!adjacent && !subframe) {
                 passOver(found);
                 continue;
             }
             if (!fits) {
                 listingAnyFormat = startsPart;
-                const bool successor = successorWithin(found, carried + block, found + mostBytes);
+                const bool successor = successorWithin(found, carried + foundStep, found + mostBytes);
                 listingAnyFormat = false;
                 if (!successor) {
                     passOver(found);
@@ -942,23 +736,21 @@ struct FlacDecoder::Impl
             const bool onTheCount = noting || readWhole;
             const bool fresh = onTheCount
                                && (found >= freshFrom || stretchAt >= 0 || foundRate != partRate || foundRate != rateBefore);
-            if (fresh || found != libflacAt || carried != libflacNext || readPos > found + mostBytes)
+            if (fresh || found != libflacAt || carried != libflacNext || frames->readPos() > found + mostBytes)
                 restartLibflac(found);
-            const std::int64_t creditBefore = credit, givenBefore = givenTo;
-            onCredit = onTheCount;
-            triedAt = found;
-            const bool whole = decodeOneFrame(found, carried, foundBits, foundChannels, mostBytes);
-            onCredit = false;
+            const std::int64_t creditBefore = frames->credit, givenBefore = frames->givenTo;
+            const bool whole = decodeOneFrame(found, carried, foundBits, foundChannels, mostBytes, onTheCount);
             // A frame whose number does not fit is taken when the frame
             // after it carries the number that follows (a stream cut and
             // joined where bytes were lost, or another stream): right after
             // the audio before it, as its number tells nothing of the time
             // between.
-            const bool joined = !fits && whole && confirmedBySuccessor(gotEnd, carried, gotBlock);
-            if (!gotFrame || gotEnd <= found || ((crcMismatch || lostSync) && !follows) || (!fits && !joined)) {
+            const bool joined = !fits && whole && confirmedBySuccessor(frames->end(), carried, foundStep);
+            const bool broken = frames->crcMismatch() || frames->lostSync();
+            if (!frames->got() || frames->end() <= found || (broken && !follows) || (!fits && !joined)) {
                 // No frame after all.
                 pending.clear();
-                lookedAt(found, readPos);
+                lookedAt(found, frames->readPos());
                 restartLibflac(found + 1);
                 libflacAt = -1;
                 passOver(found);
@@ -987,8 +779,8 @@ struct FlacDecoder::Impl
             partChannels = foundChannels;
             if (foundBits != 0)
                 partBits = foundBits;
-            expected = sample + gotBlock;
-            libflacNext = carried + gotBlock;
+            expected = sample + frames->block();
+            libflacNext = carried + frames->block();
             lastWhole = whole;
             if (whole) {
                 // The damage before it (if any) ends here: its silence, or
@@ -1007,15 +799,16 @@ struct FlacDecoder::Impl
                 openStretch(frameAt - silence);
                 stretchSilence += silence + static_cast<std::int64_t>(pending.size() / channels);
             }
-            if (crcMismatch || lostSync) {
+            if (broken) {
                 // libFLAC may have read on past a frame it could not
                 // decode: the search goes on from the byte after its sync.
                 lastEnd = found + 1;
                 libflacAt = -1;
             } else {
-                lastEnd = libflacAt = gotEnd;
+                lastEnd = libflacAt = frames->end();
             }
             scanFrom = lastEnd;
+            takenAt = found;
             return true;
         }
     }
@@ -1101,7 +894,7 @@ struct FlacDecoder::Impl
     void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere, std::int64_t from)
     {
         startCredit(offset);
-        startAt(PartStart{offset, from, sample, shiftThere, credit, givenTo});
+        startAt(PartStart{offset, from, sample, shiftThere, frames->credit, frames->givenTo});
     }
 
     // At a frame where another reading took it.
@@ -1132,7 +925,7 @@ struct FlacDecoder::Impl
         stretchAt = -1;
         stretchSilence = 0;
         wasted = 0;
-        lookedTo = 0;
+        lookedTo = lookedTwiceTo = 0;
     }
 
     // `orFromTheStart`: where decoding from the frame found does not get to
@@ -1199,160 +992,6 @@ struct FlacDecoder::Impl
                 return false;
         return true;
     }
-
-    // Finds the STREAMINFO block and the first frame by their bytes, and
-    // makes the block libFLAC is given say what that frame carries: its
-    // block size (a stream of fixed blocks), rate and sample size.
-    void learnFromTheFirstFrame()
-    {
-        // The block's total sample count is 13 bytes into its 34.
-        std::uint64_t claimed = 0;
-        const sf_count_t totalAt = audiofile_internal::flacTotalAt(fd, base + size, claimed, base);
-        const std::int64_t blockAt = totalAt - 13 - base;
-        if (totalAt < 0 || readBytes(info, 34, blockAt) != 34)
-            return;
-        unsigned char head[4];
-        std::int64_t at = blockAt - 4;
-        for (bool last = false; !last;) {
-            if (readBytes(head, 4, at) != 4)
-                return;
-            last = head[0] & 0x80;
-            at += 4 + be24(head + 1);
-        }
-        // What the first frame carries.
-        const std::uint64_t fields = be64(info + 10);
-        learning = true;
-        std::int64_t sample = 0;
-        unsigned block = 0;
-        const std::int64_t first = findHeader(at, sample, &block);
-        learning = false;
-        if (first < 0)
-            return;
-        infoAt = blockAt;
-        if (!learnedVariable) {
-            info[0] = info[2] = static_cast<unsigned char>(block >> 8);
-            info[1] = info[3] = static_cast<unsigned char>(block & 0xFF);
-        }
-        const std::uint64_t rateField = learnedRate >= 1 && learnedRate < (1u << 20) ? learnedRate : (fields >> 44);
-        const std::uint64_t bitsField = learnedBits != 0 ? learnedBits - 1 : (fields >> 36) & 31;
-        const std::uint64_t channelsField = learnedChannels - 1;
-        const std::uint64_t patched = rateField << 44 | channelsField << 41 | bitsField << 36
-                                      | (fields & ((std::uint64_t(1) << 36) - 1));
-        for (int i = 0; i < 8; ++i)
-            info[10 + i] = static_cast<unsigned char>(patched >> (56 - 8 * i));
-    }
-
-    // libFLAC's callbacks.
-    static FLAC__StreamDecoderReadStatus onRead(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* self)
-    {
-        auto* d = static_cast<Impl*>(self);
-        // libFLAC lost the frame tried and looks for another by itself, or
-        // reads further than the frame could take: that is the search's job.
-        if (!d->gotFrame && (d->lostSync || d->readPos >= d->readLimit)) {
-            *bytes = 0;
-            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
-        }
-        std::size_t want = std::min(*bytes, d->feed);
-        d->feed = std::min(d->feed * 2, std::size_t(1) << 20);
-        if (!d->gotFrame)
-            want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), d->readLimit - d->readPos));
-        // Bytes given before go to the frame tried only on credit.
-        if (d->onCredit && !d->gotFrame && d->readPos < d->givenTo) {
-            const std::int64_t may = d->mayGiveAgain();
-            if (may < d->givenTo - d->readPos)
-                want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), may));
-            if (want == 0) {
-                *bytes = 0;
-                return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
-            }
-        }
-        const std::size_t got = d->readBytes(buffer, want, d->readPos);
-        if (d->onCredit) {
-            const std::int64_t end = d->readPos + static_cast<std::int64_t>(got);
-            if (!d->gotFrame)
-                d->credit -= std::max<std::int64_t>(0, std::min(end, d->givenTo) - std::max(d->readPos, d->triedAt + kFreeAgain));
-            d->givenTo = std::max(d->givenTo, end);
-        }
-        // The STREAMINFO block as the frames have it.
-        if (d->infoAt >= 0)
-            for (std::int64_t i = std::max(d->readPos, d->infoAt);
-                 i < std::min(d->readPos + static_cast<std::int64_t>(got), d->infoAt + 34); ++i)
-                buffer[i - d->readPos] = d->info[i - d->infoAt];
-        d->readPos += static_cast<std::int64_t>(got);
-        *bytes = got;
-        return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
-    }
-    static FLAC__StreamDecoderSeekStatus onSeek(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* self)
-    {
-        static_cast<Impl*>(self)->readPos = static_cast<std::int64_t>(offset);
-        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
-    }
-    static FLAC__StreamDecoderTellStatus onTell(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* self)
-    {
-        *offset = static_cast<FLAC__uint64>(static_cast<Impl*>(self)->readPos);
-        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
-    }
-    static FLAC__StreamDecoderLengthStatus onLength(const FLAC__StreamDecoder*, FLAC__uint64* length, void* self)
-    {
-        *length = static_cast<FLAC__uint64>(static_cast<Impl*>(self)->size);
-        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
-    }
-    static FLAC__bool onEof(const FLAC__StreamDecoder*, void* self)
-    {
-        const auto* d = static_cast<Impl*>(self);
-        return d->readPos >= d->size;
-    }
-    static FLAC__StreamDecoderWriteStatus onWrite(const FLAC__StreamDecoder* decoder, const FLAC__Frame* frame,
-                                                  const FLAC__int32* const buffer[], void* self)
-    {
-        auto* d = static_cast<Impl*>(self);
-        // Only the frame asked for (libFLAC gives a frame it could not
-        // decode as silence): anything else is libFLAC reading on by
-        // itself, or the silence it makes up for frames it missed. A frame
-        // after libFLAC lost the one asked for is one it found by itself in
-        // the bytes it had read ahead (however much that was), even when it
-        // carries the same number.
-        const unsigned bits = frame->header.bits_per_sample;
-        if (d->gotFrame || d->lostSync || frame->header.channels != d->wantChannels || (d->wantBits != 0 && bits != d->wantBits)
-            || bits < 4 || bits > 32
-            || static_cast<std::int64_t>(frame->header.number.sample_number) != d->wantSample)
-            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-        const unsigned block = frame->header.blocksize;
-        d->pending.resize(static_cast<std::size_t>(block) * d->channels);
-        audiofile_internal::flacFrameSamples(buffer, frame->header.channels, block, bits, d->channels, d->pending.data());
-        d->gotBlock = block;
-        d->gotFrame = true;
-        // Where it ends (where libFLAC stopped, for a frame it could not
-        // decode): the search goes on from there.
-        FLAC__uint64 position = 0;
-        d->gotEnd = FLAC__stream_decoder_get_decode_position(decoder, &position) ? static_cast<std::int64_t>(position) : -1;
-        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
-    }
-    static void onMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* self)
-    {
-        auto* d = static_cast<Impl*>(self);
-        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
-            return;
-        const FLAC__StreamMetadata_StreamInfo& info = metadata->data.stream_info;
-        d->haveInfo = true;
-        d->rate = info.sample_rate;
-        d->channels = info.channels;
-        d->bits = info.bits_per_sample;
-        d->minBlock = info.min_blocksize;
-        d->maxBlock = info.max_blocksize;
-        d->claim = info.total_samples;
-        d->partRate = d->rate;
-        d->partBits = d->bits;
-        d->partChannels = d->channels;
-    }
-    static void onError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* self)
-    {
-        auto* d = static_cast<Impl*>(self);
-        if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
-            d->crcMismatch = true;
-        else
-            d->lostSync = true;
-    }
 };
 
 FlacDecoder::FlacDecoder() : d(std::make_unique<Impl>()) {}
@@ -1367,21 +1006,21 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     if (::fstat(fd, &st) != 0 || st.st_size <= base)
         return false;
     d->size = st.st_size - base;
-    d->decoder = FLAC__stream_decoder_new();
-    if (!d->decoder)
+    d->bytes = audiofile_internal::FlacBytes{fd, base, d->size};
+    d->frames = std::make_unique<audiofile_internal::FlacFrameDecoder>(d->bytes);
+    d->scan = std::make_unique<audiofile_internal::FlacScan>(d->bytes);
+    d->infoAt = d->scan->streamInfoAsTheFirstFrameHasIt(d->info);
+    if (!d->frames->open(d->info, d->infoAt, d->firstFrame))
         return false;
-    FLAC__stream_decoder_set_md5_checking(d->decoder, false);
-    d->learnFromTheFirstFrame();
-    if (FLAC__stream_decoder_init_stream(d->decoder, &Impl::onRead, &Impl::onSeek, &Impl::onTell, &Impl::onLength,
-                                         &Impl::onEof, &Impl::onWrite, &Impl::onMetadata, &Impl::onError, d.get())
-            != FLAC__STREAM_DECODER_INIT_STATUS_OK
-        || !FLAC__stream_decoder_process_until_end_of_metadata(d->decoder) || !d->haveInfo || d->channels < 1
-        || d->bits < 4 || d->bits > 32 || d->rate < 1)
+    const audiofile_internal::FlacStreamInfo& info = d->frames->streamInfo();
+    d->rate = d->partRate = info.rate;
+    d->channels = d->partChannels = info.channels;
+    d->bits = d->partBits = info.bits;
+    d->minBlock = info.minBlock;
+    d->maxBlock = info.maxBlock;
+    d->claim = info.claim;
+    if (d->channels < 1 || d->bits < 4 || d->bits > 32 || d->rate < 1)
         return false;
-    FLAC__uint64 position = 0;
-    if (!FLAC__stream_decoder_get_decode_position(d->decoder, &position))
-        return false;
-    d->firstFrame = static_cast<std::int64_t>(position);
     d->libflacAt = d->firstFrame;
     d->lastEnd = d->scanFrom = d->firstFrame;
     d->length = INT64_MAX;
@@ -1409,7 +1048,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
     if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1, false)
-        && d->read(block.data(), 2) == 1 && !d->mixed && d->framesFollowEachOther(d->lastEnd))
+        && d->read(block.data(), 2) == 1 && !d->mixed && d->framesFollowEachOther(d->lastEnd, claim, d->takenAt))
         length = claim;
     if (length < 0) {
         // Read whole from the start, noting where readings can start.

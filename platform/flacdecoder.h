@@ -12,12 +12,15 @@
 // back. A whole frame right after a whole frame follows it in time, whatever
 // number, rate, sample size or channels it carries (a stream renumbered, cut
 // out of a longer one, or joined after another: that stream's marker and
-// metadata blocks are stepped over); a frame of this part's format after
+// metadata blocks are stepped over, and the tags between the files, an
+// ID3v1 tag the first one ends in, an ID3v2 tag the next one starts with);
+// a frame of this part's format after
 // damage is placed at the sample number its header carries (a frame number
 // times the block size, or a sample number) less that renumbering, so the
 // audio after a damaged stretch keeps its place. A frame after damage whose
 // number does not fit is taken, right after the audio before it, when the
-// frame after it carries the number that follows; so is a frame of another
+// frame after it carries the number that follows (the next frame number, of
+// whatever block size, or the next sample number); so is a frame of another
 // format, which starts a part there as a stream joined after the audio
 // before, and a stream's marker with its STREAMINFO block found in damage
 // starts one too. Where the decoder meets bytes that are no frame, the next
@@ -49,7 +52,9 @@
 // and would look for another by itself; a header whose first subframe cannot
 // begin is not given to libFLAC at all, and once the headers tried in a
 // damaged stretch have cost twice its bytes, the search no longer tries a
-// header among the bytes already looked at. In a file read whole at the
+// header among the bytes looked at twice (one header's look alone, however
+// far a header of a long frame made by chance in junk makes it reach, passes
+// over no frame after it). In a file read whole at the
 // open, bytes given to libFLAC before (for a frame it tried and lost, or read
 // ahead for) go to it again only on credit: the first bytes of each frame it
 // tries, a window, and twice the bytes the reading has moved on, so that
@@ -61,7 +66,10 @@
 //
 // The length is what the file holds: the stream's claim when its frames
 // follow each other from the first to its last sample, numbered in order at
-// the first frame's rate, and a seek to that sample finds it last; otherwise
+// the first frame's rate (a chain of headers from the first frame to the
+// last, each carrying the number the one before ends at: headers made by
+// chance in the compressed audio are no link of it and change nothing), and
+// a seek to that sample finds it last; otherwise
 // the frames are read once at the open and counted (remembered while the file
 // stays unchanged). A seek in a file whose claim held looks for a frame by
 // halving the bytes (a frame that decodes whole and the next frame's header
@@ -112,5 +120,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The frames libFLAC has been asked to decode in this process, by every FLAC
+// reader: what opening and reading FLACs has cost (tests and benchmarks
+// read it).
+std::int64_t flacFramesDecoded();
 
 }  // namespace pal

@@ -29,7 +29,7 @@ echo "== cached samples: a 3-minute 44.1 kHz stereo MP3 loaded at 22050 Hz and r
 echo "== cached samples: 200 Ogg Vorbis files of 3 s chained, and 200 MP3s of 3 s joined, every other part of another rate (10 minutes each)"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/chained.ogg"
 "${one[@]}" build/bench/ruvo_bench_load "$inputs/joined.mp3"
-[[ -f $inputs/flac/false-after-frames.flac ]] || bench/make_flac_inputs.py "$inputs/flac" >/dev/null
+[[ -f $inputs/flac/chance-headers.flac ]] || bench/make_flac_inputs.py "$inputs/flac" >/dev/null
 echo "== cached samples of FLACs: 1.3 MB with 1 MiB of zeros before frames numbered hours on, in blocks of 4096 and 65,535 (target: audio_s <= 80, wall_s < 1), 24 files of 4 formats joined (target: audio_s = 120), 2.8 MB of frames of two rates in turn (target: wall_s < 2)"
 for f in silence-gap silence-gap-65535 joined alternating; do
   echo "$f: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/$f.flac")"
@@ -46,6 +46,8 @@ perMb() { awk -v c="$(field cpu_s "${flac[$1]}")" -v b="$(stat -c %s "$inputs/fl
 echo "cpu_s a megabyte: tones20 $(perMb tones20), false-headers $(perMb false-headers), headers-on $(perMb headers-on)"
 awk -v d="$(field shuffled_cpu_s "${flac[scattered]}")" -v i="$(field shuffled_cpu_s "${flac[tones600]}")" \
     'BEGIN { printf "shuffled_cpu_s of scattered over tones600: %.2f\n", d / i }'
+echo "== cached samples of an intact FLAC of 10 minutes whose compressed audio holds frame headers by chance (target: open_cpu_s and cpu_s as tones600's above, the same tones without them)"
+echo "chance-headers: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/chance-headers.flac")"
 echo "== cached samples of a damaged FLAC: 256 KiB of frames of 11 bytes, each followed by a header of a frame of 65,535 samples that libFLAC reads long over the frames after it (target: audio_s = 96.64, wall_s < 1, shuffled_cpu_s < 2)"
 echo "false-after-frames: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/false-after-frames.flac")"
 [[ -f $inputs/ogg/sweeps3600.oga ]] || bench/make_ogg_inputs.py "$inputs/ogg" >/dev/null

@@ -3,6 +3,7 @@
 // a named pipe, a WAV whose sizes were never written, samples that are no
 // number, and the texts that say why a file does not open.
 #include "platform/audiofile.h"
+#include "platform/flacdecoder.h"
 #include "platform/status.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/synth.h"
@@ -1873,5 +1874,191 @@ TEST(AudioFileDamaged, FlacRunOfFrameHeadersIsReadPast)
         EXPECT_EQ(reader.read(block.data(), got), st::kOk);
         EXPECT_TRUE(got == 1000u && std::equal(block.begin(), block.end(), samples.begin() + to * channels))
             << "where the seek lands";
+    }
+}
+
+namespace {
+
+// Whether a seek of `reader` to `to` lands where `samples` (of `channels`)
+// have the audio: the 1,000 frames read from there are theirs.
+::testing::AssertionResult seekLandsIn(pal::AudioFile& reader, std::int64_t to, const std::vector<short>& samples,
+                                       int channels)
+{
+    if (reader.seek(to) != st::kOk)
+        return ::testing::AssertionFailure() << "the seek to " << to << " failed";
+    std::vector<short> block(1000 * static_cast<std::size_t>(channels));
+    std::uint32_t got = 1000;
+    reader.read(block.data(), got);
+    if (got != 1000u || !std::equal(block.begin(), block.end(), samples.begin() + to * channels))
+        return ::testing::AssertionFailure() << "the seek to " << to << " lands elsewhere (" << got << " frames read)";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// An intact FLAC whose compressed audio holds frame headers by chance (sync
+// code, fields and CRC-8 right, inside a frame stored as it is: numbered far
+// on, from 0 as a joined stream would be, as the next frame, and of another
+// rate) opens as any intact FLAC does, by its STREAMINFO and the chain of
+// its frames, without decoding the file, and reads as the flac program
+// reads it, with no word of damage; a seek lands where the audio is, at
+// this open and the next.
+TEST(AudioFileDamaged, IntactFlacWithHeadersMadeByChanceOpensWithoutDecodingIt)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-chance-intact");
+    const int rate = 44100, frames = 20 * rate;
+    struct Planted { unsigned frame; unsigned number; unsigned char rateCode; };
+    const Planted planted[] = {{50, 70, 9}, {100, 0, 9}, {150, 151, 9}, {170, 7, 10}};
+    // The header of a mono frame of 4096 16-bit samples at 44.1 (9) or
+    // 48 kHz (10), and a verbatim subframe's first byte.
+    const auto plantedHeader = [](const Planted& p) {
+        std::string header = {'\xFF', '\xF8', static_cast<char>(0xC0 | p.rateCode), '\x08', static_cast<char>(p.number)};
+        header += static_cast<char>(flacCrc8(header, 0, header.size()));
+        return header + std::string("\x02\x00", 2);
+    };
+    // A melody in one channel, and full-scale noise in a few of its frames
+    // (which the flac program stores as it is), four samples of which hold
+    // the bytes of a header.
+    std::vector<short> samples = melody(20, rate, 1, 9);
+    unsigned noise = 91;
+    for (const Planted& p : planted) {
+        for (std::size_t i = p.frame * 4096u; i < (p.frame + 1) * 4096u; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            samples[i] = static_cast<short>(noise >> 16);
+        }
+        const std::string header = plantedHeader(p);
+        for (std::size_t k = 0; k < 4; ++k)
+            samples[p.frame * 4096u + 1000 + k] = static_cast<short>(static_cast<std::uint16_t>(
+                static_cast<unsigned char>(header[2 * k]) << 8 | static_cast<unsigned char>(header[2 * k + 1])));
+    }
+    const std::string bytes = flacOf(dir, "chance", samples, rate, 1);
+    ASSERT_FALSE(bytes.empty());
+    for (const Planted& p : planted)
+        ASSERT_NE(bytes.find(plantedHeader(p)), std::string::npos) << "the header planted in frame " << p.frame;
+    const std::string path = dir + "chance.flac";
+    ASSERT_TRUE(flacProgramReads(path) == samples) << "the flac program reads it whole";
+
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open == 0 ? "the first open" : "the next open");
+        const std::int64_t before = pal::flacFramesDecoded();
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        // (the seek to its last sample decodes forward from a frame found
+        // within a window of bytes: a few dozen frames at most)
+        EXPECT_LT(pal::flacFramesDecoded() - before, frames / 4096 / 4) << "frames decoded by the open, of "
+                                                                       << frames / 4096 + 1;
+        std::int64_t length = 0;
+        reader.lengthFrames(length);
+        EXPECT_EQ(length, frames);
+        EXPECT_TRUE(seekLandsIn(reader, 150 * 4096 + 500, samples, 1));
+        ASSERT_EQ(reader.seek(0), st::kOk);
+        int status = st::kOk;
+        EXPECT_TRUE(readWhole(reader, 1, status) == samples);
+        EXPECT_EQ(status, st::kOk);
+        EXPECT_TRUE(reader.damage().empty()) << stretchesText(reader.damage());
+    }
+}
+
+// What the flac program reads of FLACs joined or damaged so that a stream's
+// start or a frame's header lies among other bytes, read as it reads them:
+// two files joined with an ID3v1 tag between them (the first file's own),
+// read whole without a word; 1,000 bytes of junk inserted at a third of
+// 30 s holding one header of a long frame (65,535 samples, of 8 or 2
+// channels, numbered on or far ahead, CRC-8 right), read whole with the
+// frames the junk broke said as one stretch of their silence; the last 512
+// bytes of a file zeroed and the frames of 2 s encoded in blocks of 1,152
+// appended, read with those 2 s after the damage, said as a stretch whose
+// audio lost is not known. Read again after seeks, the same stretches.
+TEST(AudioFileDamaged, FlacJoinsAndHeadersInJunkReadAsTheFlacProgramReadsThem)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("audiofile-flac-joins-junk");
+    const int rate = 44100, channels = 2;
+    const std::vector<short> a = melody(30, rate, channels, 11), b = melody(20, rate, channels, 12),
+                             c = melody(2, rate, channels, 13);
+    const std::string flacA = flacOf(dir, "a", a, rate, channels), flacB = flacOf(dir, "b", b, rate, channels);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "c.wav", c, rate, channels));
+    const std::string flacC = ruvo::test::encodeFlac(dir + "c.wav", dir + "c.flac", "-b 1152");
+    ASSERT_FALSE(flacA.empty() || flacB.empty() || flacC.empty());
+    const std::size_t framesC = flacFrames(flacC).at(0);
+    // A header of a frame of 65,535 samples at 44.1 kHz, 16 bits, of
+    // `channelCode` (7: 8 channels, 1: 2) carrying `number`, and the first
+    // byte of a verbatim subframe.
+    const auto longHeader = [](unsigned channelCode, unsigned number) {
+        std::string header = {'\xFF', '\xF8', '\x79', static_cast<char>(channelCode << 4 | 0x08)};
+        if (number < 0x80) {
+            header += static_cast<char>(number);
+        } else {
+            header += static_cast<char>(0xC0 | number >> 6);
+            header += static_cast<char>(0x80 | (number & 0x3F));
+        }
+        header += "\xFF\xFE";
+        header += static_cast<char>(flacCrc8(header, 0, header.size()));
+        return header + '\x02';
+    };
+    const std::size_t third = flacA.size() / 3;
+    const unsigned thirdFrame = static_cast<unsigned>(flacFrames(flacA.substr(0, third)).size());
+    unsigned noise = 91;
+    const auto junkWith = [&](const std::string& header) {
+        std::string junk = bytesOf(1000, noise);
+        return junk.replace(400, header.size(), header);
+    };
+    struct Case { std::string name; std::string bytes; std::size_t stretches; bool lostKnown; };
+    const Case cases[] = {
+        {"joined-id3v1", flacA + "TAG" + std::string(125, ' ') + flacB, 0, true},
+        {"junk-8-channels-on", flacA.substr(0, third) + junkWith(longHeader(7, thirdFrame)) + flacA.substr(third), 1, true},
+        {"junk-8-channels-far", flacA.substr(0, third) + junkWith(longHeader(7, 1000)) + flacA.substr(third), 1, true},
+        {"junk-2-channels-far", flacA.substr(0, third) + junkWith(longHeader(1, 1000)) + flacA.substr(third), 1, true},
+        {"blocks-of-1152", flacA.substr(0, flacA.size() - 512) + std::string(512, '\0') + flacC.substr(framesC), 1,
+         false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = dir + k.name + ".flac";
+        ruvo::test::writeFile(path, k.bytes);
+        pal::AudioFile reader;
+        ASSERT_EQ(reader.open(path), st::kOk);
+        int status = st::kOk;
+        const std::vector<short> ours = readWhole(reader, channels, status);
+        EXPECT_EQ(status, st::kOk) << "no end said";
+        const std::vector<pal::AudioDamage> said = reader.damage();
+        EXPECT_EQ(said.size(), k.stretches) << stretchesText(said);
+        const std::vector<short> theirs = flacProgramReads(path);
+        if (k.lostKnown) {
+            // As long as the flac program reads it, and outside the silence
+            // of the stretch its samples, or (where it silences a good frame
+            // next to damage) the file's own.
+            EXPECT_EQ(ours.size(), theirs.size()) << ours.size() / channels << " frames";
+            std::vector<short> intact = a;
+            if (k.stretches == 0)
+                intact.insert(intact.end(), b.begin(), b.end());
+            std::vector<short> theirsOrIntact = theirs;
+            for (std::size_t i = 0; i < std::min(theirs.size(), intact.size()); ++i)
+                if (theirs[i] == 0 && ours.size() > i && ours[i] == intact[i])
+                    theirsOrIntact[i] = intact[i];
+            EXPECT_EQ(unlikeOutsideTheStretches(ours, theirsOrIntact, channels, said), 0u) << stretchesText(said);
+            for (const pal::AudioDamage& d : said) {
+                EXPECT_FALSE(d.endsAudio);
+                EXPECT_EQ(d.lost, 0);
+                EXPECT_NEAR(static_cast<double>(d.at), static_cast<double>(thirdFrame) * 4096, 4096);
+            }
+        } else {
+            // A up to the damage as the flac program reads it, then the 2 s
+            // appended as the flac program decodes them alone, right after.
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said[0].lost, -1);
+            EXPECT_FALSE(said[0].endsAudio);
+            const auto before = static_cast<std::size_t>(said[0].at * channels);
+            EXPECT_TRUE(std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(before), theirs.begin()));
+            EXPECT_TRUE(ours.size() == before + c.size()
+                        && std::equal(ours.begin() + static_cast<std::ptrdiff_t>(before), ours.end(), c.begin()))
+                << ours.size() / channels << " frames: the 2 s appended after the damage";
+        }
+        EXPECT_TRUE(seekLandsIn(reader, static_cast<std::int64_t>(ours.size() / channels) - rate, ours, channels));
+        ASSERT_EQ(reader.seek(0), st::kOk);
+        readWhole(reader, channels, status);
+        EXPECT_TRUE(sameStretches(reader.damage(), said)) << stretchesText(reader.damage());
     }
 }

@@ -52,20 +52,6 @@ std::vector<Heard> transcribe(hwav& wave)
     return heard;
 }
 
-// The offset of the first frame of a FLAC: past "fLaC" and its metadata
-// blocks.
-std::size_t firstFrameOf(const std::string& flac)
-{
-    std::size_t at = 4;
-    for (bool last = false; !last && at + 4 <= flac.size();) {
-        last = static_cast<unsigned char>(flac[at]) & 0x80;
-        at += 4 + (static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 1])) << 16
-                   | static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 2])) << 8
-                   | static_cast<unsigned char>(flac[at + 3]));
-    }
-    return at;
-}
-
 }  // namespace
 
 // Two notes, then the same two notes again: a FLAC followed by itself, or
@@ -97,7 +83,7 @@ TEST(JoinedFlac, CachedSamplesAndNotesAreThoseOfTheSameAudioAsWav)
         ruvo::test::synth::writeWav16(base + "-part.wav", samples, rate, c.channels);
         const std::string flac = ruvo::test::encodeFlac(base + "-part.wav", base + "-part.flac");
         ASSERT_FALSE(flac.empty());
-        ruvo::test::writeFile(base + ".flac", flac + (c.header ? flac : flac.substr(firstFrameOf(flac))));
+        ruvo::test::writeFile(base + ".flac", flac + (c.header ? flac : flac.substr(ruvo::test::flacFirstFrame(flac))));
         std::vector<std::int16_t> twice = samples;
         twice.insert(twice.end(), samples.begin(), samples.end());
         ruvo::test::synth::writeWav16(base + ".wav", twice, rate, c.channels);

@@ -54,6 +54,18 @@ std::string encodeFlac(const std::string& wav, const std::string& flac, const st
     return std::system(command.c_str()) == 0 ? readText(flac) : std::string();
 }
 
+std::size_t flacFirstFrame(const std::string& flac)
+{
+    std::size_t at = 4;
+    for (bool last = false; !last && at + 4 <= flac.size();) {
+        last = static_cast<unsigned char>(flac[at]) & 0x80;
+        at += 4 + (static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 1])) << 16
+                   | static_cast<std::size_t>(static_cast<unsigned char>(flac[at + 2])) << 8
+                   | static_cast<unsigned char>(flac[at + 3]));
+    }
+    return at;
+}
+
 namespace {
 
 std::uint32_t le32At(const char* bytes, std::size_t size, std::size_t at)

@@ -43,6 +43,10 @@ std::string readText(const std::string& path);
 // file `wav` (at -5, with `options` besides); empty when it fails.
 std::string encodeFlac(const std::string& wav, const std::string& flac, const std::string& options = "");
 
+// The offset of the first frame of the FLAC `flac`: past "fLaC" and its
+// metadata blocks.
+std::size_t flacFirstFrame(const std::string& flac);
+
 // The little-endian 32-bit number at byte `at` (a size in a WAV header);
 // throws std::out_of_range when the bytes end before its last byte.
 std::uint32_t readLe32(const std::string& bytes, std::size_t at);

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The pieces of the FLAC decoder on their own: a frame header read from its
+// bytes, and one frame decoded by libFLAC where its header is.
+#include "platform/flacframedecoder.h"
+#include "platform/flacheader.h"
+#include "tests/platform/audio_fixture.h"
+#include "tests/support/synth.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace ai = pal::audiofile_internal;
+
+namespace {
+
+// `head` (a header without its CRC-8) with its CRC-8.
+std::string withCrc(std::string head)
+{
+    head += static_cast<char>(ai::flacCrc8(reinterpret_cast<const unsigned char*>(head.data()), head.size()));
+    return head;
+}
+
+bool read(const std::string& bytes, bool variableStream, ai::FlacFrameHeader& header)
+{
+    return ai::readFlacFrameHeader(
+        [&bytes](std::size_t i) { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : -1; },
+        variableStream, header);
+}
+
+}  // namespace
+
+// Headers of every kind of field read as they are written; headers with a
+// reserved value, a wrong CRC-8, a number that is no UTF-8 code or bytes cut
+// short are none.
+TEST(FlacFrameHeader, FieldsReadAsWrittenAndDamageIsNone)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        bool variableStream;
+        unsigned block, rate, bits, channels;
+        bool ownRate, sampleNumbered;
+        std::uint64_t number;
+        unsigned length;
+    };
+    const std::string fixed4096 = withCrc(std::string("\xFF\xF8\xC9\x18\x05", 5));
+    const Case cases[] = {
+        {"4096 at 44.1 kHz, stereo, 16 bits, frame 5", fixed4096, false, 4096, 44100, 16, 2, true, false, 5, 6},
+        {"the stream's rate and sample size, mono", withCrc(std::string("\xFF\xF8\xC0\x00\x00", 5)), false, 4096, 0,
+         0, 1, false, false, 0, 6},
+        {"a block of its own (16 bits) and a rate in Hz, 8 channels, frame 1000",
+         withCrc(std::string("\xFF\xF8\x7D\x78\xCF\xA8\xFF\xFE\x3E\x80", 10)), false, 65535, 16000, 16, 8, true,
+         false, 1000, 11},
+        {"a block of its own (8 bits), a rate in kHz, 24 bits, left and side",
+         withCrc(std::string("\xFF\xF8\x6C\x8C\x01\x0F\x30", 7)), false, 16, 48000, 24, 2, true, false, 1, 8},
+        {"a sample number (blocking bit)", withCrc(std::string("\xFF\xF9\xC9\x18\xE1\x80\x80", 7)), false, 4096,
+         44100, 16, 2, true, true, 4096, 8},
+        {"a sample number (a stream of variable blocks)", withCrc(std::string("\xFF\xF8\xC9\x18\x05", 5)), true,
+         4096, 44100, 16, 2, true, true, 5, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ai::FlacFrameHeader h;
+        ASSERT_TRUE(read(c.bytes, c.variableStream, h));
+        EXPECT_EQ(h.block, c.block);
+        EXPECT_EQ(h.ownRate, c.ownRate);
+        EXPECT_EQ(h.rate, c.rate);
+        EXPECT_EQ(h.bits, c.bits);
+        EXPECT_EQ(h.channels, c.channels);
+        EXPECT_EQ(h.sampleNumbered, c.sampleNumbered);
+        EXPECT_EQ(h.number, c.number);
+        EXPECT_EQ(h.length, c.length);
+    }
+    struct None { const char* name; std::string bytes; };
+    const None nones[] = {
+        {"a wrong CRC-8", fixed4096.substr(0, 5) + static_cast<char>(fixed4096[5] ^ 1)},
+        {"cut before its CRC-8", fixed4096.substr(0, 5)},
+        {"a reserved sample size", withCrc(std::string("\xFF\xF8\xC9\x16\x05", 5))},
+        {"a reserved channel assignment", withCrc(std::string("\xFF\xF8\xC9\xB8\x05", 5))},
+        {"an invalid rate code", withCrc(std::string("\xFF\xF8\xCF\x18\x05", 5))},
+        {"the reserved bit set", withCrc(std::string("\xFF\xF8\xC9\x19\x05", 5))},
+        {"a number whose second byte is no continuation", withCrc(std::string("\xFF\xF8\xC9\x18\xC1\x41", 6))},
+        {"a frame number of 7 bytes", withCrc(std::string("\xFF\xF8\xC9\x18\xFE\x80\x80\x80\x80\x80\x80", 11))},
+        {"no sync", withCrc(std::string("\xFF\xE8\xC9\x18\x05", 5))}};
+    for (const None& c : nones) {
+        ai::FlacFrameHeader h;
+        EXPECT_FALSE(read(c.bytes, false, h)) << c.name;
+    }
+    EXPECT_TRUE(ai::flacSubframeCanBegin(0x00));   // constant
+    EXPECT_TRUE(ai::flacSubframeCanBegin(0x02));   // verbatim
+    EXPECT_TRUE(ai::flacSubframeCanBegin(0x10));   // fixed, order 0
+    EXPECT_FALSE(ai::flacSubframeCanBegin(0x80));  // the padding bit
+    EXPECT_FALSE(ai::flacSubframeCanBegin(0x04));  // reserved
+    EXPECT_FALSE(ai::flacSubframeCanBegin(-1));    // the end
+}
+
+// libFLAC decodes the frame asked for where its header is, whole, into the
+// stream's channels; the same bytes asked for as a frame of another number
+// or of other channels are no frame, and a frame it is given fewer bytes of
+// than it takes does not come whole.
+TEST(FlacFrameDecoder, DecodesTheFrameAskedForAndNoOther)
+{
+    if (std::system("flac --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the flac program is missing";
+    const std::string dir = ruvo::test::scratchDir("flac-frame-decoder");
+    const int rate = 44100, frames = rate;
+    const std::vector<short> samples = ruvo::test::synth::noisyToneStereo(rate, frames);
+    ASSERT_TRUE(ruvo::test::writeSndfile(dir + "a.wav", samples, rate, 2));
+    const std::string bytes = ruvo::test::encodeFlac(dir + "a.wav", dir + "a.flac");
+    ASSERT_FALSE(bytes.empty());
+    const int fd = ::open((dir + "a.flac").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const ai::FlacBytes file{fd, 0, static_cast<std::int64_t>(bytes.size())};
+    ai::FlacFrameDecoder decoder(file);
+    std::int64_t first = 0;
+    ASSERT_TRUE(decoder.open(nullptr, -1, first));
+    EXPECT_EQ(decoder.streamInfo().rate, 44100u);
+    EXPECT_EQ(decoder.streamInfo().channels, 2u);
+    EXPECT_EQ(decoder.streamInfo().claim, static_cast<std::uint64_t>(frames));
+    // The second frame: after the first, whose end libFLAC says.
+    std::vector<double> got;
+    ASSERT_TRUE(decoder.decode(first, 0, 16, 2, 1 << 20, false, got));
+    const std::int64_t second = decoder.end();
+    ASSERT_EQ(decoder.block(), 4096u);
+    struct Case { const char* name; std::int64_t sample; unsigned channels; std::int64_t mostBytes; bool whole; };
+    const Case cases[] = {{"as it is", 4096, 2, 1 << 20, true},
+                          {"another number", 8192, 2, 1 << 20, false},
+                          {"other channels", 4096, 1, 1 << 20, false},
+                          {"given 100 bytes of it", 4096, 2, 100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        decoder.restart(second);
+        EXPECT_EQ(decoder.decode(second, c.sample, 16, c.channels, c.mostBytes, false, got), c.whole);
+        if (!c.whole)
+            continue;
+        ASSERT_EQ(got.size(), 4096u * 2);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(std::lround(got[i] * 32768), samples[4096 * 2 + i]) << "sample " << i;
+    }
+    ::close(fd);
+}
