@@ -43,9 +43,6 @@ constexpr std::size_t kWindow = audiofile_internal::kFlacWindow;
 // at the open (at least a window of bytes apart, and the first frame read
 // after each damaged stretch), and the parts of another rate kept.
 constexpr std::size_t kMostRestarts = 8192;
-// The damaged stretches kept for a reading (a stretch takes at least a
-// frame's header of the file's bytes).
-constexpr std::size_t kMostStretches = 65536;
 // The changes of rate read: each one starts a resampler afresh and drains
 // the one before (a third of a millisecond), which frames of a few bytes
 // in turns of rates must not make the cost of a file. Past this many the
@@ -608,7 +605,7 @@ struct FlacDecoder::Impl
     // The damaged stretch read now ends: noted with what it took.
     void closeStretch(std::int64_t lost, bool endsAudio)
     {
-        if (stretchAt >= 0 && damage.size() < kMostStretches)
+        if (stretchAt >= 0 && damage.size() < kMostDamagedStretches)
             noteDamage(damage, AudioDamage{stretchAt, stretchSilence, lost, endsAudio});
         stretchAt = -1;
         stretchSilence = 0;
