@@ -136,3 +136,61 @@ TEST(HwavDamage, EachStretchIsSaidOnceWhereTheReferenceDecoderFindsIt)
         EXPECT_TRUE(audioNote(*wave.reader).empty()) << audioNote(*wave.reader).text();
     }
 }
+
+// MP3 frames carry no numbers: the cached samples' note gives the audio a
+// damaged stretch lost only where the file measures it (the encoder's frame
+// count), and says it is not known where a download cut short has another
+// file joined after it; a damaged start is said at 0 s with the audio after
+// it in its place.
+TEST(HwavDamage, AnMp3SaysTheAudioLostOnlyAsFarAsItIsKnown)
+{
+    const std::string dir = ruvo::test::scratchDir("hwav-mp3-loss");
+    const std::string intact = encoded(dir, "mp3", 30);
+    const std::string other = encoded(ruvo::test::scratchDir("hwav-mp3-other"), "mp3", 10);
+    ASSERT_FALSE(intact.empty());
+    ASSERT_FALSE(other.empty());
+    const std::size_t half = intact.size() / 2;
+    std::string zeroedStart = intact;
+    std::fill(zeroedStart.begin(), zeroedStart.begin() + 4096, '\0');
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* said;       // what the one line says after the place
+        double lostSeconds;     // -1: not given
+        double lengthSeconds;   // of the cached samples, within a frame
+    };
+    const Case cases[] = {
+        {"cut-and-joined", intact.substr(0, half) + other, "audio lost, how much is not known", -1, -1},
+        {"8k-removed", intact.substr(0, half) + intact.substr(half + 8192), "of audio lost: the audio after it follows on",
+         8192.0 * 8 / 128000, 30 - 8192.0 * 8 / 128000},
+        {"start-zeroed", zeroedStart, "of silence in its place", -1, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name + ".mp3";
+        ruvo::test::writeFile(path, c.bytes);
+        hwav wave(22050);
+        ASSERT_EQ(wave.readWave(hfilename(path)), 0);
+        std::vector<int> block;
+        for (int at = 0; at < wave.length; at += 22050)
+            wave.makeBlock(block, at, 22050);
+        const TAudioNote note = audioNote(*wave.reader);
+        ASSERT_EQ(note.kind, TAudioNote::Kind::Damaged) << note.text();
+        const QStringList lines = QString::fromStdString(note.lines).split('\n');
+        ASSERT_EQ(lines.size(), 1) << note.lines;
+        EXPECT_TRUE(lines[0].contains(QString::fromUtf8(c.said))) << note.lines;
+        if (std::string(c.name) == "start-zeroed") {
+            EXPECT_TRUE(lines[0].startsWith("at 0.00 s:")) << note.lines;
+        }
+        if (c.lostSeconds > 0) {
+            // "at X s: a damaged stretch; Y s of audio lost: ..."
+            const int semicolon = lines[0].indexOf("; ");
+            const double lost = QLocale().toDouble(lines[0].mid(semicolon + 2, lines[0].indexOf(" s of audio") - semicolon - 2));
+            EXPECT_NEAR(lost, c.lostSeconds, 0.03) << note.lines;
+        }
+        if (c.lengthSeconds > 0) {
+            EXPECT_NEAR(wave.length / 22050.0, c.lengthSeconds, 0.03);
+        }
+    }
+}
