@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The FLAC decoder of the audio file reader: frames found by their headers
 // (flacheader.h) and placed at their own sample numbers, libFLAC decoding
-// each one (flacframedecoder.h); see flacdecoder.h for what it does with
-// damage.
+// each one (flacframedecoder.h); where the next frame does not follow the
+// last one whole, the search and the damaged stretches are flacrecovery.h's.
+// See flacdecoder.h for what it does with damage.
 #include "platform/flacdecoder.h"
 
 #include "platform/audiofile_internal.h"
@@ -10,6 +11,7 @@
 #include "platform/flacframe.h"
 #include "platform/flacframedecoder.h"
 #include "platform/flacheader.h"
+#include "platform/flacrecovery.h"
 #include "platform/partconverter.h"
 
 #include <algorithm>
@@ -24,20 +26,6 @@ namespace pal {
 
 namespace {
 
-// The fewest bytes a frame can take (header, one constant subframe, CRC-16):
-// the most samples a stretch of damaged bytes could have held is its length
-// over this, times the stream's largest block.
-constexpr std::int64_t kSmallestFrame = 10;
-// The fewest bits a sample of recorded sound takes in a frame, as a share of
-// its width, for all its channels together: lossless coding rarely packs
-// real audio below a third of its width, an eighth (2 bits a sample at 16
-// bits, 3 at 24) leaves room for quiet passages, and the channels of a
-// stereo frame are coded as their mean and difference, which costs little
-// more than one channel when they are alike. Frames of digital silence take
-// far less (about 14 bytes for 4096 samples), but silence that was lost is
-// no measure of the time lost bytes held: bytes lost are at most this much
-// of audio.
-constexpr std::int64_t kWidthOverLeastBits = 8;
 constexpr std::size_t kWindow = audiofile_internal::kFlacWindow;
 // The places a reading may start from, kept for seeks in a file read whole
 // at the open (at least a window of bytes apart, and the first frame read
@@ -117,18 +105,6 @@ struct FlacDecoder::Impl
     audiofile_internal::FlacBytes bytes;
     // libFLAC, decoding the frames tried.
     std::unique_ptr<audiofile_internal::FlacFrameDecoder> frames;
-    // The bytes looked at for headers in the damaged stretch searched now
-    // that turned out to be no frame (given to libFLAC, or searched for the
-    // next frame's header), and how far they were looked at twice (by two
-    // headers' looks, the furthest one's and the next): once they reach twice
-    // the stretch's bytes (headers whose frames read long and fail, one
-    // inside the other), the search no longer tries a header among bytes
-    // looked at twice, so that no stretch costs more than a few times its
-    // own bytes. One header's look alone, however far it reached (a header
-    // of a long frame made by chance in junk), passes over no frame after
-    // it.
-    std::int64_t wasted = 0;
-    std::int64_t lookedTo = 0, lookedTwiceTo = 0;
     // The bytes the frame search looks at.
     std::unique_ptr<audiofile_internal::FlacScan> scan;
 
@@ -221,13 +197,8 @@ struct FlacDecoder::Impl
     std::vector<double> converted;  // the converter's output
     bool ended = false;
     bool damagedEnd = false;
-    // The damaged stretches met (see AudioFile::damage), and the one read
-    // now: where it begins in the audio delivered (-1: none), the silence
-    // put in its place so far, and where its bytes begin.
-    std::vector<AudioDamage> damage;
-    std::int64_t stretchAt = -1;
-    std::int64_t stretchSilence = 0;
-    std::int64_t stretchFrom = 0;
+    // The damaged stretches met, and the search's cost in the one read now.
+    audiofile_internal::FlacRecovery recovery;
 
     ~Impl()
     {
@@ -278,21 +249,6 @@ struct FlacDecoder::Impl
                             std::int64_t limit = INT64_MAX, std::int64_t* marker = nullptr)
     {
         return scan->find(offset, limit, marker, [&](std::int64_t at) { return headerAt(at, sample, blockSize); });
-    }
-
-    // The most samples `bytes` of damage before a frame of `frameBlock`
-    // samples could have held: one block (a frame lost, whatever it took)
-    // and no more than the bytes hold of audio of the part's sample size
-    // (see kWidthOverLeastBits), nor more frames of the largest block the
-    // stream says it has or that frame has than its fewest bytes a frame
-    // fit in. It depends on nothing the reading learnt before, so that
-    // every reading that meets the stretch places the frame after it alike.
-    std::int64_t couldHold(std::int64_t bytes, unsigned frameBlock) const
-    {
-        const unsigned block = std::clamp(std::max(maxBlock, frameBlock), 16u, 65535u);
-        const std::int64_t width = std::max(partBits != 0 ? partBits : bits, 4u);
-        return std::min(bytes / kSmallestFrame * static_cast<std::int64_t>(block),
-                        bytes * 8 * kWidthOverLeastBits / width + block);
     }
 
     // Whether the byte after the frame header at `offset` (the one
@@ -480,28 +436,6 @@ struct FlacDecoder::Impl
         freshFrom = (offset / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
     }
 
-    // Bytes from `from` to `to` looked at in the stretch searched now.
-    void lookedAt(std::int64_t from, std::int64_t to)
-    {
-        wasted += std::max<std::int64_t>(0, to - from);
-        lookedTwiceTo = std::max(lookedTwiceTo, std::min(lookedTo, to));
-        lookedTo = std::max(lookedTo, to);
-    }
-
-    // Whether a frame header carrying `sample` starts after `offset` and up
-    // to `limit` (looked for before a frame that does not fit is decoded).
-    bool successorWithin(std::int64_t offset, std::int64_t sample, std::int64_t limit)
-    {
-        std::int64_t carried = 0;
-        for (std::int64_t at = offset + 1; (at = findHeader(at, carried, nullptr, limit + 1)) >= 0; ++at)
-            if (carried == sample) {
-                lookedAt(offset, at);
-                return true;
-            }
-        lookedAt(offset, limit);
-        return false;
-    }
-
     // The first frame at or after `offset` whose header starts before
     // `limit`, is followed within what a frame of its block size can take by
     // the header of the next frame, and decodes whole (-1: none): a header
@@ -591,53 +525,19 @@ struct FlacDecoder::Impl
         libflacAt = offset;
     }
 
-    // A damaged stretch begins (when none has yet) at `from` in the audio
-    // delivered.
-    void openStretch(std::int64_t from)
-    {
-        if (stretchAt >= 0)
-            return;
-        stretchAt = from;
-        stretchSilence = 0;
-        stretchFrom = lastEnd;
-    }
-
-    // The damaged stretch read now ends: noted with what it took.
-    void closeStretch(std::int64_t lost, bool endsAudio)
-    {
-        if (stretchAt >= 0 && damage.size() < kMostDamagedStretches)
-            noteDamage(damage, AudioDamage{stretchAt, stretchSilence, lost, endsAudio});
-        stretchAt = -1;
-        stretchSilence = 0;
-        wasted = 0;
-        lookedTo = lookedTwiceTo = 0;
-    }
-
     // The readable audio has ended (the reading ended or `damagedEnd` was
-    // set): bytes that are no frame and no tag are a stretch that no audio
-    // follows.
+    // set): see FlacRecovery::noteTheEnd.
     void noteTheEnd()
     {
-        if (damagedEnd) {
-            openStretch(at + static_cast<std::int64_t>((tail.size() - tailPos) / channels));
-            closeStretch(-1, true);
-        } else {
-            closeStretch(0, false);
-        }
+        recovery.noteTheEnd(damagedEnd, at + static_cast<std::int64_t>((tail.size() - tailPos) / channels), lastEnd);
     }
 
     // The header at `found` is no frame, or no frame that is read: the
-    // search goes on after its sync, or, once the stretch has cost twice its
-    // bytes, after the bytes looked at twice (or at a stream's marker among
-    // them).
+    // search goes on where FlacRecovery::passOver says.
     void passOver(std::int64_t found)
     {
-        openStretch(at);
-        scanFrom = found + 1;
-        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTwiceTo > scanFrom) {
-            const std::int64_t marker = findMarker(scanFrom, lookedTwiceTo);
-            scanFrom = marker >= 0 ? marker : lookedTwiceTo;
-        }
+        scanFrom = recovery.passOver(found, at, lastEnd,
+                                     [this](std::int64_t from, std::int64_t limit) { return findMarker(from, limit); });
     }
 
     // Finds and decodes the next frame into `pending` (with the gap before
@@ -673,7 +573,7 @@ struct FlacDecoder::Impl
                 // A stream joined after damage: its frames follow the audio
                 // before, as after a whole frame.
                 if (marker >= 0) {
-                    openStretch(at);
+                    recovery.openStretch(at, lastEnd);
                     if (stepOverStream(marker)) {
                         lastWhole = true;
                         continue;
@@ -697,14 +597,16 @@ struct FlacDecoder::Impl
             // right after the audio before, as a stream joined there.
             const bool adjacent = found == lastEnd && lastWhole;
             if (!adjacent)
-                openStretch(at);
+                recovery.openStretch(at, lastEnd);
             const bool startsPart = !adjacent
                                     && (foundRate != partRate || foundChannels != partChannels
                                         || (foundBits != 0 && foundBits != partBits));
             const std::int64_t byNumber = carried - shift;
             const bool fits = adjacent
                               || (!startsPart && byNumber >= expected
-                                  && byNumber - expected <= couldHold(found - lastEnd, block));
+                                  && byNumber - expected
+                                         <= audiofile_internal::flacGapCouldHold(
+                                             found - lastEnd, block, maxBlock, partBits != 0 ? partBits : bits));
             const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);
             const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
             if (!adjacent && !subframe) {
@@ -713,7 +615,11 @@ struct FlacDecoder::Impl
             }
             if (!fits) {
                 listingAnyFormat = startsPart;
-                const bool successor = successorWithin(found, carried + foundStep, found + mostBytes);
+                const bool successor = recovery.successorWithin(
+                    found, carried + foundStep, found + mostBytes,
+                    [this](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
+                        return findHeader(from, sample, nullptr, limit);
+                    });
                 listingAnyFormat = false;
                 if (!successor) {
                     passOver(found);
@@ -732,7 +638,7 @@ struct FlacDecoder::Impl
             // on credit.
             const bool onTheCount = noting || readWhole;
             const bool fresh = onTheCount
-                               && (found >= freshFrom || stretchAt >= 0 || foundRate != partRate || foundRate != rateBefore);
+                               && (found >= freshFrom || recovery.log().isOpen() || foundRate != partRate || foundRate != rateBefore);
             if (fresh || found != libflacAt || carried != libflacNext || frames->readPos() > found + mostBytes)
                 restartLibflac(found);
             const std::int64_t creditBefore = frames->credit, givenBefore = frames->givenTo;
@@ -747,14 +653,14 @@ struct FlacDecoder::Impl
             if (!frames->got() || frames->end() <= found || (broken && !follows) || (!fits && !joined)) {
                 // No frame after all.
                 pending.clear();
-                lookedAt(found, frames->readPos());
+                recovery.lookedAt(found, frames->readPos());
                 restartLibflac(found + 1);
                 libflacAt = -1;
                 passOver(found);
                 continue;
             }
             const std::int64_t sample = fits && !adjacent ? byNumber : expected;
-            const bool afterDamage = stretchAt >= 0;
+            const bool afterDamage = recovery.log().isOpen();
             shift = carried - sample;
             silence = sample - expected;
             // A reading can start here as from the start of the file when
@@ -783,9 +689,9 @@ struct FlacDecoder::Impl
                 // The damage before it (if any) ends here: its silence, or
                 // the audio it held is not known when this frame follows
                 // on.
-                if (stretchAt >= 0) {
-                    stretchSilence += silence;
-                    closeStretch(fits && !adjacent ? 0 : -1, false);
+                if (recovery.log().isOpen()) {
+                    recovery.log().addSilence(silence);
+                    recovery.closeStretch(fits && !adjacent ? 0 : -1, false);
                 }
                 if (fresh && found >= freshFrom)
                     freshFrom = (found / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
@@ -793,8 +699,8 @@ struct FlacDecoder::Impl
                     noteRestart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore}, afterDamage);
             } else {
                 // Its samples are silence, at its place.
-                openStretch(frameAt - silence);
-                stretchSilence += silence + static_cast<std::int64_t>(pending.size() / channels);
+                recovery.openStretch(frameAt - silence, lastEnd);
+                recovery.log().addSilence(silence + static_cast<std::int64_t>(pending.size() / channels));
             }
             if (broken) {
                 // libFLAC may have read on past a frame it could not
@@ -919,10 +825,7 @@ struct FlacDecoder::Impl
         partChannels = channels;
         ended = false;
         damagedEnd = false;
-        stretchAt = -1;
-        stretchSilence = 0;
-        wasted = 0;
-        lookedTo = lookedTwiceTo = 0;
+        recovery.restart();
     }
 
     // `orFromTheStart`: where decoding from the frame found does not get to
@@ -1044,7 +947,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     const auto claim = static_cast<std::int64_t>(std::min<std::uint64_t>(d->claim, INT64_MAX / 2));
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
-    if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1, false)
+    if (claim > 0 && claim <= (d->size - d->firstFrame) / audiofile_internal::kFlacSmallestFrame * 65535 && d->seek(claim - 1, false)
         && d->read(block.data(), 2) == 1 && !d->mixed && d->framesFollowEachOther(d->lastEnd, claim, d->takenAt))
         length = claim;
     if (length < 0) {
@@ -1067,7 +970,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
                                  Counted{length, d->mixed, d->parts, d->changesEnd, d->restarts, d->readWhole});
     // What the open read is not read yet.
     d->startAt(d->firstFrame, 0, 0);
-    d->damage.clear();
+    d->recovery.log().clear();
     return true;
 }
 
@@ -1103,7 +1006,7 @@ bool FlacDecoder::damagedEnd() const
 
 const std::vector<AudioDamage>& FlacDecoder::damage() const
 {
-    return d->damage;
+    return d->recovery.damage();
 }
 
 }  // namespace pal
