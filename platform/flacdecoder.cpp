@@ -12,6 +12,7 @@
 #include "platform/flacframedecoder.h"
 #include "platform/flacheader.h"
 #include "platform/flacrecovery.h"
+#include "platform/flacstarts.h"
 #include "platform/partconverter.h"
 
 #include <algorithm>
@@ -27,10 +28,6 @@ namespace pal {
 namespace {
 
 constexpr std::size_t kWindow = audiofile_internal::kFlacWindow;
-// The places a reading may start from, kept for seeks in a file read whole
-// at the open (at least a window of bytes apart, and the first frame read
-// after each damaged stretch), and the parts of another rate kept.
-constexpr std::size_t kMostRestarts = 8192;
 // The changes of rate read: each one starts a resampler afresh and drains
 // the one before (a third of a millisecond), which frames of a few bytes
 // in turns of rates must not make the cost of a file. Past this many the
@@ -58,20 +55,8 @@ std::uint64_t be64(const unsigned char* p)
     return value;
 }
 
-// Where a file can be read from as from its start, as a reading from the
-// start reads on there: a frame that reading took whole, at a window of
-// bytes from the one before or right after damage, or the first frame of a
-// part of another rate than the part before, right after it (the resamplers
-// start afresh there).
-struct PartStart
-{
-    std::int64_t offset;    // of the frame
-    std::int64_t at;        // the sample delivered first from there
-    std::int64_t expected;  // the frame's place by the numbering
-    std::int64_t shift;     // the numbering's shift there
-    std::int64_t credit;    // what the reading had of bytes given again (see Impl::credit)
-    std::int64_t givenTo;   // and how far it had given libFLAC bytes
-};
+// Where a reading can start as from the file's start (see flacstarts.h).
+using PartStart = audiofile_internal::FlacPartStart;
 
 // Lengths counted by decoding, by file identity, whether a part of another
 // rate was found on the way, where such parts start, and where a reading
@@ -181,11 +166,9 @@ struct FlacDecoder::Impl
     // file's start not among them).
     bool mixed = false;
     std::vector<PartStart> parts;
-    // Where readings of a file read whole at the open start from (by
-    // sample, ascending), noted by the open's reading at least
-    // `restartBytes` apart (see noteRestart).
-    std::vector<PartStart> restarts;
-    std::int64_t restartBytes = static_cast<std::int64_t>(kWindow);
+    // Where readings of a file read whole at the open start from, noted by
+    // the open's reading (see noteRestart).
+    audiofile_internal::FlacRestarts restarts;
     bool noting = false;
     bool readWhole = false;
     // The changes of rate read from the start, and the offset from which
@@ -393,38 +376,16 @@ struct FlacDecoder::Impl
         return true;
     }
 
-    // Notes the start of a part of another rate than the frames before it.
-    // A place where nothing has been delivered yet is none: a reading from
-    // the file's start gets there as it is, and a seek to the start that
-    // began there would pass over the damage before it.
-    void noteStart(const PartStart& start)
-    {
-        if (parts.size() >= kMostRestarts || start.at == 0)
-            return;
-        auto it = std::lower_bound(parts.begin(), parts.end(), start.at,
-                                   [](const PartStart& part, std::int64_t at) { return part.at < at; });
-        if (it == parts.end() || it->offset != start.offset)
-            parts.insert(it, start);
-    }
+    // Notes the start of a part of another rate than the frames before it
+    // (see noteFlacPartStart).
+    void noteStart(const PartStart& start) { audiofile_internal::noteFlacPartStart(parts, start); }
 
     // Notes a frame a reading can start from while the open reads the file
-    // whole: the first frame after damage, otherwise one at least
-    // `restartBytes` after the one before. Past kMostRestarts every other
-    // one is dropped and the bytes between them doubled. As for parts, no
-    // place where nothing has been delivered yet.
+    // whole (see FlacRestarts::note).
     void noteRestart(const PartStart& start, bool afterDamage)
     {
-        if (!noting || start.at == 0 || (!restarts.empty() && restarts.back().offset >= start.offset)
-            || (!afterDamage && start.offset - (restarts.empty() ? firstFrame : restarts.back().offset) < restartBytes))
-            return;
-        if (restarts.size() >= kMostRestarts) {
-            std::size_t kept = 0;
-            for (std::size_t i = 1; i < restarts.size(); i += 2)
-                restarts[kept++] = restarts[i];
-            restarts.resize(kept);
-            restartBytes *= 2;
-        }
-        restarts.push_back(start);
+        if (noting)
+            restarts.note(start, afterDamage, firstFrame);
     }
 
     // Starts the credit of a reading from `offset`, or as another reading
@@ -841,7 +802,7 @@ struct FlacDecoder::Impl
             // reading is, or from the start of the part it is in (or of the
             // file). A file read whole at the open is read so from where
             // that reading took a frame, as it read on from there.
-            const std::vector<PartStart>& points = mixed ? parts : restarts;
+            const std::vector<PartStart>& points = mixed ? parts : restarts.starts();
             auto part = std::upper_bound(points.begin(), points.end(), target,
                                          [](std::int64_t to, const PartStart& p) { return to < p.at; });
             const std::int64_t partAt = part == points.begin() ? 0 : std::prev(part)->at;
@@ -931,7 +892,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         d->mixed = known->mixed;
         d->parts = known->parts;
         d->changesEnd = known->changesEnd;
-        d->restarts = known->restarts;
+        d->restarts.recall(known->restarts);
         d->readWhole = known->readWhole;
         // A reading from the start, as the open that counted the file began
         // it (with the credit of bytes given again it started with).
@@ -967,7 +928,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     }
     d->length = length;
     audiofile_internal::remember(counted(), key,
-                                 Counted{length, d->mixed, d->parts, d->changesEnd, d->restarts, d->readWhole});
+                                 Counted{length, d->mixed, d->parts, d->changesEnd, d->restarts.starts(), d->readWhole});
     // What the open read is not read yet.
     d->startAt(d->firstFrame, 0, 0);
     d->recovery.log().clear();
