@@ -570,22 +570,19 @@ struct FlacDecoder::Impl
                                              found - lastEnd, block, maxBlock, partBits != 0 ? partBits : bits));
             const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);
             const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
-            if (!adjacent && !subframe) {
+            // A header after damage: the frame after it, looked for when
+            // its number does not fit, may be of any format when it starts a
+            // part.
+            if (!adjacent
+                && !recovery.worthTrying(found, subframe, fits, carried + foundStep, found + mostBytes,
+                                         [this, startsPart](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
+                                             listingAnyFormat = startsPart;
+                                             const std::int64_t next = findHeader(from, sample, nullptr, limit);
+                                             listingAnyFormat = false;
+                                             return next;
+                                         })) {
                 passOver(found);
                 continue;
-            }
-            if (!fits) {
-                listingAnyFormat = startsPart;
-                const bool successor = recovery.successorWithin(
-                    found, carried + foundStep, found + mostBytes,
-                    [this](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
-                        return findHeader(from, sample, nullptr, limit);
-                    });
-                listingAnyFormat = false;
-                if (!successor) {
-                    passOver(found);
-                    continue;
-                }
             }
             // The rate of the frames before, which the resampler goes on
             // with (a stream whose STREAMINFO says another rate stepped over

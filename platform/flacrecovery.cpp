@@ -94,6 +94,12 @@ bool FlacRecovery::successorWithin(std::int64_t offset, std::int64_t sample, std
     return false;
 }
 
+bool FlacRecovery::worthTrying(std::int64_t found, bool subframe, bool fits, std::int64_t next, std::int64_t limit,
+                               const FindHeader& findHeader)
+{
+    return subframe && (fits || successorWithin(found, next, limit, findHeader));
+}
+
 std::int64_t FlacRecovery::passOver(std::int64_t found, std::int64_t at, std::int64_t lastEnd,
                                     const FindMarker& findMarker)
 {

@@ -98,6 +98,15 @@ public:
     // Whether a frame header carrying `sample` starts after `offset` and up
     // to `limit` (looked for before a frame that does not fit is decoded).
     bool successorWithin(std::int64_t offset, std::int64_t sample, std::int64_t limit, const FindHeader& findHeader);
+    // Whether the header found at `found` in a damaged stretch is given to
+    // libFLAC: a subframe can begin after it (`subframe`: a header that
+    // follows no frame, a run of them or one made by chance in junk, is
+    // mostly passed over here), and its number places it where the bytes
+    // lost could have held (`fits`, see flacGapCouldHold), or the header of
+    // the next frame, carrying `next`, starts after it and up to `limit`.
+    // Otherwise it is passed over (see passOver).
+    bool worthTrying(std::int64_t found, bool subframe, bool fits, std::int64_t next, std::int64_t limit,
+                     const FindHeader& findHeader);
     // The header at `found` is no frame, or no frame that is read (the
     // stretch opens at `at`, where the last frame taken ended at `lastEnd`
     // when none is open): where the search goes on, after its sync, or,

@@ -5,6 +5,7 @@
 #include "platform/flacframedecoder.h"
 #include "platform/flacheader.h"
 #include "platform/flacrecovery.h"
+#include "platform/flacstarts.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
@@ -231,6 +232,17 @@ TEST(FlacRecovery, FindsTheNextFrameAfterJunkAndBoundsItsCost)
         ai::FlacRecovery recovery;
         EXPECT_EQ(recovery.successorWithin(h5, c.sample, c.limit, findHeader), c.found) << c.name;
     }
+    // A header is tried when a subframe can begin after it and its number
+    // fits the gap, or its successor follows.
+    struct Try { const char* name; bool subframe, fits; std::int64_t next; bool tried; };
+    const Try tries[] = {{"no subframe can begin", false, true, 6 * 4096, false},
+                         {"its number fits", true, true, 8 * 4096, true},
+                         {"its successor follows", true, false, 6 * 4096, true},
+                         {"neither", true, false, 8 * 4096, false}};
+    for (const Try& c : tries) {
+        ai::FlacRecovery recovery;
+        EXPECT_EQ(recovery.worthTrying(h5, c.subframe, c.fits, c.next, h5 + 1000, findHeader), c.tried) << c.name;
+    }
 
     ai::FlacRecovery recovery;
     const ai::FlacRecovery::FindMarker noMarker = [](std::int64_t, std::int64_t) { return std::int64_t{-1}; };
@@ -254,4 +266,42 @@ TEST(FlacRecovery, FindsTheNextFrameAfterJunkAndBoundsItsCost)
     EXPECT_EQ(ai::flacGapCouldHold(100, 4096, 4096, 16), 100 * 8 * 8 / 16 + 4096);
     EXPECT_EQ(ai::flacGapCouldHold(5, 4096, 4096, 16), 0);
     EXPECT_EQ(ai::flacGapCouldHold(1000, 16, 16, 16), 1000 / 10 * 16);
+}
+
+// The places a reading of a file read whole can start from are a window of
+// bytes apart, or right after damage, never where nothing has been delivered
+// and never before the last one; past kFlacMostStarts every other one is
+// dropped and the bytes between them doubled. Parts are kept by sample, each
+// once.
+TEST(FlacStarts, RestartsAreKeptApartAndThinnedPastTheBound)
+{
+    const std::int64_t window = static_cast<std::int64_t>(ai::kFlacWindow);
+    const auto start = [](std::int64_t offset, std::int64_t at) { return ai::FlacPartStart{offset, at, at, 0, 0, 0}; };
+    ai::FlacRestarts restarts;
+    restarts.note(start(100 + window, 0), false, 100);           // nothing delivered yet
+    restarts.note(start(99 + window, 10), false, 100);           // too near the first frame
+    restarts.note(start(100 + window, 20), false, 100);
+    restarts.note(start(110 + window, 30), true, 100);           // after damage
+    restarts.note(start(105 + window, 40), true, 100);           // before the last one
+    restarts.note(start(109 + 2 * window, 50), false, 100);      // too near the last one
+    ASSERT_EQ(restarts.starts().size(), 2u);
+    EXPECT_EQ(restarts.starts()[1].at, 30);
+
+    ai::FlacRestarts many;
+    for (std::int64_t i = 1; i <= static_cast<std::int64_t>(ai::kFlacMostStarts) + 1; ++i)
+        many.note(start(i * window, i), false, 0);
+    EXPECT_EQ(many.starts().size(), ai::kFlacMostStarts / 2 + 1);
+    EXPECT_EQ(many.starts().front().at, 2);
+    // Now two windows apart.
+    many.note(start((static_cast<std::int64_t>(ai::kFlacMostStarts) + 2) * window, 1), false, 0);
+    EXPECT_EQ(many.starts().size(), ai::kFlacMostStarts / 2 + 1);
+
+    std::vector<ai::FlacPartStart> parts;
+    ai::noteFlacPartStart(parts, start(500, 50));
+    ai::noteFlacPartStart(parts, start(300, 30));
+    ai::noteFlacPartStart(parts, start(300, 30));
+    ai::noteFlacPartStart(parts, start(10, 0));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].at, 30);
+    EXPECT_EQ(parts[1].at, 50);
 }
