@@ -16,7 +16,6 @@
 #include "platform/partconverter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -40,19 +39,6 @@ constexpr int kMostRateChanges = 4096;
 std::int64_t mostFrameBytes(unsigned block, unsigned channels)
 {
     return 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
-}
-
-std::int64_t be24(const unsigned char* p)
-{
-    return p[0] << 16 | p[1] << 8 | p[2];
-}
-
-std::uint64_t be64(const unsigned char* p)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = value << 8 | p[i];
-    return value;
 }
 
 // Where a reading can start as from the file's start (see flacstarts.h).
@@ -190,11 +176,6 @@ struct FlacDecoder::Impl
             ::close(fd);
     }
 
-    std::size_t readBytes(void* into, std::size_t count, std::int64_t offset) const
-    {
-        return bytes.read(into, count, offset);
-    }
-
     int byteAt(std::int64_t offset) { return scan->byteAt(offset); }
 
     // A frame header at `offset` whose fields agree with the stream and
@@ -308,26 +289,10 @@ struct FlacDecoder::Impl
     // not there whole.
     bool stepOverStream(std::int64_t offset)
     {
-        unsigned char head[4];
-        if (readBytes(head, 4, offset) != 4 || std::memcmp(head, "fLaC", 4) != 0)
-            return false;
-        std::int64_t at = offset + 4;
         unsigned streamRate = 0;
-        for (bool last = false, first = true; !last; first = false) {
-            if (readBytes(head, 4, at) != 4)
-                return false;
-            last = head[0] & 0x80;
-            const std::int64_t length = be24(head + 1);
-            if (first) {
-                unsigned char info[34];
-                if ((head[0] & 0x7F) != 0 || length != 34 || readBytes(info, 34, at + 4) != 34)
-                    return false;
-                streamRate = static_cast<unsigned>(be64(info + 10) >> 44);
-            }
-            at += 4 + length;
-            if (at > size)
-                return false;
-        }
+        const std::int64_t at = scan->streamFramesAt(offset, streamRate);
+        if (at < 0)
+            return false;
         if (partRateTaken(streamRate))
             partRate = streamRate;
         lastEnd = scanFrom = at;
