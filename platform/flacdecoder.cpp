@@ -660,17 +660,20 @@ struct FlacDecoder::Impl
     {
         std::int64_t done = 0;
         const std::size_t n = channels;
+        // Up to `room` frames of `from` on from `pos`.
+        const auto deliver = [&](const std::vector<double>& from, std::size_t& pos, std::int64_t room) {
+            const std::int64_t take = std::min<std::int64_t>(room, static_cast<std::int64_t>((from.size() - pos) / n));
+            std::copy(from.begin() + static_cast<std::ptrdiff_t>(pos),
+                      from.begin() + static_cast<std::ptrdiff_t>(pos + static_cast<std::size_t>(take) * n),
+                      out + done * static_cast<std::int64_t>(n));
+            pos += static_cast<std::size_t>(take) * n;
+            done += take;
+            at += take;
+        };
         while (done < frames && at < length) {
             const std::int64_t room = std::min(frames - done, length - at);
             if (tailPos < tail.size()) {
-                const std::int64_t take =
-                    std::min<std::int64_t>(room, static_cast<std::int64_t>((tail.size() - tailPos) / n));
-                std::copy(tail.begin() + static_cast<std::ptrdiff_t>(tailPos),
-                          tail.begin() + static_cast<std::ptrdiff_t>(tailPos + static_cast<std::size_t>(take) * n),
-                          out + done * static_cast<std::int64_t>(n));
-                tailPos += static_cast<std::size_t>(take) * n;
-                done += take;
-                at += take;
+                deliver(tail, tailPos, room);
                 continue;
             }
             if (silence > 0) {
@@ -682,14 +685,7 @@ struct FlacDecoder::Impl
                 continue;
             }
             if (pendingPos < pending.size()) {
-                const std::int64_t take =
-                    std::min<std::int64_t>(room, static_cast<std::int64_t>((pending.size() - pendingPos) / n));
-                std::copy(pending.begin() + static_cast<std::ptrdiff_t>(pendingPos),
-                          pending.begin() + static_cast<std::ptrdiff_t>(pendingPos + static_cast<std::size_t>(take) * n),
-                          out + done * static_cast<std::int64_t>(n));
-                pendingPos += static_cast<std::size_t>(take) * n;
-                done += take;
-                at += take;
+                deliver(pending, pendingPos, room);
                 continue;
             }
             if (ended)
