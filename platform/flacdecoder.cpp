@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The FLAC decoder of the audio file reader: frames found by their headers
 // (flacheader.h) and placed at their own sample numbers, libFLAC decoding
-// each one (flacframedecoder.h); see flacdecoder.h for what it does with
-// damage.
+// each one (flacframedecoder.h); where the next frame does not follow the
+// last one whole, the search and the damaged stretches are flacrecovery.h's.
+// See flacdecoder.h for what it does with damage.
 #include "platform/flacdecoder.h"
 
 #include "platform/audiofile_internal.h"
@@ -10,10 +11,11 @@
 #include "platform/flacframe.h"
 #include "platform/flacframedecoder.h"
 #include "platform/flacheader.h"
+#include "platform/flacrecovery.h"
+#include "platform/flacstarts.h"
 #include "platform/partconverter.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <vector>
@@ -24,25 +26,7 @@ namespace pal {
 
 namespace {
 
-// The fewest bytes a frame can take (header, one constant subframe, CRC-16):
-// the most samples a stretch of damaged bytes could have held is its length
-// over this, times the stream's largest block.
-constexpr std::int64_t kSmallestFrame = 10;
-// The fewest bits a sample of recorded sound takes in a frame, as a share of
-// its width, for all its channels together: lossless coding rarely packs
-// real audio below a third of its width, an eighth (2 bits a sample at 16
-// bits, 3 at 24) leaves room for quiet passages, and the channels of a
-// stereo frame are coded as their mean and difference, which costs little
-// more than one channel when they are alike. Frames of digital silence take
-// far less (about 14 bytes for 4096 samples), but silence that was lost is
-// no measure of the time lost bytes held: bytes lost are at most this much
-// of audio.
-constexpr std::int64_t kWidthOverLeastBits = 8;
 constexpr std::size_t kWindow = audiofile_internal::kFlacWindow;
-// The places a reading may start from, kept for seeks in a file read whole
-// at the open (at least a window of bytes apart, and the first frame read
-// after each damaged stretch), and the parts of another rate kept.
-constexpr std::size_t kMostRestarts = 8192;
 // The changes of rate read: each one starts a resampler afresh and drains
 // the one before (a third of a millisecond), which frames of a few bytes
 // in turns of rates must not make the cost of a file. Past this many the
@@ -57,33 +41,8 @@ std::int64_t mostFrameBytes(unsigned block, unsigned channels)
     return 64 + static_cast<std::int64_t>(channels) * (5 * static_cast<std::int64_t>(block) + 64);
 }
 
-std::int64_t be24(const unsigned char* p)
-{
-    return p[0] << 16 | p[1] << 8 | p[2];
-}
-
-std::uint64_t be64(const unsigned char* p)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i)
-        value = value << 8 | p[i];
-    return value;
-}
-
-// Where a file can be read from as from its start, as a reading from the
-// start reads on there: a frame that reading took whole, at a window of
-// bytes from the one before or right after damage, or the first frame of a
-// part of another rate than the part before, right after it (the resamplers
-// start afresh there).
-struct PartStart
-{
-    std::int64_t offset;    // of the frame
-    std::int64_t at;        // the sample delivered first from there
-    std::int64_t expected;  // the frame's place by the numbering
-    std::int64_t shift;     // the numbering's shift there
-    std::int64_t credit;    // what the reading had of bytes given again (see Impl::credit)
-    std::int64_t givenTo;   // and how far it had given libFLAC bytes
-};
+// Where a reading can start as from the file's start (see flacstarts.h).
+using PartStart = audiofile_internal::FlacPartStart;
 
 // Lengths counted by decoding, by file identity, whether a part of another
 // rate was found on the way, where such parts start, and where a reading
@@ -117,18 +76,6 @@ struct FlacDecoder::Impl
     audiofile_internal::FlacBytes bytes;
     // libFLAC, decoding the frames tried.
     std::unique_ptr<audiofile_internal::FlacFrameDecoder> frames;
-    // The bytes looked at for headers in the damaged stretch searched now
-    // that turned out to be no frame (given to libFLAC, or searched for the
-    // next frame's header), and how far they were looked at twice (by two
-    // headers' looks, the furthest one's and the next): once they reach twice
-    // the stretch's bytes (headers whose frames read long and fail, one
-    // inside the other), the search no longer tries a header among bytes
-    // looked at twice, so that no stretch costs more than a few times its
-    // own bytes. One header's look alone, however far it reached (a header
-    // of a long frame made by chance in junk), passes over no frame after
-    // it.
-    std::int64_t wasted = 0;
-    std::int64_t lookedTo = 0, lookedTwiceTo = 0;
     // The bytes the frame search looks at.
     std::unique_ptr<audiofile_internal::FlacScan> scan;
 
@@ -205,11 +152,9 @@ struct FlacDecoder::Impl
     // file's start not among them).
     bool mixed = false;
     std::vector<PartStart> parts;
-    // Where readings of a file read whole at the open start from (by
-    // sample, ascending), noted by the open's reading at least
-    // `restartBytes` apart (see noteRestart).
-    std::vector<PartStart> restarts;
-    std::int64_t restartBytes = static_cast<std::int64_t>(kWindow);
+    // Where readings of a file read whole at the open start from, noted by
+    // the open's reading (see noteRestart).
+    audiofile_internal::FlacRestarts restarts;
     bool noting = false;
     bool readWhole = false;
     // The changes of rate read from the start, and the offset from which
@@ -221,24 +166,14 @@ struct FlacDecoder::Impl
     std::vector<double> converted;  // the converter's output
     bool ended = false;
     bool damagedEnd = false;
-    // The damaged stretches met (see AudioFile::damage), and the one read
-    // now: where it begins in the audio delivered (-1: none), the silence
-    // put in its place so far, and where its bytes begin.
-    std::vector<AudioDamage> damage;
-    std::int64_t stretchAt = -1;
-    std::int64_t stretchSilence = 0;
-    std::int64_t stretchFrom = 0;
+    // The damaged stretches met, and the search's cost in the one read now.
+    audiofile_internal::FlacRecovery recovery;
 
     ~Impl()
     {
         frames.reset();
         if (fd >= 0)
             ::close(fd);
-    }
-
-    std::size_t readBytes(void* into, std::size_t count, std::int64_t offset) const
-    {
-        return bytes.read(into, count, offset);
     }
 
     int byteAt(std::int64_t offset) { return scan->byteAt(offset); }
@@ -278,21 +213,6 @@ struct FlacDecoder::Impl
                             std::int64_t limit = INT64_MAX, std::int64_t* marker = nullptr)
     {
         return scan->find(offset, limit, marker, [&](std::int64_t at) { return headerAt(at, sample, blockSize); });
-    }
-
-    // The most samples `bytes` of damage before a frame of `frameBlock`
-    // samples could have held: one block (a frame lost, whatever it took)
-    // and no more than the bytes hold of audio of the part's sample size
-    // (see kWidthOverLeastBits), nor more frames of the largest block the
-    // stream says it has or that frame has than its fewest bytes a frame
-    // fit in. It depends on nothing the reading learnt before, so that
-    // every reading that meets the stretch places the frame after it alike.
-    std::int64_t couldHold(std::int64_t bytes, unsigned frameBlock) const
-    {
-        const unsigned block = std::clamp(std::max(maxBlock, frameBlock), 16u, 65535u);
-        const std::int64_t width = std::max(partBits != 0 ? partBits : bits, 4u);
-        return std::min(bytes / kSmallestFrame * static_cast<std::int64_t>(block),
-                        bytes * 8 * kWidthOverLeastBits / width + block);
     }
 
     // Whether the byte after the frame header at `offset` (the one
@@ -369,26 +289,10 @@ struct FlacDecoder::Impl
     // not there whole.
     bool stepOverStream(std::int64_t offset)
     {
-        unsigned char head[4];
-        if (readBytes(head, 4, offset) != 4 || std::memcmp(head, "fLaC", 4) != 0)
-            return false;
-        std::int64_t at = offset + 4;
         unsigned streamRate = 0;
-        for (bool last = false, first = true; !last; first = false) {
-            if (readBytes(head, 4, at) != 4)
-                return false;
-            last = head[0] & 0x80;
-            const std::int64_t length = be24(head + 1);
-            if (first) {
-                unsigned char info[34];
-                if ((head[0] & 0x7F) != 0 || length != 34 || readBytes(info, 34, at + 4) != 34)
-                    return false;
-                streamRate = static_cast<unsigned>(be64(info + 10) >> 44);
-            }
-            at += 4 + length;
-            if (at > size)
-                return false;
-        }
+        const std::int64_t at = scan->streamFramesAt(offset, streamRate);
+        if (at < 0)
+            return false;
         if (partRateTaken(streamRate))
             partRate = streamRate;
         lastEnd = scanFrom = at;
@@ -437,38 +341,16 @@ struct FlacDecoder::Impl
         return true;
     }
 
-    // Notes the start of a part of another rate than the frames before it.
-    // A place where nothing has been delivered yet is none: a reading from
-    // the file's start gets there as it is, and a seek to the start that
-    // began there would pass over the damage before it.
-    void noteStart(const PartStart& start)
-    {
-        if (parts.size() >= kMostRestarts || start.at == 0)
-            return;
-        auto it = std::lower_bound(parts.begin(), parts.end(), start.at,
-                                   [](const PartStart& part, std::int64_t at) { return part.at < at; });
-        if (it == parts.end() || it->offset != start.offset)
-            parts.insert(it, start);
-    }
+    // Notes the start of a part of another rate than the frames before it
+    // (see noteFlacPartStart).
+    void noteStart(const PartStart& start) { audiofile_internal::noteFlacPartStart(parts, start); }
 
     // Notes a frame a reading can start from while the open reads the file
-    // whole: the first frame after damage, otherwise one at least
-    // `restartBytes` after the one before. Past kMostRestarts every other
-    // one is dropped and the bytes between them doubled. As for parts, no
-    // place where nothing has been delivered yet.
+    // whole (see FlacRestarts::note).
     void noteRestart(const PartStart& start, bool afterDamage)
     {
-        if (!noting || start.at == 0 || (!restarts.empty() && restarts.back().offset >= start.offset)
-            || (!afterDamage && start.offset - (restarts.empty() ? firstFrame : restarts.back().offset) < restartBytes))
-            return;
-        if (restarts.size() >= kMostRestarts) {
-            std::size_t kept = 0;
-            for (std::size_t i = 1; i < restarts.size(); i += 2)
-                restarts[kept++] = restarts[i];
-            restarts.resize(kept);
-            restartBytes *= 2;
-        }
-        restarts.push_back(start);
+        if (noting)
+            restarts.note(start, afterDamage, firstFrame);
     }
 
     // Starts the credit of a reading from `offset`, or as another reading
@@ -478,28 +360,6 @@ struct FlacDecoder::Impl
         frames->credit = start ? start->credit : static_cast<std::int64_t>(kWindow) - 2 * offset;
         frames->givenTo = start ? start->givenTo : offset;
         freshFrom = (offset / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
-    }
-
-    // Bytes from `from` to `to` looked at in the stretch searched now.
-    void lookedAt(std::int64_t from, std::int64_t to)
-    {
-        wasted += std::max<std::int64_t>(0, to - from);
-        lookedTwiceTo = std::max(lookedTwiceTo, std::min(lookedTo, to));
-        lookedTo = std::max(lookedTo, to);
-    }
-
-    // Whether a frame header carrying `sample` starts after `offset` and up
-    // to `limit` (looked for before a frame that does not fit is decoded).
-    bool successorWithin(std::int64_t offset, std::int64_t sample, std::int64_t limit)
-    {
-        std::int64_t carried = 0;
-        for (std::int64_t at = offset + 1; (at = findHeader(at, carried, nullptr, limit + 1)) >= 0; ++at)
-            if (carried == sample) {
-                lookedAt(offset, at);
-                return true;
-            }
-        lookedAt(offset, limit);
-        return false;
     }
 
     // The first frame at or after `offset` whose header starts before
@@ -591,53 +451,19 @@ struct FlacDecoder::Impl
         libflacAt = offset;
     }
 
-    // A damaged stretch begins (when none has yet) at `from` in the audio
-    // delivered.
-    void openStretch(std::int64_t from)
-    {
-        if (stretchAt >= 0)
-            return;
-        stretchAt = from;
-        stretchSilence = 0;
-        stretchFrom = lastEnd;
-    }
-
-    // The damaged stretch read now ends: noted with what it took.
-    void closeStretch(std::int64_t lost, bool endsAudio)
-    {
-        if (stretchAt >= 0 && damage.size() < kMostDamagedStretches)
-            noteDamage(damage, AudioDamage{stretchAt, stretchSilence, lost, endsAudio});
-        stretchAt = -1;
-        stretchSilence = 0;
-        wasted = 0;
-        lookedTo = lookedTwiceTo = 0;
-    }
-
     // The readable audio has ended (the reading ended or `damagedEnd` was
-    // set): bytes that are no frame and no tag are a stretch that no audio
-    // follows.
+    // set): see FlacRecovery::noteTheEnd.
     void noteTheEnd()
     {
-        if (damagedEnd) {
-            openStretch(at + static_cast<std::int64_t>((tail.size() - tailPos) / channels));
-            closeStretch(-1, true);
-        } else {
-            closeStretch(0, false);
-        }
+        recovery.noteTheEnd(damagedEnd, at + static_cast<std::int64_t>((tail.size() - tailPos) / channels), lastEnd);
     }
 
     // The header at `found` is no frame, or no frame that is read: the
-    // search goes on after its sync, or, once the stretch has cost twice its
-    // bytes, after the bytes looked at twice (or at a stream's marker among
-    // them).
+    // search goes on where FlacRecovery::passOver says.
     void passOver(std::int64_t found)
     {
-        openStretch(at);
-        scanFrom = found + 1;
-        if (wasted > 2 * (found - stretchFrom) + static_cast<std::int64_t>(kWindow) && lookedTwiceTo > scanFrom) {
-            const std::int64_t marker = findMarker(scanFrom, lookedTwiceTo);
-            scanFrom = marker >= 0 ? marker : lookedTwiceTo;
-        }
+        scanFrom = recovery.passOver(found, at, lastEnd,
+                                     [this](std::int64_t from, std::int64_t limit) { return findMarker(from, limit); });
     }
 
     // Finds and decodes the next frame into `pending` (with the gap before
@@ -673,7 +499,7 @@ struct FlacDecoder::Impl
                 // A stream joined after damage: its frames follow the audio
                 // before, as after a whole frame.
                 if (marker >= 0) {
-                    openStretch(at);
+                    recovery.openStretch(at, lastEnd);
                     if (stepOverStream(marker)) {
                         lastWhole = true;
                         continue;
@@ -697,28 +523,31 @@ struct FlacDecoder::Impl
             // right after the audio before, as a stream joined there.
             const bool adjacent = found == lastEnd && lastWhole;
             if (!adjacent)
-                openStretch(at);
+                recovery.openStretch(at, lastEnd);
             const bool startsPart = !adjacent
                                     && (foundRate != partRate || foundChannels != partChannels
                                         || (foundBits != 0 && foundBits != partBits));
             const std::int64_t byNumber = carried - shift;
             const bool fits = adjacent
                               || (!startsPart && byNumber >= expected
-                                  && byNumber - expected <= couldHold(found - lastEnd, block));
+                                  && byNumber - expected
+                                         <= audiofile_internal::flacGapCouldHold(
+                                             found - lastEnd, block, maxBlock, partBits != 0 ? partBits : bits));
             const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);
             const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
-            if (!adjacent && !subframe) {
+            // A header after damage: the frame after it, looked for when
+            // its number does not fit, may be of any format when it starts a
+            // part.
+            if (!adjacent
+                && !recovery.worthTrying(found, subframe, fits, carried + foundStep, found + mostBytes,
+                                         [this, startsPart](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
+                                             listingAnyFormat = startsPart;
+                                             const std::int64_t next = findHeader(from, sample, nullptr, limit);
+                                             listingAnyFormat = false;
+                                             return next;
+                                         })) {
                 passOver(found);
                 continue;
-            }
-            if (!fits) {
-                listingAnyFormat = startsPart;
-                const bool successor = successorWithin(found, carried + foundStep, found + mostBytes);
-                listingAnyFormat = false;
-                if (!successor) {
-                    passOver(found);
-                    continue;
-                }
             }
             // The rate of the frames before, which the resampler goes on
             // with (a stream whose STREAMINFO says another rate stepped over
@@ -732,7 +561,7 @@ struct FlacDecoder::Impl
             // on credit.
             const bool onTheCount = noting || readWhole;
             const bool fresh = onTheCount
-                               && (found >= freshFrom || stretchAt >= 0 || foundRate != partRate || foundRate != rateBefore);
+                               && (found >= freshFrom || recovery.log().isOpen() || foundRate != partRate || foundRate != rateBefore);
             if (fresh || found != libflacAt || carried != libflacNext || frames->readPos() > found + mostBytes)
                 restartLibflac(found);
             const std::int64_t creditBefore = frames->credit, givenBefore = frames->givenTo;
@@ -747,14 +576,14 @@ struct FlacDecoder::Impl
             if (!frames->got() || frames->end() <= found || (broken && !follows) || (!fits && !joined)) {
                 // No frame after all.
                 pending.clear();
-                lookedAt(found, frames->readPos());
+                recovery.lookedAt(found, frames->readPos());
                 restartLibflac(found + 1);
                 libflacAt = -1;
                 passOver(found);
                 continue;
             }
             const std::int64_t sample = fits && !adjacent ? byNumber : expected;
-            const bool afterDamage = stretchAt >= 0;
+            const bool afterDamage = recovery.log().isOpen();
             shift = carried - sample;
             silence = sample - expected;
             // A reading can start here as from the start of the file when
@@ -783,9 +612,9 @@ struct FlacDecoder::Impl
                 // The damage before it (if any) ends here: its silence, or
                 // the audio it held is not known when this frame follows
                 // on.
-                if (stretchAt >= 0) {
-                    stretchSilence += silence;
-                    closeStretch(fits && !adjacent ? 0 : -1, false);
+                if (recovery.log().isOpen()) {
+                    recovery.log().addSilence(silence);
+                    recovery.closeStretch(fits && !adjacent ? 0 : -1, false);
                 }
                 if (fresh && found >= freshFrom)
                     freshFrom = (found / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
@@ -793,8 +622,8 @@ struct FlacDecoder::Impl
                     noteRestart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore}, afterDamage);
             } else {
                 // Its samples are silence, at its place.
-                openStretch(frameAt - silence);
-                stretchSilence += silence + static_cast<std::int64_t>(pending.size() / channels);
+                recovery.openStretch(frameAt - silence, lastEnd);
+                recovery.log().addSilence(silence + static_cast<std::int64_t>(pending.size() / channels));
             }
             if (broken) {
                 // libFLAC may have read on past a frame it could not
@@ -831,17 +660,20 @@ struct FlacDecoder::Impl
     {
         std::int64_t done = 0;
         const std::size_t n = channels;
+        // Up to `room` frames of `from` on from `pos`.
+        const auto deliver = [&](const std::vector<double>& from, std::size_t& pos, std::int64_t room) {
+            const std::int64_t take = std::min<std::int64_t>(room, static_cast<std::int64_t>((from.size() - pos) / n));
+            std::copy(from.begin() + static_cast<std::ptrdiff_t>(pos),
+                      from.begin() + static_cast<std::ptrdiff_t>(pos + static_cast<std::size_t>(take) * n),
+                      out + done * static_cast<std::int64_t>(n));
+            pos += static_cast<std::size_t>(take) * n;
+            done += take;
+            at += take;
+        };
         while (done < frames && at < length) {
             const std::int64_t room = std::min(frames - done, length - at);
             if (tailPos < tail.size()) {
-                const std::int64_t take =
-                    std::min<std::int64_t>(room, static_cast<std::int64_t>((tail.size() - tailPos) / n));
-                std::copy(tail.begin() + static_cast<std::ptrdiff_t>(tailPos),
-                          tail.begin() + static_cast<std::ptrdiff_t>(tailPos + static_cast<std::size_t>(take) * n),
-                          out + done * static_cast<std::int64_t>(n));
-                tailPos += static_cast<std::size_t>(take) * n;
-                done += take;
-                at += take;
+                deliver(tail, tailPos, room);
                 continue;
             }
             if (silence > 0) {
@@ -853,14 +685,7 @@ struct FlacDecoder::Impl
                 continue;
             }
             if (pendingPos < pending.size()) {
-                const std::int64_t take =
-                    std::min<std::int64_t>(room, static_cast<std::int64_t>((pending.size() - pendingPos) / n));
-                std::copy(pending.begin() + static_cast<std::ptrdiff_t>(pendingPos),
-                          pending.begin() + static_cast<std::ptrdiff_t>(pendingPos + static_cast<std::size_t>(take) * n),
-                          out + done * static_cast<std::int64_t>(n));
-                pendingPos += static_cast<std::size_t>(take) * n;
-                done += take;
-                at += take;
+                deliver(pending, pendingPos, room);
                 continue;
             }
             if (ended)
@@ -919,10 +744,7 @@ struct FlacDecoder::Impl
         partChannels = channels;
         ended = false;
         damagedEnd = false;
-        stretchAt = -1;
-        stretchSilence = 0;
-        wasted = 0;
-        lookedTo = lookedTwiceTo = 0;
+        recovery.restart();
     }
 
     // `orFromTheStart`: where decoding from the frame found does not get to
@@ -938,7 +760,7 @@ struct FlacDecoder::Impl
             // reading is, or from the start of the part it is in (or of the
             // file). A file read whole at the open is read so from where
             // that reading took a frame, as it read on from there.
-            const std::vector<PartStart>& points = mixed ? parts : restarts;
+            const std::vector<PartStart>& points = mixed ? parts : restarts.starts();
             auto part = std::upper_bound(points.begin(), points.end(), target,
                                          [](std::int64_t to, const PartStart& p) { return to < p.at; });
             const std::int64_t partAt = part == points.begin() ? 0 : std::prev(part)->at;
@@ -1028,7 +850,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
         d->mixed = known->mixed;
         d->parts = known->parts;
         d->changesEnd = known->changesEnd;
-        d->restarts = known->restarts;
+        d->restarts.recall(known->restarts);
         d->readWhole = known->readWhole;
         // A reading from the start, as the open that counted the file began
         // it (with the credit of bytes given again it started with).
@@ -1044,7 +866,7 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     const auto claim = static_cast<std::int64_t>(std::min<std::uint64_t>(d->claim, INT64_MAX / 2));
     std::int64_t length = -1;
     std::vector<double> block(4096 * static_cast<std::size_t>(d->channels));
-    if (claim > 0 && claim <= (d->size - d->firstFrame) / kSmallestFrame * 65535 && d->seek(claim - 1, false)
+    if (claim > 0 && claim <= (d->size - d->firstFrame) / audiofile_internal::kFlacSmallestFrame * 65535 && d->seek(claim - 1, false)
         && d->read(block.data(), 2) == 1 && !d->mixed && d->framesFollowEachOther(d->lastEnd, claim, d->takenAt))
         length = claim;
     if (length < 0) {
@@ -1064,10 +886,10 @@ bool FlacDecoder::open(int fd, std::int64_t base)
     }
     d->length = length;
     audiofile_internal::remember(counted(), key,
-                                 Counted{length, d->mixed, d->parts, d->changesEnd, d->restarts, d->readWhole});
+                                 Counted{length, d->mixed, d->parts, d->changesEnd, d->restarts.starts(), d->readWhole});
     // What the open read is not read yet.
     d->startAt(d->firstFrame, 0, 0);
-    d->damage.clear();
+    d->recovery.log().clear();
     return true;
 }
 
@@ -1103,7 +925,7 @@ bool FlacDecoder::damagedEnd() const
 
 const std::vector<AudioDamage>& FlacDecoder::damage() const
 {
-    return d->damage;
+    return d->recovery.damage();
 }
 
 }  // namespace pal

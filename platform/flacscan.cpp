@@ -6,9 +6,27 @@
 #include "platform/flacheader.h"
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace pal::audiofile_internal {
+
+namespace {
+
+std::int64_t be24(const unsigned char* p)
+{
+    return std::int64_t(p[0]) << 16 | p[1] << 8 | p[2];
+}
+
+std::uint64_t be64(const unsigned char* p)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+}  // namespace
 
 std::size_t FlacBytes::read(void* into, std::size_t bytes, std::int64_t offset) const
 {
@@ -76,9 +94,32 @@ std::int64_t FlacScan::pastTags(std::int64_t offset) const
     return offset;
 }
 
+std::int64_t FlacScan::streamFramesAt(std::int64_t offset, unsigned& rate) const
+{
+    unsigned char head[4];
+    if (mBytes.read(head, 4, offset) != 4 || std::memcmp(head, "fLaC", 4) != 0)
+        return -1;
+    std::int64_t at = offset + 4;
+    for (bool last = false, first = true; !last; first = false) {
+        if (mBytes.read(head, 4, at) != 4)
+            return -1;
+        last = head[0] & 0x80;
+        const std::int64_t length = be24(head + 1);
+        if (first) {
+            unsigned char info[34];
+            if ((head[0] & 0x7F) != 0 || length != 34 || mBytes.read(info, 34, at + 4) != 34)
+                return -1;
+            rate = static_cast<unsigned>(be64(info + 10) >> 44);
+        }
+        at += 4 + length;
+        if (at > mBytes.size)
+            return -1;
+    }
+    return at;
+}
+
 std::int64_t FlacScan::streamInfoAsTheFirstFrameHasIt(unsigned char info[34])
 {
-    const auto be24 = [](const unsigned char* p) { return std::int64_t(p[0]) << 16 | p[1] << 8 | p[2]; };
     // The block's total sample count is 13 bytes into its 34.
     std::uint64_t claimed = 0;
     const sf_count_t totalAt = flacTotalAt(mBytes.fd, mBytes.base + mBytes.size, claimed, mBytes.base);
@@ -101,9 +142,7 @@ std::int64_t FlacScan::streamInfoAsTheFirstFrameHasIt(unsigned char info[34])
     };
     if (find(at, INT64_MAX, nullptr, isHeader) < 0)
         return -1;
-    std::uint64_t fields = 0;
-    for (int i = 0; i < 8; ++i)
-        fields = fields << 8 | info[10 + i];
+    const std::uint64_t fields = be64(info + 10);
     if (!first.variableBit) {
         info[0] = info[2] = static_cast<unsigned char>(first.block >> 8);
         info[1] = info[3] = static_cast<unsigned char>(first.block & 0xFF);

@@ -51,6 +51,10 @@ public:
     bool onlyTagsFrom(std::int64_t offset) const;
     // Past the tags at `offset` (ID3v1, APEv2 with its header, ID3v2).
     std::int64_t pastTags(std::int64_t offset) const;
+    // The marker and metadata blocks of a stream at `offset`, when they are
+    // there whole (the first one a STREAMINFO block): where its first frame
+    // is, with the rate its STREAMINFO block says in `rate`; -1 otherwise.
+    std::int64_t streamFramesAt(std::int64_t offset, unsigned& rate) const;
 
     // Finds the STREAMINFO block and the first frame by their bytes, and
     // makes the block (its 34 bytes into `info`) say what that frame

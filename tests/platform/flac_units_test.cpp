@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pieces of the FLAC decoder on their own: a frame header read from its
-// bytes, and one frame decoded by libFLAC where its header is.
+// bytes, one frame decoded by libFLAC where its header is, and the recovery
+// after damage (the stretches noted, the search's cost and decisions).
 #include "platform/flacframedecoder.h"
 #include "platform/flacheader.h"
+#include "platform/flacrecovery.h"
+#include "platform/flacstarts.h"
 #include "tests/platform/audio_fixture.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
@@ -145,4 +148,160 @@ TEST(FlacFrameDecoder, DecodesTheFrameAskedForAndNoOther)
             ASSERT_EQ(std::lround(got[i] * 32768), samples[4096 * 2 + i]) << "sample " << i;
     }
     ::close(fd);
+}
+
+// Stretches are noted in the order of where they begin in the audio, each
+// once (one read again after a seek back adds nothing), with the silence put
+// in their place; a stretch opened while one is open is the same stretch, one
+// dropped is not noted, and no more than kMostDamagedStretches are kept.
+TEST(FlacDamageLog, NotesEachStretchOnceInOrderUpToTheBound)
+{
+    ai::FlacDamageLog log;
+    log.open(300, 1000);
+    log.open(310, 1100);
+    EXPECT_EQ(log.bytesFrom(), 1000);
+    log.addSilence(40);
+    log.close(0, false);
+    log.open(100, 500);
+    log.close(-1, false);
+    log.open(300, 1000);
+    log.addSilence(7);
+    log.close(5, false);
+    log.open(200, 800);
+    log.drop();
+    EXPECT_FALSE(log.isOpen());
+    log.open(400, 1500);
+    log.close(-1, true);
+    const std::vector<pal::AudioDamage>& got = log.stretches();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].at, 100);
+    EXPECT_EQ(got[0].lost, -1);
+    EXPECT_EQ(got[1].at, 300);
+    EXPECT_EQ(got[1].silence, 40);
+    EXPECT_EQ(got[1].lost, 0);
+    EXPECT_EQ(got[2].at, 400);
+    EXPECT_TRUE(got[2].endsAudio);
+
+    ai::FlacDamageLog full;
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(pal::kMostDamagedStretches) + 10; ++i) {
+        full.open(i * 10, i * 100);
+        full.close(0, false);
+    }
+    ASSERT_EQ(full.stretches().size(), pal::kMostDamagedStretches);
+    EXPECT_EQ(full.stretches().back().at, static_cast<std::int64_t>(pal::kMostDamagedStretches - 1) * 10);
+}
+
+// The search in a small FLAC of hand-made headers between junk: the next
+// frame's header is found past a header of another number, up to the limit
+// given and not beyond it; a header passed over moves the search on past its
+// sync, and once a stretch has cost more than twice its bytes, past the bytes
+// looked at twice (or to a stream's marker among them), until the stretch
+// closes. A gap of damaged bytes lets a frame jump no further than they could
+// have held.
+TEST(FlacRecovery, FindsTheNextFrameAfterJunkAndBoundsItsCost)
+{
+    const auto header = [](unsigned number) {
+        return withCrc(std::string("\xFF\xF8\xC9\x18", 4) + static_cast<char>(number));
+    };
+    const std::string junk(100, '\x11');
+    const std::string bytes = junk + header(5) + junk + header(7) + junk + header(6) + junk;
+    const std::int64_t h5 = 100, h7 = 206, h6 = 312;
+    ASSERT_EQ(bytes.substr(h6, 6), header(6));
+    const std::string dir = ruvo::test::scratchDir("flac-recovery");
+    ruvo::test::writeFile(dir + "a.flac", bytes);
+    const int fd = ::open((dir + "a.flac").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const ai::FlacBytes file{fd, 0, static_cast<std::int64_t>(bytes.size())};
+    ai::FlacScan scan(file);
+    const ai::FlacRecovery::FindHeader findHeader = [&](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
+        return scan.find(from, limit, nullptr, [&](std::int64_t at) {
+            ai::FlacFrameHeader h;
+            if (!ai::readFlacFrameHeader(
+                    [&](std::size_t i) { return scan.byteAt(at + static_cast<std::int64_t>(i)); }, false, h))
+                return false;
+            sample = static_cast<std::int64_t>(h.number) * 4096;
+            return true;
+        });
+    };
+    struct Case { const char* name; std::int64_t sample, limit; bool found; };
+    const Case cases[] = {{"frame 6, past frame 7", 6 * 4096, h5 + 1000, true},
+                          {"frame 6, the limit at its header", 6 * 4096, h6, true},
+                          {"frame 6, the limit before its header", 6 * 4096, h6 - 1, false},
+                          {"frame 8, which is not there", 8 * 4096, h5 + 1000, false}};
+    for (const Case& c : cases) {
+        ai::FlacRecovery recovery;
+        EXPECT_EQ(recovery.successorWithin(h5, c.sample, c.limit, findHeader), c.found) << c.name;
+    }
+    // A header is tried when a subframe can begin after it and its number
+    // fits the gap, or its successor follows.
+    struct Try { const char* name; bool subframe, fits; std::int64_t next; bool tried; };
+    const Try tries[] = {{"no subframe can begin", false, true, 6 * 4096, false},
+                         {"its number fits", true, true, 8 * 4096, true},
+                         {"its successor follows", true, false, 6 * 4096, true},
+                         {"neither", true, false, 8 * 4096, false}};
+    for (const Try& c : tries) {
+        ai::FlacRecovery recovery;
+        EXPECT_EQ(recovery.worthTrying(h5, c.subframe, c.fits, c.next, h5 + 1000, findHeader), c.tried) << c.name;
+    }
+
+    ai::FlacRecovery recovery;
+    const ai::FlacRecovery::FindMarker noMarker = [](std::int64_t, std::int64_t) { return std::int64_t{-1}; };
+    EXPECT_EQ(recovery.passOver(h7, 4096, 50, noMarker), h7 + 1);
+    ASSERT_TRUE(recovery.log().isOpen());
+    EXPECT_EQ(recovery.log().bytesFrom(), 50);
+    // Headers whose frames read long, one inside the other.
+    recovery.lookedAt(h5, 70000);
+    recovery.lookedAt(h7, 80000);
+    EXPECT_EQ(recovery.passOver(h7, 4096, 50, noMarker), 70000);
+    EXPECT_EQ(recovery.passOver(h7, 4096, 50, [](std::int64_t from, std::int64_t limit) {
+        return from < 300 && 300 < limit ? std::int64_t{300} : std::int64_t{-1};
+    }), 300);
+    recovery.closeStretch(-1, false);
+    EXPECT_EQ(recovery.damage().size(), 1u);
+    EXPECT_EQ(recovery.passOver(h7, 8192, 50, noMarker), h7 + 1);
+    ::close(fd);
+
+    // 100 bytes at 16 bits: no more than an eighth of their width of audio
+    // and a block; fewer bytes than a frame takes: nothing.
+    EXPECT_EQ(ai::flacGapCouldHold(100, 4096, 4096, 16), 100 * 8 * 8 / 16 + 4096);
+    EXPECT_EQ(ai::flacGapCouldHold(5, 4096, 4096, 16), 0);
+    EXPECT_EQ(ai::flacGapCouldHold(1000, 16, 16, 16), 1000 / 10 * 16);
+}
+
+// The places a reading of a file read whole can start from are a window of
+// bytes apart, or right after damage, never where nothing has been delivered
+// and never before the last one; past kFlacMostStarts every other one is
+// dropped and the bytes between them doubled. Parts are kept by sample, each
+// once.
+TEST(FlacStarts, RestartsAreKeptApartAndThinnedPastTheBound)
+{
+    const std::int64_t window = static_cast<std::int64_t>(ai::kFlacWindow);
+    const auto start = [](std::int64_t offset, std::int64_t at) { return ai::FlacPartStart{offset, at, at, 0, 0, 0}; };
+    ai::FlacRestarts restarts;
+    restarts.note(start(100 + window, 0), false, 100);           // nothing delivered yet
+    restarts.note(start(99 + window, 10), false, 100);           // too near the first frame
+    restarts.note(start(100 + window, 20), false, 100);
+    restarts.note(start(110 + window, 30), true, 100);           // after damage
+    restarts.note(start(105 + window, 40), true, 100);           // before the last one
+    restarts.note(start(109 + 2 * window, 50), false, 100);      // too near the last one
+    ASSERT_EQ(restarts.starts().size(), 2u);
+    EXPECT_EQ(restarts.starts()[1].at, 30);
+
+    ai::FlacRestarts many;
+    for (std::int64_t i = 1; i <= static_cast<std::int64_t>(ai::kFlacMostStarts) + 1; ++i)
+        many.note(start(i * window, i), false, 0);
+    EXPECT_EQ(many.starts().size(), ai::kFlacMostStarts / 2 + 1);
+    EXPECT_EQ(many.starts().front().at, 2);
+    // Now two windows apart.
+    many.note(start((static_cast<std::int64_t>(ai::kFlacMostStarts) + 2) * window, 1), false, 0);
+    EXPECT_EQ(many.starts().size(), ai::kFlacMostStarts / 2 + 1);
+
+    std::vector<ai::FlacPartStart> parts;
+    ai::noteFlacPartStart(parts, start(500, 50));
+    ai::noteFlacPartStart(parts, start(300, 30));
+    ai::noteFlacPartStart(parts, start(300, 30));
+    ai::noteFlacPartStart(parts, start(10, 0));
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_EQ(parts[0].at, 30);
+    EXPECT_EQ(parts[1].at, 50);
 }
