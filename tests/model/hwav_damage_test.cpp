@@ -5,6 +5,7 @@
 #include "model/audionote.h"
 #include "model/hwav.h"
 #include "model/wavereader.h"
+#include "tests/model/hwav_reading.h"
 #include "tests/platform/reference_decoders.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
@@ -128,10 +129,7 @@ TEST(HwavDamage, EachStretchIsSaidOnceWhereTheReferenceDecoderFindsIt)
     for (const char* kind : {"flac", "oga", "ogg", "mp3"}) {
         SCOPED_TRACE(kind);
         hwav wave(22050);
-        ASSERT_EQ(wave.readWave(hfilename(dir + "intact." + kind)), 0);
-        std::vector<int> block;
-        for (int at = 0; at < wave.length; at += 22050)
-            wave.makeBlock(block, at, 22050);
+        ASSERT_TRUE(ruvo::test::readCachedWhole(wave, dir + "intact." + kind));
         EXPECT_TRUE(wave.reader->damage.empty());
         EXPECT_TRUE(audioNote(*wave.reader).empty()) << audioNote(*wave.reader).text();
     }
@@ -171,10 +169,7 @@ TEST(HwavDamage, AnMp3SaysTheAudioLostOnlyAsFarAsItIsKnown)
         const std::string path = dir + c.name + ".mp3";
         ruvo::test::writeFile(path, c.bytes);
         hwav wave(22050);
-        ASSERT_EQ(wave.readWave(hfilename(path)), 0);
-        std::vector<int> block;
-        for (int at = 0; at < wave.length; at += 22050)
-            wave.makeBlock(block, at, 22050);
+        ASSERT_TRUE(ruvo::test::readCachedWhole(wave, path));
         const TAudioNote note = audioNote(*wave.reader);
         ASSERT_EQ(note.kind, TAudioNote::Kind::Damaged) << note.text();
         const QStringList lines = QString::fromStdString(note.lines).split('\n');

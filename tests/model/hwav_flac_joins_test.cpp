@@ -5,6 +5,7 @@
 #include "model/audionote.h"
 #include "model/hwav.h"
 #include "model/wavereader.h"
+#include "tests/model/hwav_reading.h"
 #include "tests/platform/reference_decoders.h"
 #include "tests/support/synth.h"
 #include "tests/support/test_util.h"
@@ -101,10 +102,7 @@ TEST(HwavDamage, FlacJoinsAndHeadersInJunkAreSaidAsTheyAre)
         const double theirSeconds = static_cast<double>(wav.size() - wav.find("data") - 8) / 2 / channels / rate;
 
         hwav wave(22050);
-        ASSERT_EQ(wave.readWave(hfilename(path)), 0);
-        std::vector<int> block;
-        for (int at = 0; at < wave.length; at += 22050)
-            wave.makeBlock(block, at, 22050);
+        ASSERT_TRUE(ruvo::test::readCachedWhole(wave, path));
         const TAudioNote note = audioNote(*wave.reader);
         if (!k.said) {
             EXPECT_TRUE(note.empty()) << note.text();

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reading a file through the cached samples as a window does: the tests of
+// what the cached samples say of damaged files read every block in order.
+#pragma once
+
+#include "foundation/hfilename.h"
+#include "model/hwav.h"
+
+#include <string>
+#include <vector>
+
+namespace ruvo::test {
+
+// Reads `path` into `wave` and every block of it front to back (a second a
+// block at 22050 Hz); false when the file does not open.
+inline bool readCachedWhole(hwav& wave, const std::string& path)
+{
+    if (wave.readWave(hfilename(path)) != 0)
+        return false;
+    std::vector<int> block;
+    for (int at = 0; at < wave.length; at += 22050)
+        wave.makeBlock(block, at, 22050);
+    return true;
+}
+
+}  // namespace ruvo::test
