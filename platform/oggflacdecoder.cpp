@@ -46,6 +46,10 @@ constexpr std::int64_t kMostBlock = 65535;
 // to be stuck.
 constexpr int kMostIdleRounds = 64;
 
+// The most silence a hole keeps, far beyond what any stream holds (and
+// twice it within the range of the frame counts).
+constexpr std::int64_t kMostHole = std::int64_t(1) << 53;
+
 }  // namespace
 
 bool oggFlacAt(int fd, std::int64_t fileSize, std::int64_t at)
@@ -82,9 +86,12 @@ struct OggFlacDecoder::Impl
     bool trusted = false;
     bool mistrusted = false;
     CountKey key{};
-    // The stream's pages, and how many of its gaps the count has passed.
+    // The stream's pages, how many of its gaps the reading has passed, and
+    // the frames libFLAC has handed out since the first (its own silence
+    // for missing frames aside).
     OggStreamPages pages;
     std::size_t gapsPassed = 0;
+    std::int64_t framesTaken = 0;
     bool failed = false;
     bool ended = false;
 
@@ -161,6 +168,8 @@ struct OggFlacDecoder::Impl
             const bool decoded = FLAC__stream_decoder_process_single(decoder);
             if (callFrames > 1)
                 takeStandIns(placedBefore);
+            if (callFrames > 0)
+                ++framesTaken;
             if (!decoded)
                 return false;
             if (mistrusted)
@@ -178,21 +187,33 @@ struct OggFlacDecoder::Impl
     }
 
     // Whether a hole of `frames` is silence: a block aside, no more than
-    // the pages missing that the reading has passed since the hole before
-    // could hold (in their bytes, a sample at least an eighth of its width;
-    // pages cut out, twice the stream's fullest page each, no more pages
-    // than the stream has). Those pages are the hole's.
+    // the hole's own pages could hold, those missing after as many frames
+    // as the reading has taken (in their bytes, a sample at least an eighth
+    // of its width; pages cut out, twice the stream's fullest page each, no
+    // more pages than the stream has). Pages missing before the first frame
+    // are no hole: the reading starts after them.
     bool fits(std::int64_t frames, std::int64_t block)
     {
         std::int64_t most = 0;
-        for (; gapsPassed < pages.gaps.size() && pages.gaps[gapsPassed].to <= readPos; ++gapsPassed) {
+        for (; gapsPassed < pages.gaps.size(); ++gapsPassed) {
             const OggPageGap& gap = pages.gaps[gapsPassed];
-            const std::int64_t inBytes = (gap.to - gap.from) * 64 / std::max(1, bits * channels);
-            const auto missing = static_cast<double>(std::min(gap.pages, pages.pages));
-            const auto inPages = static_cast<std::int64_t>(missing * pages.fullest * 2);
-            most += std::max(inBytes, inPages);
+            if (gap.frames > framesTaken || gap.to > readPos)
+                break;
+            if (gap.frames > 0)
+                most = std::min(most + pagesHold(gap), kMostHole);
         }
         return frames - block <= most;
+    }
+
+    // The most frames the pages of a gap could have held, no more than
+    // kMostHole whatever the fields of the pages say.
+    std::int64_t pagesHold(const OggPageGap& gap) const
+    {
+        const std::int64_t bytes = std::clamp<std::int64_t>(gap.to - gap.from, 0, size);
+        const std::int64_t inBytes = bytes / std::max(1, bits * channels) * 64;
+        const auto missing = static_cast<double>(std::clamp<std::int64_t>(gap.pages, 0, pages.pages));
+        const double inPages = std::min(missing * pages.fullest * 2, static_cast<double>(kMostHole));
+        return std::min(std::max(inBytes, static_cast<std::int64_t>(inPages)), kMostHole);
     }
 
     // The frames before the last one of a call of libFLAC are its silence
@@ -220,6 +241,7 @@ struct OggFlacDecoder::Impl
     bool restart()
     {
         gapsPassed = 0;
+        framesTaken = 0;
         started = false;
         place(0);
         return FLAC__stream_decoder_reset(decoder) && FLAC__stream_decoder_process_until_end_of_metadata(decoder);

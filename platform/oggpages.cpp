@@ -14,6 +14,9 @@ namespace pal::audiofile_internal {
 
 namespace {
 
+// The largest block a FLAC frame holds.
+constexpr std::int64_t kMostFlacBlock = 65535;
+
 // Tables of the checksum eight bytes a step: table k gives a byte's share
 // followed by k zero bytes.
 using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
@@ -107,9 +110,13 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
     bool first = true, ended = false, damaged = false;
     std::uint32_t serial = 0, sequence = 0;
     std::int64_t pageEnd = base;  // of the stream's page before
-    // Since the last page that bore a granule position: its position, and
-    // the pages since (none of them after a gap: -1).
-    std::int64_t granule = 0, pagesSince = -1;
+    // Since the last page that bore a granule position: its position, the
+    // pages since (none of them after a gap: -1) and the frames completed.
+    std::int64_t granule = 0, pagesSince = -1, framesSince = 0;
+    // The packet under way at the end of the page before, and whether it
+    // begins as a frame does.
+    bool underWay = false, frameUnderWay = false;
+    std::int64_t frames = 0;  // completed
     for (std::int64_t at = base; at + 27 <= fileSize && !ended;) {
         const unsigned char* page = nullptr;
         std::int64_t size = 0;
@@ -123,17 +130,11 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
         }
         const std::uint32_t pageSerial = le32(page + 14);
         const bool begins = (page[5] & 0x02) != 0;
+        const std::uint32_t number = le32(page + 18);
         if (first) {
             first = false;
-            walk.pages = 1;
             serial = pageSerial;
-            sequence = le32(page + 18);
-            pageEnd = at + size;
-            ended = (page[5] & 0x04) != 0;
-            at = pageEnd;
-            continue;
-        }
-        if (pageSerial != serial) {
+        } else if (pageSerial != serial) {
             // A stream begun after the walked one ends it; a page of
             // another stream among its pages is not its.
             if (begins && !damaged)
@@ -141,29 +142,62 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
             damaged = true;
             at += size;
             continue;
-        }
-        const std::uint32_t number = le32(page + 18);
-        if (number != sequence + 1 || at != pageEnd) {
+        } else if (number != sequence + 1) {
+            // Pages missing: the packet under way is lost with them.
             // Numbers that go back skip no page the decoder could have read.
             const std::uint32_t skipped = number - sequence - 1;
-            walk.gaps.push_back(OggPageGap{pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0});
+            walk.gaps.push_back(
+                OggPageGap{pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0, frames});
             damaged = true;
             pagesSince = -1;
+            underWay = false;
+        } else if (at != pageEnd) {
+            // Bytes that are no page between pages that follow each other.
+            damaged = true;
         }
         sequence = number;
         ++walk.pages;
         pageEnd = at + size;
         ended = (page[5] & 0x04) != 0;
+
+        // The frames the page completes. A page that goes on with a packet
+        // whose start is not under way (lost) begins with the rest of it.
+        const std::size_t segments = page[26];
+        const unsigned char* lacing = page + 27;
+        const unsigned char* content = lacing + segments;
+        std::size_t i = 0, offset = 0;
+        if ((page[5] & 0x01) != 0 && !underWay) {
+            for (; i < segments && lacing[i] == 255; ++i)
+                offset += 255;
+            offset += i < segments ? lacing[i] : 0;
+            i = i < segments ? i + 1 : i;
+        }
+        bool fresh = !underWay || i > 0;
+        for (; i < segments; ++i) {
+            if (fresh)
+                frameUnderWay = lacing[i] > 0 && content[offset] == 0xFF;
+            offset += lacing[i];
+            fresh = lacing[i] < 255;
+            if (fresh && frameUnderWay) {
+                ++frames;
+                ++framesSince;
+            }
+        }
+        underWay = !fresh;
+
         std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i)
-            bits = (bits << 8) | page[6 + i];
+        for (int b = 7; b >= 0; --b)
+            bits = (bits << 8) | page[6 + b];
         const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(bits, INT64_MAX / 2));
         if (bits != ~std::uint64_t(0)) {
-            if (pagesSince >= 0 && position > granule)
+            // A rise the frames completed since could not hold is not the
+            // pages' to claim.
+            if (pagesSince >= 0 && position > granule && position - granule <= framesSince * kMostFlacBlock)
                 walk.fullest = std::max(walk.fullest, static_cast<double>(position - granule)
                                                           / static_cast<double>(pagesSince + 1));
             granule = position;
             pagesSince = 0;
+            framesSince = 0;
             walk.lastGranule = position;
         } else if (pagesSince >= 0) {
             ++pagesSince;

@@ -15,12 +15,15 @@ namespace pal::audiofile_internal {
 
 // Pages of a stream missing where its page numbers skip: the bytes from the
 // end of the page before to the page after (damaged pages, bytes that are
-// no page; none where pages were cut out), and how many page numbers are
-// skipped.
+// no page; none where pages were cut out), how many page numbers are
+// skipped, and the FLAC frames (packets that begin with a frame's first
+// byte, 0xFF) the stream's pages completed before it: a decoder meets the
+// hole after as many frames (the packet the pages missing cut is lost).
 struct OggPageGap
 {
     std::int64_t from = 0, to = 0;
     std::int64_t pages = 0;
+    std::int64_t frames = 0;
 };
 
 // What walking the pages of the stream a file's first page begins finds.
@@ -32,9 +35,12 @@ struct OggStreamPages
     bool whole = false;
     std::int64_t lastGranule = -1;  // of the last page that bears one (-1: none)
     // The most frames a page held where pages follow each other (0: none
-    // seen).
+    // seen), from granule positions that rise by no more than the FLAC
+    // frames completed since could hold (a largest block each).
     double fullest = 0;
-    std::vector<OggPageGap> gaps;  // in order
+    // Where page numbers skip (bytes that are no page between pages that
+    // follow each other lose no packet: no gap), in order.
+    std::vector<OggPageGap> gaps;
     std::int64_t pages = 0;        // of the stream, whole
     std::int64_t end = 0;          // where the stream's last page ends
 };
