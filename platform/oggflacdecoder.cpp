@@ -27,7 +27,7 @@ struct Counted
     std::int64_t frames = 0;
     std::int64_t origin = 0;  // the first frame's number
     bool numbered = true;     // every frame lies at its number
-    bool cutShort = false;
+    std::int64_t shortBy = 0; // the stream's end short of STREAMINFO's total
     std::vector<AudioDamage> holes;
     bool trusted = false;     // not counted: its pages are whole
     OggStreamPages pages;     // which bound its holes, read after as counted
@@ -74,10 +74,13 @@ struct OggFlacDecoder::Impl
     int rate = 0, channels = 0, bits = 0;
     bool haveInfo = false;
     std::int64_t total = 0;
-    // The total STREAMINFO claims (0: not known), and whether the stream
-    // ends short of it (a file cut short: its audio ends in damage).
+    // The total STREAMINFO claims (0: not known), and how far the stream
+    // ends short of it, by the frames placed and by the last frame's number
+    // (a file cut short: its audio ends in damage; frames numbered on past
+    // a hole end where their numbers say, whatever audio the hole lost).
     std::int64_t claimed = 0;
-    bool cutShort = false;
+    std::int64_t shortBy = 0;
+    std::int64_t lastEnd = 0;  // where the last frame counted ends, by its number
     bool numbered = true;
     bool counting = false;
     // The stream's pages are whole and end where STREAMINFO's total does:
@@ -261,6 +264,8 @@ struct OggFlacDecoder::Impl
         ++callFrames;
         beforeLast = placed;
         lastBlock = block;
+        if (counting)
+            lastEnd = number + block;
         const std::int64_t gap = number - origin - shift - placed;
         if (trusted && !counting && (gap != 0 || lostWay || frameZeroed)) {
             mistrusted = true;
@@ -376,6 +381,7 @@ struct OggFlacDecoder::Impl
         counting = true;
         holes.clear();
         numbered = true;
+        lastEnd = 0;
         if (!restart()) {
             counting = false;
             return false;
@@ -384,8 +390,8 @@ struct OggFlacDecoder::Impl
         }
         counting = false;
         total = placed;
-        cutShort = claimed > 0 && origin + total < claimed;
-        remember(knownCounts(), key, Counted{total, origin, numbered, cutShort, holes, false, pages});
+        shortBy = claimed > 0 ? std::max<std::int64_t>(claimed - std::max(lastEnd, origin + total), 0) : 0;
+        remember(knownCounts(), key, Counted{total, origin, numbered, shortBy, holes, false, pages});
         return restart();
     }
 
@@ -433,7 +439,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
         d->total = known->frames;
         d->origin = known->origin;
         d->numbered = known->numbered;
-        d->cutShort = known->cutShort;
+        d->shortBy = known->shortBy;
         d->holes = known->holes;
         d->trusted = known->trusted;
         d->pages = known->pages;
@@ -444,7 +450,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
         d->trusted = true;
         d->total = d->claimed;
         d->place(0);
-        remember(knownCounts(), d->key, Counted{d->total, 0, true, false, {}, true, d->pages});
+        remember(knownCounts(), d->key, Counted{d->total, 0, true, 0, {}, true, d->pages});
         return true;
     }
     return d->countFrames();
@@ -515,8 +521,8 @@ std::int64_t OggFlacDecoder::read(double* out, std::int64_t frames)
     // The stream ended before the frames counted when the file was opened.
     if (got < frames && d->delivered < d->total)
         d->failed = true;
-    if (d->cutShort && d->delivered == d->total && got > 0)
-        noteDamage(d->damage, AudioDamage{d->total, 0, d->claimed - d->origin - d->total, true});
+    if (d->shortBy > 0 && d->delivered == d->total && got > 0)
+        noteDamage(d->damage, AudioDamage{d->total, 0, d->shortBy, true});
     return got;
 }
 
@@ -572,7 +578,7 @@ bool OggFlacDecoder::seek(std::int64_t frame)
 
 bool OggFlacDecoder::failed() const
 {
-    return d->failed || (d->cutShort && d->delivered >= d->total);
+    return d->failed || (d->shortBy > 0 && d->delivered >= d->total);
 }
 
 const std::vector<AudioDamage>& OggFlacDecoder::damage() const

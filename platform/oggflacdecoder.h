@@ -25,8 +25,9 @@
 // not be where its number says, the stream is counted then and read on from
 // where the reading was. Any other stream is decoded once when opened and
 // its frames counted (remembered while the file stays unchanged). A
-// stream that ends short of the total its STREAMINFO gives was cut short:
-// its audio ends in damage there, which the read that reaches it says.
+// stream that ends short of the total its STREAMINFO gives (its frames, and
+// its last frame's number) was cut short: its audio ends in damage there,
+// which the read that reaches it says.
 // Seeks go through libFLAC's seek in a file whose every frame is at its
 // number, to a largest block before a hole near the frame sought (libFLAC
 // decodes the frames at a hole one way when it reads through and another

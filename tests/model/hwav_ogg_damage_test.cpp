@@ -209,8 +209,10 @@ TEST(HwavOggDamage, HolesAPageApartKeepTheirTimeEachByItsOwnPages)
 // Ogg Vorbis (oggenc, 30 s of a noisy tone) with one page cut out of its
 // middle, and with three, the granule positions after them claiming ten
 // hours more; FLAC in Ogg (30 s) with a page lost near its end and the
-// frames after it numbered 37 s on. Each says one damaged stretch, where
-// the page before ends, and no time in its note beyond where the audio
+// frames after it numbered 37 s on (to 70 s, and to 64 s: fewer frames
+// after the hole than STREAMINFO's total leaves, every one of them read).
+// Each says one damaged stretch, where the page before ends (not that the
+// audio ends early), and no time in its note beyond where the audio
 // ends and a few seconds a page (ten hours, 37 s of silence were said);
 // the file reads as long as its pages hold, give or take what the note
 // says; blocks read after seeks are those read in order.
@@ -223,7 +225,10 @@ TEST(HwavOggDamage, PagesCutOutAreSaidAsNoMoreThanThePagesCouldHold)
     const std::vector<std::string> pages = ruvo::test::oggPages(vorbis);
     const double pageBefore = static_cast<double>(ruvo::test::oggGranule(pages[pages.size() / 2 - 1])) / kRate;
     const ruvo::test::RenumberedOggFlac renumbered = ruvo::test::renumberedOggFlac(dir);
+    const ruvo::test::RenumberedOggFlac shortTail =
+        ruvo::test::renumberedOggFlac(ruvo::test::scratchDir("hwav-ogg-damage-short-tail"), 64);
     ASSERT_FALSE(renumbered.bytes.empty());
+    ASSERT_FALSE(shortTail.bytes.empty());
     struct Case
     {
         const char* name;
@@ -237,6 +242,8 @@ TEST(HwavOggDamage, PagesCutOutAreSaidAsNoMoreThanThePagesCouldHold)
         {"ten-hours.ogg", ruvo::test::oggPagesCutOut(vorbis, 3, std::int64_t(36000) * kRate), pageBefore, 33, 3},
         {"renumbered.oga", renumbered.bytes, static_cast<double>(renumbered.before) / kRate,
          static_cast<double>(renumbered.before + renumbered.after) / kRate + 2, 2},
+        {"renumbered-short-tail.oga", shortTail.bytes, static_cast<double>(shortTail.before) / kRate,
+         static_cast<double>(shortTail.before + shortTail.after) / kRate + 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
