@@ -103,6 +103,29 @@ OggStep oggPageAt(Window& window, std::int64_t& at, const unsigned char*& page, 
     return OggStep::Page;
 }
 
+void takeOutPagesFound(std::vector<OggPageGap>& gaps, std::vector<std::uint32_t> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    // The numbers found from `from` up to, not including, `to`.
+    const auto found = [&](std::uint64_t from, std::uint64_t to) {
+        const auto at = [&](std::uint64_t n) {
+            return std::lower_bound(numbers.begin(), numbers.end(), n,
+                                    [](std::uint32_t seen, std::uint64_t x) { return seen < x; });
+        };
+        return static_cast<std::int64_t>(at(to) - at(from));
+    };
+    for (OggPageGap& gap : gaps) {
+        if (gap.pages <= 0)
+            continue;
+        // Page numbers run on from 2^32 - 1 to 0.
+        const std::uint64_t from = gap.firstSkipped, to = from + static_cast<std::uint64_t>(gap.pages);
+        const std::uint64_t wrap = std::uint64_t(1) << 32;
+        const std::int64_t there = to <= wrap ? found(from, to) : found(from, wrap) + found(0, to - wrap);
+        gap.pages = std::max<std::int64_t>(gap.pages - there, 0);
+    }
+}
+
 OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
 {
     OggStreamPages walk;
@@ -117,13 +140,15 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
     // begins as a frame does.
     bool underWay = false, frameUnderWay = false;
     std::int64_t frames = 0;  // completed
-    for (std::int64_t at = base; at + 27 <= fileSize && !ended;) {
+    std::vector<std::uint32_t> numbers;  // of the stream's pages
+    for (std::int64_t at = base; at + 27 <= fileSize;) {
         const unsigned char* page = nullptr;
         std::int64_t size = 0;
         const OggStep step = oggPageAt(window, at, page, size);
         if (step != OggStep::Page) {
-            // Bytes that are no page, a damaged page, or a page cut short.
-            damaged = true;
+            // Bytes that are no page, a damaged page, or a page cut short
+            // (after the stream's end, none of its own).
+            damaged = damaged || !ended;
             if (step != OggStep::Damage)
                 break;
             continue;
@@ -131,6 +156,15 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
         const std::uint32_t pageSerial = le32(page + 14);
         const bool begins = (page[5] & 0x02) != 0;
         const std::uint32_t number = le32(page + 18);
+        if (ended && pageSerial != serial) {
+            // After the stream's end only pages of it out of order are its;
+            // a stream begun there ends the walk.
+            if (begins)
+                break;
+            at += size;
+            continue;
+        }
+        damaged = damaged || ended;
         if (first) {
             first = false;
             serial = pageSerial;
@@ -147,7 +181,7 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
             // Numbers that go back skip no page the decoder could have read.
             const std::uint32_t skipped = number - sequence - 1;
             walk.gaps.push_back(
-                OggPageGap{pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0, frames});
+                OggPageGap{pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0, frames, sequence + 1});
             damaged = true;
             pagesSince = -1;
             underWay = false;
@@ -156,9 +190,10 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
             damaged = true;
         }
         sequence = number;
+        numbers.push_back(number);
         ++walk.pages;
         pageEnd = at + size;
-        ended = (page[5] & 0x04) != 0;
+        ended = ended || (page[5] & 0x04) != 0;
 
         // The frames the page completes. A page that goes on with a packet
         // whose start is not under way (lost) begins with the rest of it.
@@ -204,6 +239,7 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
         }
         at = pageEnd;
     }
+    takeOutPagesFound(walk.gaps, std::move(numbers));
     walk.whole = !first && ended && !damaged;
     walk.end = pageEnd;
     return walk;

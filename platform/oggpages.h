@@ -24,7 +24,13 @@ struct OggPageGap
     std::int64_t from = 0, to = 0;
     std::int64_t pages = 0;
     std::int64_t frames = 0;
+    std::uint32_t firstSkipped = 0;  // the number of the first page skipped
 };
+
+// A page a gap skips that its stream has elsewhere (pages out of order) is
+// not missing: takes such pages out of the gaps' counts, given the numbers
+// of all the stream's pages.
+void takeOutPagesFound(std::vector<OggPageGap>& gaps, std::vector<std::uint32_t> numbers);
 
 // What walking the pages of the stream a file's first page begins finds.
 struct OggStreamPages
@@ -45,9 +51,11 @@ struct OggStreamPages
     std::int64_t end = 0;          // where the stream's last page ends
 };
 
-// Walks the pages from `base` (the first page of the stream) to the end of
-// its stream: the stream's last page, or the first page of a stream begun
-// after it, or the end of the file. Reads every byte once.
+// Walks the pages from `base` (the first page of the stream) to the first
+// page of a stream begun after it, or the end of the file: after the page
+// that ends the stream only pages of the stream (out of order) count, and
+// pages its numbers skip that come elsewhere in it are not missing. Reads
+// every byte once.
 OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize);
 
 // What a walk over Ogg pages finds at a place.

@@ -93,7 +93,7 @@ struct PageWalk
     std::int64_t audioPackets = 0;  // completed
     std::uint32_t sequence = 0;  // of the last page of its stream
     std::int64_t pageEnd = -1;   // where that page ends
-    bool ended = false;          // that page ends the stream
+    bool ended = false;          // a page of it ends the stream (pages out of order may follow)
     // Frames per byte of the most compact stretch of its pages from one
     // granule position to the next without a gap whose audio packets hold
     // what the granule positions say (0: none seen), the most frames a page
@@ -103,6 +103,7 @@ struct PageWalk
     double fullest = 0;
     std::int64_t densityGranule = 0, densityEnd = -1, densityPages = 0;
     std::int64_t pages = 0;  // of its stream, whole
+    std::vector<std::uint32_t> numbers;  // of its stream's pages
 };
 
 // The codec a stream's first packet names; empty when none is known.
@@ -131,7 +132,7 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
     if (sequence != link.sequence + 1) {
         // Numbers that go back skip no page the decoder could have read.
         const std::uint32_t skipped = sequence - link.sequence - 1;
-        const OggPageGap gap{link.pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0};
+        const OggPageGap gap{link.pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0, 0, link.sequence + 1};
         if (link.audioPackets == 0)
             link.startGap = gap;
         else
@@ -141,9 +142,10 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
     }
     ++link.densityPages;
     ++link.pages;
+    link.numbers.push_back(sequence);
     link.sequence = sequence;
     link.pageEnd = at + size;
-    link.ended = (page[5] & 0x04) != 0;
+    link.ended = link.ended || (page[5] & 0x04) != 0;
 }
 
 // Takes the granule position `position` of the link's page that ended last,
@@ -215,6 +217,7 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
             }
             link.backed = link.vorbis;
             link.sequence = le32(page + 18);
+            link.numbers.push_back(link.sequence);
             link.pageEnd = at + size;
             link.ended = (page[5] & 0x04) != 0;
             link.codec = codecOf(content, body);
@@ -266,6 +269,14 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
             }
         }
         at += size;
+    }
+    // Pages out of order are not missing where their numbers skip.
+    for (PageWalk& link : links) {
+        takeOutPagesFound(link.gaps, link.numbers);
+        std::vector<OggPageGap> start{link.startGap};
+        takeOutPagesFound(start, link.numbers);
+        link.startGap = start.front();
+        link.numbers = {};
     }
     return links;
 }

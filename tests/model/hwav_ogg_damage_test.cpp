@@ -284,3 +284,61 @@ TEST(HwavOggDamage, PagesCutOutAreSaidAsNoMoreThanThePagesCouldHold)
     }
 }
 
+// Ogg Vorbis (oggenc) and FLAC in Ogg (`flac --ogg`) of 5 s whose last three
+// pages come in reverse order, or two pages of the middle swapped (each
+// with its number and granule position): the pages skipped where the
+// numbers jump are in the file, so that the holes keep no more than a
+// packet's silence and the file reads no longer than its pages hold (7.65 s
+// and 2.59 s of silence were read); nothing is said to end early; blocks read
+// after seeks are those read in order.
+TEST(HwavOggDamage, PagesOutOfOrderHoldNoMoreTimeThanThePages)
+{
+    const std::string dir = ruvo::test::scratchDir("hwav-ogg-order");
+    ruvo::test::synth::writeWav16(dir + "tone.wav", ruvo::test::synth::noisyToneStereo(kRate, 5 * kRate), kRate, 2);
+    ASSERT_EQ(std::system(("oggenc -Q -o '" + dir + "tone.ogg' '" + dir + "tone.wav' 2>/dev/null").c_str()), 0);
+    const std::string vorbis = ruvo::test::readText(dir + "tone.ogg");
+    const std::string flac = ruvo::test::encodeFlac(dir + "tone.wav", dir + "tone.oga", "--ogg");
+    // The pages of `bytes` in the order `order` gives from page `from` on.
+    const auto reordered = [](const std::string& bytes, std::size_t from, const std::vector<std::size_t>& order) {
+        const std::vector<std::string> pages = ruvo::test::oggPages(bytes);
+        std::string out;
+        for (std::size_t i = 0; i < from; ++i)
+            out += pages[i];
+        for (const std::size_t i : order)
+            out += pages[i];
+        for (std::size_t i = from + order.size(); i < pages.size(); ++i)
+            out += pages[i];
+        return out;
+    };
+    const std::size_t vorbisPages = ruvo::test::oggPages(vorbis).size(), flacPages = ruvo::test::oggPages(flac).size();
+    ASSERT_GT(vorbisPages, 12u);
+    ASSERT_GT(flacPages, 12u);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"last-three-reversed.ogg",
+         reordered(vorbis, vorbisPages - 3, {vorbisPages - 1, vorbisPages - 2, vorbisPages - 3})},
+        {"middle-swapped.ogg", reordered(vorbis, vorbisPages / 2, {vorbisPages / 2 + 1, vorbisPages / 2})},
+        {"last-three-reversed.oga", reordered(flac, flacPages - 3, {flacPages - 1, flacPages - 2, flacPages - 3})},
+        {"middle-swapped.oga", reordered(flac, flacPages / 2, {flacPages / 2 + 1, flacPages / 2})},
+    };
+    static const QRegularExpression silence(QStringLiteral("([0-9]+(?:[.,][0-9]+)?) s of silence"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + c.name;
+        ruvo::test::writeFile(path, c.bytes);
+        const CachedReading inOrder = readCached(path, false);
+        const CachedReading shuffled = readCached(path, true);
+        EXPECT_LE(inOrder.length, 5.15 * kRate) << "5 s of pages and a packet's silence at each hole";
+        EXPECT_GE(inOrder.length, 4.8 * kRate) << "the pages' audio";
+        EXPECT_TRUE(shuffled.left == inOrder.left && shuffled.right == inOrder.right);
+        EXPECT_EQ(shuffled.stretches, inOrder.stretches);
+        EXPECT_EQ(inOrder.note.kind, TAudioNote::Kind::Damaged) << inOrder.note.text();
+        EXPECT_EQ(inOrder.note.lines.find("ends"), std::string::npos) << inOrder.note.lines;
+        for (auto match = silence.globalMatch(QString::fromStdString(inOrder.note.lines)); match.hasNext();)
+            EXPECT_LE(QLocale().toDouble(match.next().captured(1)), 0.1) << inOrder.note.lines;
+    }
+}
