@@ -149,11 +149,12 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
 }
 
 // Takes the granule position `position` of the link's page that ended last,
-// whose audio packets since the page before that bore one hold what it
-// says when `held`: how compact the link's pages are.
-void followDensity(PageWalk& link, std::int64_t position, bool held)
+// whose audio packets since the page before that bore one could hold
+// `packetsHold` frames: how compact the link's pages are, as far as a rise
+// of the granule positions is what those packets could hold.
+void followDensity(PageWalk& link, std::int64_t position, std::int64_t packetsHold)
 {
-    if (held && link.densityEnd >= 0 && position > link.densityGranule) {
+    if (link.densityEnd >= 0 && position > link.densityGranule && position - link.densityGranule <= packetsHold) {
         const auto frames = static_cast<double>(position - link.densityGranule);
         link.densest = std::max(link.densest, frames / static_cast<double>(link.pageEnd - link.densityEnd));
         link.fullest = std::max(link.fullest, frames / static_cast<double>(std::max<std::int64_t>(link.densityPages, 1)));
@@ -262,7 +263,7 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
                     if (!held)
                         link.backed = false;
                     if (link.end < 0)
-                        followDensity(link, position, held);
+                        followDensity(link, position, link.packets * link.perPacket);
                     link.lastGranule = std::max(link.lastGranule, position);
                     link.packets = 0;
                 }
@@ -360,15 +361,31 @@ std::int64_t couldHold(const PageWalk& link, const OggPageGap& gap)
 {
     const std::int64_t bytes = std::max<std::int64_t>(gap.to - gap.from, 0);
     std::int64_t inBytes = (bytes / 2) * link.perPacket;
+    // (Taken as the lesser before it is a whole number: a density from
+    // granule positions far out of range is no count of frames.)
     if (link.densest > 0)
-        inBytes = std::min(inBytes, static_cast<std::int64_t>(static_cast<double>(bytes) * link.densest * 2));
+        inBytes = static_cast<std::int64_t>(
+            std::min(static_cast<double>(bytes) * link.densest * 2, static_cast<double>(inBytes)));
     // No more pages missing than the link has: page numbers that skip
     // further claim what the file does not bear out.
     const std::int64_t missing = std::min(gap.pages, link.pages);
     std::int64_t inPages = missing * 255 * link.perPacket;
     if (link.fullest > 0)
-        inPages = std::min(inPages, static_cast<std::int64_t>(static_cast<double>(missing) * link.fullest * 2));
+        inPages = static_cast<std::int64_t>(
+            std::min(static_cast<double>(missing) * link.fullest * 2, static_cast<double>(inPages)));
     return std::max(inBytes, inPages) + 2 * link.perPacket;
+}
+
+// The furthest a granule position is taken to reach: positions beyond it
+// claim more than any stream holds, and the time such claims add up to
+// stays a number.
+constexpr std::int64_t kMostPosition = std::int64_t(1) << 61;
+
+// The time granule positions claim beyond the silence of holes, `skew`,
+// and that of one more hole, held within twice the furthest position.
+std::int64_t skewOn(std::int64_t skew, std::int64_t shift)
+{
+    return std::clamp<std::int64_t>(skew + shift, -2 * kMostPosition, 2 * kMostPosition);
 }
 
 // The links counted by decoding, by file.
@@ -638,7 +655,7 @@ struct VorbisDecoder::Impl
             if (got == OV_HOLE) {
                 if (!hole) {
                     hole = Hole{own, 0, 0, 0, 0};
-                    reached = std::max<std::int64_t>(ov_pcm_tell(&vf), 0);
+                    reached = std::clamp<std::int64_t>(ov_pcm_tell(&vf), 0, kMostPosition);
                     after = 0;
                     firstGap = gaps;
                 }
@@ -657,7 +674,7 @@ struct VorbisDecoder::Impl
             // from the first packet after it that bears a granule position.
             if (vf.vd.granulepos < 0)
                 continue;
-            const std::int64_t gap = vf.vd.granulepos - after - reached;
+            const std::int64_t gap = std::min<std::int64_t>(vf.vd.granulepos, kMostPosition) - after - reached;
             // The pages the hole took: those missing before the first audio
             // page, or those of the gaps met since it began (the link's
             // bytes where the walk found fewer).
@@ -677,7 +694,7 @@ struct VorbisDecoder::Impl
             hole->silence = std::clamp<std::int64_t>(gap, 0, most);
             hole->lost = gap > most ? -1 : 0;
             hole->shift = gap - hole->silence;
-            skew += hole->shift;
+            skew = skewOn(skew, hole->shift);
             // Granule positions that go back cannot be sought by.
             count.agree = count.agree && gap >= 0;
             own = hole->at + hole->silence + after;
@@ -860,7 +877,7 @@ bool VorbisDecoder::seek(std::int64_t frame)
         std::int64_t skew = 0;
         for (const Hole& hole : l.holes)
             if (hole.resume <= from)
-                skew += hole.shift;
+                skew = skewOn(skew, hole.shift);
         if (from >= 0) {
             if ((k != d->link || !d->vfOpen) && !d->openLink(k))
                 return false;
