@@ -688,11 +688,13 @@ struct VorbisDecoder::Impl
             }
             atStart = false;
             // Beyond what its pages could hold the granule positions say
-            // what the pages cannot bear out: how much audio it held is not
-            // known.
+            // what the pages cannot bear out, and where they go back over
+            // pages missing they say nothing of them: how much audio it held
+            // is not known.
             const std::int64_t most = couldHold(w, pages);
+            const bool missing = pages.pages > 0 || pages.to > pages.from;
             hole->silence = std::clamp<std::int64_t>(gap, 0, most);
-            hole->lost = gap > most ? -1 : 0;
+            hole->lost = gap > most || (gap < 0 && missing) ? -1 : 0;
             hole->shift = gap - hole->silence;
             skew = skewOn(skew, hole->shift);
             // Granule positions that go back cannot be sought by.

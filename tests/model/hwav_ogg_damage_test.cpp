@@ -208,7 +208,8 @@ TEST(HwavOggDamage, HolesAPageApartKeepTheirTimeEachByItsOwnPages)
 
 // Ogg Vorbis (oggenc, 30 s of a noisy tone) with one page cut out of its
 // middle, and with three, the granule positions after them claiming ten
-// hours more; FLAC in Ogg (30 s) with a page lost near its end and the
+// hours more, or one with those after it 10 s back (said as audio lost, how
+// much not known: "no audio lost" was said); FLAC in Ogg (30 s) with a page lost near its end and the
 // frames after it numbered 37 s on (to 70 s, and to 64 s: fewer frames
 // after the hole than STREAMINFO's total leaves, every one of them read).
 // Each says one damaged stretch, where the page before ends (not that the
@@ -236,10 +237,13 @@ TEST(HwavOggDamage, PagesCutOutAreSaidAsNoMoreThanThePagesCouldHold)
         double where;      // seconds
         double longest;    // the most seconds the file reads
         double mostSaid;   // the most seconds a figure of the note gives, but for the place
+        const char* said = "";  // what the note says of it
     };
     const Case cases[] = {
         {"page-cut.ogg", ruvo::test::oggPagesCutOut(vorbis, 1), pageBefore, 30.1, 1},
         {"ten-hours.ogg", ruvo::test::oggPagesCutOut(vorbis, 3, std::int64_t(36000) * kRate), pageBefore, 33, 3},
+        {"ten-seconds-back.ogg", ruvo::test::oggPagesCutOut(vorbis, 1, -10 * kRate), pageBefore, 30.1, 1,
+         "audio lost, how much is not known"},
         {"renumbered.oga", renumbered.bytes, static_cast<double>(renumbered.before) / kRate,
          static_cast<double>(renumbered.before + renumbered.after) / kRate + 2, 2},
         {"renumbered-short-tail.oga", shortTail.bytes, static_cast<double>(shortTail.before) / kRate,
@@ -281,6 +285,7 @@ TEST(HwavOggDamage, PagesCutOutAreSaidAsNoMoreThanThePagesCouldHold)
         for (std::size_t i = 1; i < times.size(); ++i)
             EXPECT_LE(times[i], c.mostSaid) << note.lines;
         EXPECT_EQ(std::count(note.lines.begin(), note.lines.end(), '\n'), 0) << "one place: " << note.lines;
+        EXPECT_NE(note.lines.find(c.said), std::string::npos) << note.lines;
     }
 }
 
