@@ -27,7 +27,7 @@ struct Counted
     std::int64_t frames = 0;
     std::int64_t origin = 0;  // the first frame's number
     bool numbered = true;     // every frame lies at its number
-    bool cutShort = false;
+    std::int64_t shortBy = 0; // the stream's end short of STREAMINFO's total
     std::vector<AudioDamage> holes;
     bool trusted = false;     // not counted: its pages are whole
     OggStreamPages pages;     // which bound its holes, read after as counted
@@ -45,6 +45,10 @@ constexpr std::int64_t kMostBlock = 65535;
 // Rounds of process_single that move nothing on before the decoder is taken
 // to be stuck.
 constexpr int kMostIdleRounds = 64;
+
+// The most silence a hole keeps, far beyond what any stream holds (and
+// twice it within the range of the frame counts).
+constexpr std::int64_t kMostHole = std::int64_t(1) << 53;
 
 }  // namespace
 
@@ -70,10 +74,13 @@ struct OggFlacDecoder::Impl
     int rate = 0, channels = 0, bits = 0;
     bool haveInfo = false;
     std::int64_t total = 0;
-    // The total STREAMINFO claims (0: not known), and whether the stream
-    // ends short of it (a file cut short: its audio ends in damage).
+    // The total STREAMINFO claims (0: not known), and how far the stream
+    // ends short of it, by the frames placed and by the last frame's number
+    // (a file cut short: its audio ends in damage; frames numbered on past
+    // a hole end where their numbers say, whatever audio the hole lost).
     std::int64_t claimed = 0;
-    bool cutShort = false;
+    std::int64_t shortBy = 0;
+    std::int64_t lastEnd = 0;  // where the last frame counted ends, by its number
     bool numbered = true;
     bool counting = false;
     // The stream's pages are whole and end where STREAMINFO's total does:
@@ -82,9 +89,12 @@ struct OggFlacDecoder::Impl
     bool trusted = false;
     bool mistrusted = false;
     CountKey key{};
-    // The stream's pages, and how many of its gaps the count has passed.
+    // The stream's pages, how many of its gaps the reading has passed, and
+    // the frames libFLAC has handed out since the first (its own silence
+    // for missing frames aside).
     OggStreamPages pages;
     std::size_t gapsPassed = 0;
+    std::int64_t framesTaken = 0;
     bool failed = false;
     bool ended = false;
 
@@ -161,6 +171,8 @@ struct OggFlacDecoder::Impl
             const bool decoded = FLAC__stream_decoder_process_single(decoder);
             if (callFrames > 1)
                 takeStandIns(placedBefore);
+            if (callFrames > 0)
+                ++framesTaken;
             if (!decoded)
                 return false;
             if (mistrusted)
@@ -178,21 +190,33 @@ struct OggFlacDecoder::Impl
     }
 
     // Whether a hole of `frames` is silence: a block aside, no more than
-    // the pages missing that the reading has passed since the hole before
-    // could hold (in their bytes, a sample at least an eighth of its width;
-    // pages cut out, twice the stream's fullest page each, no more pages
-    // than the stream has). Those pages are the hole's.
+    // the hole's own pages could hold, those missing after as many frames
+    // as the reading has taken (in their bytes, a sample at least an eighth
+    // of its width; pages cut out, twice the stream's fullest page each, no
+    // more pages than the stream has). Pages missing before the first frame
+    // are no hole: the reading starts after them.
     bool fits(std::int64_t frames, std::int64_t block)
     {
         std::int64_t most = 0;
-        for (; gapsPassed < pages.gaps.size() && pages.gaps[gapsPassed].to <= readPos; ++gapsPassed) {
+        for (; gapsPassed < pages.gaps.size(); ++gapsPassed) {
             const OggPageGap& gap = pages.gaps[gapsPassed];
-            const std::int64_t inBytes = (gap.to - gap.from) * 64 / std::max(1, bits * channels);
-            const auto missing = static_cast<double>(std::min(gap.pages, pages.pages));
-            const auto inPages = static_cast<std::int64_t>(missing * pages.fullest * 2);
-            most += std::max(inBytes, inPages);
+            if (gap.frames > framesTaken || gap.to > readPos)
+                break;
+            if (gap.frames > 0)
+                most = std::min(most + pagesHold(gap), kMostHole);
         }
         return frames - block <= most;
+    }
+
+    // The most frames the pages of a gap could have held, no more than
+    // kMostHole whatever the fields of the pages say.
+    std::int64_t pagesHold(const OggPageGap& gap) const
+    {
+        const std::int64_t bytes = std::clamp<std::int64_t>(gap.to - gap.from, 0, size);
+        const std::int64_t inBytes = bytes / std::max(1, bits * channels) * 64;
+        const auto missing = static_cast<double>(std::clamp<std::int64_t>(gap.pages, 0, pages.pages));
+        const double inPages = std::min(missing * pages.fullest * 2, static_cast<double>(kMostHole));
+        return std::min(std::max(inBytes, static_cast<std::int64_t>(inPages)), kMostHole);
     }
 
     // The frames before the last one of a call of libFLAC are its silence
@@ -220,6 +244,7 @@ struct OggFlacDecoder::Impl
     bool restart()
     {
         gapsPassed = 0;
+        framesTaken = 0;
         started = false;
         place(0);
         return FLAC__stream_decoder_reset(decoder) && FLAC__stream_decoder_process_until_end_of_metadata(decoder);
@@ -239,6 +264,8 @@ struct OggFlacDecoder::Impl
         ++callFrames;
         beforeLast = placed;
         lastBlock = block;
+        if (counting)
+            lastEnd = number + block;
         const std::int64_t gap = number - origin - shift - placed;
         if (trusted && !counting && (gap != 0 || lostWay || frameZeroed)) {
             mistrusted = true;
@@ -354,6 +381,7 @@ struct OggFlacDecoder::Impl
         counting = true;
         holes.clear();
         numbered = true;
+        lastEnd = 0;
         if (!restart()) {
             counting = false;
             return false;
@@ -362,8 +390,8 @@ struct OggFlacDecoder::Impl
         }
         counting = false;
         total = placed;
-        cutShort = claimed > 0 && origin + total < claimed;
-        remember(knownCounts(), key, Counted{total, origin, numbered, cutShort, holes, false, pages});
+        shortBy = claimed > 0 ? std::max<std::int64_t>(claimed - std::max(lastEnd, origin + total), 0) : 0;
+        remember(knownCounts(), key, Counted{total, origin, numbered, shortBy, holes, false, pages});
         return restart();
     }
 
@@ -411,7 +439,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
         d->total = known->frames;
         d->origin = known->origin;
         d->numbered = known->numbered;
-        d->cutShort = known->cutShort;
+        d->shortBy = known->shortBy;
         d->holes = known->holes;
         d->trusted = known->trusted;
         d->pages = known->pages;
@@ -422,7 +450,7 @@ bool OggFlacDecoder::open(int fd, std::int64_t base)
         d->trusted = true;
         d->total = d->claimed;
         d->place(0);
-        remember(knownCounts(), d->key, Counted{d->total, 0, true, false, {}, true, d->pages});
+        remember(knownCounts(), d->key, Counted{d->total, 0, true, 0, {}, true, d->pages});
         return true;
     }
     return d->countFrames();
@@ -493,8 +521,8 @@ std::int64_t OggFlacDecoder::read(double* out, std::int64_t frames)
     // The stream ended before the frames counted when the file was opened.
     if (got < frames && d->delivered < d->total)
         d->failed = true;
-    if (d->cutShort && d->delivered == d->total && got > 0)
-        noteDamage(d->damage, AudioDamage{d->total, 0, d->claimed - d->origin - d->total, true});
+    if (d->shortBy > 0 && d->delivered == d->total && got > 0)
+        noteDamage(d->damage, AudioDamage{d->total, 0, d->shortBy, true});
     return got;
 }
 
@@ -550,7 +578,7 @@ bool OggFlacDecoder::seek(std::int64_t frame)
 
 bool OggFlacDecoder::failed() const
 {
-    return d->failed || (d->cutShort && d->delivered >= d->total);
+    return d->failed || (d->shortBy > 0 && d->delivered >= d->total);
 }
 
 const std::vector<AudioDamage>& OggFlacDecoder::damage() const

@@ -10,10 +10,11 @@
 // from the first frame's: the frames of pages lost or damaged (their
 // checksum wrong) are silence (libFLAC's own silence for the frames it finds
 // missing, and gaps in the numbers), as long as each hole, a block aside,
-// is no more than the pages missing before it could hold (see oggpages.h:
-// in their bytes, a sample at least an eighth of its width; pages cut out,
-// twice the stream's fullest page each); each hole is a damaged stretch,
-// said where the count found it however a read gets there. A frame
+// is no more than its own pages could hold: those missing where the frames
+// before it end (see oggpages.h: in their bytes, a sample at least an
+// eighth of its width; pages cut out, twice the stream's fullest page each,
+// a page holding no more than its frames could); each hole is a damaged
+// stretch, said where the count found it however a read gets there. A frame
 // numbered further on than that, or back, follows on (a stream renumbered),
 // a damaged stretch, how much audio it held not known. The rate of every
 // frame is taken to be STREAMINFO's.
@@ -24,8 +25,9 @@
 // not be where its number says, the stream is counted then and read on from
 // where the reading was. Any other stream is decoded once when opened and
 // its frames counted (remembered while the file stays unchanged). A
-// stream that ends short of the total its STREAMINFO gives was cut short:
-// its audio ends in damage there, which the read that reaches it says.
+// stream that ends short of the total its STREAMINFO gives (its frames, and
+// its last frame's number) was cut short: its audio ends in damage there,
+// which the read that reaches it says.
 // Seeks go through libFLAC's seek in a file whose every frame is at its
 // number, to a largest block before a hole near the frame sought (libFLAC
 // decodes the frames at a hole one way when it reads through and another

@@ -14,6 +14,9 @@ namespace pal::audiofile_internal {
 
 namespace {
 
+// The largest block a FLAC frame holds.
+constexpr std::int64_t kMostFlacBlock = 65535;
+
 // Tables of the checksum eight bytes a step: table k gives a byte's share
 // followed by k zero bytes.
 using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
@@ -100,6 +103,29 @@ OggStep oggPageAt(Window& window, std::int64_t& at, const unsigned char*& page, 
     return OggStep::Page;
 }
 
+void takeOutPagesFound(std::vector<OggPageGap>& gaps, std::vector<std::uint32_t> numbers)
+{
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    // The numbers found from `from` up to, not including, `to`.
+    const auto found = [&](std::uint64_t from, std::uint64_t to) {
+        const auto at = [&](std::uint64_t n) {
+            return std::lower_bound(numbers.begin(), numbers.end(), n,
+                                    [](std::uint32_t seen, std::uint64_t x) { return seen < x; });
+        };
+        return static_cast<std::int64_t>(at(to) - at(from));
+    };
+    for (OggPageGap& gap : gaps) {
+        if (gap.pages <= 0)
+            continue;
+        // Page numbers run on from 2^32 - 1 to 0.
+        const std::uint64_t from = gap.firstSkipped, to = from + static_cast<std::uint64_t>(gap.pages);
+        const std::uint64_t wrap = std::uint64_t(1) << 32;
+        const std::int64_t there = to <= wrap ? found(from, to) : found(from, wrap) + found(0, to - wrap);
+        gap.pages = std::max<std::int64_t>(gap.pages - there, 0);
+    }
+}
+
 OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
 {
     OggStreamPages walk;
@@ -107,33 +133,42 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
     bool first = true, ended = false, damaged = false;
     std::uint32_t serial = 0, sequence = 0;
     std::int64_t pageEnd = base;  // of the stream's page before
-    // Since the last page that bore a granule position: its position, and
-    // the pages since (none of them after a gap: -1).
-    std::int64_t granule = 0, pagesSince = -1;
-    for (std::int64_t at = base; at + 27 <= fileSize && !ended;) {
+    // Since the last page that bore a granule position: its position, the
+    // pages since (none of them after a gap: -1) and the frames completed.
+    std::int64_t granule = 0, pagesSince = -1, framesSince = 0;
+    // The packet under way at the end of the page before, and whether it
+    // begins as a frame does.
+    bool underWay = false, frameUnderWay = false;
+    std::int64_t frames = 0;  // completed
+    std::vector<std::uint32_t> numbers;  // of the stream's pages
+    for (std::int64_t at = base; at + 27 <= fileSize;) {
         const unsigned char* page = nullptr;
         std::int64_t size = 0;
         const OggStep step = oggPageAt(window, at, page, size);
         if (step != OggStep::Page) {
-            // Bytes that are no page, a damaged page, or a page cut short.
-            damaged = true;
+            // Bytes that are no page, a damaged page, or a page cut short
+            // (after the stream's end, none of its own).
+            damaged = damaged || !ended;
             if (step != OggStep::Damage)
                 break;
             continue;
         }
         const std::uint32_t pageSerial = le32(page + 14);
         const bool begins = (page[5] & 0x02) != 0;
-        if (first) {
-            first = false;
-            walk.pages = 1;
-            serial = pageSerial;
-            sequence = le32(page + 18);
-            pageEnd = at + size;
-            ended = (page[5] & 0x04) != 0;
-            at = pageEnd;
+        const std::uint32_t number = le32(page + 18);
+        if (ended && pageSerial != serial) {
+            // After the stream's end only pages of it out of order are its;
+            // a stream begun there ends the walk.
+            if (begins)
+                break;
+            at += size;
             continue;
         }
-        if (pageSerial != serial) {
+        damaged = damaged || ended;
+        if (first) {
+            first = false;
+            serial = pageSerial;
+        } else if (pageSerial != serial) {
             // A stream begun after the walked one ends it; a page of
             // another stream among its pages is not its.
             if (begins && !damaged)
@@ -141,35 +176,70 @@ OggStreamPages walkOggStream(int fd, std::int64_t base, std::int64_t fileSize)
             damaged = true;
             at += size;
             continue;
-        }
-        const std::uint32_t number = le32(page + 18);
-        if (number != sequence + 1 || at != pageEnd) {
+        } else if (number != sequence + 1) {
+            // Pages missing: the packet under way is lost with them.
             // Numbers that go back skip no page the decoder could have read.
             const std::uint32_t skipped = number - sequence - 1;
-            walk.gaps.push_back(OggPageGap{pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0});
+            walk.gaps.push_back(
+                OggPageGap{pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0, frames, sequence + 1});
             damaged = true;
             pagesSince = -1;
+            underWay = false;
+        } else if (at != pageEnd) {
+            // Bytes that are no page between pages that follow each other.
+            damaged = true;
         }
         sequence = number;
+        numbers.push_back(number);
         ++walk.pages;
         pageEnd = at + size;
-        ended = (page[5] & 0x04) != 0;
+        ended = ended || (page[5] & 0x04) != 0;
+
+        // The frames the page completes. A page that goes on with a packet
+        // whose start is not under way (lost) begins with the rest of it.
+        const std::size_t segments = page[26];
+        const unsigned char* lacing = page + 27;
+        const unsigned char* content = lacing + segments;
+        std::size_t i = 0, offset = 0;
+        if ((page[5] & 0x01) != 0 && !underWay) {
+            for (; i < segments && lacing[i] == 255; ++i)
+                offset += 255;
+            offset += i < segments ? lacing[i] : 0;
+            i = i < segments ? i + 1 : i;
+        }
+        bool fresh = !underWay || i > 0;
+        for (; i < segments; ++i) {
+            if (fresh)
+                frameUnderWay = lacing[i] > 0 && content[offset] == 0xFF;
+            offset += lacing[i];
+            fresh = lacing[i] < 255;
+            if (fresh && frameUnderWay) {
+                ++frames;
+                ++framesSince;
+            }
+        }
+        underWay = !fresh;
+
         std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i)
-            bits = (bits << 8) | page[6 + i];
+        for (int b = 7; b >= 0; --b)
+            bits = (bits << 8) | page[6 + b];
         const auto position = static_cast<std::int64_t>(std::min<std::uint64_t>(bits, INT64_MAX / 2));
         if (bits != ~std::uint64_t(0)) {
-            if (pagesSince >= 0 && position > granule)
+            // A rise the frames completed since could not hold is not the
+            // pages' to claim.
+            if (pagesSince >= 0 && position > granule && position - granule <= framesSince * kMostFlacBlock)
                 walk.fullest = std::max(walk.fullest, static_cast<double>(position - granule)
                                                           / static_cast<double>(pagesSince + 1));
             granule = position;
             pagesSince = 0;
+            framesSince = 0;
             walk.lastGranule = position;
         } else if (pagesSince >= 0) {
             ++pagesSince;
         }
         at = pageEnd;
     }
+    takeOutPagesFound(walk.gaps, std::move(numbers));
     walk.whole = !first && ended && !damaged;
     walk.end = pageEnd;
     return walk;

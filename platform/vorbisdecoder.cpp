@@ -93,7 +93,7 @@ struct PageWalk
     std::int64_t audioPackets = 0;  // completed
     std::uint32_t sequence = 0;  // of the last page of its stream
     std::int64_t pageEnd = -1;   // where that page ends
-    bool ended = false;          // that page ends the stream
+    bool ended = false;          // a page of it ends the stream (pages out of order may follow)
     // Frames per byte of the most compact stretch of its pages from one
     // granule position to the next without a gap whose audio packets hold
     // what the granule positions say (0: none seen), the most frames a page
@@ -103,6 +103,7 @@ struct PageWalk
     double fullest = 0;
     std::int64_t densityGranule = 0, densityEnd = -1, densityPages = 0;
     std::int64_t pages = 0;  // of its stream, whole
+    std::vector<std::uint32_t> numbers;  // of its stream's pages
 };
 
 // The codec a stream's first packet names; empty when none is known.
@@ -131,7 +132,7 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
     if (sequence != link.sequence + 1) {
         // Numbers that go back skip no page the decoder could have read.
         const std::uint32_t skipped = sequence - link.sequence - 1;
-        const OggPageGap gap{link.pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0};
+        const OggPageGap gap{link.pageEnd, at, skipped < (1u << 31) ? std::int64_t(skipped) : 0, 0, link.sequence + 1};
         if (link.audioPackets == 0)
             link.startGap = gap;
         else
@@ -141,17 +142,19 @@ void followPage(PageWalk& link, const unsigned char* page, std::int64_t at, std:
     }
     ++link.densityPages;
     ++link.pages;
+    link.numbers.push_back(sequence);
     link.sequence = sequence;
     link.pageEnd = at + size;
-    link.ended = (page[5] & 0x04) != 0;
+    link.ended = link.ended || (page[5] & 0x04) != 0;
 }
 
 // Takes the granule position `position` of the link's page that ended last,
-// whose audio packets since the page before that bore one hold what it
-// says when `held`: how compact the link's pages are.
-void followDensity(PageWalk& link, std::int64_t position, bool held)
+// whose audio packets since the page before that bore one could hold
+// `packetsHold` frames: how compact the link's pages are, as far as a rise
+// of the granule positions is what those packets could hold.
+void followDensity(PageWalk& link, std::int64_t position, std::int64_t packetsHold)
 {
-    if (held && link.densityEnd >= 0 && position > link.densityGranule) {
+    if (link.densityEnd >= 0 && position > link.densityGranule && position - link.densityGranule <= packetsHold) {
         const auto frames = static_cast<double>(position - link.densityGranule);
         link.densest = std::max(link.densest, frames / static_cast<double>(link.pageEnd - link.densityEnd));
         link.fullest = std::max(link.fullest, frames / static_cast<double>(std::max<std::int64_t>(link.densityPages, 1)));
@@ -215,6 +218,7 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
             }
             link.backed = link.vorbis;
             link.sequence = le32(page + 18);
+            link.numbers.push_back(link.sequence);
             link.pageEnd = at + size;
             link.ended = (page[5] & 0x04) != 0;
             link.codec = codecOf(content, body);
@@ -259,13 +263,21 @@ std::vector<PageWalk> walkPages(int fd, std::int64_t base, std::int64_t fileSize
                     if (!held)
                         link.backed = false;
                     if (link.end < 0)
-                        followDensity(link, position, held);
+                        followDensity(link, position, link.packets * link.perPacket);
                     link.lastGranule = std::max(link.lastGranule, position);
                     link.packets = 0;
                 }
             }
         }
         at += size;
+    }
+    // Pages out of order are not missing where their numbers skip.
+    for (PageWalk& link : links) {
+        takeOutPagesFound(link.gaps, link.numbers);
+        std::vector<OggPageGap> start{link.startGap};
+        takeOutPagesFound(start, link.numbers);
+        link.startGap = start.front();
+        link.numbers = {};
     }
     return links;
 }
@@ -349,15 +361,31 @@ std::int64_t couldHold(const PageWalk& link, const OggPageGap& gap)
 {
     const std::int64_t bytes = std::max<std::int64_t>(gap.to - gap.from, 0);
     std::int64_t inBytes = (bytes / 2) * link.perPacket;
+    // (Taken as the lesser before it is a whole number: a density from
+    // granule positions far out of range is no count of frames.)
     if (link.densest > 0)
-        inBytes = std::min(inBytes, static_cast<std::int64_t>(static_cast<double>(bytes) * link.densest * 2));
+        inBytes = static_cast<std::int64_t>(
+            std::min(static_cast<double>(bytes) * link.densest * 2, static_cast<double>(inBytes)));
     // No more pages missing than the link has: page numbers that skip
     // further claim what the file does not bear out.
     const std::int64_t missing = std::min(gap.pages, link.pages);
     std::int64_t inPages = missing * 255 * link.perPacket;
     if (link.fullest > 0)
-        inPages = std::min(inPages, static_cast<std::int64_t>(static_cast<double>(missing) * link.fullest * 2));
+        inPages = static_cast<std::int64_t>(
+            std::min(static_cast<double>(missing) * link.fullest * 2, static_cast<double>(inPages)));
     return std::max(inBytes, inPages) + 2 * link.perPacket;
+}
+
+// The furthest a granule position is taken to reach: positions beyond it
+// claim more than any stream holds, and the time such claims add up to
+// stays a number.
+constexpr std::int64_t kMostPosition = std::int64_t(1) << 61;
+
+// The time granule positions claim beyond the silence of holes, `skew`,
+// and that of one more hole, held within twice the furthest position.
+std::int64_t skewOn(std::int64_t skew, std::int64_t shift)
+{
+    return std::clamp<std::int64_t>(skew + shift, -2 * kMostPosition, 2 * kMostPosition);
 }
 
 // The links counted by decoding, by file.
@@ -627,7 +655,7 @@ struct VorbisDecoder::Impl
             if (got == OV_HOLE) {
                 if (!hole) {
                     hole = Hole{own, 0, 0, 0, 0};
-                    reached = std::max<std::int64_t>(ov_pcm_tell(&vf), 0);
+                    reached = std::clamp<std::int64_t>(ov_pcm_tell(&vf), 0, kMostPosition);
                     after = 0;
                     firstGap = gaps;
                 }
@@ -646,7 +674,7 @@ struct VorbisDecoder::Impl
             // from the first packet after it that bears a granule position.
             if (vf.vd.granulepos < 0)
                 continue;
-            const std::int64_t gap = vf.vd.granulepos - after - reached;
+            const std::int64_t gap = std::min<std::int64_t>(vf.vd.granulepos, kMostPosition) - after - reached;
             // The pages the hole took: those missing before the first audio
             // page, or those of the gaps met since it began (the link's
             // bytes where the walk found fewer).
@@ -660,13 +688,15 @@ struct VorbisDecoder::Impl
             }
             atStart = false;
             // Beyond what its pages could hold the granule positions say
-            // what the pages cannot bear out: how much audio it held is not
-            // known.
+            // what the pages cannot bear out, and where they go back over
+            // pages missing they say nothing of them: how much audio it held
+            // is not known.
             const std::int64_t most = couldHold(w, pages);
+            const bool missing = pages.pages > 0 || pages.to > pages.from;
             hole->silence = std::clamp<std::int64_t>(gap, 0, most);
-            hole->lost = gap > most ? -1 : 0;
+            hole->lost = gap > most || (gap < 0 && missing) ? -1 : 0;
             hole->shift = gap - hole->silence;
-            skew += hole->shift;
+            skew = skewOn(skew, hole->shift);
             // Granule positions that go back cannot be sought by.
             count.agree = count.agree && gap >= 0;
             own = hole->at + hole->silence + after;
@@ -849,7 +879,7 @@ bool VorbisDecoder::seek(std::int64_t frame)
         std::int64_t skew = 0;
         for (const Hole& hole : l.holes)
             if (hole.resume <= from)
-                skew += hole.shift;
+                skew = skewOn(skew, hole.shift);
         if (from >= 0) {
             if ((k != d->link || !d->vfOpen) && !d->openLink(k))
                 return false;

@@ -38,10 +38,13 @@
 // silence is no more than the hole's pages could hold (a packet at each
 // side; in its bytes, pages of packets of a byte each, twice the link's
 // most compact stretch of pages; pages cut out, their bytes gone, as many
-// pages of 255 packets, twice the link's fullest page); beyond that the
-// granule positions say what the pages cannot bear out: how much audio the
-// hole held is not known, and the audio after it follows on. A link whose stream ends
-// without its last page (a download cut short) is damage at its end.
+// pages of 255 packets, twice the link's fullest page; a page the numbers
+// skip that comes elsewhere in the link, out of order, is not missing);
+// beyond that the granule positions say what the pages cannot bear out (and
+// where they go back over pages missing, nothing of them): how much audio
+// the hole held is not known, and the audio after it follows on.
+// A link whose stream has no page that ends it (a download cut short) is
+// damage at its end.
 // damage() names each once, when a read or a seek reaches or passes it.
 //
 // Seeks land where reading from the start is: in a link of the file's rate

@@ -48,9 +48,10 @@ inline std::string oggPagesCutOut(const std::string& bytes, std::size_t count, s
 
 // FLAC in Ogg (`flac --ogg`) of 30 s of a noisy tone at 44.1 kHz with one
 // page lost near its end (the first whose audio reaches 25 s), the frames
-// after it numbered 37 s on: the pages of a 70 s encoding of the same tone
-// from there, in the 30 s file's stream, numbered on from the page lost.
-// Written to DIR/renumbered.oga; DIR/long.oga is the 70 s encoding.
+// after it numbered 37 s on: the pages of a 70 s encoding (or one of
+// `longSeconds`) of the same tone from there, in the 30 s file's stream,
+// numbered on from the page lost. Written to DIR/renumbered.oga;
+// DIR/long.oga is the longer encoding.
 struct RenumberedOggFlac
 {
     std::string bytes;
@@ -58,11 +59,11 @@ struct RenumberedOggFlac
     std::int64_t after = 0;   // the frames of the pages after it
 };
 
-inline RenumberedOggFlac renumberedOggFlac(const std::string& dir)
+inline RenumberedOggFlac renumberedOggFlac(const std::string& dir, int longSeconds = 70)
 {
     constexpr int kRate = 44100;
     synth::writeWav16(dir + "short.wav", synth::noisyToneStereo(kRate, 30 * kRate), kRate, 2);
-    synth::writeWav16(dir + "long.wav", synth::noisyToneStereo(kRate, 70 * kRate), kRate, 2);
+    synth::writeWav16(dir + "long.wav", synth::noisyToneStereo(kRate, longSeconds * kRate), kRate, 2);
     const std::vector<std::string> shortPages = oggPages(encodeFlac(dir + "short.wav", dir + "short.oga", "--ogg"));
     const std::vector<std::string> longPages = oggPages(encodeFlac(dir + "long.wav", dir + "long.oga", "--ogg"));
     RenumberedOggFlac made;
