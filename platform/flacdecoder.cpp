@@ -108,6 +108,8 @@ struct FlacDecoder::Impl
     // a stream is shorter, and a stream of another block size joined after
     // this one is numbered by this one's block).
     std::int64_t headStep = 0;
+    // What it says of the stream it is of.
+    audiofile_internal::FlacFrameKind headKind;
     // The block of kWindow bytes at whose first whole frame a reading of a
     // file read whole at the open starts libFLAC afresh (see nextFrame).
     std::int64_t freshFrom = 0;
@@ -128,6 +130,10 @@ struct FlacDecoder::Impl
     // The frame before was decoded whole and ended at `lastEnd`: a whole
     // frame that starts there follows it in time, whatever its number says.
     bool lastWhole = true;
+    // The frame before was the last of a stream numbered by frames (shorter
+    // than the blocks its number counts): no frame after damage goes by
+    // that numbering (see flacPlaceableByNumber).
+    bool lastEndsItsStream = false;
     // What the frames' numbers say less where they are placed (a stream
     // renumbered, or cut out of a longer one).
     std::int64_t shift = 0;
@@ -200,6 +206,7 @@ struct FlacDecoder::Impl
         headChannels = h.channels;
         headLength = h.length;
         headStep = h.sampleNumbered ? h.block : minBlock;
+        headKind = audiofile_internal::FlacFrameKind{headRate, h.bits, h.channels, h.block, !h.sampleNumbered};
         sample = static_cast<std::int64_t>(h.sampleNumbered ? h.number : h.number * minBlock);
         if (blockSize)
             *blockSize = h.block;
@@ -433,14 +440,17 @@ struct FlacDecoder::Impl
         return frames->decode(offset, carried, frameBits, frameChannels, mostBytes, onCredit, pending);
     }
 
-    // Whether the frame after the one at `found` (carrying `sample`, ending
-    // at `end`) starts where it ends and carries the number that follows
-    // (`step` on, see headStep).
-    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, std::int64_t step)
+    // Whether the frame after one of `kind` (carrying `sample`, ending at
+    // `end`) starts where it ends, carries the number that follows (`step`
+    // on, see headStep) and can be its stream's next frame (see
+    // flacGoesOnAs).
+    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, std::int64_t step,
+                              const audiofile_internal::FlacFrameKind& kind)
     {
         std::int64_t next = 0;
         looseAt = end;
-        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + step;
+        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + step
+                               && audiofile_internal::flacGoesOnAs(kind, headKind);
         looseAt = -1;
         return confirmed;
     }
@@ -456,6 +466,23 @@ struct FlacDecoder::Impl
     void noteTheEnd()
     {
         recovery.noteTheEnd(damagedEnd, at + static_cast<std::int64_t>((tail.size() - tailPos) / channels), lastEnd);
+    }
+
+    // Whether a frame after damage whose header at `found` says `kind` and
+    // carries `carried` (counting `step` a frame) goes where its number
+    // says, less the stream's shift: of this part's format, numbered as a
+    // frame of this stream can be (see flacPlaceableByNumber), at or after
+    // where the audio before ends, and no further than the bytes lost since
+    // could have held.
+    bool fitsByNumber(std::int64_t found, std::int64_t carried, const audiofile_internal::FlacFrameKind& kind,
+                      std::int64_t step) const
+    {
+        const std::int64_t byNumber = carried - shift;
+        return kind.rate == partRate && kind.channels == partChannels && (kind.bits == 0 || kind.bits == partBits)
+               && audiofile_internal::flacPlaceableByNumber(kind, carried, step, lastEndsItsStream) && byNumber >= expected
+               && byNumber - expected
+                      <= audiofile_internal::flacGapCouldHold(found - lastEnd, kind.block, maxBlock,
+                                                              partBits != 0 ? partBits : bits);
     }
 
     // The header at `found` is no frame, or no frame that is read: the
@@ -494,6 +521,7 @@ struct FlacDecoder::Impl
             }
             const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
             const std::int64_t foundStep = headStep;
+            const audiofile_internal::FlacFrameKind foundKind = headKind;
             const bool subframe = found >= 0 && subframeFollows(found);
             if (searchingOn) {
                 // A stream joined after damage: its frames follow the audio
@@ -528,24 +556,22 @@ struct FlacDecoder::Impl
                                     && (foundRate != partRate || foundChannels != partChannels
                                         || (foundBits != 0 && foundBits != partBits));
             const std::int64_t byNumber = carried - shift;
-            const bool fits = adjacent
-                              || (!startsPart && byNumber >= expected
-                                  && byNumber - expected
-                                         <= audiofile_internal::flacGapCouldHold(
-                                             found - lastEnd, block, maxBlock, partBits != 0 ? partBits : bits));
+            const bool fits = adjacent || (!startsPart && fitsByNumber(found, carried, foundKind, foundStep));
             const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);
             const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
             // A header after damage: the frame after it, looked for when
             // its number does not fit, may be of any format when it starts a
-            // part.
+            // part, and is one that can go on its stream.
             if (!adjacent
-                && !recovery.worthTrying(found, subframe, fits, carried + foundStep, found + mostBytes,
-                                         [this, startsPart](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
-                                             listingAnyFormat = startsPart;
-                                             const std::int64_t next = findHeader(from, sample, nullptr, limit);
-                                             listingAnyFormat = false;
-                                             return next;
-                                         })) {
+                && !recovery.worthTrying(
+                    found, subframe, fits, carried + foundStep, found + mostBytes,
+                    [this, startsPart](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
+                        listingAnyFormat = startsPart;
+                        const std::int64_t next = findHeader(from, sample, nullptr, limit);
+                        listingAnyFormat = false;
+                        return next;
+                    },
+                    [this, &foundKind]() { return audiofile_internal::flacGoesOnAs(foundKind, headKind); })) {
                 passOver(found);
                 continue;
             }
@@ -571,7 +597,7 @@ struct FlacDecoder::Impl
             // joined where bytes were lost, or another stream): right after
             // the audio before it, as its number tells nothing of the time
             // between.
-            const bool joined = !fits && whole && confirmedBySuccessor(frames->end(), carried, foundStep);
+            const bool joined = !fits && whole && confirmedBySuccessor(frames->end(), carried, foundStep, foundKind);
             const bool broken = frames->crcMismatch() || frames->lostSync();
             if (!frames->got() || frames->end() <= found || (broken && !follows) || (!fits && !joined)) {
                 // No frame after all.
@@ -608,6 +634,7 @@ struct FlacDecoder::Impl
             expected = sample + frames->block();
             libflacNext = carried + frames->block();
             lastWhole = whole;
+            lastEndsItsStream = foundKind.frameNumbered && static_cast<std::int64_t>(frames->block()) < foundStep;
             if (whole) {
                 // The damage before it (if any) ends here: its silence, or
                 // the audio it held is not known when this frame follows
@@ -729,6 +756,7 @@ struct FlacDecoder::Impl
         libflacNext = -1;
         shift = shiftThere;
         lastWhole = true;
+        lastEndsItsStream = false;
         expected = sample;
         at = from;
         rateChanges = 0;

@@ -5,6 +5,7 @@
 #include "model/audionote.h"
 #include "model/hwav.h"
 #include "model/wavereader.h"
+#include "platform/flacdecoder.h"
 #include "tests/model/hwav_reading.h"
 #include "tests/platform/reference_decoders.h"
 #include "tests/support/synth.h"
@@ -14,8 +15,15 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +54,32 @@ std::uint8_t crc8(const std::string& bytes)
             crc = static_cast<std::uint8_t>((crc & 0x80) ? (crc << 1) ^ 0x07 : crc << 1);
     }
     return crc;
+}
+
+// The blocks of a second at 22050 Hz that `wave` makes, front to back, then
+// each again in a shuffled order by a second reader of the file: equal
+// when every sample reads the same however it is reached.
+std::vector<std::vector<int>> blocksOf(const std::string& path, bool& sameShuffled)
+{
+    std::vector<std::vector<int>> blocks;
+    hwav wave(22050);
+    if (!ruvo::test::readCachedWhole(wave, path))
+        return blocks;
+    for (int at = 0; at < wave.length; at += 22050) {
+        blocks.emplace_back();
+        wave.makeBlock(blocks.back(), at, 22050);
+    }
+    std::vector<int> order(blocks.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(37));
+    hwav again(22050);
+    sameShuffled = again.readWave(hfilename(path)) == 0 && again.length == wave.length;
+    std::vector<int> block;
+    for (const int i : order) {
+        again.makeBlock(block, i * 22050, 22050);
+        sameShuffled = sameShuffled && block == blocks[static_cast<std::size_t>(i)];
+    }
+    return blocks;
 }
 
 // The one place in a note's lines ("at 12.34 s: ..."), in seconds; -1 when
@@ -119,5 +153,38 @@ TEST(HwavDamage, FlacJoinsAndHeadersInJunkAreSaidAsTheyAre)
             EXPECT_NEAR(wave.length / 22050.0, theirSeconds, 0.01);
         else
             EXPECT_NEAR(wave.length / 22050.0, onePlaceIn(note.lines) + 2, 0.1) << "the 2 s after the damage";
+    }
+}
+
+// The fuzzer's FLACs of frames (of 192 and of 4,096 samples, mono) each
+// followed by the header of a frame of 65,535 samples carrying the next
+// number, numbered by a false header's block (the metadata blocks say they
+// end inside the first frame): the frames after the first only seem to
+// follow one another. Read through the cached samples front to back and
+// in blocks in a shuffled order, they decode fewer frames than twice those
+// their bytes could hold, not what their numbers' hours would take, and
+// read no longer than the flac program reads them (its silence for the
+// frames their numbers skip included).
+TEST(HwavDamage, FramesThatOnlySeemToFollowAfterDamageCostWhatTheirBytesHold)
+{
+    for (const char* name : {"flac-192-sample-frames-each-before-a-false-65535-header.flac",
+                             "flac-4096-sample-frames-each-before-a-false-65535-header.flac"}) {
+        SCOPED_TRACE(name);
+        const std::string path = ruvo::test::dataPath(std::string("fuzz-regressions/audio/") + name);
+        const std::int64_t bytes = static_cast<std::int64_t>(ruvo::test::readText(path).size());
+        const std::int64_t before = pal::flacFramesDecoded();
+        bool same = false;
+        const std::vector<std::vector<int>> blocks = blocksOf(path, same);
+        EXPECT_TRUE(same) << "blocks read in a shuffled order are those read front to back";
+        EXPECT_LT(pal::flacFramesDecoded() - before, 2 * bytes / 10) << "frames decoded";
+        // The flac program's samples, raw: its WAV header has the rate of
+        // the STREAMINFO block (1 Hz in one of them).
+        const std::string raw = ruvo::test::scratchDir("hwav-flac-seem-to-follow") + "theirs.raw";
+        ASSERT_EQ(std::system(("flac -d -F -s -f --force-raw-format --endian=little --sign=signed -o '" + raw + "' '"
+                               + path + "' >/dev/null 2>&1; test -s '" + raw + "'")
+                                  .c_str()),
+                  0);
+        const double theirSeconds = static_cast<double>(ruvo::test::readText(raw).size()) / 2 / 22050;
+        EXPECT_LE(static_cast<double>(blocks.size()), theirSeconds + 1);
     }
 }
