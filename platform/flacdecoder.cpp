@@ -141,6 +141,10 @@ struct FlacDecoder::Impl
     std::int64_t libflacNext = -1;
     std::int64_t scanFrom = 0;
     std::int64_t takenAt = -1;  // the header of the last frame taken
+    // How far the headers after a frame whose number does not fit have been
+    // looked at for the stream before going on (see streamGoesOnAfter):
+    // a frame among them is taken without looking again.
+    std::int64_t walkedTo = 0;
     std::int64_t libflacAt = -1;  // where libFLAC's input stands; -1: unknown
     std::int64_t at = 0;          // the sample delivered next
     std::int64_t silence = 0;     // samples of a gap still to deliver
@@ -485,6 +489,44 @@ struct FlacDecoder::Impl
                                                               partBits != 0 ? partBits : bits);
     }
 
+    // A frame after damage whose number does not fit, of `kind`, carrying
+    // `carried` (`step` on), has been decoded whole, and the header of the
+    // frame after it is at its end (`end`): before it is taken, the headers
+    // of its run are looked at (each carrying the number that follows the
+    // one before, of a frame that goes on its stream, within what a frame of
+    // the one before can take) and those among and after them: one of this
+    // part's format whose number fits where the audio before ends (see
+    // fitsByNumber, its subframe able to begin), and is none the run has
+    // carried (a frame cut and its number again), is the stream read before
+    // going on, and the run was put in among its frames. Where that header
+    // is; -1 when the run ends, or the bytes do, without one. A run is looked
+    // at once: a frame whose header lies among headers looked at (up to
+    // `walkedTo`) is taken without looking, so that runs in runs cost their
+    // bytes once.
+    std::int64_t streamGoesOnAfter(std::int64_t end, std::int64_t carried, std::int64_t step,
+                                   const audiofile_internal::FlacFrameKind& kind)
+    {
+        std::int64_t sample = 0, next = carried + step, goesOn = -1;
+        audiofile_internal::FlacFrameKind last = kind;
+        unsigned block = 0;
+        std::int64_t reach = end + 1;
+        listingAnyFormat = true;
+        for (std::int64_t at = end; (at = findHeader(at, sample, &block, reach)) >= 0; ++at) {
+            if (sample == next && audiofile_internal::flacGoesOnAs(last, headKind)) {
+                last = headKind;
+                next = sample + headStep;
+                reach = at + mostFrameBytes(block, headChannels) + 1;
+            } else if ((sample < carried || sample > next) && fitsByNumber(at, sample, headKind, headStep)
+                       && subframeFollows(at)) {
+                goesOn = at;
+                break;
+            }
+        }
+        listingAnyFormat = false;
+        walkedTo = std::max(walkedTo, goesOn >= 0 ? goesOn : std::min(reach, size));
+        return goesOn;
+    }
+
     // The header at `found` is no frame, or no frame that is read: the
     // search goes on where FlacRecovery::passOver says.
     void passOver(std::int64_t found)
@@ -597,15 +639,22 @@ struct FlacDecoder::Impl
             // joined where bytes were lost, or another stream): right after
             // the audio before it, as its number tells nothing of the time
             // between.
-            const bool joined = !fits && whole && confirmedBySuccessor(frames->end(), carried, foundStep, foundKind);
+            bool joined = !fits && whole && confirmedBySuccessor(frames->end(), carried, foundStep, foundKind);
+            // Unless the stream read before goes on after its run.
+            std::int64_t goesOnAt = -1;
+            if (joined && found >= walkedTo) {
+                goesOnAt = streamGoesOnAfter(frames->end(), carried, foundStep, foundKind);
+                joined = goesOnAt < 0;
+            }
             const bool broken = frames->crcMismatch() || frames->lostSync();
             if (!frames->got() || frames->end() <= found || (broken && !follows) || (!fits && !joined)) {
                 // No frame after all.
                 pending.clear();
-                recovery.lookedAt(found, frames->readPos());
+                recovery.lookedAt(found, std::max(frames->readPos(), goesOnAt));
                 restartLibflac(found + 1);
                 libflacAt = -1;
                 passOver(found);
+                scanFrom = std::max(scanFrom, goesOnAt);
                 continue;
             }
             const std::int64_t sample = fits && !adjacent ? byNumber : expected;
@@ -626,7 +675,7 @@ struct FlacDecoder::Impl
             }
             const std::int64_t frameAt = at + static_cast<std::int64_t>((tail.size() - tailPos) / channels) + silence;
             if (partStarts)
-                noteStart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore});
+                noteStart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore, walkedTo});
             partRate = foundRate;
             partChannels = foundChannels;
             if (foundBits != 0)
@@ -646,7 +695,7 @@ struct FlacDecoder::Impl
                 if (fresh && found >= freshFrom)
                     freshFrom = (found / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
                 if (fresh)
-                    noteRestart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore}, afterDamage);
+                    noteRestart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore, walkedTo}, afterDamage);
             } else {
                 // Its samples are silence, at its place.
                 recovery.openStretch(frameAt - silence, lastEnd);
@@ -743,7 +792,7 @@ struct FlacDecoder::Impl
     void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere, std::int64_t from)
     {
         startCredit(offset);
-        startAt(PartStart{offset, from, sample, shiftThere, frames->credit, frames->givenTo});
+        startAt(PartStart{offset, from, sample, shiftThere, frames->credit, frames->givenTo, offset});
     }
 
     // At a frame where another reading took it.
@@ -757,6 +806,7 @@ struct FlacDecoder::Impl
         shift = shiftThere;
         lastWhole = true;
         lastEndsItsStream = false;
+        walkedTo = start.walkedTo;
         expected = sample;
         at = from;
         rateChanges = 0;
