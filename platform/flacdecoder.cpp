@@ -243,15 +243,32 @@ struct FlacDecoder::Impl
     // frame's compressed audio carries no such number and is passed over;
     // damage, a stream joined after another and frames numbered otherwise
     // break the chain: no next frame is found within what a frame can take
-    // (the file is then read whole at the open).
+    // (the file is then read whole at the open). So do another stream's
+    // frames put in among the chain's (within what a frame can take of each
+    // other): two headers off the chain, one within what the other's frame
+    // can take carrying the number that follows it, of a frame that goes on
+    // its stream (see flacGoesOnAs), which a seek by their numbers would
+    // take for the stream's.
     bool framesFollowEachOther(std::int64_t limit, std::int64_t claimed, std::int64_t lastFrame)
     {
         std::int64_t chainNext = 0, chainEnd = 0, chainAt = -1, reach = firstFrame + 1, carried = 0;
+        std::int64_t offNext = -1, offReach = -1;
+        audiofile_internal::FlacFrameKind offKind;
         bool chained = false, follow = true;
         unsigned block = 0;
         listingAnyFormat = true;
         for (std::int64_t offset = firstFrame;
              follow && (offset = findHeader(offset, carried, &block, std::min(limit, reach))) >= 0; ++offset) {
+            if (chained && carried != chainNext) {
+                // A header off the chain: the next one of another stream's
+                // frames after the one before?
+                follow = !(offset <= offReach && carried == offNext
+                           && audiofile_internal::flacGoesOnAs(offKind, headKind));
+                offNext = carried + headStep;
+                offReach = offset + mostFrameBytes(block, headChannels);
+                offKind = headKind;
+                continue;
+            }
             if (carried != chainNext || (!chained && offset != firstFrame))
                 continue;
             follow = headRate == rate;

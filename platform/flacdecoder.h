@@ -80,8 +80,10 @@
 // follow each other from the first to its last sample, numbered in order at
 // the first frame's rate (a chain of headers from the first frame to the
 // last, each carrying the number the one before ends at: headers made by
-// chance in the compressed audio are no link of it and change nothing), and
-// a seek to that sample finds it last; otherwise
+// chance in the compressed audio are no link of it and change nothing, but
+// two off it, one carrying the number that follows the other's, are another
+// stream's frames put in among its own), and a seek to that sample finds it
+// last; otherwise
 // the frames are read once at the open and counted (remembered while the file
 // stays unchanged). A seek in a file whose claim held looks for a frame by
 // halving the bytes (a frame that decodes whole and the next frame's header

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
@@ -198,7 +199,9 @@ TEST(HwavDamage, FlacJoinsAndHeadersInJunkAreSaidAsTheyAre)
 // 4,096) at a frame boundary after 300 bytes of junk: 2 s of frames in blocks
 // of 1,152 or 4,096, numbered from 0, at one, two or three places (at the
 // start, the middle and the end of the file's audio), with junk after them
-// too, or over a second of the file's frames. Read through the cached
+// too, or over a second of the file's frames, and 0.2 s of them (which the
+// file's frame headers reach over, one to the next, so that the file seemed
+// to follow its length claim) at one and two places. Read through the cached
 // samples front to back and by a second reader in a shuffled order, the
 // file is the intact file, as long, sample for sample but for the silence
 // in the place of the frames lost; each place is said once, where the
@@ -210,20 +213,30 @@ TEST(HwavDamage, FlacJoinsAndHeadersInJunkAreSaidAsTheyAre)
 TEST(HwavDamage, AnotherStreamsFramesPutInAmongAFlacsFramesArePassedOver)
 {
     const std::string dir = ruvo::test::scratchDir("hwav-flac-put-in");
-    const std::string a = flacOf(dir, "a", 60), c = flacOf(dir, "c", 2, "-b 1152"), d = flacOf(dir, "d", 2);
-    ASSERT_FALSE(a.empty() || c.empty() || d.empty());
+    const std::string a = flacOf(dir, "a", 60), c = flacOf(dir, "c", 2, "-b 1152"), d = flacOf(dir, "d", 2),
+                      e = flacOf(dir, "e", 0.2, "-b 1152");
+    ASSERT_FALSE(a.empty() || c.empty() || d.empty() || e.empty());
     const std::vector<std::size_t> frames = frameStarts(a);
     ASSERT_EQ(frames.size(), static_cast<std::size_t>(60 * kRate + 4095) / 4096);
-    const std::string cFrames = c.substr(ruvo::test::flacFirstFrame(c)), dFrames = d.substr(ruvo::test::flacFirstFrame(d));
+    const std::string cFrames = c.substr(ruvo::test::flacFirstFrame(c)), dFrames = d.substr(ruvo::test::flacFirstFrame(d)),
+                      eFrames = e.substr(ruvo::test::flacFirstFrame(e));
     std::uint32_t seed = 17;
     const auto junk = [&] { return ruvo::test::damagedBytes(std::string(300, '\0'), 0, 300, true, ++seed); };
     // The frame nearest `seconds`, and where it starts in the audio.
-    const auto frame = [&](double seconds) { return static_cast<std::size_t>(seconds * kRate / 4096); };
+    const auto frame = [&](double seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate / 4096)); };
     const auto at = [&](double seconds) { return frames[frame(seconds)]; };
     const auto when = [&](double seconds) { return static_cast<double>(frame(seconds) * 4096) / kRate; };
     const auto upTo = [&](double seconds) { return a.substr(0, at(seconds)); };
     const auto from = [&](double seconds) { return a.substr(at(seconds)); };
     const auto between = [&](double x, double y) { return a.substr(at(x), at(y) - at(x)); };
+    // The time of the first frame at or after a share of the bytes, where a
+    // search that halves them looks.
+    const auto atShare = [&](double share) {
+        const auto middle = static_cast<std::size_t>(static_cast<double>(frames.front() + a.size()) * share);
+        return static_cast<double>(std::lower_bound(frames.begin(), frames.end(), middle) - frames.begin()) * 4096
+               / kRate;
+    };
+    const double half = atShare(0.5), quarter = atShare(0.25);
     struct Case
     {
         const char* name;
@@ -242,6 +255,9 @@ TEST(HwavDamage, AnotherStreamsFramesPutInAmongAFlacsFramesArePassedOver)
                       + from(50),
          {when(10), when(30), when(50)}, 0, false},
         {"over-a-second", upTo(30) + junk() + cFrames + from(31), {when(30)}, when(31) - when(30), false},
+        {"short", upTo(half) + junk() + eFrames + from(half), {when(half)}, 0, false},
+        {"short-two", upTo(quarter) + junk() + eFrames + between(quarter, half) + junk() + eFrames + from(half),
+         {when(quarter), when(half)}, 0, false},
         {"middle-and-end", upTo(30) + junk() + cFrames + from(30) + junk() + cFrames, {when(30), 60}, 0, true}};
     bool same = false;
     const std::vector<std::vector<int>> intact = blocksOf(dir + "a.flac", same);
@@ -281,7 +297,7 @@ TEST(HwavDamage, AnotherStreamsFramesPutInAmongAFlacsFramesArePassedOver)
         const double silenceFrom = k.places.back(), silenceTo = k.places.back() + k.lostSeconds;
         for (std::size_t i = 0; i + (k.putInAtTheEnd ? 1 : 0) < intact.size(); ++i) {
             const auto second = static_cast<double>(i);
-            if (k.lostSeconds == 0 || second + 1 < silenceFrom || second > silenceTo + 0.01) {
+            if (k.lostSeconds == 0 || second + 1 < silenceFrom - 0.01 || second > silenceTo + 0.01) {
                 EXPECT_TRUE(ours[i] == intact[i]) << "the block at " << i << " s";
             }
         }
