@@ -45,6 +45,12 @@ writes into OUTDIR, from a tone made by sox and encoded by the flac program:
                    next frame's number, with the start of a verbatim
                    subframe: libFLAC reads each of them long before it
                    fails, over the frames after it
+  put-in.flac      a 60 s stereo file with 300 bytes of junk and then the
+                   frames of 2 s encoded in blocks of 1,152 (numbered from
+                   0) put in at a frame boundary at 30 s: the stream goes on
+                   after them, so they are passed over and it reads as the
+                   intact file (tones60.flac), the audio after them in its
+                   place
   chance-headers.flac a 10-minute stereo file of two tones with a frame of
                    full-scale noise every 15 s (stored as it is), each
                    holding a frame header in its samples (CRC-8 right,
@@ -311,9 +317,21 @@ def main():
         falses += renumbered(data, at[0], at[1], number) + long_header(data, at[0], number + 1)
         number += 1
     open(os.path.join(out, "false-after-frames.flac"), "wb").write(bytes(falses[:256 << 10]))
+    put_in(out)
     chance_headers(out)
     for name in ("tone.wav", "tone.flac"):
         os.remove(os.path.join(out, name))
+
+
+def put_in(out):
+    """put-in.flac and tones60.flac (see above)."""
+    intact, other = two_tones(out, "60", []), two_tones(out, "2", ["-b", "1152"])
+    at = frames(intact)
+    middle = at[int(30 * 44100 / 4096)]
+    junk = random.Random(7).randbytes(300)
+    open(os.path.join(out, "tones60.flac"), "wb").write(intact)
+    open(os.path.join(out, "put-in.flac"), "wb").write(intact[:middle] + junk + other[audio_start(other):]
+                                                       + intact[middle:])
 
 
 def chance_headers(out):

@@ -108,6 +108,8 @@ struct FlacDecoder::Impl
     // a stream is shorter, and a stream of another block size joined after
     // this one is numbered by this one's block).
     std::int64_t headStep = 0;
+    // What it says of the stream it is of.
+    audiofile_internal::FlacFrameKind headKind;
     // The block of kWindow bytes at whose first whole frame a reading of a
     // file read whole at the open starts libFLAC afresh (see nextFrame).
     std::int64_t freshFrom = 0;
@@ -128,6 +130,10 @@ struct FlacDecoder::Impl
     // The frame before was decoded whole and ended at `lastEnd`: a whole
     // frame that starts there follows it in time, whatever its number says.
     bool lastWhole = true;
+    // The frame before was the last of a stream numbered by frames (shorter
+    // than the blocks its number counts): no frame after damage goes by
+    // that numbering (see flacPlaceableByNumber).
+    bool lastEndsItsStream = false;
     // What the frames' numbers say less where they are placed (a stream
     // renumbered, or cut out of a longer one).
     std::int64_t shift = 0;
@@ -135,6 +141,10 @@ struct FlacDecoder::Impl
     std::int64_t libflacNext = -1;
     std::int64_t scanFrom = 0;
     std::int64_t takenAt = -1;  // the header of the last frame taken
+    // How far the headers after a frame whose number does not fit have been
+    // looked at for the stream before going on (see streamGoesOnAfter):
+    // a frame among them is taken without looking again.
+    std::int64_t walkedTo = 0;
     std::int64_t libflacAt = -1;  // where libFLAC's input stands; -1: unknown
     std::int64_t at = 0;          // the sample delivered next
     std::int64_t silence = 0;     // samples of a gap still to deliver
@@ -200,6 +210,7 @@ struct FlacDecoder::Impl
         headChannels = h.channels;
         headLength = h.length;
         headStep = h.sampleNumbered ? h.block : minBlock;
+        headKind = audiofile_internal::FlacFrameKind{headRate, h.bits, h.channels, h.block, !h.sampleNumbered};
         sample = static_cast<std::int64_t>(h.sampleNumbered ? h.number : h.number * minBlock);
         if (blockSize)
             *blockSize = h.block;
@@ -232,15 +243,32 @@ struct FlacDecoder::Impl
     // frame's compressed audio carries no such number and is passed over;
     // damage, a stream joined after another and frames numbered otherwise
     // break the chain: no next frame is found within what a frame can take
-    // (the file is then read whole at the open).
+    // (the file is then read whole at the open). So do another stream's
+    // frames put in among the chain's (within what a frame can take of each
+    // other): two headers off the chain, one within what the other's frame
+    // can take carrying the number that follows it, of a frame that goes on
+    // its stream (see flacGoesOnAs), which a seek by their numbers would
+    // take for the stream's.
     bool framesFollowEachOther(std::int64_t limit, std::int64_t claimed, std::int64_t lastFrame)
     {
         std::int64_t chainNext = 0, chainEnd = 0, chainAt = -1, reach = firstFrame + 1, carried = 0;
+        std::int64_t offNext = -1, offReach = -1;
+        audiofile_internal::FlacFrameKind offKind;
         bool chained = false, follow = true;
         unsigned block = 0;
         listingAnyFormat = true;
         for (std::int64_t offset = firstFrame;
              follow && (offset = findHeader(offset, carried, &block, std::min(limit, reach))) >= 0; ++offset) {
+            if (chained && carried != chainNext) {
+                // A header off the chain: the next one of another stream's
+                // frames after the one before?
+                follow = !(offset <= offReach && carried == offNext
+                           && audiofile_internal::flacGoesOnAs(offKind, headKind));
+                offNext = carried + headStep;
+                offReach = offset + mostFrameBytes(block, headChannels);
+                offKind = headKind;
+                continue;
+            }
             if (carried != chainNext || (!chained && offset != firstFrame))
                 continue;
             follow = headRate == rate;
@@ -433,14 +461,17 @@ struct FlacDecoder::Impl
         return frames->decode(offset, carried, frameBits, frameChannels, mostBytes, onCredit, pending);
     }
 
-    // Whether the frame after the one at `found` (carrying `sample`, ending
-    // at `end`) starts where it ends and carries the number that follows
-    // (`step` on, see headStep).
-    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, std::int64_t step)
+    // Whether the frame after one of `kind` (carrying `sample`, ending at
+    // `end`) starts where it ends, carries the number that follows (`step`
+    // on, see headStep) and can be its stream's next frame (see
+    // flacGoesOnAs).
+    bool confirmedBySuccessor(std::int64_t end, std::int64_t sample, std::int64_t step,
+                              const audiofile_internal::FlacFrameKind& kind)
     {
         std::int64_t next = 0;
         looseAt = end;
-        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + step;
+        const bool confirmed = end > 0 && headerAt(end, next) && next == sample + step
+                               && audiofile_internal::flacGoesOnAs(kind, headKind);
         looseAt = -1;
         return confirmed;
     }
@@ -456,6 +487,61 @@ struct FlacDecoder::Impl
     void noteTheEnd()
     {
         recovery.noteTheEnd(damagedEnd, at + static_cast<std::int64_t>((tail.size() - tailPos) / channels), lastEnd);
+    }
+
+    // Whether a frame after damage whose header at `found` says `kind` and
+    // carries `carried` (counting `step` a frame) goes where its number
+    // says, less the stream's shift: of this part's format, numbered as a
+    // frame of this stream can be (see flacPlaceableByNumber), at or after
+    // where the audio before ends, and no further than the bytes lost since
+    // could have held.
+    bool fitsByNumber(std::int64_t found, std::int64_t carried, const audiofile_internal::FlacFrameKind& kind,
+                      std::int64_t step) const
+    {
+        const std::int64_t byNumber = carried - shift;
+        return kind.rate == partRate && kind.channels == partChannels && (kind.bits == 0 || kind.bits == partBits)
+               && audiofile_internal::flacPlaceableByNumber(kind, carried, step, lastEndsItsStream) && byNumber >= expected
+               && byNumber - expected
+                      <= audiofile_internal::flacGapCouldHold(found - lastEnd, kind.block, maxBlock,
+                                                              partBits != 0 ? partBits : bits);
+    }
+
+    // A frame after damage whose number does not fit, of `kind`, carrying
+    // `carried` (`step` on), has been decoded whole, and the header of the
+    // frame after it is at its end (`end`): before it is taken, the headers
+    // of its run are looked at (each carrying the number that follows the
+    // one before, of a frame that goes on its stream, within what a frame of
+    // the one before can take) and those among and after them: one of this
+    // part's format whose number fits where the audio before ends (see
+    // fitsByNumber, its subframe able to begin), and is none the run has
+    // carried (a frame cut and its number again), is the stream read before
+    // going on, and the run was put in among its frames. Where that header
+    // is; -1 when the run ends, or the bytes do, without one. A run is looked
+    // at once: a frame whose header lies among headers looked at (up to
+    // `walkedTo`) is taken without looking, so that runs in runs cost their
+    // bytes once.
+    std::int64_t streamGoesOnAfter(std::int64_t end, std::int64_t carried, std::int64_t step,
+                                   const audiofile_internal::FlacFrameKind& kind)
+    {
+        std::int64_t sample = 0, next = carried + step, goesOn = -1;
+        audiofile_internal::FlacFrameKind last = kind;
+        unsigned block = 0;
+        std::int64_t reach = end + 1;
+        listingAnyFormat = true;
+        for (std::int64_t at = end; (at = findHeader(at, sample, &block, reach)) >= 0; ++at) {
+            if (sample == next && audiofile_internal::flacGoesOnAs(last, headKind)) {
+                last = headKind;
+                next = sample + headStep;
+                reach = at + mostFrameBytes(block, headChannels) + 1;
+            } else if ((sample < carried || sample > next) && fitsByNumber(at, sample, headKind, headStep)
+                       && subframeFollows(at)) {
+                goesOn = at;
+                break;
+            }
+        }
+        listingAnyFormat = false;
+        walkedTo = std::max(walkedTo, goesOn >= 0 ? goesOn : std::min(reach, size));
+        return goesOn;
     }
 
     // The header at `found` is no frame, or no frame that is read: the
@@ -494,6 +580,7 @@ struct FlacDecoder::Impl
             }
             const unsigned foundRate = headRate, foundBits = headBits, foundChannels = headChannels;
             const std::int64_t foundStep = headStep;
+            const audiofile_internal::FlacFrameKind foundKind = headKind;
             const bool subframe = found >= 0 && subframeFollows(found);
             if (searchingOn) {
                 // A stream joined after damage: its frames follow the audio
@@ -528,24 +615,22 @@ struct FlacDecoder::Impl
                                     && (foundRate != partRate || foundChannels != partChannels
                                         || (foundBits != 0 && foundBits != partBits));
             const std::int64_t byNumber = carried - shift;
-            const bool fits = adjacent
-                              || (!startsPart && byNumber >= expected
-                                  && byNumber - expected
-                                         <= audiofile_internal::flacGapCouldHold(
-                                             found - lastEnd, block, maxBlock, partBits != 0 ? partBits : bits));
+            const bool fits = adjacent || (!startsPart && fitsByNumber(found, carried, foundKind, foundStep));
             const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);
             const std::int64_t mostBytes = mostFrameBytes(block, foundChannels);
             // A header after damage: the frame after it, looked for when
             // its number does not fit, may be of any format when it starts a
-            // part.
+            // part, and is one that can go on its stream.
             if (!adjacent
-                && !recovery.worthTrying(found, subframe, fits, carried + foundStep, found + mostBytes,
-                                         [this, startsPart](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
-                                             listingAnyFormat = startsPart;
-                                             const std::int64_t next = findHeader(from, sample, nullptr, limit);
-                                             listingAnyFormat = false;
-                                             return next;
-                                         })) {
+                && !recovery.worthTrying(
+                    found, subframe, fits, carried + foundStep, found + mostBytes,
+                    [this, startsPart](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
+                        listingAnyFormat = startsPart;
+                        const std::int64_t next = findHeader(from, sample, nullptr, limit);
+                        listingAnyFormat = false;
+                        return next;
+                    },
+                    [this, &foundKind]() { return audiofile_internal::flacGoesOnAs(foundKind, headKind); })) {
                 passOver(found);
                 continue;
             }
@@ -571,15 +656,22 @@ struct FlacDecoder::Impl
             // joined where bytes were lost, or another stream): right after
             // the audio before it, as its number tells nothing of the time
             // between.
-            const bool joined = !fits && whole && confirmedBySuccessor(frames->end(), carried, foundStep);
+            bool joined = !fits && whole && confirmedBySuccessor(frames->end(), carried, foundStep, foundKind);
+            // Unless the stream read before goes on after its run.
+            std::int64_t goesOnAt = -1;
+            if (joined && found >= walkedTo) {
+                goesOnAt = streamGoesOnAfter(frames->end(), carried, foundStep, foundKind);
+                joined = goesOnAt < 0;
+            }
             const bool broken = frames->crcMismatch() || frames->lostSync();
             if (!frames->got() || frames->end() <= found || (broken && !follows) || (!fits && !joined)) {
                 // No frame after all.
                 pending.clear();
-                recovery.lookedAt(found, frames->readPos());
+                recovery.lookedAt(found, std::max(frames->readPos(), goesOnAt));
                 restartLibflac(found + 1);
                 libflacAt = -1;
                 passOver(found);
+                scanFrom = std::max(scanFrom, goesOnAt);
                 continue;
             }
             const std::int64_t sample = fits && !adjacent ? byNumber : expected;
@@ -600,7 +692,7 @@ struct FlacDecoder::Impl
             }
             const std::int64_t frameAt = at + static_cast<std::int64_t>((tail.size() - tailPos) / channels) + silence;
             if (partStarts)
-                noteStart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore});
+                noteStart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore, walkedTo});
             partRate = foundRate;
             partChannels = foundChannels;
             if (foundBits != 0)
@@ -608,6 +700,7 @@ struct FlacDecoder::Impl
             expected = sample + frames->block();
             libflacNext = carried + frames->block();
             lastWhole = whole;
+            lastEndsItsStream = foundKind.frameNumbered && static_cast<std::int64_t>(frames->block()) < foundStep;
             if (whole) {
                 // The damage before it (if any) ends here: its silence, or
                 // the audio it held is not known when this frame follows
@@ -619,7 +712,7 @@ struct FlacDecoder::Impl
                 if (fresh && found >= freshFrom)
                     freshFrom = (found / static_cast<std::int64_t>(kWindow) + 1) * static_cast<std::int64_t>(kWindow);
                 if (fresh)
-                    noteRestart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore}, afterDamage);
+                    noteRestart(PartStart{found, frameAt, sample, shift, creditBefore, givenBefore, walkedTo}, afterDamage);
             } else {
                 // Its samples are silence, at its place.
                 recovery.openStretch(frameAt - silence, lastEnd);
@@ -716,7 +809,7 @@ struct FlacDecoder::Impl
     void startAt(std::int64_t offset, std::int64_t sample, std::int64_t shiftThere, std::int64_t from)
     {
         startCredit(offset);
-        startAt(PartStart{offset, from, sample, shiftThere, frames->credit, frames->givenTo});
+        startAt(PartStart{offset, from, sample, shiftThere, frames->credit, frames->givenTo, offset});
     }
 
     // At a frame where another reading took it.
@@ -729,6 +822,8 @@ struct FlacDecoder::Impl
         libflacNext = -1;
         shift = shiftThere;
         lastWhole = true;
+        lastEndsItsStream = false;
+        walkedTo = start.walkedTo;
         expected = sample;
         at = from;
         rateChanges = 0;

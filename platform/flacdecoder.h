@@ -17,26 +17,38 @@
 // a frame of this part's format after
 // damage is placed at the sample number its header carries (a frame number
 // times the block size, or a sample number) less that renumbering, so the
-// audio after a damaged stretch keeps its place. A frame after damage whose
-// number does not fit is taken, right after the audio before it, when the
-// frame after it carries the number that follows (the next frame number, of
-// whatever block size, or the next sample number); so is a frame of another
-// format, which starts a part there as a stream joined after the audio
-// before, and a stream's marker with its STREAMINFO block found in damage
-// starts one too. Where the decoder meets bytes that are no frame, the next
-// frame is found by its header (sync code, fields, CRC-8, a first subframe
-// that can begin there) from where the last frame ended, and decoding goes on
-// there on the same decoder, without reading the metadata again; every
-// readable frame is read, however the damage is scattered. The samples a
-// frame after damage skips are silence, delivered block by block, never more
-// than the bytes lost could hold of audio (a block, and an eighth of the
-// samples' width a frame of all channels: frames of digital silence, a few
+// audio after a damaged stretch keeps its place; one numbered by frames only
+// as a frame of the stream whose blocks its number counts can be: no longer
+// than that block (but the first, at 0), and not after that stream's last
+// frame, the one shorter than its block. A frame after damage whose number
+// does not fit is taken, right after the audio before it, when the frame
+// after it starts where it ends, carries the number that follows (the next
+// frame number, of whatever block size, or the next sample number) and can
+// go on its stream (its rate, channels and sample size, and no longer than
+// it when numbered by frames: the header of a long frame made by chance or
+// damage right after a frame is no frame of its stream), and the stream read
+// before does not go on after its run: the run's headers (each carrying the
+// number that follows within what a frame can take) and those among and
+// after them are looked at once, and one of this part's format whose number
+// fits where the audio before ends, and that the run has not carried, makes
+// the run frames put in among the stream's, passed over with the bytes
+// before that header (the audio after keeps its place). So is a frame of
+// another format taken, which starts a part there as a stream joined after
+// the audio before, and a stream's marker with its STREAMINFO block found in
+// damage starts one too. Where the decoder meets bytes that are no frame,
+// the next frame is found by its header (sync code, fields, CRC-8, a first
+// subframe that can begin there) from where the last frame ended, and
+// decoding goes on there on the same decoder, without reading the metadata
+// again; every readable frame is read, however the damage is scattered.
+// The samples a frame after damage skips are silence, delivered block by block,
+// never more than the bytes lost could hold of audio (a block, and an eighth of
+// the samples' width a frame of all channels: frames of digital silence, a few
 // bytes each, are no measure of that); a frame that jumps further, or goes
 // back, and is not followed by its next frame, is damage itself. A frame whose
-// header is good but whose contents cannot be decoded (CRC-16 wrong, a
-// subframe that makes no sense) is silence at its place when it follows the
-// frame before it without a gap (as the flac program keeps it), and damage
-// when it was found by the search (a header made by chance in junk).
+// header is good but whose contents cannot be decoded (CRC-16 wrong, a subframe
+// that makes no sense) is silence at its place when it follows the frame before
+// it without a gap (as the flac program keeps it), and damage when it was found
+// by the search (a header made by chance in junk).
 //
 // Every damaged stretch a reading meets is noted once (damage()): where it
 // begins in the audio delivered, the silence delivered in its place, and
@@ -68,8 +80,10 @@
 // follow each other from the first to its last sample, numbered in order at
 // the first frame's rate (a chain of headers from the first frame to the
 // last, each carrying the number the one before ends at: headers made by
-// chance in the compressed audio are no link of it and change nothing), and
-// a seek to that sample finds it last; otherwise
+// chance in the compressed audio are no link of it and change nothing, but
+// two off it, one carrying the number that follows the other's, are another
+// stream's frames put in among its own), and a seek to that sample finds it
+// last; otherwise
 // the frames are read once at the open and counted (remembered while the file
 // stays unchanged). A seek in a file whose claim held looks for a frame by
 // halving the bytes (a frame that decodes whole and the next frame's header

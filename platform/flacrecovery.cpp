@@ -28,6 +28,17 @@ std::int64_t flacGapCouldHold(std::int64_t bytes, unsigned frameBlock, unsigned 
                     bytes * 8 * kWidthOverLeastBits / width + block);
 }
 
+bool flacGoesOnAs(const FlacFrameKind& frame, const FlacFrameKind& next)
+{
+    return next.rate == frame.rate && next.channels == frame.channels && next.bits == frame.bits
+           && next.frameNumbered == frame.frameNumbered && (!frame.frameNumbered || next.block <= frame.block);
+}
+
+bool flacPlaceableByNumber(const FlacFrameKind& kind, std::int64_t sample, std::int64_t step, bool afterLast)
+{
+    return !kind.frameNumbered || ((sample == 0 || static_cast<std::int64_t>(kind.block) <= step) && !afterLast);
+}
+
 void FlacDamageLog::open(std::int64_t at, std::int64_t from)
 {
     if (mAt >= 0)
@@ -82,22 +93,22 @@ void FlacRecovery::lookedAt(std::int64_t from, std::int64_t to)
 }
 
 bool FlacRecovery::successorWithin(std::int64_t offset, std::int64_t sample, std::int64_t limit,
-                                   const FindHeader& findHeader)
+                                   const FindHeader& findHeader, const GoesOn& goesOn)
 {
     std::int64_t carried = 0;
     for (std::int64_t at = offset + 1; (at = findHeader(at, limit + 1, carried)) >= 0; ++at)
         if (carried == sample) {
             lookedAt(offset, at);
-            return true;
+            return !goesOn || goesOn();
         }
     lookedAt(offset, limit);
     return false;
 }
 
 bool FlacRecovery::worthTrying(std::int64_t found, bool subframe, bool fits, std::int64_t next, std::int64_t limit,
-                               const FindHeader& findHeader)
+                               const FindHeader& findHeader, const GoesOn& goesOn)
 {
-    return subframe && (fits || successorWithin(found, next, limit, findHeader));
+    return subframe && (fits || successorWithin(found, next, limit, findHeader, goesOn));
 }
 
 std::int64_t FlacRecovery::passOver(std::int64_t found, std::int64_t at, std::int64_t lastEnd,

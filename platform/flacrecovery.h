@@ -34,6 +34,31 @@ constexpr std::int64_t kFlacSmallestFrame = 10;
 // the frame after it alike.
 std::int64_t flacGapCouldHold(std::int64_t bytes, unsigned frameBlock, unsigned maxBlock, unsigned bits);
 
+// What a frame's header says of the stream it is of.
+struct FlacFrameKind
+{
+    unsigned rate = 0, bits = 0, channels = 0;  // bits 0: the stream's
+    unsigned block = 0;
+    // Numbered by frames (a stream of one block size), not by samples.
+    bool frameNumbered = false;
+};
+
+// Whether a frame of `next` can be the frame after one of `frame` in one
+// stream, as a stream's frames go on: the same rate, channels and sample
+// size, numbered alike, and, numbered by frames (all of one block size but
+// the last, which is shorter), no longer than it. A header that claims more
+// (one of a long frame made by chance, or by damage, right after a frame)
+// makes no frame before it one of a stream that goes on.
+bool flacGoesOnAs(const FlacFrameKind& frame, const FlacFrameKind& next);
+
+// Whether a frame of `kind` after damage, carrying `sample`, may be placed
+// by its number, which counts blocks of `step` samples when it is numbered
+// by frames: a frame of such a stream is no longer than its block (the first
+// one starts it at 0 whatever it is), and none follows the stream's last
+// frame, the one shorter than it (`afterLast`: the frame taken before was
+// one). Frames numbered by samples say their place themselves.
+bool flacPlaceableByNumber(const FlacFrameKind& kind, std::int64_t sample, std::int64_t step, bool afterLast);
+
 // The damaged stretches a reading meets (see AudioFile::damage), and the one
 // read now.
 class FlacDamageLog
@@ -76,6 +101,9 @@ public:
     // The first marker of a stream at or after `from` and before `limit`; -1:
     // none.
     using FindMarker = std::function<std::int64_t(std::int64_t from, std::int64_t limit)>;
+    // Whether the header findHeader found last can be the next frame of the
+    // stream of the frame whose successor is looked for (see flacGoesOnAs).
+    using GoesOn = std::function<bool()>;
 
     FlacDamageLog& log() { return mLog; }
     const std::vector<AudioDamage>& damage() const { return mLog.stretches(); }
@@ -96,17 +124,20 @@ public:
     // Bytes from `from` to `to` looked at in the stretch searched now.
     void lookedAt(std::int64_t from, std::int64_t to);
     // Whether a frame header carrying `sample` starts after `offset` and up
-    // to `limit` (looked for before a frame that does not fit is decoded).
-    bool successorWithin(std::int64_t offset, std::int64_t sample, std::int64_t limit, const FindHeader& findHeader);
+    // to `limit` (looked for before a frame that does not fit is decoded),
+    // the first one there of a frame that goes on its stream (`goesOn`;
+    // none: any).
+    bool successorWithin(std::int64_t offset, std::int64_t sample, std::int64_t limit, const FindHeader& findHeader,
+                         const GoesOn& goesOn = nullptr);
     // Whether the header found at `found` in a damaged stretch is given to
     // libFLAC: a subframe can begin after it (`subframe`: a header that
     // follows no frame, a run of them or one made by chance in junk, is
     // mostly passed over here), and its number places it where the bytes
     // lost could have held (`fits`, see flacGapCouldHold), or the header of
-    // the next frame, carrying `next`, starts after it and up to `limit`.
-    // Otherwise it is passed over (see passOver).
+    // the next frame, carrying `next`, starts after it and up to `limit`
+    // (see successorWithin). Otherwise it is passed over (see passOver).
     bool worthTrying(std::int64_t found, bool subframe, bool fits, std::int64_t next, std::int64_t limit,
-                     const FindHeader& findHeader);
+                     const FindHeader& findHeader, const GoesOn& goesOn = nullptr);
     // The header at `found` is no frame, or no frame that is read (the
     // stretch opens at `at`, where the last frame taken ended at `lastEnd`
     // when none is open): where the search goes on, after its sync, or,

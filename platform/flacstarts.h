@@ -32,6 +32,9 @@ struct FlacPartStart
     std::int64_t shift;     // the numbering's shift there
     std::int64_t credit;    // what the reading had of bytes given again (see FlacFrameDecoder::credit)
     std::int64_t givenTo;   // and how far it had given libFLAC bytes
+    // How far the reading had looked at the frames after a frame whose
+    // number did not fit (see FlacDecoder's streamGoesOnAfter).
+    std::int64_t walkedTo = 0;
 };
 
 // Notes in `parts` (by sample, ascending) the start of a part of another

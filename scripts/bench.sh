@@ -50,6 +50,15 @@ echo "== cached samples of an intact FLAC of 10 minutes whose compressed audio h
 echo "chance-headers: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/chance-headers.flac")"
 echo "== cached samples of a damaged FLAC: 256 KiB of frames of 11 bytes, each followed by a header of a frame of 65,535 samples that libFLAC reads long over the frames after it (target: audio_s = 96.64, wall_s < 1, shuffled_cpu_s < 2)"
 echo "false-after-frames: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/false-after-frames.flac")"
+echo "== cached samples of the fuzzer's damaged FLACs of 53 and 68 KB, frames of 192 and 4,096 samples each before the header of a frame of 65,535 samples carrying the next number, numbered by such a header's block (target: audio_s <= 3, cpu_s < 0.1, shuffled_cpu_s < 0.1)"
+for n in 192 4096; do
+  echo "$n: $("${one[@]}" build/bench/ruvo_bench_load \
+    "tests/data/fuzz-regressions/audio/flac-$n-sample-frames-each-before-a-false-65535-header.flac")"
+done
+echo "== cached samples of a 60 s FLAC with 2 s of another stream's frames put in after junk at 30 s, against the file without them (target: audio_s = 60, the same digest, cpu_s and shuffled_cpu_s at most twice the intact file's)"
+for f in tones60 put-in; do
+  echo "$f: $("${one[@]}" build/bench/ruvo_bench_load "$inputs/flac/$f.flac")"
+done
 [[ -f $inputs/ogg/sweeps3600.oga ]] || bench/make_ogg_inputs.py "$inputs/ogg" >/dev/null
 echo "== cached samples of chained Ogg Vorbis files whose links claim what they do not hold: a 1 s link saying 1 Hz or 10 Hz after a 6 s link, and 1.1 MB of packets that are no audio under granule positions of half a long block a packet (2048 and 8192) before a 6 s link (target: audio_s = 6, wall_s < 1)"
 for f in rate-1hz rate-10hz no-audio no-audio-8192; do

@@ -268,6 +268,75 @@ TEST(FlacRecovery, FindsTheNextFrameAfterJunkAndBoundsItsCost)
     EXPECT_EQ(ai::flacGapCouldHold(1000, 16, 16, 16), 1000 / 10 * 16);
 }
 
+// A frame after damage goes on as a stream's frames do: the frame after it
+// is of its rate, channels, sample size and numbering and, numbered by
+// frames, no longer than it (a header of 65,535 samples after a frame of
+// 192 is no frame of its stream, and the search takes the first header
+// carrying the next number for the frame after it, or none); by its number
+// it goes only as a frame of the stream whose blocks the number counts: no
+// longer than that block (but its first frame, at 0), and not after that
+// stream's last frame, the one shorter than its block.
+TEST(FlacRecovery, FramesAfterDamageGoOnAsAStreamsFramesDo)
+{
+    const ai::FlacFrameKind small{22050, 16, 1, 192, true};
+    struct GoesOn { const char* name; ai::FlacFrameKind next; bool goesOn; };
+    const GoesOn nexts[] = {{"the same", small, true},
+                            {"a last frame, shorter", {22050, 16, 1, 100, true}, true},
+                            {"longer", {22050, 16, 1, 65535, true}, false},
+                            {"another rate", {44100, 16, 1, 192, true}, false},
+                            {"other channels", {22050, 16, 2, 192, true}, false},
+                            {"another sample size", {22050, 24, 1, 192, true}, false},
+                            {"numbered by samples", {22050, 16, 1, 192, false}, false}};
+    for (const GoesOn& c : nexts)
+        EXPECT_EQ(ai::flacGoesOnAs(small, c.next), c.goesOn) << c.name;
+    // Numbered by samples, a frame's blocks vary.
+    EXPECT_TRUE(ai::flacGoesOnAs({22050, 16, 1, 192, false}, {22050, 16, 1, 65535, false}));
+
+    struct Place { const char* name; ai::FlacFrameKind kind; std::int64_t sample, step; bool afterLast, placeable; };
+    const Place places[] = {{"a frame of the stream's block", {44100, 16, 2, 4096, true}, 8192, 4096, false, true},
+                            {"a shorter one", {44100, 16, 2, 1000, true}, 8192, 4096, false, true},
+                            {"one after the stream's last", {44100, 16, 2, 4096, true}, 8192, 4096, true, false},
+                            {"a longer one", {44100, 16, 2, 4096, true}, 4410, 2205, false, false},
+                            {"a longer one, the first", {44100, 16, 2, 4096, true}, 0, 2205, false, true},
+                            {"numbered by samples", {44100, 16, 2, 65535, false}, 4410, 2205, true, true}};
+    for (const Place& c : places)
+        EXPECT_EQ(ai::flacPlaceableByNumber(c.kind, c.sample, c.step, c.afterLast), c.placeable) << c.name;
+
+    // The frame after a frame (frame 5's successor is frame 6 at 312, frame
+    // 7's header comes first) is the first header carrying its number: when
+    // that is of no frame that goes on, there is none.
+    const auto header = [](unsigned number) {
+        return withCrc(std::string("\xFF\xF8\xC9\x18", 4) + static_cast<char>(number));
+    };
+    const std::string junk(100, '\x11');
+    const std::string bytes = junk + header(5) + junk + header(7) + junk + header(6) + junk + header(6) + junk;
+    const std::string dir = ruvo::test::scratchDir("flac-goes-on");
+    ruvo::test::writeFile(dir + "a.flac", bytes);
+    const int fd = ::open((dir + "a.flac").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const ai::FlacBytes file{fd, 0, static_cast<std::int64_t>(bytes.size())};
+    ai::FlacScan scan(file);
+    std::int64_t lastFound = -1;
+    const ai::FlacRecovery::FindHeader findHeader = [&](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
+        lastFound = scan.find(from, limit, nullptr, [&](std::int64_t at) {
+            ai::FlacFrameHeader h;
+            if (!ai::readFlacFrameHeader(
+                    [&](std::size_t i) { return scan.byteAt(at + static_cast<std::int64_t>(i)); }, false, h))
+                return false;
+            sample = static_cast<std::int64_t>(h.number) * 4096;
+            return true;
+        });
+        return lastFound;
+    };
+    const std::int64_t h5 = 100, firstH6 = 312, secondH6 = 418;
+    ai::FlacRecovery recovery;
+    EXPECT_TRUE(recovery.successorWithin(h5, 6 * 4096, h5 + 1000, findHeader, [&] { return lastFound == firstH6; }));
+    EXPECT_FALSE(recovery.successorWithin(h5, 6 * 4096, h5 + 1000, findHeader, [&] { return lastFound == secondH6; }));
+    EXPECT_FALSE(recovery.worthTrying(h5, true, false, 6 * 4096, h5 + 1000, findHeader, [] { return false; }));
+    EXPECT_TRUE(recovery.worthTrying(h5, true, true, 6 * 4096, h5 + 1000, findHeader, [] { return false; }));
+    ::close(fd);
+}
+
 // The places a reading of a file read whole can start from are a window of
 // bytes apart, or right after damage, never where nothing has been delivered
 // and never before the last one; past kFlacMostStarts every other one is
