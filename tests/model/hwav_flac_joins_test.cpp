@@ -316,7 +316,9 @@ TEST(HwavDamage, AnotherStreamsFramesPutInAmongAFlacsFramesArePassedOver)
 TEST(HwavDamage, FramesThatOnlySeemToFollowAfterDamageCostWhatTheirBytesHold)
 {
     for (const char* name : {"flac-192-sample-frames-each-before-a-false-65535-header.flac",
-                             "flac-4096-sample-frames-each-before-a-false-65535-header.flac"}) {
+                             "flac-4096-sample-frames-each-before-a-false-65535-header.flac",
+                             "flac-frames-each-before-a-false-long-header-read-as-448-s.flac",
+                             "flac-frames-each-before-a-false-long-header-read-as-490-s.flac"}) {
         SCOPED_TRACE(name);
         const std::string path = ruvo::test::dataPath(std::string("fuzz-regressions/audio/") + name);
         const std::int64_t bytes = static_cast<std::int64_t>(ruvo::test::readText(path).size());
