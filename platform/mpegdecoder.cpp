@@ -87,11 +87,14 @@ sf_count_t pastAllTags(int fd, sf_count_t fileSize, sf_count_t at)
 
 // The frame count of an encoder's header frame at `at` (a Xing or Info tag,
 // or a VBRI tag, in the first frame of the stream it heads), through
-// `window`; -1 when it gives none. False when the frame there is no such
-// frame.
-bool encoderHeaderAt(Window& window, sf_count_t at, sf_count_t& frames)
+// `window`; -1 when it gives none. `bytes`, when asked for: the stream's
+// length in bytes that it gives, or -1. False when the frame there is no
+// such frame.
+bool encoderHeaderAt(Window& window, sf_count_t at, sf_count_t& frames, sf_count_t* bytes = nullptr)
 {
     frames = -1;
+    if (bytes)
+        *bytes = -1;
     constexpr std::size_t kLook = 64;
     const unsigned char* f = window.look(at, at, kLook);
     int kind = 0;
@@ -105,13 +108,19 @@ bool encoderHeaderAt(Window& window, sf_count_t at, sf_count_t& frames)
     const bool mpeg1 = ((f[1] >> 3) & 3) == 3, mono = (f[3] >> 6) == 3;
     const std::size_t xing = 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17)) + ((f[1] & 1) ? 0 : 2);
     if (((f[1] >> 1) & 3) == 1 && (std::memcmp(f + xing, "Xing", 4) == 0 || std::memcmp(f + xing, "Info", 4) == 0)) {
-        if (be32(f + xing + 4) & 1)
+        // Flags, then the frames (flag 1) and the bytes (flag 2).
+        const sf_count_t flags = be32(f + xing + 4);
+        if (flags & 1)
             frames = be32(f + xing + 8);
+        if ((flags & 2) && bytes)
+            *bytes = be32(f + xing + ((flags & 1) ? 12 : 8));
         return true;
     }
     // VBRI: version, delay and quality (2 bytes each), bytes, frames.
     if (std::memcmp(f + 36, "VBRI", 4) == 0) {
         frames = be32(f + 36 + 14);
+        if (bytes)
+            *bytes = be32(f + 36 + 10);
         return true;
     }
     return false;
@@ -371,7 +380,9 @@ void MpegDecoder::closeStretch(sf_count_t to, off_t toByte, bool endsAudio)
     const auto measured = std::lower_bound(losses_.begin(), losses_.end(), s.at,
                                            [](const auto& loss, sf_count_t at) { return loss.first < at; });
     const sf_count_t lost = !endsAudio && measured != losses_.end() && measured->first == s.at ? measured->second : -1;
-    noteDamage(damage_, AudioDamage{s.at, s.silence, lost, endsAudio});
+    // The silence false frames in it put in its place is no measure of what
+    // a stretch lost: where that is not known, it is not said.
+    noteDamage(damage_, AudioDamage{s.at, lost < 0 && !endsAudio ? 0 : s.silence, lost, endsAudio});
 }
 
 // An MP3 whose first bytes are damaged (zeroed, overwritten): its frames
@@ -427,26 +438,34 @@ sf_count_t MpegDecoder::leadingLoss()
 // VBRI) counts the stream's frames; those it counts that were not decoded
 // outside the stretches (the frames decoded inside them may be false ones
 // in junk) are what the stretches held, whether their bytes were zeroed,
-// overwritten or removed, or junk was put between the frames: all of it
-// when there is one stretch, shared by their bytes when those agree, none
-// when every frame is there. Where another stream's header frame is in a
-// stretch (a download cut short and another file joined after it), or the
-// file's end is damaged (its frames after the last stretch not all there),
-// the count says nothing. Without the count, a file at one bit rate holds
-// frames of one length: a stretch whose bytes are a whole number of them
-// lost those (its bytes were damaged in place); any other stretch, and every
-// stretch in a file of a variable rate without the count, lost an amount
-// not known.
+// overwritten or removed, or junk was put between the frames. The count is
+// believed only as far as bytes could hold the frames it says are missing:
+// the stretches' bytes and those the header's byte count says were removed
+// (at the frames' own length at one bit rate, else at the shortest frame of
+// the stream's format); a count of more says nothing. With one stretch it
+// holds all of them, and none when every frame is there. At one bit rate
+// frames are of one length, so a stretch whose bytes are a whole number of
+// them was damaged in place and lost those; with several stretches the
+// count's frames beyond those go to the one stretch whose bytes are not a
+// whole number of frames (bytes removed or put in there), and where they
+// are not that one's alone (two such stretches, or none while frames are
+// left over) what those stretches lost is not known. Where another stream's
+// header frame is in a stretch (a download cut short and another file
+// joined after it), or the file's end is damaged (its frames after the last
+// stretch not all there), the count says nothing. At a variable rate,
+// without a count that holds, what a stretch lost is not known.
 void MpegDecoder::measureLosses()
 {
     losses_.clear();
     Window window{fd_};
-    sf_count_t claimed = -1;
-    encoderHeaderAt(window, streamStart_ > 0 ? streamStart_ : pastTags(fd_, size_, 0), claimed);
+    const sf_count_t head = streamStart_ > 0 ? streamStart_ : pastTags(fd_, size_, 0);
+    sf_count_t claimed = -1, claimedBytes = -1;
+    encoderHeaderAt(window, head, claimed, &claimedBytes);
     std::vector<const Found*> inside;
     std::vector<bool> joined;
     bool endDamaged = false;
     sf_count_t notReal = 0;
+    double damagedBytes = 0;
     for (const Found& f : found_) {
         endDamaged = endDamaged || f.endsAudio;
         if (f.endsAudio)
@@ -454,37 +473,58 @@ void MpegDecoder::measureLosses()
         inside.push_back(&f);
         joined.push_back(streamStartsIn(window, f.frameBefore + 1, f.to));
         notReal += f.frames;
+        damagedBytes += static_cast<double>(f.to - f.from);
     }
     const bool anyJoined = std::find(joined.begin(), joined.end(), true) != joined.end();
-    const sf_count_t missing = claimed >= 0 && !endDamaged && !anyJoined ? claimed - (formatFrames_ - notReal) : -1;
     const bool constant = lowestRate_ == highestRate_;
     const double average = formatFrames_ > 0 ? formatBytes_ / static_cast<double>(formatFrames_) : 0.0;
-    const auto framesIn = [&](const Found* f) { return static_cast<double>(f->to - f->from) / average; };
+    // The fewest bytes a lost frame takes.
+    double fewest = constant ? average : 0.0;
+    unsigned char h[4];
+    if (!constant && window.get(head, head, h)) {
+        h[2] = static_cast<unsigned char>((h[2] & 0x0D) | 0x10);  // the lowest bit rate, no padding
+        int kind = 0;
+        fewest = static_cast<double>(mpegFrame(h, kind));
+    }
+    // The bytes removed from the stream, as far as its header's byte count
+    // says (none when it says more than the file holds: no measure).
+    sf_count_t removed = 0;
+    if (claimedBytes >= 0 && lastEnd_ > head && claimedBytes - (lastEnd_ - head) <= size_)
+        removed = std::max<sf_count_t>(claimedBytes - (lastEnd_ - head), 0);
+    // Whether `frames` lost could be held by `bytes` of damage and those removed.
+    const auto couldHold = [&](sf_count_t frames, double bytes) {
+        return fewest > 0 && static_cast<double>(frames) <= (bytes + static_cast<double>(removed)) / fewest + 2.0;
+    };
+    const sf_count_t missing = claimed >= 0 && !endDamaged && !anyJoined ? claimed - (formatFrames_ - notReal) : -1;
+    const bool counted = missing >= 0 && couldHold(missing, damagedBytes);
+    const auto bytesOf = [](const Found* f) { return static_cast<double>(f->to - f->from); };
     std::vector<sf_count_t> held(inside.size(), -1);
-    if (missing >= 0 && inside.size() == 1) {
-        held[0] = missing;
-    } else if (missing >= 0 && (missing == 0 || constant) && average > 0) {
-        // Shared by their bytes (frames of one length), when those hold as
-        // many frames.
-        double sum = 0;
-        for (const Found* f : inside)
-            sum += framesIn(f);
-        const auto all = static_cast<double>(missing);
-        if (missing == 0 || std::abs(sum - all) <= std::max(1.0, 0.02 * all)) {
-            sf_count_t given = 0;
-            std::size_t largest = 0;
-            for (std::size_t i = 0; i < inside.size(); ++i) {
-                held[i] = missing == 0 ? 0 : std::llround(framesIn(inside[i]));
-                given += held[i];
-                largest = framesIn(inside[i]) > framesIn(inside[largest]) ? i : largest;
-            }
-            held[largest] = std::max<sf_count_t>(held[largest] + missing - given, 0);
-        }
+    if (counted && (inside.size() == 1 || missing == 0)) {
+        std::fill(held.begin(), held.end(), missing);
     } else if (constant && average > 0) {
+        // Each stretch by its own bytes: a whole number of frames was
+        // damaged in place.
+        std::vector<std::size_t> other;
+        sf_count_t inPlace = 0;
+        std::optional<std::size_t> largest;
         for (std::size_t i = 0; i < inside.size(); ++i) {
-            const sf_count_t whole = std::llround(framesIn(inside[i]));
-            if (!joined[i] && std::abs(static_cast<double>(inside[i]->to - inside[i]->from) - whole * average) <= 2.0)
+            const sf_count_t whole = std::llround(bytesOf(inside[i]) / average);
+            if (!joined[i] && std::abs(bytesOf(inside[i]) - static_cast<double>(whole) * average) <= 2.0) {
                 held[i] = whole;
+                inPlace += whole;
+                largest = !largest || whole > held[*largest] ? i : *largest;
+            } else {
+                other.push_back(i);
+            }
+        }
+        if (counted) {
+            const sf_count_t rest = missing - inPlace;
+            if (other.empty() && std::abs(rest) <= 1 && largest)
+                held[*largest] = std::max<sf_count_t>(held[*largest] + rest, 0);
+            else if (other.size() == 1 && rest >= 0 && couldHold(rest, bytesOf(inside[other[0]])))
+                held[other[0]] = rest;
+            else if (other.empty() || rest < 0)
+                std::fill(held.begin(), held.end(), -1);  // the count and the bytes disagree
         }
     }
     const sf_count_t perFrame = std::max(mpg123_spf(handle_), 0);

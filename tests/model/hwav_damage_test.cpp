@@ -29,8 +29,9 @@ constexpr int kRate = 44100;
 
 // A file of `kind` ("flac", "oga" for FLAC in Ogg, "ogg", "mp3") holding
 // `seconds` of a noisy stereo tone, made by the encoders the users
-// have (flac, oggenc, lame); its bytes.
-std::string encoded(const std::string& dir, const std::string& kind, double seconds)
+// have (flac, oggenc, lame, with `lameOptions`); its bytes.
+std::string encoded(const std::string& dir, const std::string& kind, double seconds,
+                    const std::string& lameOptions = "")
 {
     const std::string wav = dir + "source-" + kind + ".wav";
     ruvo::test::synth::writeWav16(wav, ruvo::test::synth::noisyToneStereo(kRate, static_cast<int>(seconds * kRate)),
@@ -42,7 +43,7 @@ std::string encoded(const std::string& dir, const std::string& kind, double seco
     if (kind == "ogg")
         command = "oggenc -Q -o '" + path + "' '" + wav + "'";
     else
-        command = "lame --quiet '" + wav + "' '" + path + "'";
+        command = "lame --quiet " + lameOptions + " '" + wav + "' '" + path + "'";
     return std::system((command + " 2>/dev/null").c_str()) == 0 ? ruvo::test::readText(path) : std::string();
 }
 
@@ -132,6 +133,82 @@ TEST(HwavDamage, EachStretchIsSaidOnceWhereTheReferenceDecoderFindsIt)
         ASSERT_TRUE(ruvo::test::readCachedWhole(wave, dir + "intact." + kind));
         EXPECT_TRUE(wave.reader->damage.empty());
         EXPECT_TRUE(audioNote(*wave.reader).empty()) << audioNote(*wave.reader).text();
+    }
+}
+
+// An MP3 with several damaged stretches: the cached samples' note gives
+// each the audio its own bytes lost. 60 s at 128 kbit/s with its Info
+// frame, 2 KB zeroed at a fifth of its bytes, 8 KB removed at half, 4 KB
+// zeroed at four fifths: three lines, each the audio the bytes held, within
+// a frame (a 128 kbit/s frame holds 0.026 s), and the cached samples as
+// long as the audio left. A 5 s MP3 of a variable rate whose header frame
+// (Xing, or VBRI in its place) counts 2^32-1 frames, 4 KB zeroed in its
+// middle: the count is more than the file's bytes could hold, and what the
+// stretch lost is not known.
+TEST(HwavDamage, AnMp3SaysWhatEachStretchLostOnlyAsFarAsItsBytesHold)
+{
+    const std::string dir = ruvo::test::scratchDir("hwav-mp3-stretches");
+    const std::string cbr = encoded(dir, "mp3", 60);
+    const std::string vbr = encoded(ruvo::test::scratchDir("hwav-mp3-stretches-vbr"), "mp3", 5, "-V 2");
+    ASSERT_GT(cbr.size(), 900000u);
+    ASSERT_EQ(cbr.compare(36, 4, "Info"), 0);
+    ASSERT_EQ(vbr.compare(36, 4, "Xing"), 0);
+    const auto zeroed = [](std::string bytes, std::size_t at, std::size_t count) {
+        return bytes.replace(at, count, std::string(count, '\0'));
+    };
+    std::string three = zeroed(zeroed(cbr, cbr.size() / 5, 2048), cbr.size() * 4 / 5, 4096);
+    three.erase(cbr.size() / 2, 8192);
+    const double kbit = 128000.0 / 8;  // bytes a second
+    const std::vector<double> lost = {2048 / kbit, 8192 / kbit, 4096 / kbit};
+    std::string xing = vbr;
+    xing.replace(36 + 8, 4, std::string(4, '\xFF'));
+    xing = zeroed(xing, xing.size() / 2, 4096);
+    // VBRI: version 1, delay, quality, bytes, frames.
+    std::string vbri = vbr;
+    const std::string size = {char(vbr.size() >> 24), char(vbr.size() >> 16), char(vbr.size() >> 8), char(vbr.size())};
+    vbri.replace(36, 18, std::string("VBRI\0\x01\x02\x40\0\x4B", 10) + size + std::string(4, '\xFF'));
+    vbri = zeroed(vbri, vbri.size() / 2, 4096);
+
+    {
+        SCOPED_TRACE("three stretches");
+        ruvo::test::writeFile(dir + "three.mp3", three);
+        hwav wave(22050);
+        ASSERT_TRUE(ruvo::test::readCachedWhole(wave, dir + "three.mp3"));
+        const TAudioNote note = audioNote(*wave.reader);
+        ASSERT_EQ(note.kind, TAudioNote::Kind::Damaged) << note.text();
+        const QStringList lines = QString::fromStdString(note.lines).split('\n');
+        ASSERT_EQ(lines.size(), 3) << note.lines;
+        const std::vector<double> places = placesIn(note.lines);
+        // A fifth, half and four fifths of the audio, less what the
+        // stretches before lost.
+        const std::vector<double> near = {12, 30 - lost[0], 48 - lost[0] - lost[1]};
+        double all = 0;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(places[static_cast<std::size_t>(i)], near[static_cast<std::size_t>(i)], 0.1) << note.lines;
+            // "at X s: a damaged stretch; Y s of audio lost: the audio after it follows on that much early"
+            ASSERT_TRUE(lines[i].endsWith(" s of audio lost: the audio after it follows on that much early"))
+                << note.lines;
+            const int semicolon = lines[i].indexOf("; ");
+            const double said = QLocale().toDouble(lines[i].mid(semicolon + 2, lines[i].indexOf(" s of audio") - semicolon - 2));
+            EXPECT_NEAR(said, lost[static_cast<std::size_t>(i)], 0.03) << note.lines;
+            all += said;
+        }
+        EXPECT_NEAR(wave.length / 22050.0, 60 - all, 0.03);
+    }
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"xing", xing}, {"vbri", vbri}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + name + ".mp3";
+        ruvo::test::writeFile(path, bytes);
+        hwav wave(22050);
+        ASSERT_TRUE(ruvo::test::readCachedWhole(wave, path));
+        const TAudioNote note = audioNote(*wave.reader);
+        ASSERT_EQ(note.kind, TAudioNote::Kind::Damaged) << note.text();
+        ASSERT_EQ(QString::fromStdString(note.lines).split('\n').size(), 1) << note.lines;
+        EXPECT_TRUE(QString::fromStdString(note.lines).endsWith("a damaged stretch; audio lost, how much is not known: "
+                                                                "the audio after it follows on early"))
+            << note.lines;
+        EXPECT_NEAR(placesIn(note.lines).at(0), 2.5, 0.5) << note.lines;
     }
 }
 

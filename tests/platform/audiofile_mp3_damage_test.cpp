@@ -111,6 +111,12 @@ std::string describe(const std::vector<pal::AudioDamage>& damage)
 // it shows lost, within a frame (none where the junk was inserted), or not
 // known where nothing measures it (bytes removed from a file without the
 // frame count, stretches of a variable rate the count does not share out).
+// Three stretches, 2 KB zeroed, 8 KB removed and 4 KB zeroed (also with
+// the first stretch just after the header frame), are each measured alone;
+// two stretches of bytes removed are not known, nor is a stretch in a file
+// whose frame count says more frames than its bytes could hold (2^32-1), nor
+// one holding a false frame of another rate (decoded as silence, which is
+// no measure of what it lost).
 // The first 4 KB zeroed is said at the start; at a constant rate the audio
 // after it keeps its time (about as much silence as was lost), at a
 // variable rate what was lost is not known. Junk before a stream that
@@ -163,6 +169,30 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
             return a;
         };
     };
+    const auto both = [](std::function<std::string(const std::string&)> a,
+                         std::function<std::string(const std::string&)> b) {
+        return [a, b](const std::string& bytes) { return b(a(bytes)); };
+    };
+    // The frame count of the header frame (a Xing or Info tag after the
+    // side information of MPEG-1 stereo) set to 2^32-1.
+    const auto countOfAll = [](std::string a) {
+        const bool tag = a.compare(36, 4, "Xing") == 0 || a.compare(36, 4, "Info") == 0;
+        return tag ? a.replace(36 + 8, 4, std::string(4, '\xFF')) : std::string();
+    };
+    // A frame of another rate (48 kHz), decoded as silence where it lies.
+    ASSERT_TRUE(ruvo::test::writeMp3WithLame(dir + "48k.mp3", ruvo::test::melodyInNoise(1, 13), 48000, 2, "-b 128 -t"));
+    const std::string otherRate = ruvo::test::readText(dir + "48k.mp3").substr(0, 384);
+    ASSERT_EQ(otherRate.substr(0, 2), "\xFF\xFB");
+    const auto zeroedHolding = [](std::vector<double> places, std::size_t bytes, std::string frame) {
+        return [places, bytes, frame](std::string a) {
+            for (const double place : places) {
+                const auto at = static_cast<std::size_t>(static_cast<double>(a.size()) * place);
+                a.replace(at, bytes, std::string(bytes, '\0'));
+                a.replace(at + bytes / 4, frame.size(), frame);
+            }
+            return a;
+        };
+    };
     // 2000 bytes of noise; an ID3v2.3 tag of 10 bytes.
     const std::string noise = ruvo::test::damagedBytes(std::string(2000, 'x'), 0, 2000, true);
     const std::string tag = std::string("ID3\x03\0\0\0\0\0\x0A", 10) + std::string(10, 'T');
@@ -189,6 +219,29 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
         {"vbr-uncounted-64k-zeroed", "vbr-uncounted", zeroed({0.5}, 64 * 1024), Said::NotKnown},
         {"two-16k-zeroed", "cbr", zeroed({0.3, 0.6}, 16 * 1024), Said::Figure, 2},
         {"vbr-two-16k-zeroed", "vbr", zeroed({0.3, 0.6}, 16 * 1024), Said::NotKnown, 2},
+        // Stretches of several kinds: each is measured by its own bytes, the
+        // frames the count has left over go to the one whose bytes are no
+        // whole number of frames, and where two are, neither is measured.
+        {"2k-zeroed-8k-removed-4k-zeroed", "cbr", both(both(zeroed({0.2}, 2048), zeroed({0.8}, 4096)), removed(8192)),
+         Said::Figure, 3},
+        {"start-zeroed-8k-removed-4k-zeroed", "cbr",
+         both(both(zeroed({0.8}, 4096), removed(8192)),
+              [](std::string a) { return a.replace(1000, 4096, std::string(4096, '\0')); }),
+         Said::Figure, 3},
+        {"4k-and-8k-removed", "cbr", both(removed(8192), [](const std::string& a) {
+             const std::size_t at = a.size() * 3 / 10;
+             return a.substr(0, at) + a.substr(at + 4096);
+         }), Said::NotKnown, 2},
+        {"uncounted-2k-zeroed-4k-zeroed", "cbr-uncounted", both(zeroed({0.2}, 2048), zeroed({0.8}, 4096)),
+         Said::Figure, 2},
+        // A count of more frames than the file's bytes could hold is no
+        // measure.
+        {"vbr-count-of-all-4k-zeroed", "vbr", both(countOfAll, zeroed({0.5}, 4096)), Said::NotKnown},
+        {"count-of-all-8k-removed", "cbr", both(countOfAll, removed(8192)), Said::NotKnown},
+        // A false frame of another rate in a stretch whose loss is not known
+        // is no silence said in its place.
+        {"vbr-two-zeroed-holding-another-rate", "vbr", zeroedHolding({0.3, 0.6}, 16 * 1024, otherRate),
+         Said::NotKnown, 2},
         {"200k-syncs-inserted", "cbr", inserted(syncs), Said::Figure},
         {"first-4k-zeroed", "cbr", zeroed({0.0}, 4096), Said::AboutSilence},
         {"vbr-first-4k-zeroed", "vbr", zeroed({0.0}, 4096), Said::NotKnown},
@@ -211,11 +264,13 @@ TEST(AudioFileMp3Damage, WhatIsSaidLostIsWhatTheAudioAfterItShows)
             continue;
         // Where mpg123's audio first differs from its audio of the intact
         // file (with more frames than the header frame counts it keeps the
-        // encoder's delay: there the audio read of the intact file is the
+        // encoder's delay, and a frame of another rate changes the format
+        // of all it writes: there the audio read of the intact file is the
         // reference).
         int rate = 0, channels = 0;
         const std::vector<short> theirs = ruvo::test::referenceDecoding(path, &rate, &channels);
-        const double place = std::string(c.name) == "200k-syncs-inserted"
+        const std::string name = c.name;
+        const double place = name == "200k-syncs-inserted" || name == "vbr-two-zeroed-holding-another-rate"
                                  ? ruvo::test::firstDifference(r.samples, intact.samples, 2, kRate)
                                  : ruvo::test::firstDifference(theirs, intactFiles[c.encoding].second, channels,
                                                                rate);
