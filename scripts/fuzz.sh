@@ -125,6 +125,19 @@ if command -v sox >/dev/null && [[ ! -f $seeds/audio/hole.ogg ]]; then
     overwrite "$seeds/audio/skipped.mp3" $(($(stat -c %s "$build/noise.mp3") / 2)) "$(head -c 600 /dev/zero | tr '\0' 'x')"
   fi
 fi
+# MP3s whose header frame counts their frames and bytes (Info at one bit
+# rate, Xing at a variable one), with bytes zeroed and bytes removed.
+if command -v lame >/dev/null && command -v sox >/dev/null && [[ ! -f $seeds/audio/info-damaged.mp3 ]]; then
+  if sox -n -r 22050 -c 1 "$build/noise1.wav" synth 1 pinknoise 2>/dev/null \
+    && lame --quiet -b 64 "$build/noise1.wav" "$build/info.mp3" && lame --quiet -V 2 "$build/noise1.wav" "$build/xing.mp3"; then
+    size=$(stat -c %s "$build/info.mp3")
+    dd if=/dev/zero of="$build/info.mp3" bs=1 seek=$((size / 4)) count=300 conv=notrunc status=none
+    { head -c $((size / 2)) "$build/info.mp3"; tail -c +$((size / 2 + 401)) "$build/info.mp3"; } >"$seeds/audio/info-damaged.mp3"
+    cp "$build/xing.mp3" "$seeds/audio/xing-damaged.mp3"
+    dd if=/dev/zero of="$seeds/audio/xing-damaged.mp3" bs=1 seek=$(($(stat -c %s "$build/xing.mp3") / 2)) count=300 \
+      conv=notrunc status=none
+  fi
+fi
 # FLAC in Ogg (whole, a page overwritten, cut short) and a FLAC of only its
 # header.
 if command -v flac >/dev/null && [[ -f $seeds/audio/s16.wav && ! -f $seeds/audio/flac.oga ]]; then

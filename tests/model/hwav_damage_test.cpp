@@ -47,15 +47,6 @@ std::string encoded(const std::string& dir, const std::string& kind, double seco
     return std::system((command + " 2>/dev/null").c_str()) == 0 ? ruvo::test::readText(path) : std::string();
 }
 
-// The places in a note's lines ("at 12.34 s: ..."), in seconds.
-std::vector<double> placesIn(const std::string& lines)
-{
-    std::vector<double> places;
-    for (const QString& line : QString::fromStdString(lines).split('\n'))
-        if (line.startsWith("at "))
-            places.push_back(QLocale().toDouble(line.mid(3, line.indexOf(" s:") - 3)));
-    return places;
-}
 
 }  // namespace
 
@@ -122,7 +113,7 @@ TEST(HwavDamage, EachStretchIsSaidOnceWhereTheReferenceDecoderFindsIt)
             continue;
         }
         ASSERT_EQ(note.kind, TAudioNote::Kind::Damaged) << note.text();
-        const std::vector<double> places = placesIn(note.lines);
+        const std::vector<double> places = ruvo::test::placesIn(note.lines);
         ASSERT_EQ(places.size(), 1u) << note.lines;
         EXPECT_NEAR(places[0], place, 1.0) << note.lines;
         EXPECT_NEAR(wave.length / 22050.0, static_cast<double>(theirs.size()) / channels / rate, 1.0);
@@ -178,7 +169,7 @@ TEST(HwavDamage, AnMp3SaysWhatEachStretchLostOnlyAsFarAsItsBytesHold)
         ASSERT_EQ(note.kind, TAudioNote::Kind::Damaged) << note.text();
         const QStringList lines = QString::fromStdString(note.lines).split('\n');
         ASSERT_EQ(lines.size(), 3) << note.lines;
-        const std::vector<double> places = placesIn(note.lines);
+        const std::vector<double> places = ruvo::test::placesIn(note.lines);
         // A fifth, half and four fifths of the audio, less what the
         // stretches before lost.
         const std::vector<double> near = {12, 30 - lost[0], 48 - lost[0] - lost[1]};
@@ -208,7 +199,7 @@ TEST(HwavDamage, AnMp3SaysWhatEachStretchLostOnlyAsFarAsItsBytesHold)
         EXPECT_TRUE(QString::fromStdString(note.lines).endsWith("a damaged stretch; audio lost, how much is not known: "
                                                                 "the audio after it follows on early"))
             << note.lines;
-        EXPECT_NEAR(placesIn(note.lines).at(0), 2.5, 0.5) << note.lines;
+        EXPECT_NEAR(ruvo::test::placesIn(note.lines).at(0), 2.5, 0.5) << note.lines;
     }
 }
 

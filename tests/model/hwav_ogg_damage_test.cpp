@@ -6,6 +6,7 @@
 #include "model/audionote.h"
 #include "model/hwav.h"
 #include "model/wavereader.h"
+#include "tests/model/hwav_reading.h"
 #include "tests/platform/ogg_damage.h"
 #include "tests/platform/reference_decoders.h"
 #include "tests/support/synth.h"
@@ -37,17 +38,6 @@ std::vector<double> timesIn(const std::string& lines)
     for (auto match = time.globalMatch(QString::fromStdString(lines)); match.hasNext();)
         times.push_back(QLocale().toDouble(match.next().captured(1)));
     return times;
-}
-
-// The places in a note's lines ("at 12.34 s: ..."), in seconds, and the
-// lines.
-std::vector<double> placesIn(const std::string& lines)
-{
-    std::vector<double> places;
-    for (const QString& line : QString::fromStdString(lines).split('\n'))
-        if (line.startsWith("at "))
-            places.push_back(QLocale().toDouble(line.mid(3, line.indexOf(" s:") - 3)));
-    return places;
 }
 
 // Where `ours` (interleaved stereo) differs from `intact`: the first frame
@@ -192,7 +182,7 @@ TEST(HwavOggDamage, HolesAPageApartKeepTheirTimeEachByItsOwnPages)
             const CachedReading ours = readCached(path, shuffled);
             EXPECT_EQ(ours.length, static_cast<int>(left.size()));
             EXPECT_TRUE(ours.left == left && ours.right == right) << "the flac program's audio";
-            const std::vector<double> places = placesIn(ours.note.lines);
+            const std::vector<double> places = ruvo::test::placesIn(ours.note.lines);
             EXPECT_EQ(ours.note.kind, TAudioNote::Kind::Damaged) << ours.note.text();
             EXPECT_EQ(places.size(), holes.size()) << ours.note.lines;
             if (places.size() != holes.size())

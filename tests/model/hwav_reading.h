@@ -6,6 +6,9 @@
 #include "foundation/hfilename.h"
 #include "model/hwav.h"
 
+#include <QLocale>
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +24,16 @@ inline bool readCachedWhole(hwav& wave, const std::string& path)
     for (int at = 0; at < wave.length; at += 22050)
         wave.makeBlock(block, at, 22050);
     return true;
+}
+
+// The places in a note's lines ("at 12.34 s: ..."), in seconds.
+inline std::vector<double> placesIn(const std::string& lines)
+{
+    std::vector<double> places;
+    for (const QString& line : QString::fromStdString(lines).split('\n'))
+        if (line.startsWith("at "))
+            places.push_back(QLocale().toDouble(line.mid(3, line.indexOf(" s:") - 3)));
+    return places;
 }
 
 }  // namespace ruvo::test

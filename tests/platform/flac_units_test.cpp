@@ -30,6 +30,31 @@ std::string withCrc(std::string head)
     return head;
 }
 
+// The header of a mono frame of 4096 samples numbered `number`, by frames.
+std::string numberedHeader(unsigned number)
+{
+    return withCrc(std::string("\xFF\xF8\xC9\x18", 4) + static_cast<char>(number));
+}
+
+// The next frame header `scan` finds, with the sample its number (by frames
+// of 4096) gives; where it was found also goes to `lastFound`, when given.
+ai::FlacRecovery::FindHeader headersIn(ai::FlacScan& scan, std::int64_t* lastFound = nullptr)
+{
+    return [&scan, lastFound](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
+        const std::int64_t found = scan.find(from, limit, nullptr, [&](std::int64_t at) {
+            ai::FlacFrameHeader h;
+            if (!ai::readFlacFrameHeader(
+                    [&](std::size_t i) { return scan.byteAt(at + static_cast<std::int64_t>(i)); }, false, h))
+                return false;
+            sample = static_cast<std::int64_t>(h.number) * 4096;
+            return true;
+        });
+        if (lastFound)
+            *lastFound = found;
+        return found;
+    };
+}
+
 bool read(const std::string& bytes, bool variableStream, ai::FlacFrameHeader& header)
 {
     return ai::readFlacFrameHeader(
@@ -200,29 +225,17 @@ TEST(FlacDamageLog, NotesEachStretchOnceInOrderUpToTheBound)
 // have held.
 TEST(FlacRecovery, FindsTheNextFrameAfterJunkAndBoundsItsCost)
 {
-    const auto header = [](unsigned number) {
-        return withCrc(std::string("\xFF\xF8\xC9\x18", 4) + static_cast<char>(number));
-    };
     const std::string junk(100, '\x11');
-    const std::string bytes = junk + header(5) + junk + header(7) + junk + header(6) + junk;
+    const std::string bytes = junk + numberedHeader(5) + junk + numberedHeader(7) + junk + numberedHeader(6) + junk;
     const std::int64_t h5 = 100, h7 = 206, h6 = 312;
-    ASSERT_EQ(bytes.substr(h6, 6), header(6));
+    ASSERT_EQ(bytes.substr(h6, 6), numberedHeader(6));
     const std::string dir = ruvo::test::scratchDir("flac-recovery");
     ruvo::test::writeFile(dir + "a.flac", bytes);
     const int fd = ::open((dir + "a.flac").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     const ai::FlacBytes file{fd, 0, static_cast<std::int64_t>(bytes.size())};
     ai::FlacScan scan(file);
-    const ai::FlacRecovery::FindHeader findHeader = [&](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
-        return scan.find(from, limit, nullptr, [&](std::int64_t at) {
-            ai::FlacFrameHeader h;
-            if (!ai::readFlacFrameHeader(
-                    [&](std::size_t i) { return scan.byteAt(at + static_cast<std::int64_t>(i)); }, false, h))
-                return false;
-            sample = static_cast<std::int64_t>(h.number) * 4096;
-            return true;
-        });
-    };
+    const ai::FlacRecovery::FindHeader findHeader = headersIn(scan);
     struct Case { const char* name; std::int64_t sample, limit; bool found; };
     const Case cases[] = {{"frame 6, past frame 7", 6 * 4096, h5 + 1000, true},
                           {"frame 6, the limit at its header", 6 * 4096, h6, true},
@@ -305,11 +318,8 @@ TEST(FlacRecovery, FramesAfterDamageGoOnAsAStreamsFramesDo)
     // The frame after a frame (frame 5's successor is frame 6 at 312, frame
     // 7's header comes first) is the first header carrying its number: when
     // that is of no frame that goes on, there is none.
-    const auto header = [](unsigned number) {
-        return withCrc(std::string("\xFF\xF8\xC9\x18", 4) + static_cast<char>(number));
-    };
     const std::string junk(100, '\x11');
-    const std::string bytes = junk + header(5) + junk + header(7) + junk + header(6) + junk + header(6) + junk;
+    const std::string bytes = junk + numberedHeader(5) + junk + numberedHeader(7) + junk + numberedHeader(6) + junk + numberedHeader(6) + junk;
     const std::string dir = ruvo::test::scratchDir("flac-goes-on");
     ruvo::test::writeFile(dir + "a.flac", bytes);
     const int fd = ::open((dir + "a.flac").c_str(), O_RDONLY | O_CLOEXEC);
@@ -317,17 +327,7 @@ TEST(FlacRecovery, FramesAfterDamageGoOnAsAStreamsFramesDo)
     const ai::FlacBytes file{fd, 0, static_cast<std::int64_t>(bytes.size())};
     ai::FlacScan scan(file);
     std::int64_t lastFound = -1;
-    const ai::FlacRecovery::FindHeader findHeader = [&](std::int64_t from, std::int64_t limit, std::int64_t& sample) {
-        lastFound = scan.find(from, limit, nullptr, [&](std::int64_t at) {
-            ai::FlacFrameHeader h;
-            if (!ai::readFlacFrameHeader(
-                    [&](std::size_t i) { return scan.byteAt(at + static_cast<std::int64_t>(i)); }, false, h))
-                return false;
-            sample = static_cast<std::int64_t>(h.number) * 4096;
-            return true;
-        });
-        return lastFound;
-    };
+    const ai::FlacRecovery::FindHeader findHeader = headersIn(scan, &lastFound);
     const std::int64_t h5 = 100, firstH6 = 312, secondH6 = 418;
     ai::FlacRecovery recovery;
     EXPECT_TRUE(recovery.successorWithin(h5, 6 * 4096, h5 + 1000, findHeader, [&] { return lastFound == firstH6; }));
