@@ -489,6 +489,13 @@ struct FlacDecoder::Impl
         recovery.noteTheEnd(damagedEnd, at + static_cast<std::int64_t>((tail.size() - tailPos) / channels), lastEnd);
     }
 
+    // Whether a frame of `kind` is of this part's format (its sample size
+    // when the header gives one).
+    bool ofThisPart(const audiofile_internal::FlacFrameKind& kind) const
+    {
+        return kind.rate == partRate && kind.channels == partChannels && (kind.bits == 0 || kind.bits == partBits);
+    }
+
     // Whether a frame after damage whose header at `found` says `kind` and
     // carries `carried` (counting `step` a frame) goes where its number
     // says, less the stream's shift: of this part's format, numbered as a
@@ -499,8 +506,7 @@ struct FlacDecoder::Impl
                       std::int64_t step) const
     {
         const std::int64_t byNumber = carried - shift;
-        return kind.rate == partRate && kind.channels == partChannels && (kind.bits == 0 || kind.bits == partBits)
-               && audiofile_internal::flacPlaceableByNumber(kind, carried, step, lastEndsItsStream) && byNumber >= expected
+        return ofThisPart(kind) && audiofile_internal::flacPlaceableByNumber(kind, carried, step, lastEndsItsStream) && byNumber >= expected
                && byNumber - expected
                       <= audiofile_internal::flacGapCouldHold(found - lastEnd, kind.block, maxBlock,
                                                               partBits != 0 ? partBits : bits);
@@ -611,9 +617,7 @@ struct FlacDecoder::Impl
             const bool adjacent = found == lastEnd && lastWhole;
             if (!adjacent)
                 recovery.openStretch(at, lastEnd);
-            const bool startsPart = !adjacent
-                                    && (foundRate != partRate || foundChannels != partChannels
-                                        || (foundBits != 0 && foundBits != partBits));
+            const bool startsPart = !adjacent && !ofThisPart(foundKind);
             const std::int64_t byNumber = carried - shift;
             const bool fits = adjacent || (!startsPart && fitsByNumber(found, carried, foundKind, foundStep));
             const bool follows = adjacent || (found == lastEnd && byNumber == expected && !startsPart);

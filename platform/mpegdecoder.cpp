@@ -461,6 +461,7 @@ void MpegDecoder::measureLosses()
     const sf_count_t head = streamStart_ > 0 ? streamStart_ : pastTags(fd_, size_, 0);
     sf_count_t claimed = -1, claimedBytes = -1;
     encoderHeaderAt(window, head, claimed, &claimedBytes);
+    const auto bytesOf = [](const Found* f) { return static_cast<double>(f->to - f->from); };
     std::vector<const Found*> inside;
     std::vector<bool> joined;
     bool endDamaged = false;
@@ -473,7 +474,7 @@ void MpegDecoder::measureLosses()
         inside.push_back(&f);
         joined.push_back(streamStartsIn(window, f.frameBefore + 1, f.to));
         notReal += f.frames;
-        damagedBytes += static_cast<double>(f.to - f.from);
+        damagedBytes += bytesOf(&f);
     }
     const bool anyJoined = std::find(joined.begin(), joined.end(), true) != joined.end();
     const bool constant = lowestRate_ == highestRate_;
@@ -497,7 +498,6 @@ void MpegDecoder::measureLosses()
     };
     const sf_count_t missing = claimed >= 0 && !endDamaged && !anyJoined ? claimed - (formatFrames_ - notReal) : -1;
     const bool counted = missing >= 0 && couldHold(missing, damagedBytes);
-    const auto bytesOf = [](const Found* f) { return static_cast<double>(f->to - f->from); };
     std::vector<sf_count_t> held(inside.size(), -1);
     if (counted && (inside.size() == 1 || missing == 0)) {
         std::fill(held.begin(), held.end(), missing);

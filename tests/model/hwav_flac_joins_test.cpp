@@ -83,18 +83,6 @@ std::vector<std::size_t> frameStarts(const std::string& flac)
     return starts;
 }
 
-// The places in a note's lines ("at 12.34 s: ..."), in seconds, and what
-// each says after it.
-std::vector<std::pair<double, std::string>> linesOf(const std::string& lines)
-{
-    std::vector<std::pair<double, std::string>> places;
-    for (const QString& line : QString::fromStdString(lines).split('\n', Qt::SkipEmptyParts))
-        if (line.startsWith("at "))
-            places.emplace_back(QLocale().toDouble(line.mid(3, line.indexOf(" s:") - 3)),
-                                line.mid(line.indexOf(" s: ") + 4).toStdString());
-    return places;
-}
-
 // The blocks of a second at 22050 Hz that `wave` makes, front to back, then
 // each again in a shuffled order by a second reader of the file: equal
 // when every sample reads the same however it is reached.
@@ -271,7 +259,7 @@ TEST(HwavDamage, AnotherStreamsFramesPutInAmongAFlacsFramesArePassedOver)
         ASSERT_TRUE(ruvo::test::readCachedWhole(wave, path));
         const TAudioNote note = audioNote(*wave.reader);
         ASSERT_EQ(note.kind, TAudioNote::Kind::Damaged) << note.text();
-        const std::vector<std::pair<double, std::string>> said = linesOf(note.lines);
+        const std::vector<std::pair<double, std::string>> said = ruvo::test::linesOf(note.lines);
         ASSERT_EQ(said.size(), k.places.size()) << note.lines;
         for (std::size_t i = 0; i < said.size(); ++i) {
             EXPECT_NEAR(said[i].first, k.places[i], 0.01) << note.lines;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ruvo::test {
@@ -26,13 +27,24 @@ inline bool readCachedWhole(hwav& wave, const std::string& path)
     return true;
 }
 
-// The places in a note's lines ("at 12.34 s: ..."), in seconds.
+// The places in a note's lines ("at 12.34 s: ..."), in seconds, and what
+// each says after it.
+inline std::vector<std::pair<double, std::string>> linesOf(const std::string& lines)
+{
+    std::vector<std::pair<double, std::string>> places;
+    for (const QString& line : QString::fromStdString(lines).split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("at "))
+            places.emplace_back(QLocale().toDouble(line.mid(3, line.indexOf(" s:") - 3)),
+                                line.mid(line.indexOf(" s: ") + 4).toStdString());
+    return places;
+}
+
+// The places alone.
 inline std::vector<double> placesIn(const std::string& lines)
 {
     std::vector<double> places;
-    for (const QString& line : QString::fromStdString(lines).split('\n'))
-        if (line.startsWith("at "))
-            places.push_back(QLocale().toDouble(line.mid(3, line.indexOf(" s:") - 3)));
+    for (const auto& [place, said] : linesOf(lines))
+        places.push_back(place);
     return places;
 }
 

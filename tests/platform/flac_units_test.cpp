@@ -30,6 +30,24 @@ std::string withCrc(std::string head)
     return head;
 }
 
+// A file of `size` bytes, open for reading while this lives.
+struct OpenFile
+{
+    OpenFile(const std::string& path, std::size_t size)
+        : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), bytes{fd, 0, static_cast<std::int64_t>(size)}
+    {
+    }
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    const int fd;
+    const ai::FlacBytes bytes;
+};
+
 // The header of a mono frame of 4096 samples numbered `number`, by frames.
 std::string numberedHeader(unsigned number)
 {
@@ -143,9 +161,9 @@ TEST(FlacFrameDecoder, DecodesTheFrameAskedForAndNoOther)
     ASSERT_TRUE(ruvo::test::writeSndfile(dir + "a.wav", samples, rate, 2));
     const std::string bytes = ruvo::test::encodeFlac(dir + "a.wav", dir + "a.flac");
     ASSERT_FALSE(bytes.empty());
-    const int fd = ::open((dir + "a.flac").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const ai::FlacBytes file{fd, 0, static_cast<std::int64_t>(bytes.size())};
+    const OpenFile opened(dir + "a.flac", bytes.size());
+    ASSERT_GE(opened.fd, 0);
+    const ai::FlacBytes& file = opened.bytes;
     ai::FlacFrameDecoder decoder(file);
     std::int64_t first = 0;
     ASSERT_TRUE(decoder.open(nullptr, -1, first));
@@ -172,7 +190,6 @@ TEST(FlacFrameDecoder, DecodesTheFrameAskedForAndNoOther)
         for (std::size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ(std::lround(got[i] * 32768), samples[4096 * 2 + i]) << "sample " << i;
     }
-    ::close(fd);
 }
 
 // Stretches are noted in the order of where they begin in the audio, each
@@ -231,9 +248,9 @@ TEST(FlacRecovery, FindsTheNextFrameAfterJunkAndBoundsItsCost)
     ASSERT_EQ(bytes.substr(h6, 6), numberedHeader(6));
     const std::string dir = ruvo::test::scratchDir("flac-recovery");
     ruvo::test::writeFile(dir + "a.flac", bytes);
-    const int fd = ::open((dir + "a.flac").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const ai::FlacBytes file{fd, 0, static_cast<std::int64_t>(bytes.size())};
+    const OpenFile opened(dir + "a.flac", bytes.size());
+    ASSERT_GE(opened.fd, 0);
+    const ai::FlacBytes& file = opened.bytes;
     ai::FlacScan scan(file);
     const ai::FlacRecovery::FindHeader findHeader = headersIn(scan);
     struct Case { const char* name; std::int64_t sample, limit; bool found; };
@@ -272,7 +289,6 @@ TEST(FlacRecovery, FindsTheNextFrameAfterJunkAndBoundsItsCost)
     recovery.closeStretch(-1, false);
     EXPECT_EQ(recovery.damage().size(), 1u);
     EXPECT_EQ(recovery.passOver(h7, 8192, 50, noMarker), h7 + 1);
-    ::close(fd);
 
     // 100 bytes at 16 bits: no more than an eighth of their width of audio
     // and a block; fewer bytes than a frame takes: nothing.
@@ -319,12 +335,13 @@ TEST(FlacRecovery, FramesAfterDamageGoOnAsAStreamsFramesDo)
     // 7's header comes first) is the first header carrying its number: when
     // that is of no frame that goes on, there is none.
     const std::string junk(100, '\x11');
-    const std::string bytes = junk + numberedHeader(5) + junk + numberedHeader(7) + junk + numberedHeader(6) + junk + numberedHeader(6) + junk;
+    const std::string bytes = junk + numberedHeader(5) + junk + numberedHeader(7) + junk + numberedHeader(6) + junk
+                              + numberedHeader(6) + junk;
     const std::string dir = ruvo::test::scratchDir("flac-goes-on");
     ruvo::test::writeFile(dir + "a.flac", bytes);
-    const int fd = ::open((dir + "a.flac").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const ai::FlacBytes file{fd, 0, static_cast<std::int64_t>(bytes.size())};
+    const OpenFile opened(dir + "a.flac", bytes.size());
+    ASSERT_GE(opened.fd, 0);
+    const ai::FlacBytes& file = opened.bytes;
     ai::FlacScan scan(file);
     std::int64_t lastFound = -1;
     const ai::FlacRecovery::FindHeader findHeader = headersIn(scan, &lastFound);
@@ -334,7 +351,6 @@ TEST(FlacRecovery, FramesAfterDamageGoOnAsAStreamsFramesDo)
     EXPECT_FALSE(recovery.successorWithin(h5, 6 * 4096, h5 + 1000, findHeader, [&] { return lastFound == secondH6; }));
     EXPECT_FALSE(recovery.worthTrying(h5, true, false, 6 * 4096, h5 + 1000, findHeader, [] { return false; }));
     EXPECT_TRUE(recovery.worthTrying(h5, true, true, 6 * 4096, h5 + 1000, findHeader, [] { return false; }));
-    ::close(fd);
 }
 
 // The places a reading of a file read whole can start from are a window of
